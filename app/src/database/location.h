@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/src/database/result.h"
+
+#include <string>
+
+namespace database {
+
+// The path of the database file: BRINDLOW_DATABASE when set and not empty (used unchanged, no directory made);
+// else "brindlow.sqlite" in HOME's "Library/Application Support/Brindlow", created owner-only with its
+// missing parents. The error is the fatal message ("HOME is not set", "Failed to create {}: {}").
+Result<std::string> location();
+
+} // namespace database

@@ -1,0 +1,239 @@
+#include "app/src/database/manager.h"
+
+#include "app/src/database/encoding.h"
+#include "app/src/database/migrations.h"
+#include "app/src/database/statements.h"
+#include "shared/clock.h"
+
+#include <limits>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace database::manager {
+
+namespace {
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t count = 0;
+        char32_t value = 0;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            count = 1;
+            value = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            count = 2;
+            value = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            count = 3;
+            value = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (at + count >= text.size())
+            return false;
+        for (std::size_t i = 1; i <= count; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            value = (value << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t minimum[] = { 0, 0x80, 0x800, 0x10000 };
+        if (value < minimum[count] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return false;
+        at += count + 1;
+    }
+    return true;
+}
+
+// A file that SQLite has just created is still empty: make it owner-only before anything, the refresh token
+// included, is written to it. Its journal files take the same mode.
+void restrict_new_file(Connection& connection) {
+    const char* file = sqlite3_db_filename(connection.handle(), "main");
+    if (!file || !*file)
+        return;
+    struct stat status { };
+    if (::stat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
+        ::chmod(file, S_IRUSR | S_IWUSR);
+}
+
+Result<void> done(Result<std::int64_t> changed) {
+    if (!changed)
+        return changed.error();
+    return {};
+}
+
+template <class T, class F> Result<void> each(std::vector<T> records, F statement) {
+    for (const auto& record : records)
+        if (auto stored = statement(record); !stored)
+            return stored.error();
+    return {};
+}
+
+} // namespace
+
+Result<Connection> open(const std::string& path) {
+    if (!valid_utf8(path))
+        return Error { "Database path is not UTF-8" };
+    std::string target = path;
+    if (target.starts_with("sqlite://"))
+        target.replace(0, 9, "file:");
+    auto connection = Connection::open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+    if (!connection)
+        return Error { "Failed to open database " + path + ": " + connection.error().message };
+    restrict_new_file(*connection);
+    if (auto migrated = migrations::run(*connection); !migrated)
+        return Error { "Failed to run pending database migrations: " + migrated.error().message };
+    return std::move(*connection);
+}
+
+namespace preferences {
+
+Result<std::optional<std::string>> get(Connection& db, std::string_view key) {
+    return statements::preference_query(db, key);
+}
+
+namespace {
+
+// Decimal integer in the range of T: optional "+" or "-", then digits only. The reasons read as the usual
+// integer parser's.
+template <class T> Result<T> decimal(std::string_view text) {
+    if (text.empty())
+        return Error { "cannot parse integer from empty string" };
+    const bool negative = text.front() == '-';
+    std::string_view digits = text;
+    if (text.front() == '+' || text.front() == '-')
+        digits.remove_prefix(1);
+    if (digits.empty())
+        return Error { "invalid digit found in string" };
+    for (const char c : digits)
+        if (c < '0' || c > '9')
+            return Error { "invalid digit found in string" };
+    // Accumulate toward the sign so the most negative value fits.
+    T value = 0;
+    for (const char c : digits) {
+        const T digit = c - '0';
+        if (negative) {
+            if (value < (std::numeric_limits<T>::min() + digit) / 10)
+                return Error { "number too small to fit in target type" };
+            value = static_cast<T>(value * 10 - digit);
+        } else {
+            if (value > (std::numeric_limits<T>::max() - digit) / 10)
+                return Error { "number too large to fit in target type" };
+            value = static_cast<T>(value * 10 + digit);
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+Result<std::int32_t> number(std::string_view text) {
+    auto value = decimal<std::int32_t>(text);
+    if (!value)
+        return Error { "Stored preference is a number: " + value.error().message };
+    return *value;
+}
+
+bool flag(std::string_view text) {
+    return text == "true";
+}
+
+Result<std::int64_t> cursor(std::string_view text) {
+    auto value = decimal<std::int64_t>(text);
+    if (!value)
+        return Error { "Stored cursor is a number: " + value.error().message };
+    return *value;
+}
+
+Result<shared::Timestamp> synced_at(std::string_view text) {
+    if (auto time = shared::parse_rfc3339(text))
+        return *time;
+    return Error { "Stored sync time is RFC 3339" };
+}
+
+std::string synced_at_text(shared::Timestamp time) {
+    std::string text = timestamp_text(time);
+    text[10] = 'T';
+    return text + "+00:00";
+}
+
+} // namespace preferences
+
+namespace goals {
+
+Result<void> pull(Connection& db, std::vector<models::Goal> goals) {
+    return each(std::move(goals), [&](const models::Goal& goal) { return done(statements::goal_upsert(db, goal)); });
+}
+
+} // namespace goals
+
+namespace tasks {
+
+Result<void> save(Connection& db, models::Task task) {
+    task.updated_at = shared::now();
+    task.dirty = true;
+    return done(statements::task_replace(db, task));
+}
+
+Result<void> pull(Connection& db, std::vector<models::Task> tasks) {
+    return each(std::move(tasks), [&](const models::Task& task) { return done(statements::task_upsert(db, task)); });
+}
+
+} // namespace tasks
+
+namespace entries {
+
+Result<void> save(Connection& db, models::Entry entry) {
+    entry.updated_at = shared::now();
+    entry.dirty = true;
+    return done(statements::entry_replace(db, entry));
+}
+
+Result<void> pull(Connection& db, std::vector<models::Entry> entries) {
+    return each(
+        std::move(entries), [&](const models::Entry& entry) { return done(statements::entry_upsert(db, entry)); });
+}
+
+Result<std::vector<models::Entry>> since(Connection& db, shared::Timestamp time) {
+    return statements::entries_since_query(db, time);
+}
+
+Result<std::optional<models::Entry>> running(Connection& db) {
+    return statements::running_entry_query(db);
+}
+
+} // namespace entries
+
+namespace routines {
+
+Result<std::vector<models::Routine>> list(Connection& db) {
+    return statements::routines_query(db);
+}
+
+Result<std::vector<models::Routine>> dirty(Connection& db) {
+    return statements::dirty_routines_query(db);
+}
+
+Result<void> save(Connection& db, models::Routine routine) {
+    routine.updated_at = shared::now();
+    routine.dirty = true;
+    return done(statements::routine_replace(db, routine));
+}
+
+Result<void> pull(Connection& db, std::vector<models::Routine> routines) {
+    return each(std::move(routines),
+        [&](const models::Routine& routine) { return done(statements::routine_upsert(db, routine)); });
+}
+
+Result<void> mark_all_dirty(Connection& db) {
+    return done(statements::routines_dirty_update(db));
+}
+
+} // namespace routines
+
+} // namespace database::manager

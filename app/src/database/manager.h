@@ -1,0 +1,93 @@
+#pragma once
+
+// Opening the database and the operations over its tables. Apart from `open`, nothing here opens a
+// transaction: every function runs inside its caller's and returns storage errors as values.
+
+#include "app/src/database/result.h"
+#include "app/src/database/sqlite.h"
+#include "app/src/models/entry.h"
+#include "app/src/models/goal.h"
+#include "app/src/models/routine.h"
+#include "app/src/models/task.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace database::manager {
+
+// Opens the file (read-write, created when missing, URI names; "sqlite://" read as "file:"), makes a new file
+// owner-only and applies the pending migrations. The error is the fatal message: "Database path is not UTF-8",
+// "Failed to open database {}: {}" or "Failed to run pending database migrations: {}".
+Result<Connection> open(const std::string& path);
+
+namespace preferences {
+
+// The value of a key, or none when it is not set.
+Result<std::optional<std::string>> get(Connection& db, std::string_view key);
+
+// A device setting stored as a decimal 32-bit integer (optional sign, digits only); the error is
+// "Stored preference is a number: {reason}".
+Result<std::int32_t> number(std::string_view text);
+
+// Exactly "true" is true; any other text is false.
+bool flag(std::string_view text);
+
+// The sync cursor, a decimal 64-bit integer; the error is "Stored cursor is a number: {reason}".
+Result<std::int64_t> cursor(std::string_view text);
+
+// The time of the last sync in RFC 3339; the error is "Stored sync time is RFC 3339".
+Result<shared::Timestamp> synced_at(std::string_view text);
+
+// The stored form of the time of the last sync: RFC 3339 with "+00:00" and as many fraction digits as needed.
+std::string synced_at_text(shared::Timestamp time);
+
+} // namespace preferences
+
+namespace goals {
+
+// Stores each received goal (insert, or overwrite an older stored row); stops at the first error.
+Result<void> pull(Connection& db, std::vector<models::Goal> goals);
+
+} // namespace goals
+
+namespace tasks {
+
+// Stamps `updated_at` with now, marks the task dirty and writes the whole row.
+Result<void> save(Connection& db, models::Task task);
+// Stores each received task (insert, or overwrite an older stored row); stops at the first error.
+Result<void> pull(Connection& db, std::vector<models::Task> tasks);
+
+} // namespace tasks
+
+namespace entries {
+
+// Stamps `updated_at` with now, marks the entry dirty and writes the whole row.
+Result<void> save(Connection& db, models::Entry entry);
+// Stores each received entry (insert, or overwrite an older stored row); stops at the first error.
+Result<void> pull(Connection& db, std::vector<models::Entry> entries);
+// Entries that are not deleted and started at or after `time`, by ascending start.
+Result<std::vector<models::Entry>> since(Connection& db, shared::Timestamp time);
+// The running entry that started last, or none.
+Result<std::optional<models::Entry>> running(Connection& db);
+
+} // namespace entries
+
+namespace routines {
+
+// Routines that are not deleted, by position, then id.
+Result<std::vector<models::Routine>> list(Connection& db);
+// Dirty routines, deleted ones included.
+Result<std::vector<models::Routine>> dirty(Connection& db);
+// Stamps `updated_at` with now, marks the routine dirty and writes the whole row.
+Result<void> save(Connection& db, models::Routine routine);
+// Stores each received routine (insert, or overwrite an older stored row); stops at the first error.
+Result<void> pull(Connection& db, std::vector<models::Routine> routines);
+// Marks every routine dirty, deleted ones included.
+Result<void> mark_all_dirty(Connection& db);
+
+} // namespace routines
+
+} // namespace database::manager

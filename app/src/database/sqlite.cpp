@@ -1,0 +1,253 @@
+#include "app/src/database/sqlite.h"
+
+#include "app/src/database/encoding.h"
+
+#include <sqlite3.h>
+
+namespace database {
+
+namespace {
+
+Error engine_error(sqlite3* connection) {
+    return Error { connection ? sqlite3_errmsg(connection) : "out of memory" };
+}
+
+} // namespace
+
+Value value_of(bool value) {
+    return std::int64_t { value ? 1 : 0 };
+}
+Value value_of(std::int16_t value) {
+    return std::int64_t { value };
+}
+Value value_of(std::int32_t value) {
+    return std::int64_t { value };
+}
+Value value_of(std::int64_t value) {
+    return value;
+}
+Value value_of(std::string value) {
+    return value;
+}
+Value value_of(shared::Timestamp value) {
+    return timestamp_text(value);
+}
+Value value_of(shared::Day value) {
+    return shared::day_text(value);
+}
+
+// Row
+
+bool Row::null() const {
+    return sqlite3_column_type(statement, column) == SQLITE_NULL;
+}
+
+Error Row::null_error() const {
+    const char* name = sqlite3_column_name(statement, column);
+    return Error { std::string("Unexpected NULL in column ") + (name ? name : "?") };
+}
+
+Result<std::optional<std::string>> Row::optional_text() {
+    if (null()) {
+        take();
+        return std::optional<std::string> {};
+    }
+    const int index = take();
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    const int size = sqlite3_column_bytes(statement, index);
+    if (!bytes)
+        return Error { "Out of memory reading a text column" };
+    return std::optional<std::string>(std::string(bytes, static_cast<std::size_t>(size)));
+}
+
+Result<std::string> Row::text() {
+    if (null())
+        return null_error();
+    auto value = optional_text();
+    if (!value)
+        return value.error();
+    return std::move(**value);
+}
+
+Result<std::int64_t> Row::bigint() {
+    if (null())
+        return null_error();
+    return static_cast<std::int64_t>(sqlite3_column_int64(statement, take()));
+}
+
+Result<std::int32_t> Row::integer() {
+    if (null())
+        return null_error();
+    return static_cast<std::int32_t>(sqlite3_column_int(statement, take()));
+}
+
+Result<std::int16_t> Row::smallint() {
+    auto value = integer();
+    if (!value)
+        return value.error();
+    return static_cast<std::int16_t>(*value);
+}
+
+Result<bool> Row::boolean() {
+    auto value = bigint();
+    if (!value)
+        return value.error();
+    return *value != 0;
+}
+
+Result<std::optional<shared::Timestamp>> Row::optional_timestamp() {
+    auto value = optional_text();
+    if (!value)
+        return value.error();
+    if (!*value)
+        return std::optional<shared::Timestamp> {};
+    auto time = parse_timestamp(**value);
+    if (!time)
+        return time.error();
+    return std::optional(*time);
+}
+
+Result<shared::Timestamp> Row::timestamp() {
+    if (null())
+        return null_error();
+    auto value = optional_timestamp();
+    if (!value)
+        return value.error();
+    return **value;
+}
+
+Result<std::optional<shared::Day>> Row::optional_day() {
+    auto value = optional_text();
+    if (!value)
+        return value.error();
+    if (!*value)
+        return std::optional<shared::Day> {};
+    auto day = parse_date(**value);
+    if (!day)
+        return day.error();
+    return std::optional(*day);
+}
+
+Result<shared::Day> Row::day() {
+    if (null())
+        return null_error();
+    auto value = optional_day();
+    if (!value)
+        return value.error();
+    return **value;
+}
+
+// Statement
+
+void Statement::Finalize::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
+Statement::Statement(sqlite3* connection, sqlite3_stmt* statement)
+    : connection(connection)
+    , statement(statement) {
+}
+
+Result<void> Statement::bind(const std::vector<Value>& values) {
+    sqlite3_stmt* handle = statement.get();
+    sqlite3_reset(handle);
+    sqlite3_clear_bindings(handle);
+    const int expected = sqlite3_bind_parameter_count(handle);
+    if (static_cast<std::size_t>(expected) != values.size())
+        return Error { "Wrong number of parameters: the statement has " + std::to_string(expected) + ", "
+            + std::to_string(values.size()) + " given" };
+    for (int i = 0; i < expected; ++i) {
+        const Value& value = values[static_cast<std::size_t>(i)];
+        int code = SQLITE_OK;
+        if (const auto* number = std::get_if<std::int64_t>(&value))
+            code = sqlite3_bind_int64(handle, i + 1, *number);
+        else if (const auto* text = std::get_if<std::string>(&value))
+            code = sqlite3_bind_text64(handle, i + 1, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        else
+            code = sqlite3_bind_null(handle, i + 1);
+        if (code != SQLITE_OK)
+            return engine_error(connection);
+    }
+    return {};
+}
+
+Result<bool> Statement::step() {
+    const int code = sqlite3_step(statement.get());
+    if (code == SQLITE_ROW)
+        return true;
+    if (code == SQLITE_DONE)
+        return false;
+    return engine_error(connection);
+}
+
+void Statement::reset() {
+    sqlite3_reset(statement.get());
+}
+
+// Connection
+
+void Connection::Close::operator()(sqlite3* connection) const {
+    sqlite3_close_v2(connection);
+}
+
+Connection::Connection(sqlite3* connection)
+    : connection(connection) {
+}
+
+Result<Connection> Connection::open(const std::string& path, int flags) {
+    sqlite3* handle = nullptr;
+    const int code = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    Connection opened(handle);
+    if (code != SQLITE_OK)
+        return handle ? engine_error(handle) : Error { sqlite3_errstr(code) };
+    return opened;
+}
+
+Result<void> Connection::batch(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(connection.get(), sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK)
+        return {};
+    Error error { message ? message : sqlite3_errmsg(connection.get()) };
+    sqlite3_free(message);
+    return error;
+}
+
+Result<Statement*> Connection::acquire(const Query& query, std::optional<Statement>& owned) {
+    std::string key;
+    if (query.cache != Cache::none) {
+        key = query.cache == Cache::kind ? std::string(query.name) : query.sql;
+        if (auto found = cache.find(key); found != cache.end())
+            return &found->second;
+    }
+    sqlite3_stmt* handle = nullptr;
+    const int code = sqlite3_prepare_v3(connection.get(), query.sql.c_str(), static_cast<int>(query.sql.size()),
+        query.cache == Cache::none ? 0 : SQLITE_PREPARE_PERSISTENT, &handle, nullptr);
+    Statement prepared(connection.get(), handle);
+    if (code != SQLITE_OK)
+        return engine_error(connection.get());
+    if (!handle)
+        return Error { "Empty statement " + std::string(query.name) };
+    if (query.cache == Cache::none)
+        return &owned.emplace(std::move(prepared));
+    return &cache.emplace(std::move(key), std::move(prepared)).first->second;
+}
+
+Result<std::int64_t> Connection::execute(const Query& query, const std::vector<Value>& values) {
+    std::optional<Statement> owned;
+    auto statement = acquire(query, owned);
+    if (!statement)
+        return statement.error();
+    Use use(**statement);
+    if (auto bound = (*statement)->bind(values); !bound)
+        return bound.error();
+    for (;;) {
+        auto more = (*statement)->step();
+        if (!more)
+            return more.error();
+        if (!*more)
+            break;
+    }
+    return static_cast<std::int64_t>(sqlite3_changes64(connection.get()));
+}
+
+} // namespace database

@@ -1,0 +1,177 @@
+#pragma once
+
+// A thin RAII layer over the SQLite C API: one connection with its statement cache, positional binding,
+// rows decoded column by column, and transactions whose errors go back to the caller.
+
+#include "app/src/database/result.h"
+#include "shared/values.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace database {
+
+// A bound parameter: NULL, an integer or a text. Every other value is encoded to one of these first.
+using Value = std::variant<std::nullptr_t, std::int64_t, std::string>;
+
+Value value_of(bool value);
+Value value_of(std::int16_t value);
+Value value_of(std::int32_t value);
+Value value_of(std::int64_t value);
+Value value_of(std::string value);
+Value value_of(shared::Timestamp value); // the canonical TIMESTAMP text
+Value value_of(shared::Day value); // the DATE text
+
+// Where a prepared statement is kept between uses.
+enum class Cache {
+    kind, // cached under the statement's name
+    text, // cached under its SQL text (statements whose text varies with absent optional values)
+    none, // prepared and finalised at each use
+};
+
+// One statement of the catalogue: its name, its SQL text and how it is cached.
+struct Query {
+    std::string_view name;
+    std::string sql;
+    Cache cache = Cache::kind;
+};
+
+// One result row, read column by column from the first; each read decodes by the column's declared type.
+class Row {
+public:
+    explicit Row(sqlite3_stmt* statement)
+        : statement(statement) { }
+
+    Result<std::string> text();
+    Result<std::optional<std::string>> optional_text();
+    Result<std::int32_t> integer(); // INTEGER: read as 32 bits
+    Result<std::int16_t> smallint(); // SMALLINT: read as 32 bits, cut to 16
+    Result<std::int64_t> bigint(); // COUNT(*) and other 64-bit results
+    Result<bool> boolean(); // BOOLEAN: any non-zero integer is true
+    Result<shared::Timestamp> timestamp();
+    Result<std::optional<shared::Timestamp>> optional_timestamp();
+    Result<shared::Day> day();
+    Result<std::optional<shared::Day>> optional_day();
+
+private:
+    bool null() const;
+    Error null_error() const;
+    int take() { return column++; }
+
+    sqlite3_stmt* statement;
+    int column = 0;
+};
+
+// A prepared statement, finalised when destroyed.
+class Statement {
+public:
+    Statement(sqlite3* connection, sqlite3_stmt* statement);
+
+    // Resets the statement, clears old bindings and binds `values` by position; their number must match.
+    Result<void> bind(const std::vector<Value>& values);
+    // One step: true when a row is ready, false when done.
+    Result<bool> step();
+    void reset();
+    sqlite3_stmt* handle() const { return statement.get(); }
+
+private:
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+
+    sqlite3* connection;
+    std::unique_ptr<sqlite3_stmt, Finalize> statement;
+};
+
+// The one open database connection and its statement cache, which lives as long as the connection.
+class Connection {
+public:
+    // Opens with SQLite's open call and the given flags; the error is SQLite's text.
+    static Result<Connection> open(const std::string& path, int flags);
+
+    sqlite3* handle() const { return connection.get(); }
+
+    // Runs one or more statements without parameters (BEGIN, COMMIT, a migration script).
+    Result<void> batch(const std::string& sql);
+
+    // Runs a statement to completion; the number of changed rows.
+    Result<std::int64_t> execute(const Query& query, const std::vector<Value>& values);
+
+    // Runs a statement and hands each row to `on_row` (which returns Result<void>); the first error stops it.
+    template <class F> Result<void> load(const Query& query, const std::vector<Value>& values, F&& on_row);
+
+    // How many prepared statements the cache keeps.
+    std::size_t cached() const { return cache.size(); }
+
+private:
+    struct Close {
+        void operator()(sqlite3* connection) const;
+    };
+
+    explicit Connection(sqlite3* connection);
+    Result<Statement*> acquire(const Query& query, std::optional<Statement>& owned);
+
+    std::unique_ptr<sqlite3, Close> connection;
+    // Declared after the connection so that every statement is finalised before it closes.
+    std::unordered_map<std::string, Statement> cache;
+};
+
+// Resets a statement when a use of it ends, so a cached SELECT holds no lock between uses.
+class Use {
+public:
+    explicit Use(Statement& statement)
+        : statement(statement) { }
+    ~Use() { statement.reset(); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+private:
+    Statement& statement;
+};
+
+template <class F> Result<void> Connection::load(const Query& query, const std::vector<Value>& values, F&& on_row) {
+    std::optional<Statement> owned;
+    auto statement = acquire(query, owned);
+    if (!statement)
+        return statement.error();
+    Use use(**statement);
+    if (auto bound = (*statement)->bind(values); !bound)
+        return bound.error();
+    for (;;) {
+        auto more = (*statement)->step();
+        if (!more)
+            return more.error();
+        if (!*more)
+            return {};
+        Row row((*statement)->handle());
+        if (auto taken = on_row(row); !taken)
+            return taken.error();
+    }
+}
+
+// Runs `work(connection)` between BEGIN and COMMIT; when it or COMMIT fails, rolls back and returns the error.
+template <class F> auto transaction(Connection& connection, F&& work) -> decltype(work(connection)) {
+    if (auto begun = connection.batch("BEGIN"); !begun)
+        return begun.error();
+    auto result = work(connection);
+    if (!result) {
+        (void)connection.batch("ROLLBACK");
+        return result;
+    }
+    if (auto committed = connection.batch("COMMIT"); !committed) {
+        (void)connection.batch("ROLLBACK");
+        return committed.error();
+    }
+    return result;
+}
+
+} // namespace database

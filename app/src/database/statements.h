@@ -1,0 +1,98 @@
+#pragma once
+
+// The catalogue of statements over the five tables, each named as the program names it, with the row
+// decoding and column values of the stored records. Every function runs inside its caller's transaction.
+
+#include "app/src/database/result.h"
+#include "app/src/database/sqlite.h"
+#include "app/src/models/entry.h"
+#include "app/src/models/goal.h"
+#include "app/src/models/routine.h"
+#include "app/src/models/task.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace database {
+
+// Column names with their values for an insert or a replace; absent optional values are left out, so the
+// column takes its default (NULL).
+using Columns = std::vector<std::pair<std::string_view, Value>>;
+
+Columns values(const models::Goal& goal);
+Columns values(const models::Task& task);
+Columns values(const models::Entry& entry);
+Columns values(const models::Routine& routine);
+
+// Decodes one row whose select list is the record's columns in record order.
+template <class T> Result<T> from_row(Row& row);
+template <> Result<models::Goal> from_row(Row& row);
+template <> Result<models::Task> from_row(Row& row);
+template <> Result<models::Entry> from_row(Row& row);
+template <> Result<models::Routine> from_row(Row& row);
+
+// The value of a row that must exist, or "Record not found".
+template <class T> Result<T> required(Result<std::optional<T>> found) {
+    if (!found)
+        return found.error();
+    if (!*found)
+        return Error { "Record not found" };
+    return std::move(**found);
+}
+
+namespace statements {
+
+// Preferences
+Result<std::optional<std::string>> preference_query(Connection& db, std::string_view key);
+Result<std::int64_t> preference_replace(Connection& db, std::string_view key, std::string_view value);
+Result<std::int64_t> preference_delete(Connection& db, std::string_view key);
+
+// Goals
+Result<std::optional<models::Goal>> goal_query(Connection& db, std::string_view id);
+Result<std::vector<models::Goal>> goals_query(Connection& db); // active before archived, then by position
+Result<std::vector<models::Goal>> dirty_goals_query(Connection& db);
+Result<std::int64_t> goal_replace(Connection& db, const models::Goal& goal);
+Result<std::int64_t> goal_upsert(Connection& db, const models::Goal& goal);
+Result<std::int64_t> goal_clean_update(Connection& db, std::string_view id, shared::Timestamp updated_at);
+Result<std::int64_t> goals_dirty_update(Connection& db);
+
+// Tasks
+Result<std::optional<models::Task>> task_query(Connection& db, std::string_view id);
+Result<std::vector<models::Task>> all_tasks_query(Connection& db);
+Result<std::vector<models::Task>> dirty_tasks_query(Connection& db);
+Result<std::vector<models::Task>> open_tasks_after_query(Connection& db, shared::Day today);
+Result<std::vector<models::Task>> open_tasks_before_query(Connection& db, shared::Day today);
+Result<std::vector<models::Task>> tasks_between_query(Connection& db, shared::Day first, shared::Day last);
+Result<std::int64_t> open_routine_tasks_count_query(Connection& db, std::string_view routine_id);
+Result<bool> task_exists_query(Connection& db, std::string_view id);
+Result<std::int64_t> task_replace(Connection& db, const models::Task& task);
+Result<std::int64_t> task_upsert(Connection& db, const models::Task& task);
+Result<std::int64_t> task_clean_update(Connection& db, std::string_view id, shared::Timestamp updated_at);
+Result<std::int64_t> tasks_dirty_update(Connection& db);
+
+// Entries
+Result<std::vector<models::Entry>> dirty_entries_query(Connection& db);
+Result<std::vector<models::Entry>> task_entries_query(Connection& db, std::string_view task_id);
+Result<std::vector<models::Entry>> entries_since_query(Connection& db, shared::Timestamp since);
+Result<std::optional<models::Entry>> running_entry_query(Connection& db);
+Result<std::int64_t> entry_replace(Connection& db, const models::Entry& entry);
+Result<std::int64_t> entry_upsert(Connection& db, const models::Entry& entry);
+Result<std::int64_t> entry_clean_update(Connection& db, std::string_view id, shared::Timestamp updated_at);
+Result<std::int64_t> entries_dirty_update(Connection& db);
+
+// Routines
+Result<std::optional<models::Routine>> routine_query(Connection& db, std::string_view id);
+Result<std::vector<models::Routine>> routines_query(Connection& db); // by position, then id
+Result<std::vector<models::Routine>> dirty_routines_query(Connection& db);
+Result<std::int64_t> routine_replace(Connection& db, const models::Routine& routine);
+Result<std::int64_t> routine_upsert(Connection& db, const models::Routine& routine);
+Result<std::int64_t> routine_clean_update(Connection& db, std::string_view id, shared::Timestamp updated_at);
+Result<std::int64_t> routines_dirty_update(Connection& db);
+
+} // namespace statements
+
+} // namespace database

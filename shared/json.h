@@ -1,0 +1,50 @@
+#pragma once
+
+// The JSON form of the wire records: compact writing with keys in record order, strict reading.
+
+#include "shared/auth.h"
+#include "shared/sync.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shared {
+
+// Appends the record's compact JSON text to `out`. Writing cannot fail: bytes of a text that are not
+// UTF-8 are written as U+FFFD so that the body stays valid JSON.
+void write_json(std::string& out, const auth::RegisterRequest& record);
+void write_json(std::string& out, const auth::RegisterConfirmation& record);
+void write_json(std::string& out, const auth::LoginRequest& record);
+void write_json(std::string& out, const auth::RefreshRequest& record);
+void write_json(std::string& out, const auth::PasswordResetRequest& record);
+void write_json(std::string& out, const auth::PasswordResetConfirmation& record);
+void write_json(std::string& out, const auth::PasswordChange& record);
+void write_json(std::string& out, const auth::PasswordConfirmation& record);
+void write_json(std::string& out, const auth::TotpCode& record);
+void write_json(std::string& out, const auth::Tokens& record);
+void write_json(std::string& out, const auth::TotpSetup& record);
+void write_json(std::string& out, const auth::User& record);
+void write_json(std::string& out, const auth::Session& record);
+void write_json(std::string& out, const std::vector<auth::Session>& records);
+void write_json(std::string& out, const sync::Goal& record);
+void write_json(std::string& out, const sync::Task& record);
+void write_json(std::string& out, const sync::Entry& record);
+void write_json(std::string& out, const sync::Routine& record);
+void write_json(std::string& out, const sync::Changes& record);
+void write_json(std::string& out, const sync::SyncRequest& record);
+void write_json(std::string& out, const sync::SyncResponse& record);
+
+template <class T> std::string to_json(const T& record) {
+    std::string out;
+    write_json(out, record);
+    return out;
+}
+
+// Reads the whole text as one record of type T (any type `write_json` takes, including the list of
+// sessions). Any fault fails the whole record; `error`, when given, receives a description for
+// diagnostics, never meant for the user. Never throws.
+template <class T> std::optional<T> from_json(std::string_view text, std::string* error = nullptr);
+
+} // namespace shared

@@ -1,0 +1,264 @@
+#include "shared/values.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+namespace shared {
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Reads exactly `count` decimal digits at `pos`, advancing it.
+bool read_digits(std::string_view text, std::size_t& pos, std::size_t count, int& value) {
+    if (text.size() - pos < count)
+        return false;
+    value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        char c = text[pos + i];
+        if (!is_digit(c))
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    pos += count;
+    return true;
+}
+
+void append_padded(std::string& out, long long value, int width) {
+    if (value < 0) {
+        out += '-';
+        value = -value;
+    }
+    std::array<char, 24> buffer {};
+    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    (void)ec;
+    auto length = static_cast<int>(end - buffer.data());
+    for (int i = length; i < width; ++i)
+        out += '0';
+    out.append(buffer.data(), end);
+}
+
+void append_day(std::string& out, Day day) {
+    append_padded(out, static_cast<int>(day.year()), 4);
+    out += '-';
+    append_padded(out, static_cast<unsigned>(day.month()), 2);
+    out += '-';
+    append_padded(out, static_cast<unsigned>(day.day()), 2);
+}
+
+// Reads "YYYY-MM-DD" at `pos` into a valid date.
+std::optional<Day> read_day(std::string_view text, std::size_t& pos) {
+    int year = 0, month = 0, day = 0;
+    if (!read_digits(text, pos, 4, year) || pos >= text.size() || text[pos++] != '-')
+        return std::nullopt;
+    if (!read_digits(text, pos, 2, month) || pos >= text.size() || text[pos++] != '-')
+        return std::nullopt;
+    if (!read_digits(text, pos, 2, day))
+        return std::nullopt;
+    Day result { date::year { year }, date::month { static_cast<unsigned>(month) },
+        date::day { static_cast<unsigned>(day) } };
+    if (!result.ok())
+        return std::nullopt;
+    return result;
+}
+
+bool equals_ignoring_case(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i])
+            return false;
+    }
+    return true;
+}
+
+// Reads the offset at `pos` in seconds east of UTC: Z, z, UTC in any case, or ±HH[:| +|]MM.
+std::optional<std::int64_t> read_offset(std::string_view text, std::size_t& pos) {
+    if (pos >= text.size())
+        return std::nullopt;
+    char c = text[pos];
+    if (c == 'Z' || c == 'z') {
+        ++pos;
+        return 0;
+    }
+    if (text.size() - pos >= 3 && equals_ignoring_case(text.substr(pos, 3), "UTC")) {
+        pos += 3;
+        return 0;
+    }
+    if (c != '+' && c != '-')
+        return std::nullopt;
+    ++pos;
+    int hours = 0, minutes = 0;
+    if (!read_digits(text, pos, 2, hours))
+        return std::nullopt;
+    if (pos < text.size() && text[pos] == ':') {
+        ++pos;
+    } else {
+        while (pos < text.size() && text[pos] == ' ')
+            ++pos;
+    }
+    if (!read_digits(text, pos, 2, minutes) || hours >= 24 || minutes >= 60)
+        return std::nullopt;
+    std::int64_t seconds = hours * 3600 + minutes * 60;
+    return c == '-' ? -seconds : seconds;
+}
+
+} // namespace
+
+std::optional<QUuid> parse_uuid(std::string_view text) {
+    if (text.size() != 36)
+        return std::nullopt;
+    std::array<char, 16> bytes {};
+    std::size_t byte = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        int high = hex_value(text[i]);
+        int low = hex_value(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[byte++] = static_cast<char>(high << 4 | low);
+        i += 2;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string uuid_text(const QUuid& id) {
+    QByteArray bytes = id.toRfc4122();
+    std::string text;
+    text.reserve(36);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        auto value = static_cast<unsigned char>(bytes[i]);
+        text += hex_digits[value >> 4];
+        text += hex_digits[value & 0xf];
+    }
+    return text;
+}
+
+std::string fraction_text(Timestamp time) {
+    auto nanos = (time - std::chrono::floor<std::chrono::seconds>(time)).count();
+    if (nanos == 0)
+        return {};
+    std::string text = ".";
+    if (nanos % 1'000'000 == 0)
+        append_padded(text, nanos / 1'000'000, 3);
+    else if (nanos % 1'000 == 0)
+        append_padded(text, nanos / 1'000, 6);
+    else
+        append_padded(text, nanos, 9);
+    return text;
+}
+
+std::string day_text(Day day) {
+    std::string text;
+    append_day(text, day);
+    return text;
+}
+
+std::optional<Day> parse_day(std::string_view text) {
+    std::size_t pos = 0;
+    auto day = read_day(text, pos);
+    if (!day || pos != text.size())
+        return std::nullopt;
+    return day;
+}
+
+std::string rfc3339(Timestamp time) {
+    auto days = std::chrono::floor<date::days>(time);
+    date::hh_mm_ss<std::chrono::nanoseconds> clock { time - days };
+    std::string text;
+    text.reserve(30);
+    append_day(text, Day { days });
+    text += 'T';
+    append_padded(text, clock.hours().count(), 2);
+    text += ':';
+    append_padded(text, clock.minutes().count(), 2);
+    text += ':';
+    append_padded(text, clock.seconds().count(), 2);
+    text += fraction_text(time);
+    text += 'Z';
+    return text;
+}
+
+std::optional<Timestamp> parse_rfc3339(std::string_view text) {
+    std::size_t pos = 0;
+    auto day = read_day(text, pos);
+    if (!day || pos >= text.size())
+        return std::nullopt;
+    char separator = text[pos++];
+    if (separator != 'T' && separator != 't' && separator != ' ')
+        return std::nullopt;
+
+    int hours = 0, minutes = 0, seconds = 0;
+    if (!read_digits(text, pos, 2, hours) || pos >= text.size() || text[pos++] != ':')
+        return std::nullopt;
+    if (!read_digits(text, pos, 2, minutes) || pos >= text.size() || text[pos++] != ':')
+        return std::nullopt;
+    // 60 is a leap second, which rolls over into the next minute.
+    if (!read_digits(text, pos, 2, seconds) || hours > 23 || minutes > 59 || seconds > 60)
+        return std::nullopt;
+
+    std::int64_t nanos = 0;
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        std::size_t digits = 0;
+        for (; pos < text.size() && is_digit(text[pos]); ++pos, ++digits) {
+            if (digits < 9)
+                nanos = nanos * 10 + (text[pos] - '0');
+        }
+        if (digits == 0)
+            return std::nullopt;
+        for (; digits < 9; ++digits)
+            nanos *= 10;
+    }
+
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    auto offset = read_offset(text, pos);
+    if (!offset)
+        return std::nullopt;
+    for (; pos < text.size(); ++pos) {
+        if (!is_space(text[pos]))
+            return std::nullopt;
+    }
+
+    // Four-digit years reach beyond what nanoseconds since 1970 hold in 64 bits.
+    std::int64_t total_seconds = date::sys_days { *day }.time_since_epoch().count() * std::int64_t { 86400 }
+        + hours * 3600 + minutes * 60 + seconds - *offset;
+    std::int64_t total = 0;
+    if (__builtin_mul_overflow(total_seconds, std::int64_t { 1'000'000'000 }, &total)
+        || __builtin_add_overflow(total, nanos, &total))
+        return std::nullopt;
+    return Timestamp { std::chrono::nanoseconds { total } };
+}
+
+} // namespace shared

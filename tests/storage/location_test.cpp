@@ -1,0 +1,104 @@
+#include "app/src/database/location.h"
+#include "storage.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace storage_test;
+
+namespace {
+
+unsigned mode(const std::string& path) {
+    struct stat status { };
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 0777;
+}
+
+TEST(Location, DefaultIsBelowHomeInOwnerOnlyFolders) {
+    Folder home;
+    Environment database("BRINDLOW_DATABASE", nullptr);
+    Environment variable("HOME", home.path.c_str());
+    const std::string folder = home.file("Library/Application Support/Brindlow");
+
+    EXPECT_EQ(ok(database::location()), folder + "/brindlow.sqlite");
+    EXPECT_EQ(mode(home.file("Library")), 0700u);
+    EXPECT_EQ(mode(home.file("Library/Application Support")), 0700u);
+    EXPECT_EQ(mode(folder), 0700u);
+    // An existing folder is fine.
+    EXPECT_EQ(ok(database::location()), folder + "/brindlow.sqlite");
+}
+
+TEST(Location, EmptyDatabaseVariableCountsAsUnset) {
+    Folder home;
+    Environment database("BRINDLOW_DATABASE", "");
+    Environment variable("HOME", home.path.c_str());
+    EXPECT_EQ(ok(database::location()), home.file("Library/Application Support/Brindlow/brindlow.sqlite"));
+}
+
+TEST(Location, DatabaseVariableIsUsedUnchanged) {
+    Folder home;
+    Environment database("BRINDLOW_DATABASE", "relative/dir/x.sqlite");
+    Environment variable("HOME", home.path.c_str());
+    EXPECT_EQ(ok(database::location()), "relative/dir/x.sqlite");
+    EXPECT_FALSE(std::filesystem::exists(home.file("Library")));
+}
+
+TEST(Location, Failures) {
+    Environment database("BRINDLOW_DATABASE", nullptr);
+    {
+        Environment variable("HOME", nullptr);
+        auto path = database::location();
+        ASSERT_FALSE(path);
+        EXPECT_EQ(path.error().message, "HOME is not set");
+    }
+    Folder home;
+    const std::string blocker = home.file("Library");
+    ASSERT_TRUE(std::fopen(blocker.c_str(), "w") != nullptr);
+    Environment variable("HOME", home.path.c_str());
+    auto path = database::location();
+    ASSERT_FALSE(path);
+    EXPECT_EQ(path.error().message,
+        "Failed to create " + home.file("Library/Application Support/Brindlow") + ": Not a directory");
+}
+
+TEST(Open, NewFileIsOwnerOnly) {
+    Folder folder;
+    const auto path = folder.file("new.sqlite");
+    ok(database::manager::open(path));
+    EXPECT_EQ(mode(path), 0600u);
+}
+
+TEST(Open, ExistingFileKeepsItsMode) {
+    Folder folder;
+    const auto path = folder.file("old.sqlite");
+    ok(database::manager::open(path));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ok(database::manager::open(path));
+    EXPECT_EQ(mode(path), 0640u);
+}
+
+TEST(Open, PathForms) {
+    Folder folder;
+    // "sqlite://" is read as a "file:" URI.
+    const std::string file = folder.file("uri.sqlite");
+    ok(database::manager::open("sqlite://" + file + "?mode=rwc"));
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case failures[] = {
+        { folder.file("missing/x.sqlite"), "Failed to open database " + folder.file("missing/x.sqlite") + ": " },
+        { folder.file("bad\xff.sqlite"), "Database path is not UTF-8" },
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.path);
+        auto opened = database::manager::open(c.path);
+        ASSERT_FALSE(opened);
+        EXPECT_TRUE(opened.error().message.starts_with(c.message)) << opened.error().message;
+    }
+}
+
+} // namespace
