@@ -1,0 +1,52 @@
+#pragma once
+
+// Task descriptions in Markdown, turned into the flat rows the Markdown view draws.
+
+#include "ui/markdown_block.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct cmark_node;
+
+namespace markdown {
+
+// The rows of one text and where its task-list boxes sit.
+struct Parsed {
+    std::vector<ui::MarkdownBlock> blocks;
+    // Byte offset of the character just after each box's "[", in `checkbox` order.
+    std::vector<std::size_t> boxes;
+
+    // Appends the rows of `node` and its following siblings.
+    void flow(std::string_view text, cmark_node* node, int depth, bool quote);
+
+private:
+    void list(std::string_view text, cmark_node* list, int depth, bool quote);
+    std::optional<std::size_t> box(std::string_view text, cmark_node* item, cmark_node* paragraph);
+    std::optional<std::size_t> offset(std::string_view text, cmark_node* node);
+
+    // Byte offsets of the source's line starts, filled on the first task item.
+    std::vector<std::size_t> line_starts_;
+    // Containers entered by `flow`, bounded so that deeply nested text cannot exhaust the stack.
+    int nesting_ = 0;
+};
+
+// Parses UTF-8 Markdown (CommonMark with tables, task lists, strikethrough, autolinks and footnotes).
+Parsed parse(std::string_view text);
+
+// The text with box `n` toggled, or nothing when the text has n or fewer boxes.
+std::optional<std::string> check(std::string_view text, std::size_t n);
+
+// The inline markup of `node` and its following siblings ("inline" itself is a keyword).
+std::string inline_markup(cmark_node* node);
+
+// A backslash before every ASCII punctuation character; U+E541 dropped.
+std::string escape(std::string_view text);
+
+// A code span fenced by one backtick more than the longest run inside; blank text is only escaped.
+std::string code_span(std::string_view text);
+
+} // namespace markdown

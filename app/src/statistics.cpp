@@ -1,0 +1,271 @@
+#include "statistics.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace statistics {
+
+namespace {
+
+using Days = date::sys_days;
+
+std::int32_t day_number(shared::Day day) {
+    return Days { day }.time_since_epoch().count();
+}
+
+shared::Day add_days(shared::Day day, std::int64_t count) {
+    return shared::Day { Days { day } + date::days { static_cast<int>(count) } };
+}
+
+// Whole seconds from start to end, truncated toward zero and never negative. Works on the second and
+// sub-second parts apart, so that instants far apart cannot overflow the nanosecond count.
+std::int64_t seconds_between(shared::Timestamp start, shared::Timestamp end) {
+    const auto start_s = std::chrono::floor<std::chrono::seconds>(start);
+    const auto end_s = std::chrono::floor<std::chrono::seconds>(end);
+    const std::int64_t whole = (end_s - start_s).count();
+    const auto sub = (end - end_s) - (start - start_s);
+    if (whole < 0 || (whole == 0 && sub.count() <= 0))
+        return 0;
+    return sub.count() < 0 ? whole - 1 : whole;
+}
+
+// The goal index of an entry's task, when both the task and its goal are known.
+std::optional<std::size_t> goal_index(std::span<const Goal> goals,
+    const std::unordered_map<std::string, std::string>& tasks, const std::string& task_id) {
+    const auto task = tasks.find(task_id);
+    if (task == tasks.end())
+        return std::nullopt;
+    for (std::size_t g = 0; g < goals.size(); ++g) {
+        if (goals[g].id == task->second)
+            return g;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::int32_t> week_labels(shared::Day start) {
+    std::vector<std::int32_t> labels;
+    for (int i = 0; i < 7; ++i)
+        labels.push_back(weekday(add_days(start, i)));
+    return labels;
+}
+
+std::vector<std::int32_t> count_labels(std::int32_t first, std::int32_t count) {
+    std::vector<std::int32_t> labels;
+    for (std::int32_t label = first; label < first + count; ++label)
+        labels.push_back(label);
+    return labels;
+}
+
+// The first day of the month `offset` months from today's month.
+shared::Day month_start(shared::Day today, std::int32_t offset) {
+    const std::int64_t months = 12 * std::int64_t { int(today.year()) } + (unsigned(today.month()) - 1) + offset;
+    const std::int64_t year = months >= 0 ? months / 12 : -((-months + 11) / 12);
+    const auto month = static_cast<unsigned>(months - 12 * year + 1);
+    return date::year { static_cast<int>(year) } / date::month { month } / 1;
+}
+
+shared::Day next_month(shared::Day first) {
+    return shared::Day { (date::year_month { first.year(), first.month() } + date::months { 1 }) / 1 };
+}
+
+} // namespace
+
+int weekday(shared::Day day) {
+    return static_cast<int>(date::weekday { Days { day } }.iso_encoding()) - 1;
+}
+
+shared::Day week_start(shared::Day day, bool sunday) {
+    const int w = weekday(day);
+    return add_days(day, -(sunday ? (w + 1) % 7 : w));
+}
+
+std::int32_t min_offset(shared::Day today) {
+    return std::min(0, earliest_year - int(today.year()));
+}
+
+std::int32_t clamp_offset(shared::Day today, std::int32_t offset) {
+    return std::clamp(offset, min_offset(today), 0);
+}
+
+shared::Day first_day(shared::Day today, bool sunday, std::int32_t offset) {
+    offset = clamp_offset(today, offset);
+    const auto current = week_start(today, sunday);
+    const auto back = add_days(current, 7 * std::int64_t { offset });
+    const auto month = month_start(today, offset);
+    const shared::Day year = (today.year() + date::years { offset }) / 1 / 1;
+    return std::min({ current, back, month, year });
+}
+
+shared::Timestamp midnight(shared::Day day, const date::time_zone* zone) {
+    const auto local = date::local_days { day };
+    const auto info = zone->get_info(local);
+    // A skipped midnight begins the day at the transition; a repeated one at its first occurrence.
+    const auto instant = info.result == date::local_info::nonexistent
+        ? info.first.end
+        : date::sys_seconds { local.time_since_epoch() } - info.first.offset;
+    const auto lowest = std::chrono::ceil<std::chrono::seconds>(shared::Timestamp::min());
+    const auto highest = std::chrono::floor<std::chrono::seconds>(shared::Timestamp::max());
+    return std::chrono::time_point_cast<shared::Timestamp::duration>(std::clamp(instant, lowest, highest));
+}
+
+Buckets::Buckets(std::vector<std::int32_t> bucket_labels, std::size_t goal_count)
+    : labels(std::move(bucket_labels))
+    , rows(labels.size(), std::vector<float>(goal_count, 0.0f)) {
+}
+
+std::vector<float> Buckets::totals(std::size_t goal_count) const {
+    std::vector<float> sums(goal_count, 0.0f);
+    for (const auto& row : rows) {
+        for (std::size_t g = 0; g < goal_count && g < row.size(); ++g)
+            sums[g] += row[g];
+    }
+    return sums;
+}
+
+ui::Period Buckets::period(
+    const std::vector<QColor>& colors, const std::vector<bool>& included, shared::Day first, shared::Day last) const {
+    const std::size_t goal_count = std::min(colors.size(), included.size());
+    ui::Period period;
+    const auto sums = totals(colors.size());
+    period.totals = QList<float>(sums.begin(), sums.end());
+
+    float max = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ui::Stat stat;
+        stat.label = labels[i];
+        for (std::size_t g = 0; g < goal_count && g < rows[i].size(); ++g) {
+            if (!included[g])
+                continue;
+            const float hours = rows[i][g];
+            stat.total += hours;
+            if (hours > 0)
+                stat.segments.push_back(ui::Segment { colors[g], hours });
+        }
+        max = std::max(max, stat.total);
+        period.stats.push_back(std::move(stat));
+    }
+
+    static constexpr float steps[] = { 0.5f, 1, 2, 4, 5, 10, 20, 25, 40, 50, 100, 200, 250 };
+    period.step = 500;
+    for (const float step : steps) {
+        if (std::ceil(max / step) <= 6) {
+            period.step = step;
+            break;
+        }
+    }
+    // Absurd totals (entries spanning centuries from the server) must not overflow the int.
+    period.steps = std::max(1, static_cast<int>(std::min(std::ceil(max / period.step), 1e9f)));
+
+    for (std::size_t g = 0; g < goal_count; ++g) {
+        if (included[g])
+            period.total += sums[g];
+    }
+
+    period.day = static_cast<int>(unsigned(first.day()));
+    period.month = static_cast<int>(unsigned(first.month())) - 1;
+    period.year = int(first.year());
+    period.end_day = static_cast<int>(unsigned(last.day()));
+    period.end_month = static_cast<int>(unsigned(last.month())) - 1;
+    return period;
+}
+
+Heatmap heatmap(date::year year, bool sunday, const DayHours& hours) {
+    const shared::Day january = year / 1 / 1;
+    const shared::Day december = year / 12 / 31;
+    const auto grid = Days { week_start(january, sunday) };
+    const auto first = day_number(january);
+    const auto last = day_number(december);
+
+    const auto hours_on = [&hours](std::int32_t day) {
+        const auto found = hours.find(day);
+        return found == hours.end() ? 0.0f : found->second;
+    };
+    float max = 0;
+    for (auto day = first; day <= last; ++day)
+        max = std::max(max, hours_on(day));
+
+    Heatmap map;
+    for (auto day = first; day <= last; ++day) {
+        const shared::Day date { Days { date::days { day } } };
+        const int n = (Days { date } - grid).count();
+        ui::Square square;
+        square.column = n / 7;
+        square.row = n % 7;
+        square.day = static_cast<int>(unsigned(date.day()));
+        square.month = static_cast<int>(unsigned(date.month())) - 1;
+        square.weekday = weekday(date);
+        square.hours = hours_on(day);
+        // NaN and infinities from absurd sums fall to level 0 or 4 rather than into an undefined cast.
+        const float level = max > 0 ? std::ceil(square.hours / max * 4) : 0;
+        square.level = level > 0 ? static_cast<int>(std::min(level, 4.0f)) : 0;
+        map.squares.push_back(square);
+    }
+    map.weeks = (Days { week_start(december, sunday) } - grid).count() / 7 + 1;
+    return map;
+}
+
+Result compute(std::span<const Goal> goals, std::span<const models::Entry> entries,
+    const std::unordered_map<std::string, std::string>& tasks, shared::Day today, bool sunday, shared::Timestamp now,
+    std::int32_t offset, const date::time_zone* zone) {
+    offset = clamp_offset(today, offset);
+    const std::size_t goal_count = goals.size();
+
+    const auto current_start = week_start(today, sunday);
+    const auto week_first = add_days(current_start, 7 * std::int64_t { offset });
+    const auto month_first = month_start(today, offset);
+    const auto month_last = add_days(next_month(month_first), -1);
+    const auto year = today.year() + date::years { offset };
+    const auto month_days = day_number(month_last) - day_number(month_first) + 1;
+
+    Buckets current(week_labels(current_start), goal_count);
+    Buckets week(week_labels(week_first), goal_count);
+    Buckets month(count_labels(1, month_days), goal_count);
+    Buckets months(count_labels(0, 12), goal_count);
+    DayHours per_day;
+
+    const auto current_number = day_number(current_start);
+    const auto week_number = day_number(week_first);
+    for (const auto& entry : entries) {
+        const auto g = goal_index(goals, tasks, entry.task_id);
+        if (!g)
+            continue;
+        const auto local = zone->to_local(std::chrono::floor<std::chrono::seconds>(entry.started_at));
+        const shared::Day day { date::floor<date::days>(local) };
+        const auto number = day_number(day);
+        const auto seconds = seconds_between(entry.started_at, entry.ended_at.value_or(now));
+        const float hours = static_cast<float>(seconds) / 3600.0f;
+
+        if (goals[*g].included)
+            per_day[number] += hours;
+        if (const auto i = std::int64_t { number } - current_number; i >= 0 && i < 7)
+            current.rows[i][*g] += hours;
+        if (const auto i = std::int64_t { number } - week_number; i >= 0 && i < 7)
+            week.rows[i][*g] += hours;
+        if (day.year() == year)
+            months.rows[unsigned(day.month()) - 1][*g] += hours;
+        if (day.year() == month_first.year() && day.month() == month_first.month())
+            month.rows[unsigned(day.day()) - 1][*g] += hours;
+    }
+
+    std::vector<QColor> colors;
+    std::vector<bool> included;
+    for (const auto& goal : goals) {
+        colors.push_back(goal.color);
+        included.push_back(goal.included);
+    }
+
+    Result result;
+    result.current_week = current.totals(goal_count);
+    result.week = week.period(colors, included, week_first, add_days(week_first, 6));
+    result.month = month.period(colors, included, month_first, month_last);
+    result.year = months.period(colors, included, year / 1 / 1, year / 12 / 31);
+    auto map = heatmap(year, sunday, per_day);
+    result.year.squares = std::move(map.squares);
+    result.year.weeks = map.weeks;
+    return result;
+}
+
+} // namespace statistics

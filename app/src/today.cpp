@@ -1,0 +1,169 @@
+#include "app/src/today.h"
+
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+#include "app/src/models/routine.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <tuple>
+
+namespace today {
+
+namespace {
+
+using database::Result;
+
+bool is_open(const models::Task& task) {
+    return !task.deleted && !task.completed_at;
+}
+
+bool due_now(const models::Task& task, shared::Day today) {
+    return !task.due_moved && task.due && effective_due(*task.due, task.due_early) <= today;
+}
+
+// Today's task of a routine, or none when the routine makes none today.
+Result<std::optional<models::Task>> routine_task(
+    database::Connection& db, const models::Routine& routine, shared::Day today) {
+    namespace statements = database::statements;
+    // A routine whose stored id is no UUID has no task id; it is left alone rather than ending the program.
+    const auto id = routine.task_id(today);
+    if (!id || !routine.on(today))
+        return std::optional<models::Task> {};
+    auto exists = statements::task_exists_query(db, *id);
+    if (!exists)
+        return exists.error();
+    if (*exists)
+        return std::optional<models::Task> {};
+    auto open_count = statements::open_routine_tasks_count_query(db, routine.id);
+    if (!open_count)
+        return open_count.error();
+    if (*open_count > 0)
+        return std::optional<models::Task> {};
+    auto goal = statements::goal_query(db, routine.goal_id);
+    if (!goal)
+        return goal.error();
+    if (!*goal || (*goal)->archived || (*goal)->deleted)
+        return std::optional<models::Task> {};
+    auto task = models::Task::make(routine.goal_id, routine.task_title(), today);
+    task.id = *id;
+    task.routine_id = routine.id;
+    return std::optional(std::move(task));
+}
+
+// Where a task that became due goes in B: below the leading routine tasks and behind the due tasks there whose
+// due day is not later than its own.
+std::size_t due_place(const std::vector<models::Task>& list, const models::Task& task, shared::Day today) {
+    std::size_t at = 0;
+    while (at < list.size() && list[at].routine_id)
+        ++at;
+    while (at < list.size()) {
+        const auto& other = list[at];
+        if (!other.due || *other.due > *task.due || effective_due(*other.due, other.due_early) > today)
+            break;
+        ++at;
+    }
+    return at;
+}
+
+} // namespace
+
+shared::Day effective_due(shared::Day due, bool early) {
+    if (!early || !due.ok())
+        return due;
+    const shared::Day before { date::sys_days(due) - date::days(1) };
+    // The day before the earliest calendar day cannot be held: such a task counts as due on its own day.
+    return before.ok() ? before : due;
+}
+
+Result<std::vector<models::Task>> open(database::Connection& db, shared::Day day) {
+    auto tasks = database::statements::tasks_between_query(db, day, day);
+    if (!tasks)
+        return tasks.error();
+    std::erase_if(*tasks, [](const models::Task& task) { return !is_open(task); });
+    return std::move(*tasks);
+}
+
+void sort(std::vector<models::Task>& tasks) {
+    std::stable_sort(tasks.begin(), tasks.end(), [](const models::Task& a, const models::Task& b) {
+        return std::tuple(!a.completed_at.has_value(), a.completed_at, a.position)
+            < std::tuple(!b.completed_at.has_value(), b.completed_at, b.position);
+    });
+}
+
+Result<void> renumber(database::Connection& db, std::vector<models::Task> tasks) {
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        if (tasks[i].position == index)
+            continue;
+        tasks[i].position = index;
+        if (auto saved = database::manager::tasks::save(db, std::move(tasks[i])); !saved)
+            return saved.error();
+    }
+    return {};
+}
+
+Result<void> prepare(database::Connection& db, shared::Day today) {
+    namespace statements = database::statements;
+
+    auto carried = statements::open_tasks_before_query(db, today);
+    if (!carried)
+        return carried.error();
+    std::vector<models::Task> moved = std::move(*carried);
+
+    auto later = statements::open_tasks_after_query(db, today);
+    if (!later)
+        return later.error();
+    for (auto& task : *later) {
+        if (due_now(task, today))
+            moved.push_back(std::move(task));
+    }
+    for (auto& task : moved)
+        task.day = today;
+
+    auto routines = statements::routines_query(db);
+    if (!routines)
+        return routines.error();
+    std::vector<models::Task> written;
+    for (const auto& routine : *routines) {
+        auto task = routine_task(db, routine, today);
+        if (!task)
+            return task.error();
+        if (*task)
+            written.push_back(std::move(**task));
+    }
+    // New routine tasks stand before the carried and pulled ones.
+    written.insert(written.end(), std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
+
+    auto listed = open(db, today);
+    if (!listed)
+        return listed.error();
+
+    std::vector<models::Task> due;
+    std::vector<models::Task> rest;
+    for (const auto* list : { &written, &*listed }) {
+        for (const auto& task : *list)
+            (due_now(task, today) ? due : rest).push_back(task);
+    }
+    if (written.empty() && due.empty())
+        return {};
+
+    for (const auto& task : written) {
+        if (auto saved = database::manager::tasks::save(db, task); !saved)
+            return saved.error();
+    }
+
+    std::stable_sort(
+        due.begin(), due.end(), [](const models::Task& a, const models::Task& b) { return *a.due < *b.due; });
+    for (auto& task : due) {
+        task.due_moved = true;
+        if (auto saved = database::manager::tasks::save(db, task); !saved)
+            return saved.error();
+        const auto at = due_place(rest, task, today);
+        rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(at), std::move(task));
+    }
+    return renumber(db, std::move(rest));
+}
+
+} // namespace today

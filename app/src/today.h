@@ -1,0 +1,32 @@
+#pragma once
+
+// The day's working list: carried, pulled and due tasks and today's routine tasks, and the order of a day.
+
+#include "app/src/database/result.h"
+#include "app/src/database/sqlite.h"
+#include "app/src/models/task.h"
+#include "shared/values.h"
+
+#include <vector>
+
+namespace today {
+
+// Brings today's list up to date inside the caller's transaction: carries open tasks of earlier days over,
+// pulls later tasks whose due day has come, creates the task of each routine that falls on today, lifts
+// tasks that became due and renumbers today's open tasks. A second run over unchanged rows writes nothing.
+database::Result<void> prepare(database::Connection& db, shared::Day today);
+
+// The open tasks of one day in position order.
+database::Result<std::vector<models::Task>> open(database::Connection& db, shared::Day day);
+
+// The listed order of one day's tasks (stable): completed ones first by completion time and position, then
+// the open ones by position.
+void sort(std::vector<models::Task>& tasks);
+
+// Gives each task its index as position, saving only the tasks whose position changes.
+database::Result<void> renumber(database::Connection& db, std::vector<models::Task> tasks);
+
+// `due` one day earlier when `early`; the day itself when it is the earliest one the calendar holds.
+shared::Day effective_due(shared::Day due, bool early);
+
+} // namespace today

@@ -1,0 +1,107 @@
+#include "app/src/widget.h"
+
+#include "BrindlowWidget/brindlow_widget.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+namespace widget {
+
+namespace {
+
+constexpr std::string_view file_name = "widget.json";
+
+// Writes the bytes beside `path` and renames them over it, so a reader never sees a partial file.
+// Returns the system's error text on failure; the temporary file is then removed.
+std::optional<std::string> write_atomically(const std::string& path, std::string_view bytes) {
+    const std::string temp = path + ".tmp." + std::to_string(::getpid());
+    // 0666 under the umask: the same mode a plain write of the file would give it.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return std::string(std::strerror(errno));
+
+    std::optional<std::string> error;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && !error)
+        error = std::strerror(errno);
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = std::strerror(errno);
+    if (error)
+        ::unlink(temp.c_str());
+    return error;
+}
+
+} // namespace
+
+std::string path_for(std::string_view db_path) {
+    // Trailing separators do not end the last component ("a/b/" ends in "b").
+    std::string_view trimmed = db_path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.remove_suffix(1);
+
+    const auto slash = trimmed.rfind('/');
+    const std::string_view parent
+        = slash == std::string_view::npos ? std::string_view {} : trimmed.substr(0, slash + 1);
+    const std::string_view last = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+
+    if (last.empty() || last == "." || last == "..") {
+        std::string path(db_path);
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        return path + std::string(file_name);
+    }
+    return std::string(parent) + std::string(file_name);
+}
+
+std::string bytes(shared::Day today, const std::vector<Task>& tasks) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& task : tasks) {
+        nlohmann::ordered_json row;
+        row["title"] = task.title;
+        row["color"] = task.color ? nlohmann::ordered_json(*task.color) : nlohmann::ordered_json(nullptr);
+        row["done"] = task.done;
+        list.push_back(std::move(row));
+    }
+    nlohmann::ordered_json file;
+    file["day"] = shared::day_text(today);
+    file["tasks"] = std::move(list);
+    // Stored titles are not checked for UTF-8; a broken sequence becomes U+FFFD instead of failing the refresh.
+    return file.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+Widget::Widget(std::string path)
+    : path_(std::move(path)) {
+}
+
+void Widget::show(shared::Day today, const std::vector<Task>& tasks) {
+    std::string next = bytes(today, tasks);
+    if (next == last_)
+        return;
+
+    if (auto error = write_atomically(path_, next)) {
+        std::string message = "Failed to write " + path_ + ": " + *error;
+        if (message != failure_)
+            std::fprintf(stderr, "%s\n", message.c_str());
+        failure_ = std::move(message);
+        return;
+    }
+    failure_.clear();
+    brindlow_reload_widgets();
+    last_ = std::move(next);
+}
+
+} // namespace widget

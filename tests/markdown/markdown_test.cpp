@@ -1,0 +1,213 @@
+#include "app/src/markdown.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+void PrintTo(const MarkdownBlock& block, std::ostream* out) {
+    *out << "{marker \"" << block.marker.toStdString() << "\", text \"" << block.text.toStdString() << "\", checkbox "
+         << block.checkbox << ", depth " << block.depth << ", level " << block.level << ", kind " << block.kind
+         << ", checked " << block.checked << ", quote " << block.quote << "}";
+}
+
+} // namespace ui
+
+namespace {
+
+using ui::MarkdownBlock;
+
+MarkdownBlock text(const char* markup, int depth = 0, bool quote = false) {
+    MarkdownBlock block;
+    block.text = QString::fromUtf8(markup);
+    block.depth = depth;
+    block.quote = quote;
+    return block;
+}
+
+MarkdownBlock heading(int level, const char* markup) {
+    MarkdownBlock block = text(markup);
+    block.kind = MarkdownBlock::Heading;
+    block.level = level;
+    return block;
+}
+
+MarkdownBlock rule() {
+    MarkdownBlock block;
+    block.kind = MarkdownBlock::Rule;
+    return block;
+}
+
+MarkdownBlock item(const char* marker, const char* markup, int depth = 0, bool quote = false) {
+    MarkdownBlock block = text(markup, depth, quote);
+    block.kind = MarkdownBlock::Item;
+    block.marker = QString::fromUtf8(marker);
+    return block;
+}
+
+MarkdownBlock task(int checkbox, bool checked, const char* markup, int depth = 0, bool quote = false) {
+    MarkdownBlock block = item("", markup, depth, quote);
+    block.checkbox = checkbox;
+    block.checked = checked;
+    return block;
+}
+
+struct ParseCase {
+    const char* name;
+    std::string source;
+    std::vector<MarkdownBlock> blocks;
+    std::vector<std::size_t> boxes;
+};
+
+TEST(MarkdownParse, Blocks) {
+    const std::vector<ParseCase> cases = {
+        { "empty text", "", {}, {} },
+        { "one unticked task item", "- [ ] Buy milk", { task(0, false, "Buy milk") }, { 3 } },
+        { "ordered from 3 with a nested bullet list", "3. one\n   - a\n   - b\n4. two\n5. three",
+            { item("3.", "one"), item("•", "a", 1), item("•", "b", 1), item("4.", "two"), item("5.", "three") }, {} },
+        { "item content after the first paragraph", "- first\n\n  more", { item("•", "first"), text("more", 1) }, {} },
+        { "full stop and parenthesis escaped", "Stop. (Now)", { text("Stop\\. \\(Now\\)") }, {} },
+        { "code span around two backticks", "Use `a``b` here", { text("Use ```a``b``` here") }, {} },
+        { "links by scheme",
+            "[rel](notes/a.md) [site](https://example.org/x) [mail](mailto:a@b.c) [bad](javascript:alert(1))",
+            { text("rel [site](<https\\:\\/\\/example\\.org\\/x>) [mail](<mailto\\:a\\@b\\.c>) bad") }, {} },
+        { "autolink literal", "see www.example.com",
+            { text("see [www\\.example\\.com](<http\\:\\/\\/www\\.example\\.com>)") }, {} },
+        { "emphasis, strong, strikethrough", "_a_ __b__ ~c~ ~~d~~", { text("*a* **b** ~~c~~ ~~d~~") }, {} },
+        { "image shows its alternative text", "![a *cat*](cat.png)", { text("a cat") }, {} },
+        { "empty heading", "#", { heading(1, "") }, {} },
+        { "heading wrapped in strong", "## Plan *now*", { heading(2, "**Plan *now***") }, {} },
+        { "rule", "---", { rule() }, {} },
+        { "two by two table", "| a | b |\n|:--|--:|\n| c | d |", { text("a  ·  b"), text("c  ·  d") }, {} },
+        { "code block lines, blank line kept as a break", "```js\nfirst\n\nx``y\n```",
+            { text("`first`\\\n\\\n```x``y```") }, {} },
+        { "empty code block", "```\n```", { text("") }, {} },
+        { "hard and soft breaks are Qt hard breaks", "a  \nb\nc", { text("a\\\nb\\\nc") }, {} },
+        { "HTML block shown literally", "<div>\nhi\n</div>", { text("\\<div\\>\\\nhi\\\n\\<\\/div\\>") }, {} },
+        { "inline HTML shown literally", "a <b>x</b>", { text("a \\<b\\>x\\<\\/b\\>") }, {} },
+        { "footnote reference dropped, definition flowed", "a[^1]\n\n[^1]: note", { text("a"), text("note") }, {} },
+        { "link definition gives nothing", "[x]: https://example.org\n\ntext", { text("text") }, {} },
+        { "block quote with a list", "> - one\n> - [x] two\n>\n> after",
+            { item("•", "one", 0, true), task(0, true, "two", 0, true), text("after", 0, true) }, { 13 } },
+        { "boxes in a nested list and in a quote", "- [ ] a\n  - [x] b\n> * [X] c\n>   1. [ ] d",
+            { task(0, false, "a"), task(1, true, "b", 1), task(2, true, "c", 0, true), task(3, false, "d", 1, true) },
+            { 3, 13, 23, 36 } },
+        { "multi-byte line before a task item", "Grüße 日本\n- [ ] x", { text("Grüße 日本"), task(0, false, "x") },
+            { 18 } },
+        { "byte order mark before the item", "\xEF\xBB\xBF- [x] a", { task(0, true, "a") }, { 6 } },
+        { "CR LF and lone CR line ends", "a\r\n\r\n- [ ] x\r- [x] y",
+            { text("a"), task(0, false, "x"), task(1, true, "y") }, { 8, 16 } },
+        { "box behind another marker on the line", "- - [ ] inner", { item("•", ""), task(0, false, "inner", 1) },
+            { 5 } },
+        { "tab between the brackets", "- [\t] t", { task(0, false, "t") }, { 3 } },
+        { "a later [x] does not tick the box", "- [ ] see [x] here", { task(0, false, "see \\[x\\] here") }, { 3 } },
+        { "escaped bracket is no box", "- \\[ ] no", { item("•", "\\[ \\] no") }, {} },
+        { "box without text after it is no box", "- [ ]", { item("•", "\\[ \\]") }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = markdown::parse(c.source);
+        EXPECT_EQ(parsed.blocks, c.blocks);
+        EXPECT_EQ(parsed.boxes, c.boxes);
+    }
+}
+
+TEST(MarkdownParse, DeepNestingDegradesToPlainText) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        { "block quotes", std::string(200000, '>') + " deep" },
+        { "lists",
+            [] {
+                std::string s;
+                for (int i = 0; i < 50000; ++i)
+                    s += "- ";
+                return s + "deep";
+            }() },
+        { "emphasis", std::string(60000, '*') + "deep" + std::string(60000, '*') },
+        { "links",
+            [] {
+                std::string s;
+                for (int i = 0; i < 30000; ++i)
+                    s += "[a";
+                s += "deep";
+                for (int i = 0; i < 30000; ++i)
+                    s += "](https://x)";
+                return s;
+            }() },
+    };
+    for (const auto& [name, source] : cases) {
+        SCOPED_TRACE(name);
+        const auto parsed = markdown::parse(source);
+        ASSERT_FALSE(parsed.blocks.empty());
+        EXPECT_TRUE(parsed.blocks.back().text.contains("deep"));
+    }
+}
+
+struct CheckCase {
+    const char* name;
+    std::string source;
+    std::size_t n;
+    std::optional<std::string> result;
+};
+
+TEST(MarkdownCheck, TogglesOneByte) {
+    const std::string nested = "Grüße 日本\n- [ ] x\n  - [x] y";
+    const std::vector<CheckCase> cases = {
+        { "tick", "- [ ] Buy milk", 0, "- [x] Buy milk" },
+        { "clear lower case", "- [x] Buy milk", 0, "- [ ] Buy milk" },
+        { "clear upper case", "- [X] a", 0, "- [ ] a" },
+        { "tab becomes x", "- [\t] a", 0, "- [x] a" },
+        { "n equal to the count", "- [ ] a\n- [x] b", 2, std::nullopt },
+        { "no boxes", "", 0, std::nullopt },
+        { "plain list", "- a", 0, std::nullopt },
+        { "after multi-byte text, nested", nested, 1, "Grüße 日本\n- [ ] x\n  - [ ] y" },
+        { "in a quote", "> - [ ] q\n>   - [ ] r", 1, "> - [ ] q\n>   - [x] r" },
+        { "CR LF", "a\r\n\r\n- [ ] x\r\n- [ ] y", 1, "a\r\n\r\n- [ ] x\r\n- [x] y" },
+        { "after a byte order mark", "\xEF\xBB\xBF- [ ] a", 0, "\xEF\xBB\xBF- [x] a" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(markdown::check(c.source, c.n), c.result);
+    }
+}
+
+TEST(MarkdownCheck, TwiceRestoresTheText) {
+    const std::string source = "- [ ] Buy milk";
+    const auto once = markdown::check(source, 0);
+    ASSERT_TRUE(once);
+    EXPECT_TRUE(markdown::parse(*once).blocks.at(0).checked);
+    EXPECT_EQ(markdown::check(*once, 0), source);
+}
+
+TEST(MarkdownInline, EscapeAndCodeSpan) {
+    const std::vector<std::tuple<const char*, std::string, std::string>> escapes = {
+        { "ASCII punctuation", "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
+            "\\!\\\"\\#\\$\\%\\&\\'\\(\\)\\*\\+\\,\\-\\.\\/\\:\\;\\<\\=\\>\\?\\@\\[\\\\\\]\\^\\_\\`\\{\\|\\}\\~" },
+        { "letters, digits, spaces, non-ASCII kept", "a Z 09 ü 日", "a Z 09 ü 日" },
+        { "U+E541 dropped",
+            "a\xEE\x95\x81"
+            "b",
+            "ab" },
+    };
+    for (const auto& [name, in, out] : escapes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(markdown::escape(in), out);
+    }
+
+    const std::vector<std::tuple<const char*, std::string, std::string>> spans = {
+        { "empty", "", "" },
+        { "blank", "  ", "  " },
+        { "plain", "a.b", "`a.b`" },
+        { "one backtick inside", "a`b", "``a`b``" },
+        { "two backticks inside", "a``b", "```a``b```" },
+        { "starts with a backtick", "`a", "`` `a ``" },
+        { "ends with a backtick", "a`", "`` a` ``" },
+    };
+    for (const auto& [name, in, out] : spans) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(markdown::code_span(in), out);
+    }
+}
+
+} // namespace

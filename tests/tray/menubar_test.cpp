@@ -1,0 +1,148 @@
+#include "app/src/menubar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class MenuBarTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance())
+            return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "tray_tests";
+        static char* argv[] = { name, nullptr };
+        new QApplication(argc, argv); // lives for the whole test process
+    }
+
+    // Runs the event loop until it has nothing left to do right now.
+    static void turn() {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+};
+
+TEST_F(MenuBarTest, LaterRunsOnTheNextTurnOfTheLoopInOrder) {
+    std::vector<int> ran;
+    menubar::later([&] { ran.push_back(1); });
+    menubar::later([&] { ran.push_back(2); });
+    EXPECT_TRUE(ran.empty()) << "never inside the calling code";
+    turn();
+    EXPECT_EQ(ran, (std::vector<int> { 1, 2 }));
+    menubar::later({}); // an empty action is ignored
+    turn();
+}
+
+TEST_F(MenuBarTest, NoTrayCreatesNothingAndFailsNothing) {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this session has a tray";
+    int actions = 0;
+    menubar::MenuBar bar([&] { ++actions; }, [&] { ++actions; });
+    bar.update(true, "Write", { "Pause", "Done", "Show Brindlow" });
+    EXPECT_EQ(bar.item(), nullptr);
+    bar.set_title(" 01:02:03");
+    bar.update(true, "Write", {});
+    bar.update(false, "", { "Pause", "Done", "Show Brindlow" });
+    EXPECT_EQ(bar.item(), nullptr);
+    turn();
+    EXPECT_EQ(actions, 0);
+}
+
+// With a tray (forced here: the offscreen platform has none), the item follows the clock.
+TEST_F(MenuBarTest, ItemFollowsTheClockAndDefersItsActions) {
+    int pauses = 0;
+    int dones = 0;
+    menubar::MenuBar* holder = nullptr;
+    menubar::MenuBar bar(
+        [&] {
+            ++pauses;
+            holder->update(false, "", {}); // as the refresh after a pause does: the item goes
+        },
+        [&] { ++dones; }, [] { return true; });
+    holder = &bar;
+
+    bar.update(true, "Write", { "Pause", "Done", "Show Brindlow" });
+    ASSERT_NE(bar.item(), nullptr);
+    const auto* item = bar.item();
+    EXPECT_TRUE(item->status_item->isVisible());
+    EXPECT_FALSE(item->status_item->icon().isNull());
+    EXPECT_EQ(item->status_item->contextMenu(), item->menu.get());
+    const auto actions = item->menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[0]->text(), "Pause");
+    EXPECT_EQ(actions[1]->text(), "Done");
+    EXPECT_EQ(actions[3]->text(), "Show Brindlow");
+    EXPECT_EQ(item->status_item->toolTip(), "Write");
+
+    bar.set_title(" 00:01");
+    EXPECT_EQ(item->status_item->toolTip(), QString::fromUtf8("Write — 00:01"));
+
+    // A later refresh: new title, a shorter list of menu titles only renames what it has.
+    bar.update(true, "Edit", { "Pause!" });
+    EXPECT_EQ(bar.item(), item) << "kept while running";
+    EXPECT_EQ(actions[0]->text(), "Pause!");
+    EXPECT_EQ(actions[1]->text(), "Done");
+    EXPECT_EQ(item->status_item->toolTip(), QString::fromUtf8("Edit — 00:01"));
+
+    actions[1]->trigger();
+    EXPECT_EQ(dones, 0) << "deferred";
+    turn();
+    EXPECT_EQ(dones, 1);
+
+    actions[0]->trigger();
+    EXPECT_EQ(pauses, 0) << "deferred";
+    ASSERT_NE(bar.item(), nullptr);
+    turn();
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(bar.item(), nullptr);
+
+    // A new run starts without the old clock text.
+    bar.update(true, "Read", { "Pause", "Done", "Show Brindlow" });
+    ASSERT_NE(bar.item(), nullptr);
+    EXPECT_EQ(bar.item()->status_item->toolTip(), "Read");
+}
+
+TEST_F(MenuBarTest, ShowRestoresMinimisedWindows) {
+    QWindow window;
+    window.resize(200, 100);
+    window.show();
+    window.setWindowStates(Qt::WindowMinimized | Qt::WindowMaximized);
+
+    menubar::MenuBar bar({}, {}, [] { return true; });
+    bar.update(true, "Write", { "Pause", "Done", "Show Brindlow" });
+    ASSERT_NE(bar.item(), nullptr);
+    bar.item()->menu_items[2]->trigger();
+    EXPECT_EQ(window.windowStates(), Qt::WindowMaximized) << "minimised no more, still maximised";
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MenuBarTest, ToolTipShowsTitleAndClock) {
+    EXPECT_EQ(menubar::tool_tip("Write", " 01:02:03"), QString::fromUtf8("Write — 01:02:03"));
+    EXPECT_EQ(menubar::tool_tip("Write", ""), "Write") << "before the first tick";
+    EXPECT_EQ(menubar::tool_tip("", " 100:05"), QString::fromUtf8(" — 100:05"));
+}
+
+TEST_F(MenuBarTest, UseOffTheMainThreadIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    menubar::MenuBar bar;
+    const auto off_thread = [&](auto f) {
+        std::thread thread(f);
+        thread.join();
+    };
+    EXPECT_DEATH(off_thread([&] { bar.update(true, "Write", {}); }), "Menu bar is used off the main thread");
+    EXPECT_DEATH(off_thread([&] { bar.set_title(" 00:01"); }), "Menu bar is used off the main thread");
+}
+
+} // namespace
