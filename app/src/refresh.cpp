@@ -1,0 +1,593 @@
+#include "app/src/refresh.h"
+
+#include "app/src/color.h"
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+#include "app/src/dates.h"
+#include "app/src/refresh_queries.h"
+#include "app/src/statistics.h"
+#include "app/src/today.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace refresh {
+
+namespace {
+
+using shared::Day;
+using shared::Timestamp;
+
+constexpr std::int64_t nanos_per_second = 1'000'000'000;
+constexpr int monthly_row = 7;
+constexpr int yearly_row = 8;
+
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+int clamp_int(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// Whole seconds and the non-negative nanoseconds within the second of an instant.
+std::pair<std::int64_t, std::int64_t> split(Timestamp time) {
+    const std::int64_t count = time.time_since_epoch().count();
+    std::int64_t seconds = count / nanos_per_second;
+    std::int64_t fraction = count % nanos_per_second;
+    if (fraction < 0) {
+        fraction += nanos_per_second;
+        --seconds;
+    }
+    return { seconds, fraction };
+}
+
+std::int64_t tracked_seconds(Timestamp start, Timestamp end) {
+    return std::max<std::int64_t>(0, seconds_between(start, end));
+}
+
+// The plan rows a routine is listed on: weekday rows by its weekdays (every one when daily), or the monthly or the
+// yearly row. Repeat values beyond the known kinds count as weekly.
+bool stands_on(const models::Routine& routine, int row) {
+    if (row == yearly_row)
+        return routine.repeat == models::yearly;
+    if (row == monthly_row)
+        return routine.repeat == models::monthly;
+    if (row < 0 || row > 6 || routine.repeat == models::monthly || routine.repeat == models::yearly)
+        return false;
+    return routine.repeat == models::daily || ((static_cast<std::uint16_t>(routine.weekdays) >> row) & 1U) != 0;
+}
+
+// The first day of the month the day picker shows; none outside the calendar.
+std::optional<Day> month_first(const Inputs& in) {
+    const std::int64_t m
+        = std::int64_t { int(in.today.year()) } * 12 + (unsigned(in.today.month()) - 1) + in.month_offset;
+    const std::int64_t year = m >= 0 ? m / 12 : -((-m + 11) / 12);
+    const std::int64_t month = m - year * 12;
+    if (year < int(date::year::min()) || year > int(date::year::max()))
+        return std::nullopt;
+    const Day first = date::year { int(year) } / date::month { unsigned(month + 1) } / date::day { 1 };
+    if (!first.ok())
+        return std::nullopt;
+    return first;
+}
+
+Day next_month(Day first) {
+    return Day { first.year() / first.month() / date::day { 1 } + date::months { 1 } };
+}
+
+// The days whose routine previews a refresh shows: the shown day, and the seven days after today when that is shown.
+std::vector<Day> preview_days(const Inputs& in) {
+    std::vector<Day> days;
+    if (in.shown_day > in.today)
+        days.push_back(in.shown_day);
+    if (in.shown_day == in.today)
+        for (int k = 1; k <= 7; ++k)
+            days.push_back(app::add_days(in.today, k));
+    return days;
+}
+
+// The lookups a refresh builds once from its rows.
+struct Tables {
+    std::unordered_map<std::string, const models::Goal*> goals;
+    std::unordered_map<std::string, const models::Task*> tasks;
+    std::unordered_map<std::string, std::string> task_goals;
+    std::unordered_map<std::string, std::int64_t> tracked;
+    std::unordered_map<std::string, int> open_routine_tasks;
+
+    Tables(const Load& load, Timestamp now) {
+        for (const auto& goal : load.goals)
+            goals.emplace(goal.id, &goal);
+        for (const auto& task : load.tasks) {
+            tasks.emplace(task.id, &task);
+            task_goals.emplace(task.id, task.goal_id);
+            if (!task.deleted && !task.completed_at && task.routine_id)
+                ++open_routine_tasks[*task.routine_id];
+        }
+        for (const auto& entry : load.entries)
+            tracked[entry.task_id] += tracked_seconds(entry.started_at, entry.ended_at.value_or(now));
+    }
+
+    const models::Goal* goal(const std::string& id) const {
+        const auto found = goals.find(id);
+        return found == goals.end() ? nullptr : found->second;
+    }
+
+    const models::Task* task(const std::string& id) const {
+        const auto found = tasks.find(id);
+        return found == tasks.end() ? nullptr : found->second;
+    }
+
+    int open_of(const std::string& routine_id) const {
+        const auto found = open_routine_tasks.find(routine_id);
+        return found == open_routine_tasks.end() ? 0 : found->second;
+    }
+};
+
+ui::Task task_record(const models::Task& task, Day today, const Tables& tables) {
+    ui::Task record;
+    record.id = text(task.id);
+    record.goal_id = text(task.goal_id);
+    if (const auto* goal = tables.goal(task.goal_id)) {
+        record.goal_name = text(goal->name);
+        record.color = app::color(goal->color);
+    }
+    record.title = text(task.title);
+    record.description = text(task.description);
+    record.routine_id = text(task.routine_id.value_or(""));
+    if (task.due) {
+        record.due = date(*task.due, today);
+        record.has_due = true;
+    }
+    record.due_early = task.due_early;
+    record.done = task.completed_at.has_value();
+    if (const auto found = tables.tracked.find(task.id); found != tables.tracked.end())
+        record.minutes = clamp_int(found->second / 60);
+    record.recurring = task.routine_id.has_value();
+    return record;
+}
+
+// The tasks of one day that are not deleted, in listed order.
+std::vector<models::Task> day_list(const Load& load, Day day) {
+    std::vector<models::Task> list;
+    for (const auto& task : load.tasks)
+        if (!task.deleted && task.day == day)
+            list.push_back(task);
+    today::sort(list);
+    return list;
+}
+
+// The routine tasks that `day` will get and that do not exist yet.
+QList<ui::Task> previews(const Load& load, const Inputs& in, const Tables& tables, Day day) {
+    QList<ui::Task> list;
+    if (day <= in.today)
+        return list;
+    for (const auto& routine : load.routines) {
+        if (!routine.on(day))
+            continue;
+        const auto* goal = tables.goal(routine.goal_id);
+        if (!goal || goal->archived)
+            continue;
+        // A routine whose stored id is no UUID has no task id to show.
+        const auto id = routine.task_id(day);
+        if (!id || tables.task(*id))
+            continue;
+
+        std::string title = routine.title;
+        if (!routine.variant_lines().empty()) {
+            std::int64_t n = tables.open_of(routine.id);
+            for (Day d = app::add_days(in.today, 1); d < day; d = app::add_days(d, 1))
+                n += routine.on(d) ? 1 : 0;
+            if (const auto variant = routine.variant(static_cast<std::int32_t>(n)))
+                title.append(": ").append(*variant);
+        }
+
+        ui::Task preview;
+        preview.id = text(*id);
+        preview.goal_id = text(goal->id);
+        preview.goal_name = text(goal->name);
+        preview.color = app::color(goal->color);
+        preview.title = text(title);
+        preview.routine_id = text(routine.id);
+        preview.preview = true;
+        preview.recurring = true;
+        list.push_back(std::move(preview));
+    }
+    return list;
+}
+
+QList<ui::PlannedDay> planned(const Load& load, const Inputs& in, const Tables& tables) {
+    std::map<Day, std::vector<const models::Task*>> stored;
+    for (const auto& task : load.tasks)
+        if (!task.deleted && task.day > in.today)
+            stored[task.day].push_back(&task);
+
+    std::map<Day, QList<ui::Task>> groups;
+    for (auto& [day, tasks] : stored) {
+        std::sort(tasks.begin(), tasks.end(), [](const models::Task* a, const models::Task* b) {
+            return std::tie(a->position, a->id) < std::tie(b->position, b->id);
+        });
+        auto& group = groups[day];
+        for (const auto* task : tasks)
+            group.push_back(task_record(*task, in.today, tables));
+    }
+    for (int k = 1; k <= 7; ++k) {
+        const Day day = app::add_days(in.today, k);
+        auto list = previews(load, in, tables, day);
+        if (!list.empty())
+            groups[day].append(list);
+    }
+
+    QList<ui::PlannedDay> days;
+    for (auto& [day, tasks] : groups)
+        days.push_back(ui::PlannedDay { date(day, in.today), std::move(tasks) });
+    return days;
+}
+
+ui::Month calendar(const Load& load, const Inputs& in) {
+    ui::Month grid;
+    // A month offset beyond the calendar shows an empty grid instead of ending the program.
+    const auto first = month_first(in);
+    if (!first)
+        return grid;
+    const Day next = next_month(*first);
+
+    std::unordered_set<int> busy;
+    for (const auto& task : load.tasks)
+        if (!task.deleted && task.day >= *first && task.day < next)
+            busy.insert(unsigned(task.day.day()));
+
+    const int weekday = app::weekday(*first);
+    const int blanks = in.sunday ? (weekday + 1) % 7 : weekday;
+    for (int i = 0; i < blanks; ++i)
+        grid.days.push_back(ui::MonthDay {});
+    for (Day d = *first; d < next; d = app::add_days(d, 1))
+        grid.days.push_back(ui::MonthDay {
+            int(unsigned(d.day())), app::days_between(in.today, d), busy.contains(int(unsigned(d.day()))) });
+    while (grid.days.size() % 7 != 0)
+        grid.days.push_back(ui::MonthDay {});
+    grid.month = int(unsigned(first->month())) - 1;
+    grid.year = int(first->year());
+    return grid;
+}
+
+// The day a routine's Plan row points at: a day of this or next week on which a two-weekly routine runs, else its
+// anchor day, or today without one.
+Day reference_day(const models::Routine& routine, Day today) {
+    if (routine.repeat != models::every_two_weeks)
+        return routine.day.value_or(today);
+    if (!routine.day)
+        return today;
+    const auto monday = [](Day day) { return date::sys_days(day) - date::days(app::weekday(day)); };
+    const auto weeks = (monday(today) - monday(*routine.day)).count() / 7;
+    return weeks % 2 == 0 ? today : app::add_days(today, 7);
+}
+
+ui::Routine routine_record(const models::Routine& routine, Day today, const Tables& tables) {
+    ui::Routine record;
+    record.id = text(routine.id);
+    record.goal_id = text(routine.goal_id);
+    record.title = text(routine.title);
+    if (const auto* goal = tables.goal(routine.goal_id))
+        record.color = app::color(goal->color);
+    record.repeat = routine.repeat;
+    record.weekday = routine.weekday;
+    record.weekdays = routine.weekdays;
+    record.day = date(reference_day(routine, today), today);
+    QStringList lines;
+    for (const auto line : routine.variant_lines())
+        lines.push_back(text(line));
+    record.variants_text = lines.join(" / ");
+    record.variants = std::move(lines);
+    if (const auto next = routine.variant(tables.open_of(routine.id)))
+        record.next = text(*next);
+    return record;
+}
+
+QList<ui::Day> plan_rows(const Load& load, const Inputs& in, const Tables& tables) {
+    const Day first = statistics::week_start(in.today, in.sunday);
+    const int today = app::weekday(in.today);
+    std::vector<int> rows;
+    for (int i = 0; i < 7; ++i)
+        rows.push_back(app::weekday(app::add_days(first, i)));
+    rows.push_back(monthly_row);
+    rows.push_back(yearly_row);
+
+    QList<ui::Day> days;
+    for (const int row : rows) {
+        ui::Day day;
+        day.weekday = row;
+        day.today = row == today;
+        for (const auto& routine : load.routines)
+            if (stands_on(routine, row))
+                day.routines.push_back(routine_record(routine, in.today, tables));
+        days.push_back(std::move(day));
+    }
+    return days;
+}
+
+ui::Block block(const models::Entry& entry, const Inputs& in, const Tables& tables) {
+    ui::Block bar;
+    if (const auto* task = tables.task(entry.task_id)) {
+        bar.label = text(task->title);
+        if (const auto* goal = tables.goal(task->goal_id))
+            bar.color = app::color(goal->color);
+    }
+    bar.start = app::local_hours(entry.started_at, in.tz);
+    bar.end = app::local_hours(entry.ended_at.value_or(in.now), in.tz);
+    return bar;
+}
+
+} // namespace
+
+std::int64_t seconds_between(Timestamp start, Timestamp end) {
+    const auto [start_s, start_f] = split(start);
+    const auto [end_s, end_f] = split(end);
+    const std::int64_t seconds = end_s - start_s;
+    const std::int64_t fraction = end_f - start_f;
+    if (seconds > 0 && fraction < 0)
+        return seconds - 1;
+    if (seconds < 0 && fraction > 0)
+        return seconds + 1;
+    return seconds;
+}
+
+Timestamp entries_start(const Inputs& in) {
+    const Day first = statistics::first_day(in.today, in.sunday, in.statistics_offset);
+    return app::day_start(std::min(in.shown_day, first), in.tz);
+}
+
+ui::Date date(Day day, Day today) {
+    return ui::Date { int(unsigned(day.day())), int(unsigned(day.month())) - 1, app::days_between(today, day),
+        app::weekday(day) };
+}
+
+database::Result<Load> load_full(database::Connection& db, const Inputs& in) {
+    namespace statements = database::statements;
+    namespace manager = database::manager;
+    const Timestamp start = entries_start(in);
+    Load load;
+    auto goals = statements::goals_query(db);
+    if (!goals)
+        return goals.error();
+    load.goals = std::move(*goals);
+    auto tasks = statements::all_tasks_query(db);
+    if (!tasks)
+        return tasks.error();
+    load.tasks = std::move(*tasks);
+    auto routines = manager::routines::list(db);
+    if (!routines)
+        return routines.error();
+    load.routines = std::move(*routines);
+    auto entries = manager::entries::since(db, start);
+    if (!entries)
+        return entries.error();
+    load.entries = std::move(*entries);
+    auto running = manager::entries::running(db);
+    if (!running)
+        return running.error();
+    load.running = std::move(*running);
+    return load;
+}
+
+database::Result<Load> load(database::Connection& db, const Inputs& in) {
+    namespace manager = database::manager;
+    const Timestamp start = entries_start(in);
+    Load load;
+    auto goals = database::statements::goals_query(db);
+    if (!goals)
+        return goals.error();
+    load.goals = std::move(*goals);
+    auto routines = manager::routines::list(db);
+    if (!routines)
+        return routines.error();
+    load.routines = std::move(*routines);
+    auto entries = manager::entries::since(db, start);
+    if (!entries)
+        return entries.error();
+    load.entries = std::move(*entries);
+    auto running = queries::running_entry(db);
+    if (!running)
+        return running.error();
+    load.running = std::move(*running);
+
+    // Each read adds the rows it finds; a row found twice is kept once, and all go back into storage order so
+    // that ties in a day's order fall as they do over the whole table.
+    std::vector<queries::Row> rows;
+    std::unordered_set<std::int64_t> seen;
+    const auto take = [&](database::Result<std::vector<queries::Row>> found) -> database::Result<void> {
+        if (!found)
+            return found.error();
+        for (auto& row : *found)
+            if (seen.insert(row.first).second)
+                rows.push_back(std::move(row));
+        return {};
+    };
+
+    std::vector<std::pair<Day, Day>> ranges { { in.today, in.today } };
+    if (in.shown_day != in.today)
+        ranges.emplace_back(in.shown_day, in.shown_day);
+    if (const auto first = month_first(in))
+        ranges.emplace_back(*first, app::add_days(next_month(*first), -1));
+    for (const auto& [first, last] : ranges)
+        if (auto taken = take(queries::tasks_between(db, first, last)); !taken)
+            return taken.error();
+    // Planned days are shown only under today.
+    if (in.shown_day == in.today)
+        if (auto taken = take(queries::tasks_after(db, in.today)); !taken)
+            return taken.error();
+    // Open routine tasks only choose variants; without variants the whole-table pass is not needed.
+    const bool variants = std::any_of(
+        load.routines.begin(), load.routines.end(), [](const auto& routine) { return !routine.variants.empty(); });
+    if (variants)
+        if (auto taken = take(queries::open_routine_tasks(db)); !taken)
+            return taken.error();
+    if (auto taken = take(queries::entry_tasks(db, start)); !taken)
+        return taken.error();
+
+    std::vector<std::string> ids;
+    if (load.running)
+        ids.push_back(load.running->task_id);
+    for (const Day day : preview_days(in))
+        for (const auto& routine : load.routines)
+            if (routine.on(day))
+                if (auto id = routine.task_id(day))
+                    ids.push_back(std::move(*id));
+    for (const auto& id : ids)
+        if (auto taken = take(queries::task(db, id)); !taken)
+            return taken.error();
+
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    load.tasks.reserve(rows.size());
+    for (auto& row : rows)
+        load.tasks.push_back(std::move(row.second));
+    return load;
+}
+
+View build(const Load& load, const Inputs& in) {
+    const Tables tables(load, in.now);
+    View view;
+
+    // Statistics and goal rows.
+    std::vector<statistics::Goal> goals;
+    for (const auto& goal : load.goals) {
+        const bool included = !in.hidden.contains(goal.id);
+        goals.push_back(statistics::Goal { goal.id, app::color(goal.color), included });
+        view.statistics_goals.push_back(included);
+    }
+    auto stats = statistics::compute(
+        goals, load.entries, tables.task_goals, in.today, in.sunday, in.now, in.statistics_offset, in.tz);
+    for (std::size_t i = 0; i < load.goals.size(); ++i) {
+        const auto& goal = load.goals[i];
+        view.goals.push_back(ui::Goal { text(goal.id), text(goal.name), text(goal.description), goals[i].color,
+            i < stats.current_week.size() ? stats.current_week[i] : 0.0f, goal.archived });
+        view.goal_count += goal.archived ? 0 : 1;
+    }
+    for (const auto color : palette_colors)
+        view.palette.push_back(app::color(color));
+
+    // Today's list for the widget, and the shown day's list.
+    const auto today_list = day_list(load, in.today);
+    for (const auto& task : today_list) {
+        const auto* goal = tables.goal(task.goal_id);
+        view.widget.push_back(widget::Task {
+            task.title, goal ? std::optional<std::string>(goal->color) : std::nullopt, task.completed_at.has_value() });
+    }
+    const bool shows_today = in.shown_day == in.today;
+    const auto shown_list = shows_today ? today_list : day_list(load, in.shown_day);
+    for (const auto& task : shown_list)
+        view.tasks.push_back(task_record(task, in.today, tables));
+    view.tasks.append(previews(load, in, tables, in.shown_day));
+
+    const auto done_today = static_cast<std::size_t>(std::count_if(
+        today_list.begin(), today_list.end(), [](const auto& task) { return task.completed_at.has_value(); }));
+    view.task_count = clamp_int(static_cast<std::int64_t>(shown_list.size()));
+    if (shows_today)
+        view.done_count = clamp_int(static_cast<std::int64_t>(done_today));
+    else if (in.shown_day > in.today)
+        view.done_count = clamp_int(std::count_if(
+            shown_list.begin(), shown_list.end(), [](const auto& task) { return task.completed_at.has_value(); }));
+    else
+        view.done_count = view.task_count;
+    view.shown_day = date(in.shown_day, in.today);
+    if (shows_today)
+        view.planned = planned(load, in, tables);
+
+    // Focus: the running task, else today's first open task.
+    const models::Task* running = nullptr;
+    if (load.running)
+        if (const auto* task = tables.task(load.running->task_id); task && !task->deleted)
+            running = task;
+    const models::Task* focus = running;
+    if (!focus && done_today < today_list.size())
+        focus = &today_list[done_today];
+    view.has_focus = focus != nullptr;
+    view.running = running != nullptr;
+    if (running)
+        view.running_title = running->title;
+    if (focus) {
+        view.focus = task_record(*focus, in.today, tables);
+        view.clock.task = focus->id;
+    }
+
+    // The shown day's bars and time worked.
+    const Timestamp from = app::day_start(in.shown_day, in.tz);
+    const Timestamp to = app::day_start(app::add_days(in.shown_day, 1), in.tz);
+    for (const auto& entry : load.entries) {
+        if (entry.started_at < from || entry.started_at >= to)
+            continue;
+        view.clock.blocks.push_back(block(entry, in, tables));
+        if (shows_today && !entry.ended_at)
+            continue; // the tick adds the running time
+        view.clock.worked += tracked_seconds(entry.started_at, entry.ended_at.value_or(in.now));
+    }
+
+    view.calendar = calendar(load, in);
+    view.days = plan_rows(load, in, tables);
+    view.week = std::move(stats.week);
+    view.month = std::move(stats.month);
+    view.year = std::move(stats.year);
+
+    view.clock.day = in.today;
+    if (running)
+        view.clock.started = load.running->started_at;
+    view.clock.today = shows_today;
+    return view;
+}
+
+std::int64_t base(std::span<const models::Entry> entries) {
+    std::int64_t seconds = 0;
+    for (const auto& entry : entries)
+        if (entry.ended_at)
+            seconds += tracked_seconds(entry.started_at, *entry.ended_at);
+    return seconds;
+}
+
+Tick tick(const Clock& clock, Timestamp now, bool seconds, const date::time_zone* tz) {
+    const std::int64_t running = clock.started ? tracked_seconds(*clock.started, now) : 0;
+    Tick result;
+    result.elapsed = clamp_int(clock.base + running);
+    if (clock.started) {
+        const std::int64_t total = running + clock.base;
+        char buffer[64];
+        if (seconds)
+            std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", static_cast<long long>(total / 3600),
+                static_cast<long long>(total / 60 % 60), static_cast<long long>(total % 60));
+        else
+            std::snprintf(buffer, sizeof buffer, "%02lld:%02lld", static_cast<long long>(total / 3600),
+                static_cast<long long>(total / 60 % 60));
+        result.title = buffer;
+    }
+    result.worked_minutes = clamp_int((clock.today ? clock.worked + running : clock.worked) / 60);
+    const float hours = app::local_hours(now, tz);
+    result.now_hours = clock.today ? hours : -1.0f;
+    result.blocks = clock.blocks;
+    if (clock.today && clock.started && !result.blocks.isEmpty())
+        result.blocks.back().end = hours;
+    return result;
+}
+
+bool stale(const Clock& clock, Timestamp now, const date::time_zone* tz) {
+    return app::local_day(now, tz) != clock.day;
+}
+
+std::chrono::milliseconds tick_delay(const Clock& clock, Timestamp now) {
+    std::int64_t fraction = split(now).second;
+    if (clock.started) {
+        // The sub-second part of the running clock; a start in the future has none.
+        if (*clock.started > now)
+            fraction = 0;
+        else if ((fraction -= split(*clock.started).second) < 0)
+            fraction += nanos_per_second;
+    }
+    const std::int64_t ms = std::min<std::int64_t>(fraction / 1'000'000, 999);
+    return std::chrono::milliseconds(1010 - ms);
+}
+
+} // namespace refresh

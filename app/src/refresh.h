@@ -1,0 +1,134 @@
+#pragma once
+
+// What a refresh shows, computed from the stored rows as plain values, and the clock that ticks between refreshes.
+// The loads run inside the caller's transaction; everything else is pure and reads no clock of its own.
+
+#include "app/src/database/result.h"
+#include "app/src/database/sqlite.h"
+#include "app/src/models/entry.h"
+#include "app/src/models/goal.h"
+#include "app/src/models/routine.h"
+#include "app/src/models/task.h"
+#include "app/src/widget.h"
+#include "shared/values.h"
+#include "ui/records.h"
+#include "ui/statistics_records.h"
+
+#include <QColor>
+#include <QList>
+#include <chrono>
+#include <cstdint>
+#include <date/tz.h>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace refresh {
+
+// The stored rows a refresh works on.
+struct Load {
+    std::vector<models::Goal> goals; // not deleted; active first, each group by position
+    // Every row (load_full) or the rows the views need (load), in storage order; deleted and completed ones
+    // included.
+    std::vector<models::Task> tasks;
+    std::vector<models::Routine> routines; // not deleted; by position, then id
+    std::vector<models::Entry> entries; // not deleted, started at or after entries_start, by start
+    std::optional<models::Entry> running;
+};
+
+// The values a refresh takes once at its start.
+struct Inputs {
+    shared::Day today {};
+    shared::Timestamp now {};
+    bool sunday = false; // weeks start on Sunday
+    shared::Day shown_day {};
+    int month_offset = 0;
+    std::int32_t statistics_offset = 0;
+    std::unordered_set<std::string> hidden; // goals left out of the statistics
+    const date::time_zone* tz = nullptr;
+};
+
+// The focus clock: a snapshot of the stored data that ticks only add the current time to.
+struct Clock {
+    std::optional<std::string> task; // the focus task
+    shared::Day day {}; // today at the refresh that built it
+    std::optional<shared::Timestamp> started; // start of the running entry while its task exists
+    std::int64_t base = 0; // seconds on the focus task by its ended entries
+    std::int64_t worked = 0; // seconds on the shown day, without the running entry when that is today
+    bool today = false; // the shown day is today
+    QList<ui::Block> blocks; // bars of the shown day, in start order
+};
+
+// Everything one refresh writes, in plain values.
+struct View {
+    QList<ui::Goal> goals;
+    int goal_count = 0;
+    QList<QColor> palette;
+    std::vector<widget::Task> widget; // today's list for the widget file
+    QList<ui::Task> tasks; // the shown day: stored tasks, then previews
+    int task_count = 0;
+    int done_count = 0;
+    ui::Date shown_day;
+    QList<ui::PlannedDay> planned;
+    std::optional<ui::Task> focus; // none: the previous focus stays shown
+    bool has_focus = false;
+    bool running = false;
+    std::string running_title; // the running task's title; "" when nothing runs
+    ui::Month calendar;
+    QList<ui::Day> days; // plan rows
+    QList<bool> statistics_goals;
+    ui::Period week;
+    ui::Period month;
+    ui::Period year;
+    // `base` is 0 here: the App sets it from the focus task's own entries (see `base`).
+    Clock clock;
+};
+
+// What one tick shows.
+struct Tick {
+    int elapsed = 0; // seconds on the focus task
+    int worked_minutes = 0; // minutes on the shown day
+    float now_hours = -1; // hours of the local time of day; -1 when the shown day is not today
+    QList<ui::Block> blocks;
+    std::optional<std::string> title; // the clock text for the status item while the clock runs
+};
+
+// The goal palette, in order.
+inline constexpr std::string_view palette_colors[]
+    = { "#8c9a7c", "#7d8b9c", "#b8876c", "#b9a27a", "#9a8a9c", "#7f9a96" };
+
+// Whole seconds from start to end, truncated toward zero; any two timestamps, without overflow.
+std::int64_t seconds_between(shared::Timestamp start, shared::Timestamp end);
+
+// First instant of the entries a refresh loads: local midnight of the earlier of the shown day and the first day
+// of the statistics.
+shared::Timestamp entries_start(const Inputs& in);
+
+// Every row the views could show, as the refresh has always read them (every task row of all time).
+database::Result<Load> load_full(database::Connection& db, const Inputs& in);
+
+// The rows that `build` looks at, through indexed queries; `build` gives the same view as from `load_full`.
+database::Result<Load> load(database::Connection& db, const Inputs& in);
+
+// Everything the views show, from the loaded rows.
+View build(const Load& load, const Inputs& in);
+
+// Seconds of the focus task's ended entries (its entries of all time, from `task_entries_query`).
+std::int64_t base(std::span<const models::Entry> entries);
+
+// The clock's values at `now`; `seconds` adds seconds to the clock text.
+Tick tick(const Clock& clock, shared::Timestamp now, bool seconds, const date::time_zone* tz);
+
+// The local date has changed since the clock was built: a refresh is due instead of a tick.
+bool stale(const Clock& clock, shared::Timestamp now, const date::time_zone* tz);
+
+// Delay to the next tick: 10 ms after the running clock (or the wall clock) passes its next whole second.
+std::chrono::milliseconds tick_delay(const Clock& clock, shared::Timestamp now);
+
+// The conversions shared with the callbacks.
+ui::Date date(shared::Day day, shared::Day today);
+
+} // namespace refresh

@@ -1,0 +1,94 @@
+#include "app/src/refresh_queries.h"
+
+#include "app/src/database/statements.h"
+
+#include <string>
+
+namespace refresh::queries {
+
+namespace {
+
+using database::Query;
+using database::Result;
+using database::value_of;
+
+// The task columns in record order, then the rowid.
+std::string select(std::string_view tail) {
+    std::string sql = "SELECT tasks.id, tasks.goal_id, tasks.routine_id, tasks.title, tasks.description, tasks.day,"
+                      " tasks.due, tasks.due_early, tasks.due_moved, tasks.position, tasks.completed_at,"
+                      " tasks.updated_at, tasks.deleted, tasks.dirty, tasks.rowid FROM tasks";
+    sql.append(tail);
+    return sql;
+}
+
+Result<std::vector<Row>> rows(
+    database::Connection& db, const Query& query, const std::vector<database::Value>& values) {
+    std::vector<Row> found;
+    auto loaded = db.load(query, values, [&](database::Row& row) -> Result<void> {
+        auto task = database::from_row<models::Task>(row);
+        if (!task)
+            return task.error();
+        auto rowid = row.bigint();
+        if (!rowid)
+            return rowid.error();
+        found.emplace_back(*rowid, std::move(*task));
+        return {};
+    });
+    if (!loaded)
+        return loaded.error();
+    return found;
+}
+
+} // namespace
+
+Result<std::vector<Row>> tasks_between(database::Connection& db, shared::Day first, shared::Day last) {
+    static const Query query { "refresh_tasks_between_query",
+        select(" WHERE ((tasks.deleted = ?) AND (tasks.day BETWEEN ? AND ?))") };
+    return rows(db, query, { value_of(false), value_of(first), value_of(last) });
+}
+
+Result<std::vector<Row>> tasks_after(database::Connection& db, shared::Day day) {
+    static const Query query { "refresh_tasks_after_query",
+        select(" WHERE ((tasks.deleted = ?) AND (tasks.day > ?))") };
+    return rows(db, query, { value_of(false), value_of(day) });
+}
+
+Result<std::vector<Row>> open_routine_tasks(database::Connection& db) {
+    static const Query query { "refresh_open_routine_tasks_query",
+        select(" WHERE (((tasks.routine_id IS NOT NULL) AND (tasks.completed_at IS NULL)) AND (tasks.deleted = ?))") };
+    return rows(db, query, { value_of(false) });
+}
+
+Result<std::vector<Row>> entry_tasks(database::Connection& db, shared::Timestamp since) {
+    static const Query query { "refresh_entry_tasks_query",
+        select(" WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
+               " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?))))") };
+    return rows(db, query, { value_of(false), value_of(since) });
+}
+
+Result<std::optional<models::Entry>> running_entry(database::Connection& db) {
+    static const Query query { "refresh_running_entry_query",
+        "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at, entries.updated_at,"
+        " entries.deleted, entries.dirty FROM entries NOT INDEXED"
+        " WHERE ((entries.ended_at IS NULL) AND (entries.deleted = ?))"
+        " ORDER BY entries.started_at DESC, entries.rowid DESC LIMIT ?" };
+    std::optional<models::Entry> found;
+    auto loaded
+        = db.load(query, { value_of(false), value_of(std::int64_t { 1 }) }, [&](database::Row& row) -> Result<void> {
+              auto entry = database::from_row<models::Entry>(row);
+              if (!entry)
+                  return entry.error();
+              found = std::move(*entry);
+              return {};
+          });
+    if (!loaded)
+        return loaded.error();
+    return found;
+}
+
+Result<std::vector<Row>> task(database::Connection& db, std::string_view id) {
+    static const Query query { "refresh_task_query", select(" WHERE (tasks.id = ?)") };
+    return rows(db, query, { value_of(std::string(id)) });
+}
+
+} // namespace refresh::queries

@@ -1,0 +1,43 @@
+#pragma once
+
+// The narrow task reads of the fast refresh load. Each hands its rows with their rowid, so the load can put them
+// back into storage order and drop the rows that several reads return.
+
+#include "app/src/database/result.h"
+#include "app/src/database/sqlite.h"
+#include "app/src/models/entry.h"
+#include "app/src/models/task.h"
+#include "shared/values.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace refresh::queries {
+
+// A task row with its rowid.
+using Row = std::pair<std::int64_t, models::Task>;
+
+// Tasks not deleted whose day lies in [first, last]; by the tasks_day index.
+database::Result<std::vector<Row>> tasks_between(database::Connection& db, shared::Day first, shared::Day last);
+
+// Tasks not deleted whose day is after `day`; by the tasks_day index.
+database::Result<std::vector<Row>> tasks_after(database::Connection& db, shared::Day day);
+
+// Open tasks of routines (not deleted, not completed, with a routine id).
+database::Result<std::vector<Row>> open_routine_tasks(database::Connection& db);
+
+// The tasks of the entries not deleted that started at or after `since`, deleted tasks included.
+database::Result<std::vector<Row>> entry_tasks(database::Connection& db, shared::Timestamp since);
+
+// The running entry: the latest-started entry not deleted without an end, the later row on equal starts. The
+// same row as `running_entry_query`, found by one pass over the table instead of a walk down the start index that
+// reads every row when nothing runs.
+database::Result<std::optional<models::Entry>> running_entry(database::Connection& db);
+
+// The task with this id, deleted or not; none when there is no such row.
+database::Result<std::vector<Row>> task(database::Connection& db, std::string_view id);
+
+} // namespace refresh::queries

@@ -1,0 +1,163 @@
+#include "tests/refresh/fixture.h"
+
+#include <limits>
+
+namespace refresh_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+refresh::Clock running_since(Timestamp started, std::int64_t base = 0) {
+    refresh::Clock clock;
+    clock.day = today;
+    clock.started = started;
+    clock.base = base;
+    clock.today = true;
+    return clock;
+}
+
+TEST(Tick, DelayAlignsToTheNextSecondOfTheRunningClock) {
+    const Timestamp started = at(today, 13, 0) + 250ms;
+    struct Case {
+        std::chrono::nanoseconds past;
+        std::chrono::milliseconds delay;
+    };
+    const Case cases[] = {
+        { 0ms, 1010ms },
+        { 5ms, 1005ms },
+        { 10ms, 1000ms },
+        { 11ms, 999ms },
+        { 999ms, 11ms },
+        { 999999999ns, 11ms },
+        { 10999999ns, 1000ms },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.past.count());
+        // The wall clock's own fraction (here .250 + past) must not matter.
+        EXPECT_EQ(refresh::tick_delay(running_since(started), started + 42s + c.past), c.delay);
+        EXPECT_EQ(refresh::tick_delay(running_since(started), started + 3600s + c.past), c.delay);
+        refresh::Clock idle;
+        EXPECT_EQ(refresh::tick_delay(idle, at(today, 9, 0) + c.past), c.delay);
+    }
+    // A start in the future (clock set back) has no fraction.
+    EXPECT_EQ(refresh::tick_delay(running_since(started), started - 2s - 300ms), 1010ms);
+}
+
+TEST(Tick, TitleOfTheRunningClock) {
+    struct Case {
+        const char* name;
+        std::int64_t base;
+        std::chrono::seconds running;
+        bool seconds;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "100 h 05", 0, 100h + 5min, false, "100:05" },
+        { "1 h 2 min 3 s, seconds on", 0, 1h + 2min + 3s, true, "01:02:03" },
+        { "1 h 2 min 3 s, seconds off", 0, 1h + 2min + 3s, false, "01:02" },
+        { "base and running add up", 3600, 59min + 59s, true, "01:59:59" },
+        { "just started", 0, 0s, true, "00:00:00" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Timestamp started = at(today, 1, 0);
+        const auto t = refresh::tick(running_since(started, c.base), started + c.running, c.seconds, berlin());
+        EXPECT_EQ(t.title, std::optional<std::string>(c.title));
+        EXPECT_EQ(t.elapsed, c.base + c.running.count());
+    }
+}
+
+TEST(Tick, ValuesWithAndWithoutARunningClock) {
+    const Timestamp now_ = at(today, 15, 30);
+    refresh::Clock clock;
+    clock.day = today;
+    clock.base = 600;
+    clock.worked = 1800;
+    clock.blocks = { ui::Block { "a", QColor(1, 2, 3), 9, 10 }, ui::Block { "b", QColor(1, 2, 3), 15, 15.25f } };
+
+    struct Case {
+        const char* name;
+        std::optional<Timestamp> started;
+        bool today;
+        int elapsed;
+        int worked;
+        float now_hours;
+        float last_end;
+        bool titled;
+    };
+    const Case cases[] = {
+        { "nothing runs, today", std::nullopt, true, 600, 30, 15.5f, 15.25f, false },
+        { "runs, today", at(today, 15, 0), true, 600 + 1800, 60, 15.5f, 15.5f, true },
+        { "runs, another day shown", at(today, 15, 0), false, 600 + 1800, 30, -1, 15.25f, true },
+        { "start in the future", at(today, 16, 0), true, 600, 30, 15.5f, 15.5f, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.started = c.started;
+        clock.today = c.today;
+        const auto t = refresh::tick(clock, now_, false, berlin());
+        EXPECT_EQ(t.elapsed, c.elapsed);
+        EXPECT_EQ(t.worked_minutes, c.worked);
+        EXPECT_FLOAT_EQ(t.now_hours, c.now_hours);
+        ASSERT_EQ(t.blocks.size(), 2);
+        EXPECT_FLOAT_EQ(t.blocks[0].end, 10.0f);
+        EXPECT_FLOAT_EQ(t.blocks[1].end, c.last_end);
+        EXPECT_EQ(t.title.has_value(), c.titled);
+    }
+    clock.blocks.clear();
+    clock.started = at(today, 15, 0);
+    EXPECT_TRUE(refresh::tick(clock, now_, false, berlin()).blocks.isEmpty());
+}
+
+TEST(Tick, StaleOnceTheLocalDateChanges) {
+    refresh::Clock clock;
+    clock.day = today;
+    EXPECT_FALSE(refresh::stale(clock, at(today, 23, 59, 59), berlin()));
+    EXPECT_TRUE(refresh::stale(clock, at(ymd(2027, 2, 11), 0, 0, 1), berlin()));
+    // 23:30 UTC is already the next day in Berlin.
+    EXPECT_TRUE(refresh::stale(clock, at(today, 0, 0) + 24h + 30min, berlin()));
+}
+
+TEST(Tick, WholeSecondsTruncateTowardZeroOverTheWholeRange) {
+    using T = Timestamp;
+    struct Case {
+        const char* name;
+        T start;
+        T end;
+        std::int64_t seconds;
+    };
+    const T zero {};
+    const Case cases[] = {
+        { "1.5 s", zero, zero + 1500ms, 1 },
+        { "-1.5 s", zero + 1500ms, zero, -1 },
+        { "0.9 s back over 0", zero + 400ms, zero - 500ms, 0 },
+        { "fraction wraps", zero + 800ms, zero + 2s + 100ms, 1 },
+        { "before 1970", zero - 10s - 200ms, zero - 100ms, 10 },
+        { "earliest to latest", T::min(), T::max(), 18446744073 },
+        { "latest to earliest", T::max(), T::min(), -18446744073 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refresh::seconds_between(c.start, c.end), c.seconds);
+    }
+}
+
+TEST(Tick, BaseCountsOnlyEndedEntries) {
+    const auto make = [](Timestamp start, std::optional<Timestamp> end) {
+        models::Entry e;
+        e.started_at = start;
+        e.ended_at = end;
+        return e;
+    };
+    const std::vector<models::Entry> entries {
+        make(at(today, 9, 0), at(today, 9, 30)),
+        make(at(today, 10, 0), at(today, 9, 0)), // reversed: nothing
+        make(at(today, 11, 0), std::nullopt), // running: the tick adds it
+        make(at(ymd(2020, 1, 1), 9, 0), at(ymd(2020, 1, 1), 9, 0, 59)),
+    };
+    EXPECT_EQ(refresh::base(entries), 30 * 60 + 59);
+    EXPECT_EQ(refresh::base({}), 0);
+}
+
+} // namespace
+} // namespace refresh_test
