@@ -1,13 +1,914 @@
 import QtQuick
+import Brindlow
 import QtQuick.Window
 
+// The main window: the header, the five pages as tabs, the dialog layers and the action menu, and the
+// table of 23 numbered commands that the keys and the action menu run. Pages and dialogs are found by
+// name; one that is not part of the build shows an empty page or keeps its layer and commands closed.
 Window {
     id: root
 
+    // Shown page: 0 Today, 1 Focus, 2 Statistics, 3 Plan, 4 Goals.
+    property int tab: 0
+    // Layer flags: each layer exists while its flag holds.
+    property bool adding: false
+    property bool drafting: false
+    property bool completing: false
+    property bool editing_goal: false
+    property bool showing_settings: false
+    property int settings_page: 0
+    property bool showing_menu: false
+    // The records the layers edit; they keep their last value after the layer closes.
+    property var task
+    property var draft
+    property var goal
+    // The compact form for narrow touch devices; nothing in the program sets it.
+    property bool mobile: false
+    property bool compact: false
+
+    readonly property bool linux_or_windows: Qt.platform.os === "linux" || Qt.platform.os === "windows"
+    readonly property bool frameless: !root.mobile && root.linux_or_windows
+    readonly property bool maximized: root.visibility === Window.Maximized
+    readonly property int resize_border: root.frameless && !root.maximized ? 6 : 0
+    // Side margin of the dialogs.
+    readonly property int margin: root.compact ? 32 : 64
+
+    readonly property list<string> tab_titles: [qsTr("Today"), qsTr("Focus"), qsTr("Statistics"),
+        qsTr("Plan"), qsTr("Goals")]
+    readonly property var sections: [
+        Menus.section(qsTr("File"), [0, 1, -1, 2]),
+        Menus.section(qsTr("View"), [3, 4, 5, 6, 7]),
+        Menus.section(qsTr("Go"), [8, 9, -1, 10, 11, 12, 13]),
+        Menus.section(qsTr("Timer"), [14, 15]),
+        Menus.section(qsTr("Selection"), [16, 17, -1, 18, 19, 20, 21, -1, 22])
+    ]
+
+    // The pages, or null for a page that is not part of the build.
+    readonly property var today: today_fade.real
+    readonly property var focus_page: focus_fade.real
+    readonly property var plan: plan_fade.real
+    readonly property var goals: goals_fade.real
+
+    // Everything but the action menu is closed (the action menu judges its rows with this).
+    readonly property bool idle_beside_menu: !root.adding && !root.drafting && !root.completing
+                                             && !root.editing_goal && !root.showing_settings
+                                             && (Updater.state === 0 || !root.has_update_dialog)
+                                             && !(root.today && root.today.picking)
+                                             && !(root.focus_page && root.focus_page.showing_description)
+    readonly property bool idle: !root.showing_menu && root.idle_beside_menu
+    readonly property bool on_today: root.flags(root.idle).on_today
+    readonly property bool on_today_list: root.flags(root.idle).on_today_list
+    readonly property bool on_focus: root.flags(root.idle).on_focus
+    readonly property bool on_plan: root.flags(root.idle).on_plan
+    readonly property bool on_goals: root.flags(root.idle).on_goals
+    readonly property bool on_goal_list: root.flags(root.idle).on_goal_list
+    readonly property int theme: Preferences.theme
+    readonly property bool running: Store.running
+
+    readonly property bool has_update_dialog: Components.exists("UpdateDialog")
+
+    // Gives the keyboard focus to the page of the current tab.
+    function focus_tab() {
+        const fade = [today_fade, focus_fade, statistics_fade, plan_fade][root.tab] ?? goals_fade;
+        if (fade.page)
+            fade.page.forceActiveFocus(Qt.OtherFocusReason);
+    }
+
+    // The colour scheme from the preference: 1 light, 2 dark, otherwise the desktop's.
+    function apply_theme() {
+        Theme.scheme = Preferences.theme === 1 || Preferences.theme === 2 ? Preferences.theme : 0;
+    }
+
+    function update_compact() {
+        root.compact = root.mobile && root.width < 640;
+        Theme.compact = root.compact;
+    }
+
+    // The conditions that gate the commands, for a given idle state.
+    function flags(idle: bool): var {
+        const running = Store.running;
+        const on_today = idle && !running && root.tab === 0 && root.today !== null;
+        const on_goals = idle && !running && root.tab === 4 && root.goals !== null;
+        return {
+            on_today: on_today,
+            on_today_list: on_today && !root.today.placing,
+            on_focus: idle && root.tab === 1,
+            on_plan: idle && !running && root.tab === 3 && root.plan !== null,
+            on_goals: on_goals,
+            on_goal_list: on_goals && Store.goals.count > 0
+        };
+    }
+
+    function label(n: int): string {
+        switch (n) {
+        case 0: return qsTr("New Task");
+        case 1: return qsTr("New Goal");
+        case 2: return qsTr("Settings…");
+        case 3: case 4: case 5: case 6: case 7: return root.tab_titles[n - 3];
+        case 8: return root.tab === 3 ? qsTr("Previous Day") : root.tab === 4 ? qsTr("Previous Goal")
+                                                                              : qsTr("Previous Task");
+        case 9: return root.tab === 3 ? qsTr("Next Day") : root.tab === 4 ? qsTr("Next Goal") : qsTr("Next Task");
+        case 10: return root.tab === 2 ? qsTr("Previous Period") : root.tab === 3
+                                                                   ? qsTr("Previous Recurring Task")
+                                                                   : qsTr("Previous Day");
+        case 11: return root.tab === 2 ? qsTr("Next Period") : root.tab === 3 ? qsTr("Next Recurring Task")
+                                                                              : qsTr("Next Day");
+        case 12: return qsTr("Today");
+        case 13: return qsTr("Calendar…");
+        case 14:
+            if (root.tab === 1 && Store.running)
+                return qsTr("Pause");
+            return root.tab === 1 && Store.elapsed > 0 ? qsTr("Resume") : qsTr("Start");
+        case 15: return qsTr("Done");
+        case 16: return root.tab === 3 && root.plan && root.plan.selected_routine < 0 ? qsTr("Add") : qsTr("Edit");
+        case 17: return qsTr("Done…");
+        case 18: return qsTr("Move Up");
+        case 19: return qsTr("Move Down");
+        case 20: return qsTr("Move Left");
+        case 21: return qsTr("Move Right");
+        case 22:
+            if (root.tab !== 4)
+                return qsTr("Delete");
+            return root.goal_row_archived(root.goals ? root.goals.selected : -1) ? qsTr("Restore")
+                                                                                 : qsTr("Archive");
+        }
+        return "";
+    }
+
+    function available(n: int): bool {
+        return root.available_when(n, root.idle);
+    }
+
+    // The availability rules; the action menu asks them with its own opening not counted.
+    function available_when(n: int, idle: bool): bool {
+        const f = root.flags(idle);
+        const running = Store.running;
+        const offset = Store.shown_day.offset;
+        const routine = f.on_plan && root.plan.selected_routine >= 0;
+        switch (n) {
+        case 0: return idle && (Store.goal_count !== 0 ? Components.exists("QuickAdd") : root.can_start_goal());
+        case 1: return idle && !running && root.can_start_goal();
+        case 2: return idle && !running && Components.exists("SettingsPopup");
+        case 3: case 4: case 5: case 6: case 7: return idle && !running;
+        case 8: case 9: return f.on_today_list || f.on_plan || f.on_goals;
+        case 10: case 11: return f.on_today || f.on_plan || (idle && !running && root.tab === 2);
+        case 12: case 13: return f.on_today;
+        case 14: return Store.has_focus && (f.on_focus || (f.on_today && offset === 0));
+        case 15: return Store.has_focus && f.on_focus && root.focus_page !== null;
+        case 16: return (f.on_today_list && offset >= 0) || f.on_plan || f.on_goal_list;
+        case 17: return f.on_today_list && root.today.can_complete;
+        case 18: case 19: return (f.on_today_list && offset >= 0) || routine || f.on_goal_list;
+        case 20: case 21: return routine;
+        case 22: return (f.on_today && offset >= 0) || routine || f.on_goal_list;
+        }
+        return false;
+    }
+
+    function run(n: int) {
+        switch (n) {
+        case 0:
+            root.settle();
+            root.add_task();
+            break;
+        case 1:
+            root.settle();
+            root.start_goal();
+            break;
+        case 2:
+            root.settle();
+            root.open_settings(0);
+            break;
+        case 3: case 4: case 5: case 6: case 7:
+            root.settle();
+            root.tab = n - 3;
+            break;
+        case 8: case 9: root.select(n === 8 ? -1 : 1); break;
+        case 10: case 11: root.turn(n === 10 ? -1 : 1); break;
+        case 12: root.today.show(0); break;
+        case 13: root.today.picking = true; break;
+        case 14:
+            if (root.tab === 1) {
+                Store.toggle();
+            } else {
+                root.today.settle();
+                root.today.start_top();
+            }
+            break;
+        case 15: root.focus_page.done(); break;
+        case 16:
+            if (root.tab === 0)
+                root.today.edit();
+            else if (root.tab === 3)
+                root.plan.edit();
+            else
+                root.goals.edit();
+            break;
+        case 17: root.today.complete(); break;
+        case 18: case 19: root.move(n === 18 ? -1 : 1); break;
+        case 20: case 21: root.plan.reorder(n === 20 ? -1 : 1); break;
+        case 22:
+            if (root.tab === 0) {
+                root.today.settle();
+                root.today.remove();
+            } else if (root.tab === 3) {
+                root.plan.remove();
+            } else {
+                root.goals.archive();
+            }
+            break;
+        }
+    }
+
+    // The text of command n's key cap in the action menu.
+    function keys(n: int): string {
+        const arrows = ["↑", "↓", "←", "→"];
+        if (n === 0) return "N";
+        if (n === 1) return Shortcuts.shift + "N";
+        if (n === 2) return ",";
+        if (n >= 3 && n <= 7) return String(n - 2);
+        if (n >= 8 && n <= 11) return arrows[n - 8];
+        if (n === 12) return "T";
+        if (n === 13) return "C";
+        if (n === 14) return qsTr("Space");
+        if (n === 15) return Shortcuts.command;
+        if (n === 17) return "D";
+        if (n >= 18 && n <= 21) return Shortcuts.option + arrows[n - 18];
+        if (n === 22) return Shortcuts.delete;
+        return "";
+    }
+
+    // The command of a key press: 0-22, -2 for the action menu (F10), -1 for none. Modifiers must match
+    // exactly; the keypad flag is ignored.
+    function shortcut(key: int, modifiers: int): int {
+        const mods = modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier);
+        const enter = key === Qt.Key_Return || key === Qt.Key_Enter;
+        const arrow = [Qt.Key_Up, Qt.Key_Down, Qt.Key_Left, Qt.Key_Right].indexOf(key);
+        if (mods === Qt.ShiftModifier)
+            return key === Qt.Key_N ? 1 : -1;
+        if (mods === Qt.ControlModifier)
+            return enter ? 15 : -1;
+        if (mods === Qt.AltModifier)
+            return arrow >= 0 ? 18 + arrow : -1;
+        if (mods !== 0)
+            return -1;
+        if (key >= Qt.Key_1 && key <= Qt.Key_5)
+            return 3 + key - Qt.Key_1;
+        if (arrow >= 0)
+            return 8 + arrow;
+        if (enter)
+            return 16;
+        switch (key) {
+        case Qt.Key_N: return 0;
+        case Qt.Key_Comma: return 2;
+        case Qt.Key_T: return 12;
+        case Qt.Key_C: return 13;
+        case Qt.Key_Space: return 14;
+        case Qt.Key_D: return 17;
+        case Qt.Key_Delete: return 22;
+        case Qt.Key_F10: return -2;
+        }
+        return -1;
+    }
+
+    // Runs the command of a key the focused element left unhandled; true when one ran.
+    function dispatch(key: int, modifiers: int): bool {
+        const n = root.shortcut(key, modifiers);
+        if (n === -2) {
+            if (!root.idle || !root.frameless)
+                return false;
+            root.showing_menu = true;
+            return true;
+        }
+        if (n < 0 || !root.available(n))
+            return false;
+        root.run(n);
+        return true;
+    }
+
+    function settle() {
+        if (root.today && root.today.placing)
+            root.today.confirm();
+    }
+
+    function can_start_goal(): bool {
+        return root.goals !== null && Components.exists("GoalEditor");
+    }
+
+    // The add action of the pages, the header and New Task: quick add, or a first goal.
+    function add_task() {
+        if (Store.goal_count !== 0) {
+            if (Components.exists("QuickAdd"))
+                root.adding = true;
+            return;
+        }
+        root.start_goal();
+    }
+
+    function start_goal() {
+        if (!root.goals)
+            return;
+        root.tab = 4;
+        root.goals.new_goal();
+    }
+
+    function open_settings(page: int) {
+        if (!Components.exists("SettingsPopup"))
+            return;
+        root.settings_page = page;
+        root.showing_settings = true;
+    }
+
+    function edit_draft(draft: var) {
+        if (!Components.exists("TaskEditor"))
+            return;
+        root.draft = draft;
+        root.drafting = true;
+    }
+
+    function select(step: int) {
+        if (root.tab === 0) {
+            root.today.selected = root.clamp(root.today.selected + step, 0, Store.tasks.count - 1);
+        } else if (root.tab === 3) {
+            root.plan.selected_day = root.clamp(root.plan.selected_day + step, 0, Store.days.count - 1);
+            root.plan.selected_routine = -1;
+        } else {
+            root.goals.selected = root.clamp(root.goals.selected + step, 0, Store.goals.count - 1);
+        }
+    }
+
+    function turn(step: int) {
+        if (root.tab === 0)
+            root.today.turn(step);
+        else if (root.tab === 2)
+            Store.statistics_turn(step);
+        else
+            root.plan.selected_routine = root.clamp(root.plan.selected_routine + step, -1,
+                                                    root.plan.routine_count - 1);
+    }
+
+    function move(step: int) {
+        if (root.tab === 0) {
+            const r = root.today.selected;
+            const t = r + step;
+            if (r < Store.done_count || t < Store.done_count || t >= Store.task_count)
+                return;
+            Store.move(r, t);
+            root.today.selected = t;
+        } else if (root.tab === 3) {
+            root.plan.move_to(root.plan.selected_day + step);
+        } else {
+            const r = root.goals.selected;
+            const t = r + step;
+            if (t < 0 || t >= Store.goals.count)
+                return;
+            if (root.goal_row_archived(t) !== root.goal_row_archived(r))
+                return;
+            Store.goal_move(r, t);
+            root.goals.selected = t;
+        }
+    }
+
+    // The upper bound first, so an empty list gives the lower bound.
+    function clamp(value: int, lo: int, hi: int): int {
+        return Math.max(Math.min(hi, value), lo);
+    }
+
+    // A missing row counts as not archived.
+    function goal_row_archived(row: int): bool {
+        if (row < 0 || row >= Store.goals.count)
+            return false;
+        const goal = Store.goals.get(row);
+        return goal ? goal.archived === true : false;
+    }
+
+    // Closes the layer of a flag and gives the keys back to the page.
+    function close_layer(flag: string) {
+        switch (flag) {
+        case "adding": root.adding = false; break;
+        case "drafting": root.drafting = false; break;
+        case "completing": root.completing = false; break;
+        case "editing_goal": root.editing_goal = false; break;
+        case "showing_settings": root.showing_settings = false; break;
+        }
+        root.focus_tab();
+    }
+
+    // A task from quick add: stored on its day, and placed on the Today page unless the clock runs.
+    function quick_added(task: var, day: int) {
+        root.adding = false;
+        if (Store.running) {
+            Store.add(task, day, false);
+            root.focus_tab();
+            return;
+        }
+        root.tab = 0;
+        Store.show_day(day);
+        const id = Store.add(task, day, false);
+        if (!root.today)
+            return;
+        root.today.pending = id;
+        root.today.pending_top = false;
+        root.today.placing = true;
+        root.today.forceActiveFocus(Qt.OtherFocusReason);
+    }
+
+    function dismiss_update() {
+        Updater.dismiss();
+        root.focus_tab();
+    }
+
     width: 1120
     height: 760
-    minimumWidth: 860
-    minimumHeight: 600
+    minimumWidth: root.mobile ? 0 : 860
+    minimumHeight: root.mobile ? 0 : 600
     visible: false
     title: "Brindlow"
+    color: Theme.background
+    flags: root.frameless ? Qt.Window | Qt.FramelessWindowHint : Qt.Window
+
+    onMobileChanged: root.update_compact()
+    onTabChanged: {
+        if (!root.editing_goal)
+            root.focus_tab();
+    }
+    onThemeChanged: root.apply_theme()
+    onWidthChanged: root.update_compact()
+    onRunningChanged: {
+        if (Store.running)
+            root.tab = 1;
+    }
+
+    Component.onCompleted: {
+        root.apply_theme();
+        if (Store.running)
+            root.tab = 1;
+        root.focus_tab();
+    }
+
+    component Page: Item {
+        id: fade
+
+        required property int number
+        required property string name
+        readonly property url url: Components.url(fade.name)
+        readonly property Item real: found.item
+        readonly property Item page: found.item ?? blank.item
+
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        opacity: root.tab === fade.number ? 1 : 0
+
+        Behavior on opacity {
+            NumberAnimation {
+                duration: Theme.duration(180)
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+            }
+        }
+
+        Item {
+            anchors.fill: parent
+            visible: root.tab === fade.number
+
+            Loader {
+                id: found
+
+                anchors.fill: parent
+                source: fade.url
+            }
+
+            // Stands in for a page that is not part of the build.
+            Loader {
+                id: blank
+
+                anchors.fill: parent
+                active: fade.url.toString() === ""
+
+                sourceComponent: FocusScope {}
+            }
+        }
+    }
+
+    Item {
+        id: body
+
+        anchors.fill: parent
+
+        // The numbered commands, after the focused element had its turn.
+        Keys.onPressed: event => {
+            if (root.dispatch(event.key, event.modifiers))
+                event.accepted = true;
+        }
+
+        Column {
+            id: main_column
+
+            anchors.fill: parent
+
+            WindowHeader {
+                id: header
+
+                width: root.width
+                height: 52
+                tab: root.tab
+                titles: root.tab_titles
+                mobile: root.mobile
+                compact: root.compact
+                onTab_chosen: index => root.tab = index
+                onSync_clicked: root.open_settings(0)
+                onAdd_clicked: root.add_task()
+                onMenu_clicked: root.showing_menu = !root.showing_menu
+            }
+
+            Item {
+                id: content
+
+                width: root.width
+                height: main_column.height - 52 - (root.compact ? 60 : 0)
+
+                Page {
+                    id: focus_fade
+
+                    number: 1
+                    name: "FocusView"
+                }
+
+                Page {
+                    id: today_fade
+
+                    number: 0
+                    name: "TodayView"
+                }
+
+                Page {
+                    id: statistics_fade
+
+                    number: 2
+                    name: "StatisticsView"
+                }
+
+                Page {
+                    id: plan_fade
+
+                    number: 3
+                    name: "PlanView"
+                }
+
+                Page {
+                    id: goals_fade
+
+                    number: 4
+                    name: "GoalsView"
+                }
+            }
+
+            Loader {
+                active: root.compact
+                width: root.width
+                height: 60
+
+                sourceComponent: PageTabBar {
+                    tab: root.tab
+                    covered: root.showing_settings
+                    labels: root.tab_titles
+                    onSelected: index => {
+                        root.showing_settings = false;
+                        root.tab = index;
+                        root.focus_tab();
+                    }
+                }
+            }
+        }
+
+        Connections {
+            target: focus_fade.real
+            ignoreUnknownSignals: true
+
+            function onAdd_task() {
+                root.add_task();
+            }
+
+            function onFinished() {
+                Store.show_day(0);
+                root.tab = 0;
+            }
+        }
+
+        Connections {
+            target: today_fade.real
+            ignoreUnknownSignals: true
+
+            function onAdd_task() {
+                root.add_task();
+            }
+
+            function onComplete_task(task) {
+                if (!Components.exists("CompleteDialog"))
+                    return;
+                root.task = task;
+                root.completing = true;
+            }
+
+            function onEdit_draft(draft) {
+                root.edit_draft(draft);
+            }
+
+            function onStart_focus() {
+                Store.toggle();
+                root.tab = 1;
+            }
+        }
+
+        Connections {
+            target: plan_fade.real
+            ignoreUnknownSignals: true
+
+            function onEdit_draft(draft) {
+                root.edit_draft(draft);
+            }
+
+            function onAdd_goal() {
+                root.start_goal();
+            }
+        }
+
+        Connections {
+            target: goals_fade.real
+            ignoreUnknownSignals: true
+
+            function onEdit_goal(goal) {
+                if (!Components.exists("GoalEditor"))
+                    return;
+                root.goal = goal;
+                root.editing_goal = true;
+            }
+        }
+
+        // The action menu: a click beside it closes it; a chosen command runs after it closed.
+        Loader {
+            objectName: "menu_layer"
+            active: root.showing_menu
+            anchors.fill: parent
+
+            sourceComponent: Item {
+                id: menu_layer
+
+                function close_menu() {
+                    root.showing_menu = false;
+                    root.focus_tab();
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    onClicked: menu_layer.close_menu()
+                    onWheel: wheel => wheel.accepted = true
+                }
+
+                ActionMenu {
+                    id: action_menu
+
+                    x: 12
+                    y: 48
+                    width: Math.min(menu_layer.width - 24, 360)
+                    height: Math.min(action_menu.implicitHeight, menu_layer.height - 48 - 12)
+                    sections: root.sections
+                    count: 23
+                    available: n => root.available_when(n, root.idle_beside_menu)
+                    label: n => root.label(n)
+                    keys: n => root.keys(n)
+                    return_key: n => n === 15 || n === 16
+                    onRun: n => {
+                        menu_layer.close_menu();
+                        root.run(n);
+                    }
+                    onClose: menu_layer.close_menu()
+
+                    Component.onCompleted: action_menu.forceActiveFocus(Qt.OtherFocusReason)
+                }
+            }
+        }
+
+        Loader {
+            objectName: "adding_layer"
+            active: root.adding
+            anchors.fill: parent
+
+            sourceComponent: DialogLayer {
+                id: adding_layer
+
+                component: "QuickAdd"
+                inputs: ({ day: Math.max(0, Store.shown_day.offset) })
+                dim: false
+                dialog_width: Math.min(width - root.margin, 600)
+                dialog_height: height
+                shown_y: 96
+                hidden_y: 88
+                onBackdrop_clicked: root.close_layer("adding")
+                // Follows the shown day until the quick add chooses its own.
+                onDialogChanged: {
+                    if (adding_layer.dialog)
+                        adding_layer.dialog.day = Qt.binding(() => Math.max(0, Store.shown_day.offset));
+                }
+
+                Connections {
+                    target: adding_layer.dialog
+                    ignoreUnknownSignals: true
+
+                    function onClose() {
+                        root.close_layer("adding");
+                    }
+
+                    function onAdded(task, day) {
+                        root.quick_added(task, day);
+                    }
+                }
+            }
+        }
+
+        Loader {
+            objectName: "drafting_layer"
+            active: root.drafting
+            anchors.fill: parent
+
+            sourceComponent: DialogLayer {
+                id: drafting_layer
+
+                readonly property bool wide: drafting_layer.dialog !== null && drafting_layer.dialog.wide === true
+
+                component: "TaskEditor"
+                inputs: ({ draft: root.draft })
+                dialog_width: Math.min(width - root.margin, drafting_layer.wide ? 880 : 560)
+                dialog_height: Math.min(drafting_layer.preferred, height - root.margin)
+                shown_y: (height - dialog_height) / 2
+                hidden_y: shown_y + 8
+                onBackdrop_clicked: root.close_layer("drafting")
+
+                Binding {
+                    target: drafting_layer.dialog
+                    property: "draft"
+                    value: root.draft
+                    when: drafting_layer.dialog !== null
+                }
+
+                Connections {
+                    target: drafting_layer.dialog
+                    ignoreUnknownSignals: true
+
+                    function onClose() {
+                        root.close_layer("drafting");
+                    }
+                }
+            }
+        }
+
+        Loader {
+            objectName: "completing_layer"
+            active: root.completing
+            anchors.fill: parent
+
+            sourceComponent: DialogLayer {
+                id: completing_layer
+
+                component: "CompleteDialog"
+                inputs: ({ task: root.task })
+                dialog_width: Math.min(width - root.margin, 480)
+                dialog_height: completing_layer.preferred
+                shown_y: (height - dialog_height) / 2
+                hidden_y: shown_y + 8
+                onBackdrop_clicked: root.close_layer("completing")
+
+                Binding {
+                    target: completing_layer.dialog
+                    property: "task"
+                    value: root.task
+                    when: completing_layer.dialog !== null
+                }
+
+                Connections {
+                    target: completing_layer.dialog
+                    ignoreUnknownSignals: true
+
+                    function onClose() {
+                        root.close_layer("completing");
+                    }
+                }
+            }
+        }
+
+        Loader {
+            objectName: "goal_layer"
+            active: root.editing_goal
+            anchors.fill: parent
+
+            sourceComponent: DialogLayer {
+                id: goal_layer
+
+                component: "GoalEditor"
+                inputs: ({ goal: root.goal })
+                dialog_width: Math.min(width - root.margin, 560)
+                dialog_height: goal_layer.preferred
+                shown_y: (height - dialog_height) / 2
+                hidden_y: shown_y + 8
+                onBackdrop_clicked: root.close_layer("editing_goal")
+
+                Binding {
+                    target: goal_layer.dialog
+                    property: "goal"
+                    value: root.goal
+                    when: goal_layer.dialog !== null
+                }
+
+                Connections {
+                    target: goal_layer.dialog
+                    ignoreUnknownSignals: true
+
+                    function onClose() {
+                        root.close_layer("editing_goal");
+                    }
+
+                    // A new goal is selected: it is the last active one.
+                    function onSaved() {
+                        if (root.goal && root.goal.id === "" && root.goals)
+                            root.goals.selected = Store.goal_count - 1;
+                    }
+                }
+            }
+        }
+
+        Loader {
+            objectName: "settings_layer"
+            active: root.showing_settings
+
+            width: parent.width
+            height: parent.height - (root.compact ? 60 : 0)
+
+            sourceComponent: DialogLayer {
+                id: settings_layer
+
+                component: "SettingsPopup"
+                inputs: ({ page: root.settings_page })
+                dialog_width: root.compact ? width : Math.min(width - 64, 820)
+                dialog_height: root.compact ? height : Math.min(height - 64, 760)
+                shown_y: (height - dialog_height) / 2
+                hidden_y: shown_y + 8
+                onBackdrop_clicked: root.close_layer("showing_settings")
+
+                Binding {
+                    target: settings_layer.dialog
+                    property: "page"
+                    value: root.settings_page
+                    when: settings_layer.dialog !== null
+                }
+
+                Connections {
+                    target: settings_layer.dialog
+                    ignoreUnknownSignals: true
+
+                    function onClose() {
+                        root.close_layer("showing_settings");
+                    }
+
+                    function onPageChanged() {
+                        root.settings_page = settings_layer.dialog.page;
+                    }
+                }
+            }
+        }
+
+        Loader {
+            objectName: "update_layer"
+            active: Updater.state !== 0 && root.has_update_dialog
+            anchors.fill: parent
+
+            sourceComponent: DialogLayer {
+                id: update_layer
+
+                component: "UpdateDialog"
+                dialog_width: Math.min(width - root.margin, 480)
+                dialog_height: update_layer.preferred
+                shown_y: (height - dialog_height) / 2
+                hidden_y: shown_y + 8
+                onBackdrop_clicked: {
+                    if (Updater.state === 1 || Updater.state === 4)
+                        root.dismiss_update();
+                }
+
+                Connections {
+                    target: update_layer.dialog
+                    ignoreUnknownSignals: true
+
+                    function onClose() {
+                        root.dismiss_update();
+                    }
+                }
+            }
+        }
+    }
+
+    ResizeEdges {
+        anchors.fill: parent
+        border: root.resize_border
+        window: root
+    }
 }

@@ -1,21 +1,47 @@
-// Until the window exists: choose the database path, open and migrate the database, and exit.
+// Brindlow: builds the window, opens the database, starts the App and runs the event loop.
 
+#include "app/src/app.h"
+#include "app/src/app_window.h"
 #include "app/src/database/location.h"
-#include "app/src/database/manager.h"
+#include "app/src/fatal.h"
+#include "app/src/post.h"
+#include "ui/about.h"
+#include "ui/fonts.h"
 
+#include <QApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
 #include <cstdio>
-#include <cstdlib>
 
-int main() {
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("Brindlow"));
+    // The tray item outlives a closed window until the loop ends.
+    application.setQuitOnLastWindowClosed(true);
+
+    if (auto failure = ui::register_fonts(); !failure.isEmpty())
+        app::fatal(failure.toStdString());
+
+    QString error;
+    auto window = AppWindow::make(&error);
+    if (!window) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    window->about().set_version(QStringLiteral("0.18.1"));
+    window->about().emit_changes();
+
     auto path = database::location();
-    if (!path) {
-        std::fprintf(stderr, "%s\n", path.error().message.c_str());
-        return EXIT_FAILURE;
-    }
-    auto connection = database::manager::open(*path);
-    if (!connection) {
-        std::fprintf(stderr, "%s\n", connection.error().message.c_str());
-        return EXIT_FAILURE;
-    }
-    return EXIT_SUCCESS;
+    if (!path)
+        app::fatal(path.error().message);
+
+    auto app = App::start(*window, *path);
+    const int code = window->run_loop();
+    app::close_posting();
+    if (code != 0)
+        return 1;
+    app->update.relaunch();
+    return 0;
 }

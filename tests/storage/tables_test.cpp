@@ -389,13 +389,13 @@ TEST(Tables, StatementsAreCachedAsIntended) {
         ok(statements::goal_upsert(d.db, Goals::make("g", t0, "g", false)));
         ok(statements::goal_clean_update(d.db, "g", t0));
     }
-    EXPECT_EQ(d.db.cached(), start + 2);
+    EXPECT_EQ(d.db.cached(), start + 3); // the list, the preference and the upsert; not the update
     auto task = Tasks::make("t", t0, "t", false);
     ok(statements::task_replace(d.db, task));
     ok(statements::task_replace(d.db, task));
     task.due = day(2026, 12, 1);
     ok(statements::task_replace(d.db, task));
-    EXPECT_EQ(d.db.cached(), start + 4); // one per text of the replace
+    EXPECT_EQ(d.db.cached(), start + 5); // one per text of the replace
 }
 
 } // namespace

@@ -42,42 +42,60 @@ bool Row::null() const {
     return sqlite3_column_type(statement, column) == SQLITE_NULL;
 }
 
-Error Row::null_error() const {
-    const char* name = sqlite3_column_name(statement, column);
+Error Row::null_error(int index) const {
+    const char* name = sqlite3_column_name(statement, index);
     return Error { std::string("Unexpected NULL in column ") + (name ? name : "?") };
 }
 
-Result<std::optional<std::string>> Row::optional_text() {
-    if (null()) {
-        take();
-        return std::optional<std::string> {};
-    }
+// Text columns ask for the type only when SQLite hands back no text, and timestamps and days are decoded from
+// SQLite's buffer without a copy: each column call takes the connection's mutex, and listing every task spent
+// a third of its time on the extra calls and copies.
+Result<std::optional<std::string_view>> Row::raw() {
     const int index = take();
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-    const int size = sqlite3_column_bytes(statement, index);
-    if (!bytes)
+    if (!bytes) {
+        if (sqlite3_column_type(statement, index) == SQLITE_NULL)
+            return std::optional<std::string_view> {};
         return Error { "Out of memory reading a text column" };
-    return std::optional<std::string>(std::string(bytes, static_cast<std::size_t>(size)));
+    }
+    return std::optional(std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))));
+}
+
+Result<std::string_view> Row::raw_required() {
+    const int index = column;
+    auto value = raw();
+    if (!value)
+        return value.error();
+    if (!*value)
+        return null_error(index);
+    return **value;
+}
+
+Result<std::optional<std::string>> Row::optional_text() {
+    auto value = raw();
+    if (!value)
+        return value.error();
+    if (!*value)
+        return std::optional<std::string> {};
+    return std::optional<std::string>(std::string(**value));
 }
 
 Result<std::string> Row::text() {
-    if (null())
-        return null_error();
-    auto value = optional_text();
+    auto value = raw_required();
     if (!value)
         return value.error();
-    return std::move(**value);
+    return std::string(*value);
 }
 
 Result<std::int64_t> Row::bigint() {
     if (null())
-        return null_error();
+        return null_error(column);
     return static_cast<std::int64_t>(sqlite3_column_int64(statement, take()));
 }
 
 Result<std::int32_t> Row::integer() {
     if (null())
-        return null_error();
+        return null_error(column);
     return static_cast<std::int32_t>(sqlite3_column_int(statement, take()));
 }
 
@@ -95,8 +113,15 @@ Result<bool> Row::boolean() {
     return *value != 0;
 }
 
+Result<shared::Timestamp> Row::timestamp() {
+    auto value = raw_required();
+    if (!value)
+        return value.error();
+    return parse_timestamp(*value);
+}
+
 Result<std::optional<shared::Timestamp>> Row::optional_timestamp() {
-    auto value = optional_text();
+    auto value = raw();
     if (!value)
         return value.error();
     if (!*value)
@@ -107,17 +132,15 @@ Result<std::optional<shared::Timestamp>> Row::optional_timestamp() {
     return std::optional(*time);
 }
 
-Result<shared::Timestamp> Row::timestamp() {
-    if (null())
-        return null_error();
-    auto value = optional_timestamp();
+Result<shared::Day> Row::day() {
+    auto value = raw_required();
     if (!value)
         return value.error();
-    return **value;
+    return parse_date(*value);
 }
 
 Result<std::optional<shared::Day>> Row::optional_day() {
-    auto value = optional_text();
+    auto value = raw();
     if (!value)
         return value.error();
     if (!*value)
@@ -126,15 +149,6 @@ Result<std::optional<shared::Day>> Row::optional_day() {
     if (!day)
         return day.error();
     return std::optional(*day);
-}
-
-Result<shared::Day> Row::day() {
-    if (null())
-        return null_error();
-    auto value = optional_day();
-    if (!value)
-        return value.error();
-    return **value;
 }
 
 // Statement

@@ -64,7 +64,10 @@ public:
 
 private:
     bool null() const;
-    Error null_error() const;
+    Error null_error(int index) const;
+    // The next column's text without a copy, or none for NULL; valid until the next step.
+    Result<std::optional<std::string_view>> raw();
+    Result<std::string_view> raw_required();
     int take() { return column++; }
 
     sqlite3_stmt* statement;

@@ -83,7 +83,9 @@ Result<std::int64_t> replace(Connection& db, std::string_view name, std::string_
     return db.execute(query, parameters(std::move(columns)));
 }
 
-// Inserts a received row, or overwrites a stored one that is older and clears its dirty flag.
+// Inserts a received row, or overwrites a stored one that is older and clears its dirty flag. Cached under its
+// text like the replaces: a pull runs it once per received row, and preparing it anew for each row made a large
+// pull about seven times slower.
 Result<std::int64_t> upsert(Connection& db, std::string_view name, std::string_view table, Columns columns,
     std::initializer_list<std::string_view> updated) {
     std::string sql = insert("INSERT", table, columns) + " ON CONFLICT (id) DO UPDATE SET ";
@@ -92,7 +94,7 @@ Result<std::int64_t> upsert(Connection& db, std::string_view name, std::string_v
     sql.append("dirty = ? WHERE (").append(table).append(".updated_at < excluded.updated_at)");
     auto values = parameters(std::move(columns));
     values.push_back(value_of(false));
-    return db.execute(Query { name, std::move(sql), Cache::none }, values);
+    return db.execute(Query { name, std::move(sql), Cache::text }, values);
 }
 
 Result<std::int64_t> clean_update(

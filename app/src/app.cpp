@@ -1,0 +1,486 @@
+#include "app/src/app.h"
+
+#include "app/src/account.h"
+#include "app/src/actions.h"
+#include "app/src/answers.h"
+#include "app/src/app_window.h"
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+#include "app/src/dates.h"
+#include "app/src/language.h"
+#include "app/src/markdown.h"
+#include "app/src/statistics.h"
+#include "app/src/today.h"
+#include "ui/names.h"
+#include "ui/preferences.h"
+#include "ui/store.h"
+
+#include <QQuickWindow>
+#include <algorithm>
+
+namespace {
+
+thread_local std::shared_ptr<App> APP;
+
+// The device preferences, in the order they are restored and saved.
+constexpr std::string_view preference_keys[]
+    = { "theme", "language", "week_start", "timeline_from", "timeline_to", "seconds" };
+
+// Wraps a handler so that it holds the App weakly and finds it on every call.
+template <class F> auto weakly(const std::shared_ptr<App>& app, F f)
+{
+    return [weak = std::weak_ptr<App>(app), f](auto&&... args) {
+        auto strong = weak.lock();
+        if (!strong)
+            app::fatal("App has been dropped");
+        return f(*strong, std::forward<decltype(args)>(args)...);
+    };
+}
+
+// A view's row number as an unsigned index: a negative one lies past every list.
+std::size_t index(int row) { return row < 0 ? std::numeric_limits<std::size_t>::max() : std::size_t(row); }
+
+actions::Draft draft(const ui::Task& task)
+{
+    actions::Draft draft;
+    draft.id = task.id.toStdString();
+    draft.goal_id = task.goal_id.toStdString();
+    draft.title = task.title.toStdString();
+    draft.description = task.description.toStdString();
+    if (task.has_due)
+        draft.due_offset = task.due.offset;
+    draft.due_early = task.due_early;
+    return draft;
+}
+
+// Today moved by a view's day offset, when every part of the program can hold that date.
+std::optional<shared::Day> offset_day(int days)
+{
+    const auto today = app::today();
+    if (std::abs(static_cast<long long>(days)) > 200000)
+        return std::nullopt;
+    const auto day = app::add_days(today, days);
+    return answers::representable(day) ? std::optional(day) : std::nullopt;
+}
+
+} // namespace
+
+App::App(AppWindow& window, database::Connection connection, std::string database_path)
+    : m_window_object(window.handle())
+    , m_window(&window)
+    , m_ui_thread(std::this_thread::get_id())
+    , m_connection(std::move(connection))
+    , m_database_path(std::move(database_path))
+    , m_menubar([] { App::current()->toggle(); }, [] { App::current()->done(); })
+    , m_widget(widget::path_for(m_database_path))
+{
+    m_tick.setSingleShot(true);
+    m_tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_tick, &QTimer::timeout, [] { App::current()->tick(); });
+}
+
+App::~App() = default;
+
+std::shared_ptr<App> App::start(AppWindow& window, const std::string& database_path)
+{
+    auto connection = database::manager::open(database_path);
+    if (!connection)
+        app::fatal(connection.error().message);
+    std::shared_ptr<App> app(new App(window, std::move(*connection), database_path));
+    if (APP)
+        app::fatal("App has been started already");
+    APP = app;
+
+    app->load_preferences();
+    app::select_language(window, window.preferences().language());
+    app->connect_store();
+    window.preferences().handlers.save = weakly(app, [](App& app) { app.save_preferences(); });
+    account::connect(app);
+
+    app->refresh();
+    app->sync.start(*app);
+    app->update.start(*app);
+    return app;
+}
+
+std::shared_ptr<App> App::current()
+{
+    if (!APP)
+        app::fatal("App has not been started");
+    return APP;
+}
+
+void App::stop() { APP.reset(); }
+
+AppWindow& App::window()
+{
+    if (std::this_thread::get_id() != m_ui_thread || !m_window_object)
+        app::fatal("Window has been closed");
+    return *m_window;
+}
+
+std::optional<std::string> App::preference(std::string_view key)
+{
+    return db([&](database::Connection& c) { return database::manager::preferences::get(c, key); });
+}
+
+void App::set_preference(std::string_view key, const std::optional<std::string>& value)
+{
+    db([&](database::Connection& c) -> database::Result<void> {
+        auto done = value ? database::statements::preference_replace(c, key, *value)
+                          : database::statements::preference_delete(c, key);
+        if (!done)
+            return done.error();
+        return {};
+    });
+}
+
+void App::load_preferences()
+{
+    auto& preferences = window().preferences();
+    for (auto key : preference_keys) {
+        auto value = preference(key);
+        if (!value)
+            continue;
+        if (key == "seconds") {
+            preferences.set_seconds(database::manager::preferences::flag(*value));
+            continue;
+        }
+        auto number = database::manager::preferences::number(*value);
+        // A damaged row keeps the start value rather than ending the program at every start.
+        if (!number)
+            continue;
+        if (key == "theme")
+            preferences.set_theme(*number);
+        else if (key == "language")
+            preferences.set_language(*number);
+        else if (key == "week_start")
+            preferences.set_week_start(*number);
+        else if (key == "timeline_from")
+            preferences.set_timeline_from(*number);
+        else if (key == "timeline_to")
+            preferences.set_timeline_to(*number);
+    }
+    preferences.emit_changes();
+}
+
+void App::save_preferences()
+{
+    auto& preferences = window().preferences();
+    const std::string values[] = { std::to_string(preferences.theme()), std::to_string(preferences.language()),
+        std::to_string(preferences.week_start()), std::to_string(preferences.timeline_from()),
+        std::to_string(preferences.timeline_to()), preferences.seconds() ? "true" : "false" };
+    for (std::size_t i = 0; i < std::size(preference_keys); ++i)
+        set_preference(preference_keys[i], values[i]);
+    app::select_language(window(), preferences.language());
+    refresh();
+}
+
+void App::refresh()
+{
+    auto& window = this->window();
+    auto& store = window.store();
+
+    refresh::Inputs in;
+    in.tz = app::zone();
+    in.now = app::now();
+    in.today = app::local_day(in.now, in.tz);
+    in.sunday = window.preferences().week_start() == 1;
+    in.shown_day = app::add_days(in.today, day_offset);
+    in.month_offset = month_offset;
+    in.statistics_offset = store.statistics_offset();
+    in.hidden = hidden;
+    const bool pulled = sync.pulled(*this, in.today);
+
+    auto load = db([&](database::Connection& c) -> database::Result<refresh::Load> {
+        if (pulled)
+            if (auto prepared = today::prepare(c, in.today); !prepared)
+                return prepared.error();
+        return refresh::load(c, in);
+    });
+    auto view = refresh::build(load, in);
+
+    m_widget.show(in.today, view.widget);
+    m_menubar.update(view.running, view.running_title, window.names().menu_titles());
+    if (view.clock.task) {
+        auto entries = db([&](database::Connection& c) {
+            return database::statements::task_entries_query(c, *view.clock.task);
+        });
+        view.clock.base = refresh::base(entries);
+    }
+
+    // Every value first, the change signals last (in tick), so no view sees half a refresh.
+    store.set_task_count(view.task_count);
+    store.set_done_count(view.done_count);
+    store.set_shown_day(view.shown_day);
+    store.set_goal_count(view.goal_count);
+    store.set_calendar(view.calendar);
+    if (view.focus)
+        store.set_focus(*view.focus);
+    store.set_has_focus(view.has_focus);
+    store.set_running(view.running);
+    store.set_week(view.week);
+    store.set_month(view.month);
+    store.set_year(view.year);
+    store.goals()->set(view.goals);
+    store.palette()->set(view.palette);
+    store.tasks()->set(view.tasks);
+    store.planned()->set(view.planned);
+    store.days()->set(view.days);
+    store.statistics_goals()->set(view.statistics_goals);
+    m_clock = std::move(view.clock);
+    tick();
+}
+
+void App::tick()
+{
+    const auto tz = app::zone();
+    const auto now = app::now();
+    if (refresh::stale(m_clock, now, tz)) {
+        refresh();
+        return;
+    }
+    auto& window = this->window();
+    auto& store = window.store();
+    auto values = refresh::tick(m_clock, now, window.preferences().seconds(), tz);
+    store.set_elapsed(values.elapsed);
+    store.set_worked(values.worked_minutes);
+    store.set_now(values.now_hours);
+    store.blocks()->set(values.blocks);
+    if (values.title)
+        m_menubar.set_title(*values.title);
+    store.emit_changes();
+    m_tick.start(refresh::tick_delay(m_clock, now));
+    sync.tick(*this);
+}
+
+void App::changed()
+{
+    refresh();
+    sync.soon(*this);
+}
+
+QString App::add(const ui::Task& task, int day, bool top)
+{
+    const auto today = app::today();
+    auto id = db([&](database::Connection& c) { return actions::add(c, draft(task), day, top, today); });
+    changed();
+    return QString::fromStdString(id);
+}
+
+void App::edit(const ui::Task& task, int day)
+{
+    const auto today = app::today();
+    db([&](database::Connection& c) { return actions::edit(c, draft(task), day, today); });
+    changed();
+}
+
+void App::check(const QString& task_id, std::size_t n)
+{
+    db([&](database::Connection& c) { return actions::check(c, task_id.toStdString(), n); });
+    changed();
+}
+
+void App::remove(const QString& task_id)
+{
+    db([&](database::Connection& c) { return actions::remove(c, task_id.toStdString()); });
+    changed();
+}
+
+void App::move_task(std::size_t from, std::size_t to)
+{
+    auto day = actions::coming(app::today(), day_offset);
+    if (!day)
+        return;
+    db([&](database::Connection& c) { return actions::move_task(c, *day, from, to); });
+    changed();
+}
+
+void App::done()
+{
+    if (!m_clock.task)
+        return;
+    const auto task = *m_clock.task;
+    db([&](database::Connection& c) { return actions::done(c, task); });
+    changed();
+}
+
+void App::toggle()
+{
+    if (!m_clock.task)
+        return;
+    const auto task = *m_clock.task;
+    db([&](database::Connection& c) { return actions::toggle(c, task); });
+    changed();
+}
+
+void App::complete(const QString& task_id, int from, int to)
+{
+    const auto tz = app::zone();
+    const auto now = app::now();
+    auto span = actions::range(app::local_day(now, tz), from, to, now, tz);
+    if (!span)
+        return;
+    db([&](database::Connection& c) {
+        return actions::complete_range(c, task_id.toStdString(), span->first, span->second);
+    });
+    changed();
+}
+
+void App::goal_save(const QString& id, const QString& name, const QString& description, const QColor& color)
+{
+    db([&](database::Connection& c) {
+        return actions::goal_save(c, id.toStdString(), name.toStdString(), description.toStdString(),
+            std::uint8_t(color.red()), std::uint8_t(color.green()), std::uint8_t(color.blue()));
+    });
+    changed();
+}
+
+void App::goal_move(std::size_t from, std::size_t to)
+{
+    db([&](database::Connection& c) { return actions::goal_move(c, from, to); });
+    changed();
+}
+
+void App::goal_archive(const QString& id)
+{
+    db([&](database::Connection& c) { return actions::goal_archive(c, id.toStdString()); });
+    changed();
+}
+
+void App::routine_save(const QString& id, const QString& title, std::int16_t repeat, std::int16_t weekdays,
+    shared::Day anchor, const QString& goal_id, const std::vector<std::string>& variants)
+{
+    db([&](database::Connection& c) {
+        return actions::routine_save(c, id.toStdString(), title.toStdString(), repeat, weekdays, anchor,
+            goal_id.toStdString(), variants);
+    });
+    changed();
+}
+
+void App::routine_move(std::size_t from_row, std::size_t from_index, std::size_t to_row, std::size_t to_index)
+{
+    // Rows past the nine plan rows change nothing.
+    const int from = from_row > 8 ? -1 : int(from_row);
+    const int to = to_row > 8 ? 9 : int(to_row);
+    const auto today = app::today();
+    if (from >= 0)
+        db([&](database::Connection& c) { return actions::routine_move(c, from, from_index, to, to_index, today); });
+    changed();
+}
+
+void App::routine_remove(const QString& id)
+{
+    db([&](database::Connection& c) { return actions::routine_remove(c, id.toStdString()); });
+    changed();
+}
+
+void App::connect_store()
+{
+    auto self = shared_from_this();
+    auto& store = window().store();
+    auto* variants = store.variants();
+    auto& h = store.handlers;
+
+    h.add = weakly(self, [](App& app, const ui::Task& task, int day, bool top) { return app.add(task, day, top); });
+    h.check = weakly(self, [](App& app, const QString& id, int n) { app.check(id, index(n)); });
+    h.clock = [](const QString& text) { return answers::clock(text.toStdString()); };
+    h.complete = weakly(self, [](App& app, const QString& id, int from, int to) { app.complete(id, from, to); });
+    h.date = [](int day) {
+        auto target = offset_day(day);
+        return target ? refresh::date(*target, app::today()) : ui::Date {};
+    };
+    h.done = weakly(self, [](App& app) { app.done(); });
+    h.edit = weakly(self, [](App& app, const ui::Task& task, int day) { app.edit(task, day); });
+    h.goal_archive = weakly(self, [](App& app, const QString& id) { app.goal_archive(id); });
+    h.goal_index = weakly(self, [](App& app, const QString& id) {
+        const auto goals = app.window().store().goals()->values<ui::Goal>();
+        for (int i = 0; i < goals.size(); ++i)
+            if (goals[i].id == id)
+                return i;
+        return -1;
+    });
+    h.goal_move = weakly(self, [](App& app, int from, int to) { app.goal_move(index(from), index(to)); });
+    h.goal_save = weakly(self, [](App& app, const QString& id, const QString& name, const QString& description,
+                                  const QColor& color) { app.goal_save(id, name, description, color); });
+    h.index_of = weakly(self, [](App& app, const QString& id) {
+        const auto tasks = app.window().store().tasks()->values<ui::Task>();
+        for (int i = 0; i < tasks.size(); ++i)
+            if (tasks[i].id == id)
+                return i;
+        return -1;
+    });
+    h.markdown = [](const QString& text) {
+        QList<QVariant> rows;
+        for (const auto& block : markdown::parse(text.toStdString()).blocks)
+            rows.append(QVariant::fromValue(block));
+        return rows;
+    };
+    h.move = weakly(self, [](App& app, int from, int to) { app.move_task(index(from), index(to)); });
+    h.navigator_show = weakly(self, [](App& app, int day) {
+        auto target = offset_day(day);
+        if (!target)
+            return;
+        app.month_offset = answers::month_offset(app::today(), *target);
+        app.refresh();
+    });
+    h.navigator_turn = weakly(self, [](App& app, int months) {
+        const long long offset = static_cast<long long>(app.month_offset) + months;
+        // The calendar stays within the years every part of the program can hold.
+        if (std::abs(offset) > 12 * 500)
+            return;
+        app.month_offset = int(offset);
+        app.refresh();
+    });
+    h.palette_index = [](const QColor& color) { return answers::palette_index(color); };
+    h.remove = weakly(self, [](App& app, const QString& id) { app.remove(id); });
+    h.routine = weakly(self, [](App& app, const QString& id) {
+        for (const auto& day : app.window().store().days()->values<ui::Day>())
+            for (const auto& routine : day.routines)
+                if (routine.id == id)
+                    return routine;
+        return ui::Routine {};
+    });
+    h.routine_draft = [variants](const QList<QString>& rows) { variants->set(rows); };
+    h.routine_move = weakly(self, [](App& app, int from_row, int from_index, int to_row, int to_index) {
+        app.routine_move(index(from_row), index(from_index), index(to_row), index(to_index));
+    });
+    h.routine_remove = weakly(self, [](App& app, const QString& id) { app.routine_remove(id); });
+    h.routine_save = weakly(self,
+        [variants](App& app, const QString& id, const QString& title, int repeat, int weekdays, int day,
+            const QString& goal_id) {
+            auto anchor = offset_day(day);
+            if (!anchor)
+                return;
+            std::vector<std::string> texts;
+            for (const auto& text : variants->values<QString>())
+                texts.push_back(text.toStdString());
+            app.routine_save(id, title, std::int16_t(repeat), std::int16_t(weekdays), *anchor, goal_id, texts);
+        });
+    h.routine_variant_add = [variants] { variants->append(QVariant::fromValue(QString())); };
+    h.routine_variant_remove = [variants](int row) { variants->remove_at(row); };
+    h.routine_variant_set = [variants](int row, const QString& text) {
+        variants->replace(row, QVariant::fromValue(text));
+    };
+    h.show_day = weakly(self, [](App& app, int day) {
+        if (!offset_day(day))
+            return;
+        app.day_offset = day;
+        app.refresh();
+    });
+    h.statistics_filter = weakly(self, [](App& app, const QString& id) {
+        const auto key = id.toStdString();
+        if (!app.hidden.erase(key))
+            app.hidden.insert(key);
+        app.refresh();
+    });
+    h.statistics_turn = weakly(self, [](App& app, int step) {
+        auto& store = app.window().store();
+        const long long wanted = static_cast<long long>(store.statistics_offset()) + step;
+        // Never past the current period, and never so far back that a period leaves the calendar.
+        const auto lowest = statistics::min_offset(app::today());
+        store.set_statistics_offset(int(std::clamp<long long>(wanted, lowest, 0)));
+        app.refresh();
+    });
+    h.toggle = weakly(self, [](App& app) { app.toggle(); });
+}

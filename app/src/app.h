@@ -1,0 +1,147 @@
+#pragma once
+
+// The one application object: owns the database connection, the focus clock and the timers, answers every
+// callback of the UI globals, and rebuilds what the views show. UI thread only.
+
+#include "app/src/database/sqlite.h"
+#include "app/src/fatal.h"
+#include "app/src/menubar.h"
+#include "app/src/refresh.h"
+#include "app/src/sync/sync.h"
+#include "app/src/update/update.h"
+#include "app/src/widget.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <type_traits>
+
+class AppWindow;
+
+namespace ui {
+class About;
+class Account;
+class Names;
+class Preferences;
+class Store;
+class Updater;
+struct Task;
+} // namespace ui
+
+class App : public std::enable_shared_from_this<App> {
+public:
+    // Opens the database, fills the globals, connects every callback, refreshes, starts sync and updates.
+    static std::shared_ptr<App> start(AppWindow& window, const std::string& database_path);
+
+    // The started App of this thread; fatal "App has not been started" before start.
+    static std::shared_ptr<App> current();
+
+    // Forgets the started App of this thread (tests start several in one process).
+    static void stop();
+
+    ~App();
+
+    // Runs `work(connection)` in one transaction; any storage error ends the process.
+    template <class F> decltype(auto) db(F&& work);
+
+    // The live window; fatal "Window has been closed" off the UI thread or when it is gone.
+    AppWindow& window();
+
+    // One preference row, read or written (deleted without a value) in a transaction of its own.
+    std::optional<std::string> preference(std::string_view key);
+    void set_preference(std::string_view key, const std::optional<std::string>& value);
+
+    void refresh();
+    void tick();
+
+    // The mutating operations: a guard, one transaction, refresh, then the sync nudge.
+    QString add(const ui::Task& task, int day, bool top);
+    void edit(const ui::Task& task, int day);
+    void check(const QString& task_id, std::size_t n);
+    void remove(const QString& task_id);
+    void move_task(std::size_t from, std::size_t to);
+    void done();
+    void toggle();
+    void complete(const QString& task_id, int from, int to);
+    void goal_save(const QString& id, const QString& name, const QString& description, const QColor& color);
+    void goal_move(std::size_t from, std::size_t to);
+    void goal_archive(const QString& id);
+    void routine_save(const QString& id, const QString& title, std::int16_t repeat, std::int16_t weekdays,
+        shared::Day anchor, const QString& goal_id, const std::vector<std::string>& variants);
+    void routine_move(std::size_t from_row, std::size_t from_index, std::size_t to_row, std::size_t to_index);
+    void routine_remove(const QString& id);
+
+    void load_preferences();
+    void save_preferences();
+
+    // Account side (the App half of the account requests).
+    void show_account();
+    void signed_in(const std::string& email);
+    void signed_out(int status);
+    void succeeded();
+    void load_account();
+
+    // Offsets of the shown day and the calendar month, from today and the current month.
+    int day_offset = 0;
+    int month_offset = 0;
+    // Goals left out of the statistics.
+    std::unordered_set<std::string> hidden;
+
+    Sync sync;
+    Update update;
+
+    const refresh::Clock& clock() const { return m_clock; }
+    const std::string& database_path() const { return m_database_path; }
+
+private:
+    App(AppWindow& window, database::Connection connection, std::string database_path);
+
+    template <class T> static T unwrap(database::Result<T>&& result);
+    static void unwrap(database::Result<void>&& result);
+
+    void connect_store();
+    // After a mutating transaction: refresh, then the sync nudge.
+    void changed();
+
+    QPointer<QObject> m_window_object;
+    AppWindow* m_window;
+    std::thread::id m_ui_thread;
+    database::Connection m_connection;
+    bool m_in_transaction = false;
+    std::string m_database_path;
+    refresh::Clock m_clock;
+    QTimer m_tick;
+    menubar::MenuBar m_menubar;
+    widget::Widget m_widget;
+};
+
+template <class T> T App::unwrap(database::Result<T>&& result)
+{
+    if (!result)
+        app::fatal("Database query failed: " + result.error().message);
+    return std::move(result).value();
+}
+
+inline void App::unwrap(database::Result<void>&& result)
+{
+    if (!result)
+        app::fatal("Database query failed: " + result.error().message);
+}
+
+template <class F> decltype(auto) App::db(F&& work)
+{
+    if (m_in_transaction)
+        app::fatal("Database connection is already in use");
+    m_in_transaction = true;
+    auto result = database::transaction(m_connection, std::forward<F>(work));
+    m_in_transaction = false;
+    if constexpr (std::is_same_v<decltype(result), database::Result<void>>)
+        unwrap(std::move(result));
+    else
+        return unwrap(std::move(result));
+}

@@ -1,0 +1,93 @@
+#include "app/src/app_window.h"
+
+#include "ui/about.h"
+#include "ui/account.h"
+#include "ui/names.h"
+#include "ui/preferences.h"
+#include "ui/store.h"
+#include "ui/updater.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTranslator>
+
+AppWindow::AppWindow()
+    : m_globals(std::make_unique<QObject>())
+{
+    m_about = new ui::About(m_globals.get());
+    m_account = new ui::Account(m_globals.get());
+    m_names = new ui::Names(m_globals.get());
+    m_preferences = new ui::Preferences(m_globals.get());
+    m_store = new ui::Store(m_globals.get());
+    m_updater = new ui::Updater(m_globals.get());
+    ui::About::register_instance(m_about);
+    ui::Account::register_instance(m_account);
+    ui::Names::register_instance(m_names);
+    ui::Preferences::register_instance(m_preferences);
+    ui::Store::register_instance(m_store);
+    ui::Updater::register_instance(m_updater);
+}
+
+AppWindow::~AppWindow()
+{
+    // The engine goes first: its bindings still read the globals while it is torn down.
+    m_engine.reset();
+    if (m_translator)
+        QCoreApplication::removeTranslator(m_translator.get());
+}
+
+std::unique_ptr<AppWindow> AppWindow::make(QString* error)
+{
+    std::unique_ptr<AppWindow> window(new AppWindow());
+    window->m_engine = std::make_unique<QQmlApplicationEngine>();
+    QStringList messages;
+    // Collects the load's warnings only: the connection ends before `messages` goes out of scope.
+    auto collect = QObject::connect(window->m_engine.get(), &QQmlApplicationEngine::warnings,
+        [&messages](const QList<QQmlError>& warnings) {
+            for (const auto& warning : warnings)
+                messages << warning.toString();
+        });
+    window->m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Brindlow/AppWindow.qml")));
+    QObject::disconnect(collect);
+    const auto roots = window->m_engine->rootObjects();
+    auto* root = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (!root) {
+        if (error)
+            *error = messages.isEmpty() ? QStringLiteral("Failed to create the window") : messages.join('\n');
+        return nullptr;
+    }
+    window->m_window = root;
+    return window;
+}
+
+int AppWindow::run_loop()
+{
+    if (m_window)
+        m_window->show();
+    const int code = QCoreApplication::exec();
+    if (m_window)
+        m_window->hide();
+    return code;
+}
+
+bool AppWindow::select_translation(const QString& code)
+{
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
+    }
+    if (code != QLatin1String("en")) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(QStringLiteral(":/i18n/brindlow_%1.qm").arg(code)))
+            return false;
+        QCoreApplication::installTranslator(translator.get());
+        m_translator = std::move(translator);
+    }
+    QLocale::setDefault(QLocale(code == QLatin1String("de") ? QLocale::German : QLocale::English));
+    m_engine->retranslate();
+    m_names->retranslate();
+    return true;
+}

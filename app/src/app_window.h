@@ -1,0 +1,63 @@
+#pragma once
+
+// The root window: the QML engine with the root component, and the UI globals it carries.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QQmlApplicationEngine;
+#include <QQuickWindow>
+class QTranslator;
+
+namespace ui {
+class About;
+class Account;
+class Names;
+class Preferences;
+class Store;
+class Updater;
+} // namespace ui
+
+class AppWindow {
+public:
+    // Builds the globals with their start values and loads the root component; null and the engine's
+    // messages in `error` when the window cannot be created.
+    static std::unique_ptr<AppWindow> make(QString* error);
+    ~AppWindow();
+
+    ui::About& about() const { return *m_about; }
+    ui::Account& account() const { return *m_account; }
+    ui::Names& names() const { return *m_names; }
+    ui::Preferences& preferences() const { return *m_preferences; }
+    ui::Store& store() const { return *m_store; }
+    ui::Updater& updater() const { return *m_updater; }
+
+    QQmlApplicationEngine& engine() const { return *m_engine; }
+    // The root window; null once it is gone.
+    QQuickWindow* window() const { return m_window.data(); }
+    // Lives as long as the window: the App's weak handle watches it.
+    QObject* handle() const { return m_globals.get(); }
+
+    // Shows the window, runs the event loop until it ends, hides the window; the loop's exit code.
+    int run_loop();
+
+    // Installs the interface texts of a language code ("en" or "de") and re-translates every binding.
+    // False when the translation cannot be loaded.
+    bool select_translation(const QString& code);
+
+private:
+    AppWindow();
+
+    std::unique_ptr<QObject> m_globals;
+    ui::About* m_about = nullptr;
+    ui::Account* m_account = nullptr;
+    ui::Names* m_names = nullptr;
+    ui::Preferences* m_preferences = nullptr;
+    ui::Store* m_store = nullptr;
+    ui::Updater* m_updater = nullptr;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    std::unique_ptr<QTranslator> m_translator;
+};

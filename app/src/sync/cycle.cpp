@@ -1,0 +1,111 @@
+#include "app/src/sync/cycle.h"
+
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+#include "app/src/models/routine_sync.h"
+
+#include <string>
+
+namespace app::sync {
+
+namespace {
+
+using database::Error;
+using database::Result;
+
+// Keeps the rows that convert to wire records, with their wire form, in order.
+template <class Stored, class Wire>
+void take(std::vector<Stored>&& rows, std::vector<Stored>& kept, std::vector<Wire>& wire) {
+    for (auto& row : rows) {
+        auto converted = shared::sync::from(row);
+        if (!converted)
+            continue;
+        wire.push_back(std::move(*converted));
+        kept.push_back(std::move(row));
+    }
+}
+
+template <class Stored, class Clean>
+Result<void> clean(database::Connection& db, const std::vector<Stored>& rows, Clean update) {
+    for (const auto& row : rows)
+        if (auto done = update(db, row.id, row.updated_at); !done)
+            return done.error();
+    return {};
+}
+
+template <class Stored, class Wire, class Convert>
+std::vector<Stored> stored(const std::vector<Wire>& rows, Convert convert) {
+    std::vector<Stored> result;
+    result.reserve(rows.size());
+    for (const auto& row : rows)
+        result.push_back(convert(row));
+    return result;
+}
+
+} // namespace
+
+Result<Collected> collect(database::Connection& db, std::int64_t cursor) {
+    namespace statements = database::statements;
+    Collected collected;
+    collected.request.cursor = cursor;
+    auto& changes = collected.request.changes;
+    auto& pushed = collected.pushed;
+
+    auto goals = statements::dirty_goals_query(db);
+    if (!goals)
+        return goals.error();
+    auto tasks = statements::dirty_tasks_query(db);
+    if (!tasks)
+        return tasks.error();
+    auto entries = statements::dirty_entries_query(db);
+    if (!entries)
+        return entries.error();
+    auto routines = database::manager::routines::dirty(db);
+    if (!routines)
+        return routines.error();
+
+    take(std::move(*goals), pushed.goals, changes.goals);
+    take(std::move(*tasks), pushed.tasks, changes.tasks);
+    take(std::move(*entries), pushed.entries, changes.entries);
+    take(std::move(*routines), pushed.routines, changes.routines);
+    return collected;
+}
+
+Outcome<shared::sync::SyncResponse> exchange(Client& client, const shared::sync::SyncRequest& request) {
+    return client.call<shared::sync::SyncResponse>("POST", "/sync", &request);
+}
+
+Result<void> merge(
+    database::Connection& db, const Pushed& pushed, const shared::sync::SyncResponse& response, shared::Timestamp now) {
+    namespace statements = database::statements;
+    namespace manager = database::manager;
+
+    if (auto done = clean(db, pushed.goals, statements::goal_clean_update); !done)
+        return done;
+    if (auto done = clean(db, pushed.tasks, statements::task_clean_update); !done)
+        return done;
+    if (auto done = clean(db, pushed.entries, statements::entry_clean_update); !done)
+        return done;
+    if (auto done = clean(db, pushed.routines, statements::routine_clean_update); !done)
+        return done;
+
+    const auto& changes = response.changes;
+    if (auto done = manager::goals::pull(db, stored<models::Goal>(changes.goals, models::Goal::from)); !done)
+        return done;
+    if (auto done = manager::tasks::pull(db, stored<models::Task>(changes.tasks, models::Task::from)); !done)
+        return done;
+    if (auto done = manager::entries::pull(db, stored<models::Entry>(changes.entries, models::Entry::from)); !done)
+        return done;
+    auto routine = [](const shared::sync::Routine& row) { return models::from(row); };
+    if (auto done = manager::routines::pull(db, stored<models::Routine>(changes.routines, routine)); !done)
+        return done;
+
+    if (auto done = statements::preference_replace(db, "cursor", std::to_string(response.cursor)); !done)
+        return done.error();
+    auto synced_at = manager::preferences::synced_at_text(now);
+    if (auto done = statements::preference_replace(db, "synced_at", synced_at); !done)
+        return done.error();
+    return {};
+}
+
+} // namespace app::sync

@@ -1,0 +1,55 @@
+#pragma once
+
+// The sync worker: one thread that owns the Client and runs the jobs of the channel one at a time, in the
+// order sent, handing each completion back with the change of the refresh token the job caused.
+
+#include "app/src/sync/channel.h"
+#include "app/src/sync/client.h"
+#include "app/src/sync/sync.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace app::sync {
+
+// What a job did to the refresh token, for the stored preference.
+struct TokenChange {
+    enum class Kind { unchanged, removed, replaced };
+
+    Kind kind = Kind::unchanged;
+    std::string token; // the new token, for replaced only
+
+    bool operator==(const TokenChange&) const = default;
+};
+
+// Compares the client's refresh token before and after a job.
+TokenChange compare(const std::optional<std::string>& before, const std::optional<std::string>& after);
+
+using Completion = std::function<void(App&)>;
+
+// Runs on the worker: hands a finished job's token change and completion to the UI thread. False when that
+// is no longer possible (the event loop has ended); the worker then stops.
+using Deliver = std::function<bool(TokenChange, Completion)>;
+
+// On the UI thread, for every finished job: stores the change of the refresh token ("refresh_token" written or
+// deleted), then runs the completion.
+void answer(App& app, const TokenChange& change, const Completion& completion);
+
+class Engine {
+public:
+    // Starts the worker thread with the client; the thread is never joined and ends when the engine goes.
+    Engine(Client client, Deliver deliver);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Queues a job; false when the worker has stopped.
+    bool send(Job job);
+
+private:
+    std::shared_ptr<Channel<Job>> m_channel;
+};
+
+} // namespace app::sync

@@ -1,0 +1,178 @@
+#include "app/src/sync/sync.h"
+
+#include "app/src/app.h"
+#include "app/src/app_window.h"
+#include "app/src/database/manager.h"
+#include "app/src/dates.h"
+#include "app/src/post.h"
+#include "app/src/sync/cycle.h"
+#include "app/src/sync/engine.h"
+#include "ui/account.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace app::sync {
+
+void answer(App& app, const TokenChange& change, const Completion& completion) {
+    switch (change.kind) {
+    case TokenChange::Kind::replaced:
+        app.set_preference("refresh_token", change.token);
+        break;
+    case TokenChange::Kind::removed:
+        app.set_preference("refresh_token", std::nullopt);
+        break;
+    case TokenChange::Kind::unchanged:
+        break;
+    }
+    if (completion)
+        completion(app);
+}
+
+} // namespace app::sync
+
+namespace {
+
+// Hands a finished job to the UI thread; false once the event loop has ended.
+bool deliver(app::sync::TokenChange change, app::sync::Completion completion) {
+    return app::post([change = std::move(change), completion = std::move(completion)] {
+        auto app = App::current();
+        app::sync::answer(*app, change, completion);
+    });
+}
+
+// Whole minutes since a stored sync time, truncated toward zero.
+int minutes_since(shared::Timestamp then, shared::Timestamp now) {
+    std::int64_t elapsed = 0;
+    if (__builtin_sub_overflow(now.time_since_epoch().count(), then.time_since_epoch().count(), &elapsed))
+        return then > now ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    auto minutes = elapsed / 60'000'000'000;
+    return static_cast<int>(
+        std::clamp<std::int64_t>(minutes, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+Sync::Sync() = default;
+Sync::~Sync() = default;
+
+void Sync::start(App& app) {
+    if (m_started)
+        app::fatal("Sync has been started already");
+    auto server = app.preference("server");
+    auto token = app.preference("refresh_token");
+    app::sync::Client client(app::sync::url(server.value_or("")), token);
+    m_engine = std::make_unique<app::sync::Engine>(std::move(client), deliver);
+    m_started = true;
+
+    std::weak_ptr<App> weak = app.weak_from_this();
+    m_periodic.setSingleShot(false);
+    m_periodic.setInterval(60'000);
+    QObject::connect(&m_periodic, &QTimer::timeout, [weak] {
+        if (auto strong = weak.lock())
+            strong->sync.now(*strong);
+    });
+    m_periodic.start();
+
+    app.show_account();
+    now(app);
+}
+
+void Sync::run(Job job) {
+    if (!m_engine)
+        app::fatal("Sync has not been started");
+    if (!m_engine->send(std::move(job)))
+        app::fatal("Sync worker has stopped");
+}
+
+void Sync::now(App& app) {
+    if (!app.preference("refresh_token"))
+        return;
+    if (m_syncing) {
+        m_again = true;
+        return;
+    }
+    m_syncing = true;
+    auto& account = app.window().account();
+    account.set_sync_state(1);
+    account.emit_changes();
+
+    const auto day = app::today();
+    std::int64_t cursor = 0;
+    if (auto stored = app.preference("cursor")) {
+        auto parsed = database::manager::preferences::cursor(*stored);
+        if (!parsed)
+            app::fatal("Stored cursor is a number");
+        cursor = *parsed;
+    }
+    auto collected = std::make_shared<const app::sync::Collected>(
+        app.db([&](database::Connection& c) { return app::sync::collect(c, cursor); }));
+
+    run([collected, day](app::sync::Client& client) -> app::sync::Completion {
+        auto outcome = std::make_shared<app::sync::Outcome<shared::sync::SyncResponse>>(
+            app::sync::exchange(client, collected->request));
+        return [collected, day, outcome](App& app) {
+            auto& self = app.sync;
+            self.m_syncing = false;
+            auto previous = self.pulled_day;
+            self.pulled_day = day;
+            auto& account = app.window().account();
+            if (*outcome) {
+                app.db([&](database::Connection& c) {
+                    return app::sync::merge(c, collected->pushed, outcome->value(), app::now());
+                });
+                account.set_sync_state(2);
+                account.emit_changes();
+                app.refresh();
+            } else if (outcome->error().kind == app::sync::Error::Kind::Unauthorized) {
+                app.signed_out(6);
+            } else {
+                std::fprintf(stderr, "Sync failed: %s\n", app::sync::debug_text(outcome->error()).c_str());
+                account.set_sync_state(3);
+                account.emit_changes();
+                if (!previous || *previous < day)
+                    app.refresh();
+            }
+            if (self.m_again) {
+                self.m_again = false;
+                self.now(app);
+            }
+        };
+    });
+}
+
+void Sync::soon(App& app) {
+    std::weak_ptr<App> weak = app.weak_from_this();
+    QObject::disconnect(&m_nudge, nullptr, nullptr, nullptr);
+    QObject::connect(&m_nudge, &QTimer::timeout, [weak] {
+        if (auto strong = weak.lock())
+            strong->sync.now(*strong);
+    });
+    m_nudge.setSingleShot(true);
+    m_nudge.start(2000);
+}
+
+void Sync::tick(App& app) {
+    int minutes = -1;
+    if (auto stored = app.preference("synced_at")) {
+        auto time = database::manager::preferences::synced_at(*stored);
+        if (!time)
+            app::fatal("Stored sync time is RFC 3339");
+        minutes = minutes_since(*time, app::now());
+    }
+    auto& account = app.window().account();
+    account.set_synced_minutes(minutes);
+    account.emit_changes();
+}
+
+void Sync::reset(App& app) {
+    app.set_preference("cursor", std::nullopt);
+    app.set_preference("synced_at", std::nullopt);
+}
+
+bool Sync::pulled(App& app, shared::Day day) {
+    if (!app.preference("refresh_token"))
+        return true;
+    return pulled_day && *pulled_day >= day;
+}

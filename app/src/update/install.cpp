@@ -1,0 +1,260 @@
+#include "app/src/update/install.h"
+
+#include "app/src/fatal.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string system_text(int error) {
+    return std::error_code(error, std::system_category()).message();
+}
+
+struct ReadFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+
+std::string archive_text(archive* a) {
+    const char* text = archive_error_string(a);
+    return text ? text : "unreadable archive";
+}
+
+// A name inside the staging folder: relative, without "..", in its plain form; none when it is not.
+std::optional<fs::path> inside(const char* name) {
+    if (!name || !*name)
+        return std::nullopt;
+    const fs::path path(name);
+    if (path.is_absolute() || path.has_root_name() || path.has_root_directory())
+        return std::nullopt;
+    for (const auto& part : path)
+        if (part == "..")
+            return std::nullopt;
+    return path.lexically_normal();
+}
+
+// Whether a link at `place` (relative to the staging folder) with `target` resolves inside the folder.
+bool link_stays_inside(const fs::path& place, const char* target) {
+    if (!target || !*target)
+        return false;
+    const fs::path to(target);
+    if (to.is_absolute() || to.has_root_name() || to.has_root_directory())
+        return false;
+    long depth = 0;
+    for (const auto& part : place.parent_path())
+        if (!part.empty() && part != ".")
+            ++depth;
+    for (const auto& part : to) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (depth == 0)
+                return false;
+            --depth;
+        } else {
+            ++depth;
+        }
+    }
+    return true;
+}
+
+Problem write_file(const fs::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return system_text(errno);
+    while (!bytes.empty()) {
+        const auto written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            return system_text(error);
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    if (::close(fd) != 0)
+        return system_text(errno);
+    return std::nullopt;
+}
+
+Problem rename_path(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return system_text(errno);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<fs::path> bundle_of(const fs::path& executable) {
+    if (executable.filename() != "brindlow")
+        return std::nullopt;
+    const auto macos = executable.parent_path();
+    if (macos.filename() != "MacOS")
+        return std::nullopt;
+    const auto contents = macos.parent_path();
+    if (contents.filename() != "Contents")
+        return std::nullopt;
+    const auto bundle = contents.parent_path();
+    if (bundle.extension() != ".app" || bundle.stem().empty() || !bundle.has_parent_path())
+        return std::nullopt;
+    return bundle;
+}
+
+std::optional<fs::path> installed() {
+    std::error_code error;
+    const auto executable = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        app::fatal("Failed to get the path of the app");
+    return bundle_of(executable);
+}
+
+Problem remove(const fs::path& folder) {
+    std::error_code error;
+    fs::remove_all(folder, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        return "remove " + folder.string() + ": " + error.message();
+    return std::nullopt;
+}
+
+Problem extract(std::string_view bytes, const fs::path& folder) {
+    // The secure-links check looks at every part of the path, so the folder is given without any links.
+    std::error_code resolved;
+    const auto staging = fs::canonical(folder, resolved);
+    if (resolved)
+        return folder.string() + ": " + resolved.message();
+    std::unique_ptr<archive, ReadFree> in(archive_read_new());
+    std::unique_ptr<archive, WriteFree> out(archive_write_disk_new());
+    if (!in || !out)
+        return "cannot start the archive reader";
+    // The seekable reader takes permission bits from the central directory; the streaming one cannot.
+    archive_read_support_format_zip_seekable(in.get());
+    if (archive_read_open_memory(in.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+        return archive_text(in.get());
+    archive_write_disk_set_options(out.get(),
+        ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS
+            | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+
+    archive_entry* entry = nullptr;
+    while (true) {
+        const int next = archive_read_next_header(in.get(), &entry);
+        if (next == ARCHIVE_EOF)
+            break;
+        if (next < ARCHIVE_WARN)
+            return archive_text(in.get());
+        const char* name = archive_entry_pathname(entry);
+        const std::string shown = name ? name : "(unnamed)";
+        const auto relative = inside(name);
+        if (!relative)
+            return shown + ": names outside the folder are refused";
+        const auto type = archive_entry_filetype(entry);
+        if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+            return shown + ": only files, folders and links are unpacked";
+        if (*relative == ".") {
+            if (type == AE_IFDIR)
+                continue;
+            return shown + ": names outside the folder are refused";
+        }
+        if (const char* hardlink = archive_entry_hardlink(entry)) {
+            const auto target = inside(hardlink);
+            if (!target || *target == ".")
+                return shown + ": links that lead out of the folder are refused";
+            archive_entry_set_hardlink(entry, (staging / *target).c_str());
+        }
+        if (type == AE_IFLNK && !link_stays_inside(*relative, archive_entry_symlink(entry)))
+            return shown + ": links that lead out of the folder are refused";
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+        archive_entry_set_pathname(entry, (staging / *relative).c_str());
+
+        if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
+            return shown + ": " + archive_text(out.get());
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int read = ARCHIVE_OK;
+        while ((read = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK)
+            if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN)
+                return shown + ": " + archive_text(out.get());
+        if (read != ARCHIVE_EOF)
+            return shown + ": " + archive_text(in.get());
+        if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
+            return shown + ": " + archive_text(out.get());
+    }
+    if (archive_write_close(out.get()) < ARCHIVE_WARN)
+        return archive_text(out.get());
+    return std::nullopt;
+}
+
+Result<Replaced> replace(const fs::path& bundle, const std::string& version, std::string_view archive) {
+    const auto parent = bundle.parent_path();
+    const auto staging = parent / (".Brindlow-" + version);
+    const auto archive_path = staging / "Brindlow.zip";
+    const auto unpacked = staging / "Brindlow.app";
+    const auto old = staging / "Brindlow-old.app";
+
+    if (auto problem = update::remove(staging))
+        return Failure { *problem };
+    if (::mkdir(staging.c_str(), 0755) != 0)
+        return Failure { "create " + staging.string() + ": " + system_text(errno) };
+    if (auto problem = write_file(archive_path, archive))
+        return Failure { "write " + archive_path.string() + ": " + *problem };
+    if (auto problem = extract(archive, staging))
+        return Failure { "unpack " + archive_path.string() + ": " + *problem };
+    if (auto problem = rename_path(bundle, old))
+        return Failure { "move " + bundle.string() + " away: " + *problem };
+    if (auto problem = rename_path(unpacked, bundle)) {
+        const auto restore = rename_path(old, bundle);
+        const std::string restored = restore ? "no, moving " + old.string() + " back failed: " + *restore
+                                             : "yes, the old bundle is back in place";
+        return Failure { "move " + unpacked.string() + " into place: " + *problem + ", restored: " + restored };
+    }
+    // The new bundle is in place: a leftover staging folder is worth a note, not a failed update.
+    return Replaced { update::remove(staging) };
+}
+
+Problem launch(const fs::path& bundle) {
+    const auto executable = bundle / "Contents" / "MacOS" / "brindlow";
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : { SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD })
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+
+    std::string path = executable.string();
+    char* arguments[] = { path.data(), nullptr };
+    pid_t child = 0;
+    const int error = posix_spawn(&child, path.c_str(), &actions, &attributes, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return system_text(error);
+    return std::nullopt;
+}
+
+} // namespace update

@@ -1,0 +1,192 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+TestCase {
+    id: test
+
+    name: "Markdown"
+    when: windowShown
+    // A TestCase is invisible by default, and so would be everything it holds.
+    visible: true
+    width: 600
+    height: 600
+
+    Component {
+        id: view
+
+        Markdown {
+            width: 400
+        }
+    }
+
+    SignalSpy {
+        id: spy
+
+        signalName: "checked"
+    }
+
+    function make(text: string, size: real): var {
+        const item = createTemporaryObject(view, test, { text: text, font_size: size });
+        verify(item);
+        spy.clear();
+        spy.target = item;
+        return item;
+    }
+
+    // The block rows, in order.
+    function rows(item: var): var {
+        const column = item.children[0];
+        const result = [];
+        for (let i = 0; i < column.children.length; ++i) {
+            if (column.children[i].kind !== undefined)
+                result.push(column.children[i]);
+        }
+        return result.sort((a, b) => a.y - b.y);
+    }
+
+    function click_box(item: var, row: var) {
+        const side = row.size * 0.9;
+        mouseClick(item, row.box_x + side / 2, row.y + (row.height > side ? side / 2 + 1 : side / 2));
+    }
+
+    function test_empty_text_has_no_rows() {
+        const item = make("", 16);
+        compare(rows(item).length, 0);
+        compare(item.implicitHeight, 0);
+    }
+
+    function test_paragraph_gap_data() {
+        return [{ tag: "16", size: 16, gap: 4 }, { tag: "15", size: 15, gap: 3.75 }];
+    }
+
+    function test_paragraph_gap(data) {
+        const item = make("first\n\nsecond", data.size);
+        const list = rows(item);
+        compare(list.length, 2);
+        fuzzyCompare(list[1].y - (list[0].y + list[0].height), data.gap, 0.001);
+        fuzzyCompare(item.implicitHeight, list[0].height + list[1].height + data.gap, 0.001);
+    }
+
+    function test_paragraph_wraps_at_width() {
+        const item = make("word ".repeat(60), 16);
+        const list = rows(item);
+        compare(list.length, 1);
+        verify(list[0].height > 40, "a long paragraph takes several lines");
+        compare(item.implicitHeight, list[0].height);
+    }
+
+    function test_list_indent_data() {
+        return [
+            { tag: "16", size: 16, step: 20 },
+            { tag: "15", size: 15, step: 18.75 }
+        ];
+    }
+
+    function test_list_indent(data) {
+        const item = make("- one\n  - two\n    - three", data.size);
+        const list = rows(item);
+        compare(list.length, 3);
+        for (let depth = 0; depth < 3; ++depth) {
+            compare(list[depth].depth, depth);
+            fuzzyCompare(list[depth].marker_x, depth * data.step, 0.001);
+            fuzzyCompare(list[depth].content_x,
+                         depth * data.step + list[depth].children[1].implicitWidth + data.size * 0.5, 0.001);
+        }
+    }
+
+    function test_task_item_has_box_and_no_marker() {
+        const item = make("- [ ] open\n- [x] done", 16);
+        const list = rows(item);
+        compare(list.length, 2);
+        compare(list[0].marker, "");
+        compare(list[0].box_x, 0);
+        fuzzyCompare(list[0].content_x, 22.4, 0.001);
+        compare(list[0].checkbox, 0);
+        compare(list[1].checkbox, 1);
+        verify(list[1].checked);
+    }
+
+    function test_box_click_reports_its_number() {
+        const item = make("- [ ] first\n- [x] second", 16);
+        const list = rows(item);
+        click_box(item, list[1]);
+        compare(spy.count, 1);
+        compare(spy.signalArguments[0][0], 1);
+        verify(rows(item)[1].checked, "the view never changes the box itself");
+        click_box(item, list[0]);
+        compare(spy.count, 2);
+        compare(spy.signalArguments[1][0], 0);
+    }
+
+    function test_hidden_boxes_ignore_clicks() {
+        const item = make("- [ ] first", 16);
+        item.show_checkboxes = false;
+        const list = rows(item);
+        click_box(item, list[0]);
+        compare(spy.count, 0);
+        fuzzyCompare(list[0].content_x, 22.4, 0.001);
+    }
+
+    function test_hidden_text_keeps_layout() {
+        const text = "# Title\n\n- [ ] a box with a longer text that wraps over the width of the view for sure\n\n> quoted\n\n---";
+        const item = make(text, 16);
+        const shown = rows(item).map(r => [r.y, r.height, r.box_x]);
+        const height = item.implicitHeight;
+        item.show_text = false;
+        compare(item.implicitHeight, height);
+        compare(rows(item).map(r => [r.y, r.height, r.box_x]), shown);
+    }
+
+    function test_heading_sizes_data() {
+        return [
+            { tag: "level 1", text: "# A", size: 20.8 },
+            { tag: "level 2", text: "## A", size: 18.4 },
+            { tag: "level 3", text: "### A", size: 16 },
+            { tag: "paragraph", text: "A", size: 16 }
+        ];
+    }
+
+    function test_heading_sizes(data) {
+        const row = rows(make(data.text, 16))[0];
+        fuzzyCompare(row.text_size, data.size, 0.001);
+        compare(row.marker, "");
+        compare(row.checkbox, -1);
+    }
+
+    function test_rule_row() {
+        const list = rows(make("a\n\n---\n\nb", 16));
+        compare(list.length, 3);
+        compare(list[1].kind, 3);
+        compare(list[1].height, 16);
+    }
+
+    function test_quote_bar_before_text() {
+        const row = rows(make("> quoted", 16))[0];
+        verify(row.quote);
+        compare(row.content_x, 2 + 8);
+    }
+
+    function test_link_schemes_data() {
+        return [
+            { tag: "https", link: "https://example.org/a", open: true },
+            { tag: "http", link: "http://example.org", open: true },
+            { tag: "mailto", link: "mailto:someone@example.org", open: true },
+            { tag: "upper case", link: "HTTPS://EXAMPLE.ORG", open: true },
+            { tag: "file", link: "file:///etc/passwd", open: false },
+            { tag: "javascript", link: "javascript:alert(1)", open: false },
+            { tag: "custom handler", link: "ssh://host", open: false },
+            { tag: "relative", link: "notes/today.md", open: false },
+            { tag: "no scheme", link: "//example.org", open: false },
+            { tag: "leading space", link: " https://example.org", open: false },
+            { tag: "scheme split", link: "ht tps://example.org", open: false },
+            { tag: "look-alike", link: "https-evil://example.org", open: false },
+            { tag: "empty", link: "", open: false }
+        ];
+    }
+
+    function test_link_schemes(data) {
+        const item = make("", 16);
+        compare(item.can_open(data.link), data.open);
+    }
+}

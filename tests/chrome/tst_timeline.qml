@@ -1,0 +1,146 @@
+import QtQuick
+import QtQml.Models as Models
+import QtTest
+import Brindlow
+
+TestCase {
+    id: test
+
+    name: "Timeline"
+    when: windowShown
+    // A TestCase is invisible by default, and so would be everything it holds.
+    visible: true
+    width: 400
+    height: 600
+
+    Component {
+        id: timeline
+
+        Timeline {
+            width: 340
+            height: 548
+        }
+    }
+
+    Models.ListModel {
+        id: blocks
+    }
+
+    function make(props: var): var {
+        const item = createTemporaryObject(timeline, test, props);
+        verify(item);
+        return item;
+    }
+
+    // Every drawn element of the panel, hour by hour, then bars, then the now-line.
+    function content(item: var): var {
+        return item.children[0].children[0];
+    }
+
+    function hour_lines(item: var): var {
+        const result = [];
+        const children = content(item).children;
+        for (let i = 0; i < children.length; ++i) {
+            if (children[i].h !== undefined)
+                result.push(children[i]);
+        }
+        return result.sort((a, b) => a.h - b.h);
+    }
+
+    function now_line(item: var): var {
+        const children = content(item).children;
+        return children[children.length - 1];
+    }
+
+    function bars(item: var): var {
+        const result = [];
+        const children = content(item).children;
+        for (let i = 0; i < children.length; ++i) {
+            if (children[i].bar_height !== undefined)
+                result.push(children[i]);
+        }
+        return result;
+    }
+
+    function test_grid() {
+        const item = make({ from: 7, to: 20 });
+        compare(item.hour_height, 40);
+        const hours = hour_lines(item);
+        compare(hours.length, 14);
+        compare(hours[0].line_y, 14);
+        compare(hours[13].line_y, 534);
+        compare(hours[0].children[1].text, "07:00");
+        compare(hours[0].children[1].y, 7);
+        compare(hours[2].children[1].text, "09:00");
+        compare(hours[3].children[1].text, "10:00");
+        compare(hours[13].children[1].text, "20:00");
+    }
+
+    function test_now_line_data() {
+        return [
+            { tag: "half past twelve", now: 12.5, shown: true, y: 234 },
+            { tag: "first hour", now: 7, shown: true, y: 14 },
+            { tag: "last hour", now: 20, shown: true, y: 534 },
+            { tag: "after the last hour", now: 20.01, shown: false },
+            { tag: "another day", now: -1, shown: false }
+        ];
+    }
+
+    function test_now_line(data) {
+        const line = now_line(make({ from: 7, to: 20, now: data.now }));
+        compare(line.visible, data.shown);
+        if (data.shown)
+            fuzzyCompare(line.y, data.y, 0.01);
+    }
+
+    function test_bars_data() {
+        return [
+            { tag: "quarter hour", start: 9, end: 9.25, y: 94, height: 10, shown: true, label: false },
+            { tag: "half hour", start: 9, end: 9.5, y: 94, height: 20, shown: true, label: true },
+            { tag: "before the grid", start: 6.5, end: 7.5, y: -6, height: 40, shown: true, label: true },
+            { tag: "reversed", start: 10, end: 9, y: 134, height: 0, shown: false, label: false }
+        ];
+    }
+
+    function test_bars(data) {
+        blocks.clear();
+        blocks.append({ label: "Write", color: "#8c9a7c", start: data.start, end: data.end });
+        const item = make({ from: 7, to: 20, blocks: blocks });
+        const bar = bars(item)[0];
+        fuzzyCompare(bar.y, data.y, 0.01);
+        fuzzyCompare(bar.height, data.height, 0.01);
+        compare(bar.visible, data.shown);
+        compare(bar.children[1].visible, data.label);
+    }
+
+    // Hours that are equal or reversed must leave a finite drawing: no division by zero, no negative
+    // scale that flips the bars.
+    function test_degenerate_hours_data() {
+        return [
+            { tag: "equal", from: 9, to: 9, lines: 1 },
+            { tag: "reversed", from: 20, to: 7, lines: 0 }
+        ];
+    }
+
+    function test_degenerate_hours(data) {
+        blocks.clear();
+        blocks.append({ label: "Write", color: "#8c9a7c", start: 9, end: 10 });
+        const item = make({ from: data.from, to: data.to, now: 9, blocks: blocks });
+        compare(item.hour_height, 0);
+        compare(hour_lines(item).length, data.lines);
+        for (const hour of hour_lines(item))
+            verify(isFinite(hour.line_y));
+        const bar = bars(item)[0];
+        verify(isFinite(bar.y) && isFinite(bar.height));
+        verify(!bar.visible);
+        verify(isFinite(now_line(item).y));
+    }
+
+    function test_empty_blocks_leave_the_grid() {
+        blocks.clear();
+        const item = make({ from: 7, to: 20, now: 12, blocks: blocks });
+        compare(bars(item).length, 0);
+        compare(hour_lines(item).length, 14);
+        verify(now_line(item).visible);
+    }
+}

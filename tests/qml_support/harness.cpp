@@ -1,0 +1,108 @@
+#include "tests/qml_support/harness.h"
+
+#include "app/src/app.h"
+#include "app/src/app_window.h"
+#include "app/src/dates.h"
+#include "shared/clock.h"
+#include "ui/fonts.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
+#include <QTimeZone>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+shared::Timestamp clock_value;
+
+constexpr const char* test_zone = "Europe/Berlin";
+
+} // namespace
+
+Harness::Harness()
+{
+    qputenv("TZ", test_zone);
+    app::reset_zone();
+    set_now(QStringLiteral("2026-12-14T10:00:00"));
+    shared::set_clock([] { return clock_value; });
+}
+
+Harness::~Harness() = default;
+
+QString Harness::now() const
+{
+    auto local = app::zone()->to_local(clock_value);
+    auto seconds = std::chrono::floor<std::chrono::seconds>(local);
+    return QString::fromStdString(date::format("%Y-%m-%dT%H:%M:%S", seconds));
+}
+
+void Harness::set_now(const QString& local)
+{
+    auto text = local.toStdString();
+    if (text.size() == 16)
+        text += ":00";
+    std::istringstream in(text);
+    date::local_seconds when {};
+    in >> date::parse("%Y-%m-%dT%H:%M:%S", when);
+    if (in.fail())
+        qFatal("Harness.set_now: bad time %s", qPrintable(local));
+    clock_value = std::chrono::time_point_cast<std::chrono::nanoseconds>(
+        app::zone()->to_sys(when, date::choose::earliest));
+}
+
+void Harness::advance(int seconds) { clock_value += std::chrono::seconds(seconds); }
+
+void Harness::applicationAvailable()
+{
+    ui::register_fonts();
+    QString error;
+    m_window = AppWindow::make(&error);
+    if (!m_window)
+        qFatal("Harness: the window could not be created: %s", qPrintable(error));
+    start();
+}
+
+void Harness::qmlEngineAvailable(QQmlEngine* engine) { engine->rootContext()->setContextProperty("Harness", this); }
+
+void Harness::cleanupTestCase()
+{
+    App::stop();
+    m_app.reset();
+}
+
+void Harness::start()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    const auto path = m_folder->filePath(QStringLiteral("run%1/brindlow.sqlite").arg(++m_run));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    m_app = App::start(*m_window, path.toStdString());
+}
+
+void Harness::restart()
+{
+    App::stop();
+    m_app.reset();
+    start();
+}
+
+void Harness::refresh() { m_app->refresh(); }
+
+QObject* Harness::root() const { return m_window ? m_window->window() : nullptr; }
+
+bool Harness::grab(QObject* item, const QString& path) const
+{
+    QImage image;
+    if (auto* window = qobject_cast<QQuickWindow*>(item))
+        image = window->grabWindow();
+    else if (auto* quick = qobject_cast<QQuickItem*>(item); quick && quick->window())
+        image = quick->window()->grabWindow().copy(quick->mapRectToScene(quick->boundingRect()).toRect());
+    return !image.isNull() && image.save(path);
+}

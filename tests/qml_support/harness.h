@@ -1,0 +1,49 @@
+#pragma once
+
+// Setup of the Qt Quick Test suites: the real core on a temporary database, a fixed clock and zone.
+// QML reaches it as the context property `Harness`.
+
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class App;
+class AppWindow;
+class QQmlEngine;
+
+class Harness : public QObject {
+    Q_OBJECT
+
+public:
+    Harness();
+    ~Harness() override;
+
+    // The current time of the fixed clock, as local "YYYY-MM-DDTHH:MM:SS".
+    Q_INVOKABLE QString now() const;
+    // Sets the fixed clock to a local time "YYYY-MM-DDTHH:MM[:SS]" in the test zone.
+    Q_INVOKABLE void set_now(const QString& local);
+    // Moves the fixed clock on.
+    Q_INVOKABLE void advance(int seconds);
+    // A fresh core on an empty database (keeps the clock); the globals stay the same objects.
+    Q_INVOKABLE void restart();
+    // Runs the core's refresh, as a timer or sync would.
+    Q_INVOKABLE void refresh();
+    // The root window the core was started with, for screenshots.
+    Q_INVOKABLE QObject* root() const;
+    // Saves a picture of a window item to a PNG (screenshots for review); false when it fails.
+    Q_INVOKABLE bool grab(QObject* item, const QString& path) const;
+
+public slots:
+    void applicationAvailable();
+    void qmlEngineAvailable(QQmlEngine* engine);
+    void cleanupTestCase();
+
+private:
+    void start();
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<AppWindow> m_window;
+    std::shared_ptr<App> m_app;
+    int m_run = 0;
+};

@@ -1,0 +1,199 @@
+#include "app/src/database/statements.h"
+#include "app/src/sync/cycle.h"
+#include "tests/storage/storage.h"
+#include "tests/sync/server.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace sync = app::sync;
+namespace statements = database::statements;
+using storage_test::at;
+using storage_test::ok;
+
+const std::string goal_a = "00000000-0000-4000-8000-00000000000a";
+const std::string goal_b = "00000000-0000-4000-8000-00000000000b";
+const std::string task_a = "00000000-0000-4000-8000-0000000000a1";
+const std::string t0 = "2024-03-01 10:00:00";
+const std::string t1 = "2024-03-01 11:00:00";
+const std::string t2 = "2024-03-01 12:00:00";
+
+models::Goal goal(const std::string& id, const std::string& name, const std::string& updated, bool dirty) {
+    models::Goal row;
+    row.id = id;
+    row.name = name;
+    row.color = "#336699";
+    row.updated_at = at(updated);
+    row.dirty = dirty;
+    return row;
+}
+
+models::Task task(const std::string& id, const std::string& title, const std::string& updated, bool dirty) {
+    models::Task row;
+    row.id = id;
+    row.goal_id = goal_a;
+    row.title = title;
+    row.day = storage_test::day(2024, 3, 1);
+    row.updated_at = at(updated);
+    row.dirty = dirty;
+    return row;
+}
+
+// One cycle as the engine runs it: collect, exchange, and merge only a decoded answer.
+sync::Outcome<sync::Nothing> cycle(database::Connection& db, sync::Client& client, shared::Timestamp now) {
+    std::int64_t cursor = 0;
+    if (auto stored = ok(statements::preference_query(db, "cursor")))
+        cursor = ok(database::manager::preferences::cursor(*stored));
+    auto collected = ok(database::transaction(db, [&](auto& c) { return sync::collect(c, cursor); }));
+    auto response = sync::exchange(client, collected.request);
+    if (!response)
+        return response.error();
+    ok(database::transaction(db, [&](auto& c) { return sync::merge(c, collected.pushed, response.value(), now); }));
+    return sync::Nothing {};
+}
+
+class Cycle : public ::testing::Test {
+protected:
+    storage_test::Database local;
+    database::Connection& db = local.db;
+
+    models::Goal stored_goal(const std::string& id) { return *ok(statements::goal_query(db, id)); }
+};
+
+TEST_F(Cycle, CollectsEveryDirtyRowWithTheCursor) {
+    ok(statements::goal_replace(db, goal(goal_a, "dirty", t0, true)));
+    ok(statements::goal_replace(db, goal(goal_b, "clean", t0, false)));
+    auto removed = task(task_a, "removed", t0, true);
+    removed.deleted = true;
+    ok(statements::task_replace(db, removed));
+    // A row whose id is not a UUID cannot travel.
+    ok(statements::goal_replace(db, goal("not-a-uuid", "broken", t0, true)));
+
+    auto collected = ok(sync::collect(db, 41));
+    EXPECT_EQ(collected.request.cursor, 41);
+    ASSERT_EQ(collected.request.changes.goals.size(), 1u);
+    EXPECT_EQ(collected.request.changes.goals[0].name, "dirty");
+    ASSERT_EQ(collected.request.changes.tasks.size(), 1u);
+    EXPECT_TRUE(collected.request.changes.tasks[0].deleted);
+    ASSERT_EQ(collected.pushed.goals.size(), 1u);
+    EXPECT_EQ(collected.pushed.goals[0].id, goal_a);
+
+    ok(sync::merge(db, collected.pushed, {}, at(t2)));
+    EXPECT_FALSE(stored_goal(goal_a).dirty);
+    EXPECT_TRUE(stored_goal("not-a-uuid").dirty);
+}
+
+TEST_F(Cycle, MergeKeepsTheNewerRow) {
+    struct Case {
+        std::string name;
+        std::string local_time;
+        bool local_dirty;
+        std::string received_time;
+        std::string expected_name;
+        bool expected_dirty;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "older received, clean", t1, false, t0, "local", false },
+             { "older received, dirty", t1, true, t0, "local", true },
+             { "equal received, clean", t1, false, t1, "local", false },
+             { "equal received, dirty", t1, true, t1, "local", true },
+             { "newer received, clean", t1, false, t2, "received", false },
+             { "newer received, dirty", t1, true, t2, "received", false },
+         }) {
+        SCOPED_TRACE(c.name);
+        ok(statements::goal_replace(db, goal(goal_a, "local", c.local_time, c.local_dirty)));
+        shared::sync::SyncResponse response;
+        response.cursor = 7;
+        response.changes.goals.push_back(*shared::sync::from(goal(goal_a, "received", c.received_time, false)));
+        ok(sync::merge(db, {}, response, at(t2)));
+        auto row = stored_goal(goal_a);
+        EXPECT_EQ(row.name, c.expected_name);
+        EXPECT_EQ(row.dirty, c.expected_dirty);
+    }
+    // A row that is new here is stored, not dirty.
+    shared::sync::SyncResponse response;
+    response.changes.tasks.push_back(*shared::sync::from(task(task_a, "new", t0, true)));
+    ok(sync::merge(db, {}, response, at(t2)));
+    auto row = ok(statements::task_query(db, task_a));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->dirty);
+}
+
+TEST_F(Cycle, ARowEditedDuringTheExchangeStaysDirty) {
+    ok(statements::goal_replace(db, goal(goal_a, "first", t0, true)));
+    ok(statements::goal_replace(db, goal(goal_b, "second", t0, true)));
+    auto collected = ok(sync::collect(db, 0));
+    ok(statements::goal_replace(db, goal(goal_b, "edited", t1, true)));
+    ok(sync::merge(db, collected.pushed, {}, at(t2)));
+    EXPECT_FALSE(stored_goal(goal_a).dirty);
+    EXPECT_TRUE(stored_goal(goal_b).dirty);
+    EXPECT_EQ(ok(sync::collect(db, 0)).request.changes.goals.size(), 1u);
+}
+
+TEST_F(Cycle, StoresTheCursorAndTheTimeOfTheSync) {
+    struct Case {
+        std::int64_t cursor;
+        std::string now, cursor_text, synced_at;
+    };
+    for (const auto& c : std::vector<Case> {
+             { 42, "2024-03-01 10:00:00", "42", "2024-03-01T10:00:00+00:00" },
+             { -5, "2024-03-01 10:00:00.5", "-5", "2024-03-01T10:00:00.500+00:00" },
+             { 0, "2024-03-01 10:00:00.000123", "0", "2024-03-01T10:00:00.000123+00:00" },
+         }) {
+        SCOPED_TRACE(c.cursor_text);
+        ok(sync::merge(db, {}, { c.cursor, {} }, at(c.now)));
+        EXPECT_EQ(ok(statements::preference_query(db, "cursor")), c.cursor_text);
+        EXPECT_EQ(ok(statements::preference_query(db, "synced_at")), c.synced_at);
+    }
+}
+
+TEST_F(Cycle, AnAnswerThatDoesNotDecodeChangesNothing) {
+    sync_test::Server server;
+    server.add_user("ada@example.org", "correct horse");
+    sync::Client client(server.base(), server.session_for("ada@example.org").refresh_token);
+    ok(statements::goal_replace(db, goal(goal_a, "dirty", t0, true)));
+    ok(statements::preference_replace(db, "cursor", "3"));
+    for (std::string body : { R"({"cursor":"x","changes":{}})", "[]", R"({"cursor":9})" }) {
+        SCOPED_TRACE(body);
+        server.script("POST", "/sync", { 200, body });
+        auto done = cycle(db, client, at(t2));
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error(), sync::Error::status(200));
+        EXPECT_TRUE(stored_goal(goal_a).dirty);
+        EXPECT_EQ(ok(statements::preference_query(db, "cursor")), "3");
+        EXPECT_EQ(ok(statements::preference_query(db, "synced_at")), std::nullopt);
+    }
+}
+
+TEST(SyncConvergence, TwoDevicesEndWithTheSameRows) {
+    sync_test::Server server;
+    server.add_user("ada@example.org", "correct horse");
+    storage_test::Database one, two;
+    sync::Client first(server.base(), server.session_for("ada@example.org").refresh_token);
+    sync::Client second(server.base(), server.session_for("ada@example.org").refresh_token);
+
+    ok(statements::goal_replace(one.db, goal(goal_a, "from one", t0, true)));
+    ok(statements::goal_replace(two.db, goal(goal_b, "from two", t0, true)));
+    ASSERT_TRUE(cycle(one.db, first, at(t1)));
+    ASSERT_TRUE(cycle(two.db, second, at(t1)));
+    ASSERT_TRUE(cycle(one.db, first, at(t1)));
+
+    // The same goal edited on both: the later edit wins on both devices.
+    ok(statements::goal_replace(one.db, goal(goal_b, "older edit", t1, true)));
+    ok(statements::goal_replace(two.db, goal(goal_b, "later edit", t2, true)));
+    ASSERT_TRUE(cycle(two.db, second, at(t2)));
+    ASSERT_TRUE(cycle(one.db, first, at(t2)));
+    ASSERT_TRUE(cycle(two.db, second, at(t2)));
+
+    for (auto* device : { &one, &two }) {
+        auto goals = ok(statements::goals_query(device->db));
+        ASSERT_EQ(goals.size(), 2u);
+        EXPECT_EQ(ok(statements::goal_query(device->db, goal_a))->name, "from one");
+        EXPECT_EQ(ok(statements::goal_query(device->db, goal_b))->name, "later edit");
+        EXPECT_TRUE(ok(statements::dirty_goals_query(device->db)).empty());
+        EXPECT_EQ(ok(statements::preference_query(device->db, "cursor")), std::to_string(server.cursor()));
+    }
+}
+
+} // namespace

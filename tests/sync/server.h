@@ -1,0 +1,470 @@
+#pragma once
+
+// A stand-in sync server on 127.0.0.1 for the tests: accounts with tokens that rotate on every refresh,
+// sessions, two-factor codes, a last-writer-wins store of rows with a rising cursor, answers scripted per
+// request, and a raw socket server that drops or stalls connections.
+
+#include "shared/json.h"
+
+#include <QUuid>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <httplib.h>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace sync_test {
+
+// Sets an environment variable for one test and removes it afterwards.
+struct Environment {
+    std::string name;
+
+    Environment(std::string variable, const char* value)
+        : name(std::move(variable)) {
+        ::setenv(name.c_str(), value, 1);
+    }
+    ~Environment() { ::unsetenv(name.c_str()); }
+};
+
+// One request as the server saw it.
+struct Recorded {
+    std::string method;
+    std::string path;
+    std::string body;
+    httplib::Headers headers;
+
+    std::string header(const std::string& name) const {
+        auto found = headers.find(name);
+        return found == headers.end() ? std::string() : found->second;
+    }
+    bool has(const std::string& name) const { return headers.count(name) > 0; }
+};
+
+// An answer given instead of the built-in behaviour, once.
+struct Scripted {
+    int status = 200;
+    std::string body;
+    std::chrono::milliseconds delay { 0 };
+};
+
+class Server {
+public:
+    static constexpr const char* register_code = "123456";
+    static constexpr const char* reset_code = "654321";
+    static constexpr const char* totp_code = "111222";
+    static constexpr const char* totp_url
+        = "otpauth://totp/Brindlow:ada@example.org?secret=JBSWY3DPEHPK3PXP&issuer=Brindlow";
+
+    Server() {
+        for (auto* method : { "GET", "POST", "PUT", "DELETE" }) {
+            std::string name = method;
+            auto handler = [this, name](const httplib::Request& request, httplib::Response& response) {
+                handle(name, request, response);
+            };
+            if (name == "GET")
+                http.Get(".*", handler);
+            else if (name == "POST")
+                http.Post(".*", handler);
+            else if (name == "PUT")
+                http.Put(".*", handler);
+            else
+                http.Delete(".*", handler);
+        }
+        port = http.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { http.listen_after_bind(); });
+        while (!http.is_running())
+            std::this_thread::yield();
+    }
+
+    ~Server() {
+        http.stop();
+        thread.join();
+    }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    // The next request to method and path gets this answer.
+    void script(const std::string& method, const std::string& path, Scripted answer) {
+        std::lock_guard lock(mutex);
+        scripts[method + " " + path].push_back(std::move(answer));
+    }
+
+    std::vector<Recorded> requests() {
+        std::lock_guard lock(mutex);
+        return recorded;
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> result;
+        for (const auto& request : requests())
+            result.push_back(request.method + " " + request.path);
+        return result;
+    }
+    void forget_requests() {
+        std::lock_guard lock(mutex);
+        recorded.clear();
+    }
+
+    void add_user(const std::string& email, const std::string& password, bool totp = false) {
+        std::lock_guard lock(mutex);
+        users[email] = User { password, totp };
+    }
+
+    // A session for the user, as a login would make it.
+    shared::auth::Tokens session_for(const std::string& email) {
+        std::lock_guard lock(mutex);
+        return open_session(email);
+    }
+
+    // Every access token stops working (as after the server's expiry); refresh tokens stay valid.
+    void expire_access_tokens() {
+        std::lock_guard lock(mutex);
+        access.clear();
+    }
+    // Every token stops working: the sessions are gone.
+    void end_sessions() {
+        std::lock_guard lock(mutex);
+        access.clear();
+        refresh.clear();
+        sessions.clear();
+    }
+    bool knows_refresh(const std::string& token) {
+        std::lock_guard lock(mutex);
+        return refresh.count(token) > 0;
+    }
+    bool totp_enabled(const std::string& email) {
+        std::lock_guard lock(mutex);
+        return users.count(email) && users[email].totp;
+    }
+    bool has_user(const std::string& email) {
+        std::lock_guard lock(mutex);
+        return users.count(email) > 0;
+    }
+    std::string password_of(const std::string& email) {
+        std::lock_guard lock(mutex);
+        return users.count(email) ? users[email].password : std::string();
+    }
+    std::size_t session_count() {
+        std::lock_guard lock(mutex);
+        return sessions.size();
+    }
+
+    // The store's current cursor.
+    std::int64_t cursor() {
+        std::lock_guard lock(mutex);
+        return sequence;
+    }
+
+private:
+    struct User {
+        std::string password;
+        bool totp = false;
+    };
+    struct Session {
+        std::string email;
+        QUuid id;
+    };
+    template <class Row> struct Stored {
+        Row row;
+        std::int64_t sequence = 0;
+    };
+
+    void handle(const std::string& method, const httplib::Request& request, httplib::Response& response) {
+        std::optional<Scripted> scripted;
+        {
+            std::lock_guard lock(mutex);
+            recorded.push_back({ method, request.path, request.body, request.headers });
+            auto found = scripts.find(method + " " + request.path);
+            if (found != scripts.end() && !found->second.empty()) {
+                scripted = std::move(found->second.front());
+                found->second.pop_front();
+            }
+        }
+        if (scripted) {
+            std::this_thread::sleep_for(scripted->delay);
+            answer(response, scripted->status, scripted->body);
+            return;
+        }
+        std::lock_guard lock(mutex);
+        route(method, request, response);
+    }
+
+    static void answer(httplib::Response& response, int status, const std::string& body = {}) {
+        response.status = status;
+        if (!body.empty())
+            response.set_content(body, "application/json");
+    }
+
+    shared::auth::Tokens open_session(const std::string& email) {
+        auto id = QUuid::createUuid();
+        sessions[id] = Session { email, id };
+        return issue(id);
+    }
+
+    shared::auth::Tokens issue(const QUuid& session) {
+        shared::auth::Tokens tokens { "access-" + std::to_string(++counter), "refresh-" + std::to_string(++counter) };
+        access[tokens.access_token] = session;
+        refresh[tokens.refresh_token] = session;
+        return tokens;
+    }
+
+    // The session of a valid bearer token.
+    std::optional<QUuid> authorized(const httplib::Request& request) {
+        auto header = request.get_header_value("Authorization");
+        if (header.rfind("Bearer ", 0) != 0)
+            return std::nullopt;
+        auto found = access.find(header.substr(7));
+        if (found == access.end() || !sessions.count(found->second))
+            return std::nullopt;
+        return found->second;
+    }
+
+    void route(const std::string& method, const httplib::Request& request, httplib::Response& response) {
+        namespace auth = shared::auth;
+        const auto& path = request.path;
+        const auto key = method + " " + path;
+
+        if (key == "POST /auth/login") {
+            auto login = shared::from_json<auth::LoginRequest>(request.body);
+            if (!login)
+                return answer(response, 400);
+            auto user = users.find(login->email);
+            if (user == users.end() || user->second.password != login->password)
+                return answer(response, 401);
+            if (user->second.totp && !login->code)
+                return answer(response, 428);
+            if (user->second.totp && *login->code != totp_code)
+                return answer(response, 401);
+            return answer(response, 200, shared::to_json(open_session(login->email)));
+        }
+        if (key == "POST /auth/refresh") {
+            auto body = shared::from_json<auth::RefreshRequest>(request.body);
+            if (!body)
+                return answer(response, 400);
+            auto found = refresh.find(body->refresh_token);
+            if (found == refresh.end() || !sessions.count(found->second))
+                return answer(response, 401);
+            auto session = found->second;
+            refresh.erase(found); // rotation: every refresh token works once
+            return answer(response, 200, shared::to_json(issue(session)));
+        }
+        if (key == "POST /auth/register") {
+            auto body = shared::from_json<auth::RegisterRequest>(request.body);
+            if (!body || body->password.size() < 8 || body->email.find('@') == std::string::npos)
+                return answer(response, 400);
+            if (users.count(body->email))
+                return answer(response, 409);
+            pending[body->email] = body->password;
+            return answer(response, 204);
+        }
+        if (key == "POST /auth/register/confirm") {
+            auto body = shared::from_json<auth::RegisterConfirmation>(request.body);
+            if (!body)
+                return answer(response, 400);
+            if (!pending.count(body->email) || body->code != register_code)
+                return answer(response, 401);
+            users[body->email] = User { pending[body->email], false };
+            pending.erase(body->email);
+            return answer(response, 200, shared::to_json(open_session(body->email)));
+        }
+        if (key == "POST /auth/password-reset")
+            return answer(response, 204);
+        if (key == "POST /auth/password-reset/confirm") {
+            auto body = shared::from_json<auth::PasswordResetConfirmation>(request.body);
+            if (!body)
+                return answer(response, 400);
+            if (!users.count(body->email) || body->code != reset_code)
+                return answer(response, 401);
+            users[body->email].password = body->password;
+            return answer(response, 204);
+        }
+
+        auto session = authorized(request);
+        if (!session)
+            return answer(response, 401);
+        auto& email = sessions[*session].email;
+        auto& user = users[email];
+
+        if (key == "POST /auth/logout") {
+            sessions.erase(*session);
+            return answer(response, 204);
+        }
+        if (key == "PUT /users/me/password") {
+            auto body = shared::from_json<auth::PasswordChange>(request.body);
+            if (!body || body->current != user.password)
+                return answer(response, 403);
+            user.password = body->password;
+            return answer(response, 204);
+        }
+        if (key == "POST /users/me/totp")
+            return answer(response, 200, shared::to_json(auth::TotpSetup { "JBSWY3DPEHPK3PXP", totp_url }));
+        if (key == "PUT /users/me/totp" || key == "DELETE /users/me/totp") {
+            auto body = shared::from_json<auth::TotpCode>(request.body);
+            if (!body || body->code != totp_code)
+                return answer(response, 400);
+            user.totp = method == "PUT";
+            return answer(response, 204);
+        }
+        if (key == "DELETE /users/me") {
+            auto body = shared::from_json<auth::PasswordConfirmation>(request.body);
+            if (!body || body->password != user.password)
+                return answer(response, 403);
+            std::string gone = email;
+            users.erase(gone);
+            std::erase_if(sessions, [&](const auto& entry) { return entry.second.email == gone; });
+            return answer(response, 204);
+        }
+        if (key == "GET /users/me")
+            return answer(response, 200, shared::to_json(auth::User { email, user.totp }));
+        if (key == "GET /sessions") {
+            std::vector<auth::Session> list;
+            for (const auto& [id, entry] : sessions)
+                if (entry.email == email)
+                    list.push_back({ id, "Test device", std::nullopt, shared::Timestamp {}, id == *session });
+            return answer(response, 200, shared::to_json(list));
+        }
+        if (method == "DELETE" && path.rfind("/sessions/", 0) == 0) {
+            auto id = shared::parse_uuid(path.substr(10));
+            if (!id || !sessions.count(*id))
+                return answer(response, 404);
+            sessions.erase(*id);
+            return answer(response, 204);
+        }
+        if (key == "POST /sync")
+            return exchange(request, response);
+        answer(response, 404);
+    }
+
+    template <class Row> void keep(std::map<QUuid, Stored<Row>>& table, const std::vector<Row>& rows) {
+        for (const auto& row : rows) {
+            auto found = table.find(row.id);
+            if (found != table.end() && found->second.row.updated_at >= row.updated_at)
+                continue;
+            table[row.id] = Stored<Row> { row, ++sequence };
+        }
+    }
+
+    template <class Row> static std::vector<Row> since(const std::map<QUuid, Stored<Row>>& table, std::int64_t cursor) {
+        std::vector<std::pair<std::int64_t, Row>> newer;
+        for (const auto& [id, stored] : table)
+            if (stored.sequence > cursor)
+                newer.emplace_back(stored.sequence, stored.row);
+        std::sort(newer.begin(), newer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Row> rows;
+        for (auto& [sequence, row] : newer)
+            rows.push_back(std::move(row));
+        return rows;
+    }
+
+    void exchange(const httplib::Request& request, httplib::Response& response) {
+        auto body = shared::from_json<shared::sync::SyncRequest>(request.body);
+        if (!body)
+            return answer(response, 400);
+        keep(goals, body->changes.goals);
+        keep(tasks, body->changes.tasks);
+        keep(entries, body->changes.entries);
+        keep(routines, body->changes.routines);
+        shared::sync::SyncResponse reply;
+        reply.cursor = sequence;
+        reply.changes.goals = since(goals, body->cursor);
+        reply.changes.tasks = since(tasks, body->cursor);
+        reply.changes.entries = since(entries, body->cursor);
+        reply.changes.routines = since(routines, body->cursor);
+        answer(response, 200, shared::to_json(reply));
+    }
+
+    httplib::Server http;
+    int port = 0;
+    std::thread thread;
+
+    std::mutex mutex;
+    std::vector<Recorded> recorded;
+    std::map<std::string, std::deque<Scripted>> scripts;
+    std::map<std::string, User> users;
+    std::map<std::string, std::string> pending;
+    std::map<QUuid, Session> sessions;
+    std::map<std::string, QUuid> access;
+    std::map<std::string, QUuid> refresh;
+    int counter = 0;
+
+    std::int64_t sequence = 0;
+    std::map<QUuid, Stored<shared::sync::Goal>> goals;
+    std::map<QUuid, Stored<shared::sync::Task>> tasks;
+    std::map<QUuid, Stored<shared::sync::Entry>> entries;
+    std::map<QUuid, Stored<shared::sync::Routine>> routines;
+};
+
+// A bare socket on 127.0.0.1 that accepts connections and then either closes them after reading the
+// request (drop) or holds them without a word (stall).
+class RawServer {
+public:
+    enum class Mode { drop, stall };
+
+    explicit RawServer(Mode mode)
+        : mode(mode) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] { run(); });
+    }
+
+    ~RawServer() {
+        running = false;
+        thread.join();
+        for (int connection : held)
+            ::close(connection);
+        ::close(listener);
+    }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    int accepted() const { return count.load(); }
+
+private:
+    void run() {
+        while (running) {
+            pollfd waiting { listener, POLLIN, 0 };
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            ++count;
+            if (mode == Mode::drop) {
+                char buffer[4096];
+                pollfd reading { connection, POLLIN, 0 };
+                if (::poll(&reading, 1, 1000) > 0)
+                    (void)::recv(connection, buffer, sizeof buffer, 0);
+                ::close(connection);
+            } else {
+                held.push_back(connection);
+            }
+        }
+    }
+
+    Mode mode;
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> running { true };
+    std::atomic<int> count { 0 };
+    std::vector<int> held;
+    std::thread thread;
+};
+
+} // namespace sync_test

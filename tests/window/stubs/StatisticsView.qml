@@ -1,0 +1,5 @@
+import QtQuick
+import Brindlow
+
+// Stand-in Statistics page.
+FocusScope {}

@@ -1,0 +1,316 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+TestCase {
+    id: test
+
+    name: "Window"
+    when: windowShown
+
+    readonly property var window: Harness.root()
+
+    function init() {
+        Harness.restart();
+        const w = test.window;
+        w.visible = true;
+        w.requestActivate();
+        tryVerify(() => w.active);
+        w.showing_menu = false;
+        w.adding = false;
+        w.drafting = false;
+        w.completing = false;
+        w.editing_goal = false;
+        w.showing_settings = false;
+        w.tab = 0;
+        w.mobile = false;
+        w.width = 1120;
+        w.height = 760;
+        w.today.selected = 0;
+        w.today.placing = false;
+        w.today.picking = false;
+        w.today.reset();
+        w.plan.selected_routine = -1;
+        w.plan.selected_day = 0;
+        w.plan.reset();
+        w.goals.selected = 0;
+        w.goals.reset();
+        w.focus_page.showing_description = false;
+        w.focus_tab();
+    }
+
+    function add_goal(name: string) {
+        Store.goal_save("", name, "", "#8c9a7c");
+    }
+
+    // A task of the first goal on today's list.
+    function add_task(title: string) {
+        let task = Store.focus;
+        task.goal_id = Store.goals.get(0).id;
+        task.title = title;
+        const before = Store.task_count;
+        Store.add(task, 0, false);
+        compare(Store.task_count, before + 1, "task stored");
+    }
+
+    function test_fresh_window() {
+        const w = test.window;
+        compare(w.tab, 0);
+        verify(w.idle);
+        verify(!w.compact);
+        compare(w.title, "Brindlow");
+        compare(w.minimumWidth, 860);
+        compare(w.minimumHeight, 600);
+        verify(w.today.activeFocus);
+        compare(w.sections[0].title, "File");
+        compare(w.sections[4].commands.length, 9);
+    }
+
+    // Availability and titles of the commands per tab, with one goal and two open tasks today.
+    function test_commands_data() {
+        return [
+            { tag: "today", tab: 0, on: [0, 1, 2, 3, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 22],
+              off: [15, 20, 21], labels: { 8: "Previous Task", 10: "Previous Day", 14: "Start", 22: "Delete" } },
+            { tag: "focus", tab: 1, on: [0, 1, 2, 3, 14, 15], off: [8, 9, 10, 11, 12, 13, 16, 17, 18, 22],
+              labels: { 14: "Start", 16: "Edit" } },
+            { tag: "statistics", tab: 2, on: [0, 10, 11], off: [8, 9, 12, 13, 16, 18, 22],
+              labels: { 10: "Previous Period", 11: "Next Period" } },
+            { tag: "plan", tab: 3, on: [0, 8, 9, 10, 11, 16], off: [12, 13, 17, 18, 19, 20, 21, 22],
+              labels: { 8: "Previous Day", 9: "Next Day", 10: "Previous Recurring Task", 16: "Add" } },
+            { tag: "goals", tab: 4, on: [0, 8, 9, 16, 18, 19, 22], off: [10, 11, 12, 13, 17, 20, 21],
+              labels: { 8: "Previous Goal", 9: "Next Goal", 22: "Archive", 16: "Edit" } }
+        ];
+    }
+
+    function test_commands(data) {
+        const w = test.window;
+        add_goal("Work");
+        add_task("One");
+        add_task("Two");
+        w.today.selected = 0;
+        w.tab = data.tab;
+        for (const n of data.on)
+            verify(w.available(n), "command " + n + " available");
+        for (const n of data.off)
+            verify(!w.available(n), "command " + n + " unavailable");
+        for (const n in data.labels)
+            compare(w.label(Number(n)), data.labels[n], "label of " + n);
+        compare(w.label(2), "Settings…");
+        compare(w.label(5), "Statistics");
+    }
+
+    function test_no_goal_new_task_starts_a_goal() {
+        const w = test.window;
+        verify(w.available(0));
+        w.run(0);
+        compare(w.tab, 4);
+        verify(w.editing_goal);
+        verify(!w.adding);
+        verify(!w.idle);
+        for (let n = 0; n < 23; ++n)
+            verify(!w.available(n), "nothing while a layer is open: " + n);
+        // The editor has the focus, not the Goals page.
+        const layer = findChild(w, "goal_layer");
+        verify(layer.item.dialog.activeFocus);
+        layer.item.dialog.save("Health");
+        verify(!w.editing_goal);
+        compare(w.goals.selected, Store.goal_count - 1);
+        verify(w.goals.activeFocus);
+    }
+
+    function test_keys() {
+        const w = test.window;
+        add_goal("Work");
+        keyClick(Qt.Key_3);
+        compare(w.tab, 2);
+        keyClick(Qt.Key_1);
+        compare(w.tab, 0);
+        verify(w.today.activeFocus);
+        // Shift+N is New Goal, not New Task.
+        keyClick(Qt.Key_N, Qt.ShiftModifier);
+        verify(w.editing_goal);
+        verify(!w.adding);
+        w.close_layer("editing_goal");
+        w.tab = 0;
+        keyClick(Qt.Key_N);
+        verify(w.adding);
+        verify(!w.idle);
+        // With the layer open the tab keys do nothing.
+        keyClick(Qt.Key_2);
+        compare(w.tab, 0);
+        w.close_layer("adding");
+        verify(w.today.activeFocus);
+        // Ctrl+1 is no command.
+        keyClick(Qt.Key_2, Qt.ControlModifier);
+        compare(w.tab, 0);
+    }
+
+    function test_keys_with_a_text_field_focused() {
+        const w = test.window;
+        add_goal("Work");
+        add_task("One");
+        w.today.field.forceActiveFocus();
+        keyClick(Qt.Key_N);
+        keyClick(Qt.Key_2);
+        verify(!w.adding, "typed letters stay in the field");
+        compare(w.tab, 0);
+        compare(w.today.field.text, "n2");
+        // The field leaves Return alone: Edit runs once.
+        keyClick(Qt.Key_Return);
+        verify(w.drafting);
+        compare(w.today.count("edit"), 1);
+    }
+
+    function test_action_menu() {
+        const w = test.window;
+        add_goal("Work");
+        keyClick(Qt.Key_F10);
+        verify(w.showing_menu);
+        verify(!w.idle);
+        verify(!w.available(0));
+        const layer = findChild(w, "menu_layer");
+        const menu = layer.item.children[1];
+        verify(menu.activeFocus);
+        compare(menu.width, 360);
+        verify(menu.available(0), "rows judge without the open menu");
+        compare(menu.keys(1), "Shift+N");
+        compare(menu.keys(15), "Ctrl+");
+        verify(menu.return_key(15) && menu.return_key(16) && !menu.return_key(14));
+        compare(menu.keys(22), "Del");
+        keyClick(Qt.Key_Up);
+        compare(menu.selected, 22);
+        keyClick(Qt.Key_Down);
+        compare(menu.selected, 0);
+        keyClick(Qt.Key_Return);
+        verify(!w.showing_menu);
+        verify(w.adding, "New Task ran after the menu closed");
+        w.close_layer("adding");
+        keyClick(Qt.Key_F10);
+        keyClick(Qt.Key_Escape);
+        verify(!w.showing_menu);
+        verify(w.today.activeFocus);
+        w.mobile = true;
+        w.width = 300;
+        w.showing_menu = true;
+        tryCompare(findChild(w, "menu_layer").item.children[1], "width", 276);
+        mouseClick(w.contentItem, 290, 700);
+        verify(!w.showing_menu);
+    }
+
+    function test_layers() {
+        const w = test.window;
+        add_goal("Work");
+        w.run(2);
+        verify(w.showing_settings);
+        compare(w.settings_page, 0);
+        const settings = findChild(w, "settings_layer").item;
+        compare(settings.dialog_width, 820);
+        compare(settings.dialog_height, 696);
+        settings.dialog.page = 2;
+        compare(w.settings_page, 2);
+        // A click on the dimmed area closes it and gives the page the keys again.
+        mouseClick(w.contentItem, 20, 300);
+        verify(!w.showing_settings);
+        verify(w.today.activeFocus);
+
+        add_task("One");
+        w.today.selected = 0;
+        w.run(17);
+        verify(w.completing);
+        const completing = findChild(w, "completing_layer").item;
+        compare(completing.dialog.first_title, Store.tasks.get(0).title, "the task is there at start-up");
+        compare(completing.dialog_width, 480);
+        completing.dialog.close();
+        verify(!w.completing);
+
+        w.today.reset();
+        w.run(16);
+        verify(w.drafting);
+        const drafting = findChild(w, "drafting_layer").item;
+        compare(drafting.dialog_height, 760 - 64, "the editor is capped by the window");
+        drafting.dialog.wide = true;
+        compare(drafting.dialog_width, 880);
+        drafting.dialog.close();
+        verify(!w.drafting);
+    }
+
+    function test_quick_add_places_the_task() {
+        const w = test.window;
+        add_goal("Work");
+        Store.show_day(2);
+        w.tab = 2;
+        w.run(0);
+        const adding = findChild(w, "adding_layer").item;
+        compare(adding.dialog.day, 2);
+        compare(adding.dialog_width, 600);
+        let task_value = Store.focus;
+        task_value.goal_id = Store.goals.get(0).id;
+        task_value.title = "Later";
+        adding.dialog.added(task_value, 3);
+        verify(!w.adding);
+        compare(w.tab, 0);
+        compare(Store.shown_day.offset, 3);
+        verify(w.today.placing);
+        verify(w.today.pending !== "");
+        verify(w.today.activeFocus);
+        verify(w.available(22), "Delete stays while placing");
+        verify(!w.available(16));
+        w.run(22);
+        verify(!w.today.placing, "Delete settles the placement first");
+    }
+
+    function test_language_switch() {
+        const w = test.window;
+        Preferences.language = 2;
+        Preferences.save();
+        compare(w.label(0), "Neue Aufgabe");
+        compare(w.label(2), "Einstellungen…");
+        compare(w.tab_titles[3], "Planen");
+        compare(w.sections[0].title, "Ablage");
+        compare(w.keys(14), "Leertaste");
+        compare(Names.hours(2.25), "2,3 h");
+        compare(Names.months_short[2], "Mär");
+        Preferences.language = 1;
+        Preferences.save();
+        compare(w.label(0), "New Task");
+        compare(w.tab_titles[4], "Goals");
+        compare(Names.hours(2.25), "2.3h");
+    }
+
+    function test_theme_switch() {
+        const w = test.window;
+        Preferences.theme = 2;
+        Preferences.save();
+        compare(w.color, "#1c1b1a");
+        Preferences.theme = 1;
+        Preferences.save();
+        compare(w.color, "#f4f3f0");
+        Preferences.theme = 0;
+        Preferences.save();
+        compare(w.color, "#f4f3f0", "light while the desktop reports nothing");
+    }
+
+    function test_running_clock_shows_focus() {
+        const w = test.window;
+        add_goal("Work");
+        add_task("One");
+        w.tab = 3;
+        verify(Store.has_focus);
+        Store.toggle();
+        verify(Store.running);
+        compare(w.tab, 1);
+        compare(w.label(14), "Pause");
+        const on = [];
+        for (let n = 0; n < 23; ++n)
+            if (w.available(n))
+                on.push(n);
+        compare(on, [0, 14, 15]);
+        w.tab = 0;
+        compare(w.label(14), "Start");
+        Harness.advance(90);
+        Store.toggle();
+        verify(!Store.running);
+        w.tab = 1;
+        compare(w.label(14), "Resume");
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+
+// A touch area that tells a click from a drag: past 4 px of travel with the button held the press
+// becomes a drag, reported move by move and dropped at the release. It keeps the pointer for the
+// whole gesture, so a surrounding list cannot take it over half-way.
+MouseArea {
+    id: root
+
+    property bool draggable: true
+
+    readonly property bool dragging: gesture.dragging
+
+    signal tapped
+    signal dragged(real x, real y, real dx, real dy)
+    signal dropped
+
+    function end_drag() {
+        if (!gesture.dragging)
+            return;
+        gesture.dragging = false;
+        root.dropped();
+    }
+
+    hoverEnabled: true
+    preventStealing: root.draggable || gesture.dragging
+
+    onPressed: mouse => {
+        gesture.happened = false;
+        gesture.press_x = mouse.x;
+        gesture.press_y = mouse.y;
+    }
+    onPositionChanged: mouse => {
+        if (!root.draggable || !root.pressed)
+            return;
+        const dx = mouse.x - gesture.press_x;
+        const dy = mouse.y - gesture.press_y;
+        if (!gesture.dragging && Math.abs(dx) <= 4 && Math.abs(dy) <= 4)
+            return;
+        gesture.dragging = true;
+        gesture.happened = true;
+        root.dragged(mouse.x, mouse.y, dx, dy);
+    }
+    onReleased: root.end_drag()
+    // A grab taken away mid-drag (a popup, the window losing the pointer) still ends the drag, so
+    // the host never stays in its dragging state.
+    onCanceled: root.end_drag()
+    onClicked: {
+        if (!gesture.happened)
+            root.tapped();
+    }
+
+    QtObject {
+        id: gesture
+
+        property bool dragging: false
+        property bool happened: false
+        property real press_x: 0
+        property real press_y: 0
+    }
+}

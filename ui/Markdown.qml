@@ -1,0 +1,258 @@
+import QtQuick
+import QtQuick.Shapes
+import Brindlow // the C++ globals are not part of the directory import
+
+// Not `ComponentBehavior: Bound`: Qt 6.4 will not let a Loader build a bound component.
+
+// A task description drawn from the blocks `Store.markdown` makes of it, one row per block. It never
+// changes the text: a click on a check box only reports the box's number through `checked`.
+Item {
+    id: root
+
+    property string text
+    property real font_size: 16
+    property color color: Theme.text
+    property bool show_checkboxes: true
+    property bool show_text: true
+
+    readonly property var blocks: Store.markdown(root.text)
+    readonly property color muted: Theme.grey
+    readonly property color line_color: Theme.line
+
+    signal checked(int index)
+
+    // Only web and mail links leave the program; anything else in a stored text (file:, javascript:,
+    // custom handlers, relative paths) is ignored.
+    function can_open(link: string): bool {
+        const scheme = /^([A-Za-z][A-Za-z0-9+.-]*):/.exec(link);
+        if (!scheme)
+            return false;
+        const name = scheme[1].toLowerCase();
+        return name === "http" || name === "https" || name === "mailto";
+    }
+
+    function open(link: string) {
+        if (root.can_open(link))
+            Qt.openUrlExternally(link);
+    }
+
+    implicitWidth: {
+        let widest = 0;
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i);
+            if (row)
+                widest = Math.max(widest, row.natural_width);
+        }
+        return widest;
+    }
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+
+        width: root.width
+        spacing: root.font_size * 0.25
+
+        Repeater {
+            id: rows
+
+            model: root.blocks
+
+            delegate: Item {
+                id: row
+
+                required property string marker
+                required property string text
+                required property int checkbox
+                required property int depth
+                required property int level
+                required property int kind
+                required property bool checked
+                required property bool quote
+
+                readonly property real size: root.font_size
+                readonly property real gap: row.size * 0.5
+                readonly property real indent: row.size * row.depth * 1.25
+                readonly property bool is_rule: row.kind === 3
+                readonly property real marker_x: row.indent + (row.quote ? 2 + row.gap : 0)
+                readonly property real box_x: row.marker_x + (row.marker !== "" ? marker_text.implicitWidth + row.gap : 0)
+                readonly property real content_x: row.box_x + (row.checkbox >= 0 ? row.size * 0.9 + row.gap : 0)
+                readonly property real text_size: row.kind !== 1 ? row.size
+                                                                 : row.level === 1 ? row.size * 1.3
+                                                                                   : row.level === 2 ? row.size * 1.15 : row.size
+                readonly property real natural_width: row.content_x + (row.is_rule ? 0 : body_measure.implicitWidth)
+
+                width: root.width
+                height: Math.max(row.is_rule ? row.size : body.implicitHeight,
+                                 row.marker !== "" ? marker_text.implicitHeight : 0,
+                                 row.checkbox >= 0 ? line.implicitHeight : 0)
+
+                Rectangle {
+                    x: row.indent
+                    width: 2
+                    height: row.height
+                    visible: row.quote && root.show_text
+                    color: root.line_color
+                }
+
+                Text {
+                    id: marker_text
+
+                    x: row.marker_x
+                    visible: row.marker !== "" && root.show_text
+                    text: row.marker
+                    color: root.muted
+                    font.pixelSize: row.size
+                }
+
+                // One line at the base size, so the box lines up with the first line of the text.
+                Text {
+                    id: line
+
+                    visible: false
+                    text: " "
+                    font.pixelSize: row.size
+                }
+
+                Loader {
+                    active: row.checkbox >= 0
+                    x: row.box_x
+                    width: row.size * 0.9
+                    height: row.height
+                    visible: root.show_checkboxes
+
+                    sourceComponent: Item {
+                        id: box_cell
+
+                        readonly property real side: row.size * 0.9
+                        readonly property real line_height: line.implicitHeight
+                        readonly property bool ticked: row.checked
+
+                        Rectangle {
+                            id: box
+
+                            y: (box_cell.line_height - box_cell.side) / 2
+                            width: box_cell.side
+                            height: box_cell.side
+                            radius: 3
+                            border.width: box_cell.ticked ? 0 : 1.5
+                            border.color: box_area.containsMouse ? root.muted : root.line_color
+                            color: box_cell.ticked ? (Theme.dark ? "#d6d2cb" : "#363431")
+                                                   : Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
+
+                            Behavior on color {
+                                enabled: Theme.animations
+
+                                ColorAnimation {
+                                    duration: 120
+                                }
+                            }
+
+                            Behavior on border.color {
+                                enabled: Theme.animations
+
+                                ColorAnimation {
+                                    duration: 120
+                                }
+                            }
+
+                            Shape {
+                                readonly property real s: box_cell.side * 0.7
+
+                                x: (box_cell.side - s) / 2
+                                y: (box_cell.side - s) / 2
+                                width: s
+                                height: s
+                                visible: box_cell.ticked
+                                layer.enabled: true
+                                layer.samples: 4
+
+                                ShapePath {
+                                    id: tick
+
+                                    readonly property real k: (box_cell.side * 0.7 - 1.5) / 10
+
+                                    strokeWidth: 1.5
+                                    strokeColor: Theme.surface
+                                    fillColor: "transparent"
+                                    capStyle: ShapePath.FlatCap
+                                    joinStyle: ShapePath.MiterJoin
+                                    miterLimit: 4
+                                    startX: 0.75 + 1.5 * tick.k
+                                    startY: 0.75 + 5.2 * tick.k
+
+                                    PathLine {
+                                        x: 0.75 + 4 * tick.k
+                                        y: 0.75 + 7.5 * tick.k
+                                    }
+                                    PathLine {
+                                        x: 0.75 + 8.5 * tick.k
+                                        y: 0.75 + 2.5 * tick.k
+                                    }
+                                }
+                            }
+
+                            MouseArea {
+                                id: box_area
+
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: root.checked(row.checkbox)
+                            }
+                        }
+                    }
+                }
+
+                Loader {
+                    active: row.is_rule
+                    x: row.content_x
+                    width: Math.max(row.width - row.content_x, 0)
+                    height: row.size
+                    visible: root.show_text
+
+                    sourceComponent: Item {
+                        Rectangle {
+                            y: (row.size - 1) / 2
+                            width: parent.width
+                            height: 1
+                            color: root.line_color
+                        }
+                    }
+                }
+
+                Text {
+                    id: body
+
+                    x: row.content_x
+                    width: Math.max(row.width - row.content_x, 0)
+                    height: row.height
+                    visible: !row.is_rule && root.show_text
+                    text: row.is_rule ? "" : row.text
+                    textFormat: Text.MarkdownText
+                    wrapMode: Text.Wrap
+                    clip: true
+                    color: row.checked ? root.muted : root.color
+                    linkColor: root.color
+                    font.pixelSize: row.text_size
+                    onLinkActivated: link => root.open(link)
+
+                    HoverHandler {
+                        enabled: body.hoveredLink !== ""
+                        cursorShape: Qt.PointingHandCursor
+                    }
+                }
+
+                // The unwrapped width of the text, for the preferred width of the whole view.
+                Text {
+                    id: body_measure
+
+                    visible: false
+                    text: body.text
+                    textFormat: Text.MarkdownText
+                    font.pixelSize: row.text_size
+                }
+            }
+        }
+    }
+}

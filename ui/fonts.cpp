@@ -1,0 +1,82 @@
+#include "ui/fonts.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QStringList>
+#include <optional>
+
+namespace ui {
+
+namespace {
+
+const QString sans_name = QStringLiteral("Brindlow Sans");
+const QString serif_name = QStringLiteral("Brindlow Serif");
+
+struct Registered {
+    QString error;
+    QString sans;
+    QString serif;
+};
+
+std::optional<Registered> registered;
+
+// The family name inside the file; empty with `error` set when it cannot be registered.
+QString add(const QString& path, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Failed to read font %1").arg(path);
+        return {};
+    }
+    const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+    const auto families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        error = QStringLiteral("Failed to register font %1").arg(path);
+        return {};
+    }
+    return families.first();
+}
+
+Registered register_all() {
+    Registered result;
+    for (const auto* file : { "Inter-Medium.otf", "Inter-Regular.otf", "Inter-SemiBold.otf" }) {
+        const auto family = add(QStringLiteral(":/fonts/") + QLatin1String(file), result.error);
+        if (family.isEmpty())
+            return result;
+        result.sans = family;
+    }
+    result.serif = add(QStringLiteral(":/fonts/Caladea-Regular.ttf"), result.error);
+    if (result.serif.isEmpty())
+        return result;
+    // The markup names the families by the program's own names.
+    QFont::insertSubstitution(sans_name, result.sans);
+    QFont::insertSubstitution(serif_name, result.serif);
+    auto font = QGuiApplication::font();
+    font.setFamilies({ result.sans });
+    QGuiApplication::setFont(font);
+    return result;
+}
+
+} // namespace
+
+QString register_fonts() {
+    if (!registered)
+        registered = register_all();
+    return registered->error;
+}
+
+Fonts::Fonts(QObject* parent)
+    : QObject(parent) {
+    register_fonts();
+}
+
+QString Fonts::sans() const {
+    return registered && registered->error.isEmpty() ? registered->sans : sans_name;
+}
+
+QString Fonts::serif() const {
+    return registered && registered->error.isEmpty() ? registered->serif : serif_name;
+}
+
+} // namespace ui

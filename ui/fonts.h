@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace ui {
+
+// Registers the embedded fonts (sans Medium, Regular, SemiBold, then the serif) with the font database,
+// maps the markup's families "Brindlow Sans" and "Brindlow Serif" to them and makes the sans family the
+// application's default. Runs once; later calls return the first result. Empty on success, else what
+// failed (the fonts are part of the program, so a failure means a broken build).
+QString register_fonts();
+
+// The family names the registered font files carry, for markup that wants them directly.
+class Fonts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString sans READ sans CONSTANT)
+    Q_PROPERTY(QString serif READ serif CONSTANT)
+
+public:
+    explicit Fonts(QObject* parent = nullptr);
+
+    QString sans() const;
+    QString serif() const;
+};
+
+} // namespace ui
