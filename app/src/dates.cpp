@@ -1,5 +1,6 @@
 #include "app/src/dates.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -63,18 +64,15 @@ float local_hours(shared::Timestamp time, const date::time_zone* tz)
 
 shared::Timestamp day_start(shared::Day day, const date::time_zone* tz)
 {
-    date::local_time<std::chrono::nanoseconds> midnight { date::local_days(day).time_since_epoch() };
-    auto info = tz->get_info(date::local_seconds { date::local_days(day).time_since_epoch() });
-    switch (info.result) {
-    case date::local_info::unique:
-        return shared::Timestamp { midnight.time_since_epoch() - info.first.offset };
-    case date::local_info::ambiguous:
-        return shared::Timestamp { midnight.time_since_epoch() - info.first.offset };
-    case date::local_info::nonexistent:
-    default:
-        // Midnight was skipped: the day begins at the transition.
-        return std::chrono::time_point_cast<std::chrono::nanoseconds>(info.second.begin);
-    }
+    const auto local = date::local_days { day };
+    const auto info = tz->get_info(local);
+    // A skipped midnight begins the day at the transition; a repeated one at its first occurrence.
+    const auto instant = info.result == date::local_info::nonexistent
+        ? info.first.end
+        : date::sys_seconds { local.time_since_epoch() } - info.first.offset;
+    const auto lowest = std::chrono::ceil<std::chrono::seconds>(shared::Timestamp::min());
+    const auto highest = std::chrono::floor<std::chrono::seconds>(shared::Timestamp::max());
+    return std::chrono::time_point_cast<shared::Timestamp::duration>(std::clamp(instant, lowest, highest));
 }
 
 std::optional<shared::Timestamp> local_time(shared::Day day, std::chrono::seconds since_midnight,

@@ -48,7 +48,7 @@ std::optional<std::size_t> goal_index(std::span<const Goal> goals,
 std::vector<std::int32_t> week_labels(shared::Day start) {
     std::vector<std::int32_t> labels;
     for (int i = 0; i < 7; ++i)
-        labels.push_back(weekday(add_days(start, i)));
+        labels.push_back(app::weekday(add_days(start, i)));
     return labels;
 }
 
@@ -73,12 +73,8 @@ shared::Day next_month(shared::Day first) {
 
 } // namespace
 
-int weekday(shared::Day day) {
-    return static_cast<int>(date::weekday { Days { day } }.iso_encoding()) - 1;
-}
-
 shared::Day week_start(shared::Day day, bool sunday) {
-    const int w = weekday(day);
+    const int w = app::weekday(day);
     return add_days(day, -(sunday ? (w + 1) % 7 : w));
 }
 
@@ -97,18 +93,6 @@ shared::Day first_day(shared::Day today, bool sunday, std::int32_t offset) {
     const auto month = month_start(today, offset);
     const shared::Day year = (today.year() + date::years { offset }) / 1 / 1;
     return std::min({ current, back, month, year });
-}
-
-shared::Timestamp midnight(shared::Day day, const date::time_zone* zone) {
-    const auto local = date::local_days { day };
-    const auto info = zone->get_info(local);
-    // A skipped midnight begins the day at the transition; a repeated one at its first occurrence.
-    const auto instant = info.result == date::local_info::nonexistent
-        ? info.first.end
-        : date::sys_seconds { local.time_since_epoch() } - info.first.offset;
-    const auto lowest = std::chrono::ceil<std::chrono::seconds>(shared::Timestamp::min());
-    const auto highest = std::chrono::floor<std::chrono::seconds>(shared::Timestamp::max());
-    return std::chrono::time_point_cast<shared::Timestamp::duration>(std::clamp(instant, lowest, highest));
 }
 
 Buckets::Buckets(std::vector<std::int32_t> bucket_labels, std::size_t goal_count)
@@ -196,7 +180,7 @@ Heatmap heatmap(date::year year, bool sunday, const DayHours& hours) {
         square.row = n % 7;
         square.day = static_cast<int>(unsigned(date.day()));
         square.month = static_cast<int>(unsigned(date.month())) - 1;
-        square.weekday = weekday(date);
+        square.weekday = app::weekday(date);
         square.hours = hours_on(day);
         // NaN and infinities from absurd sums fall to level 0 or 4 rather than into an undefined cast.
         const float level = max > 0 ? std::ceil(square.hours / max * 4) : 0;

@@ -62,8 +62,6 @@ struct Heatmap {
 // of any day of this year (and of the week before it) can still be loaded.
 inline constexpr int earliest_year = 1678;
 
-// Weekday numbered 0 Monday .. 6 Sunday.
-int weekday(shared::Day day);
 // First day of the week holding the day; Sunday weeks start on Sunday.
 shared::Day week_start(shared::Day day, bool sunday);
 // The lowest offset whose periods all stay at or after 1 January of earliest_year (0 at most).
@@ -74,9 +72,6 @@ std::int32_t clamp_offset(shared::Day today, std::int32_t offset);
 // The earliest local date whose entries compute needs.
 shared::Day first_day(shared::Day today, bool sunday, std::int32_t offset);
 
-// The first instant of a local date: the earlier one when midnight repeats, the end of the gap when a DST change
-// skips midnight.
-shared::Timestamp midnight(shared::Day day, const date::time_zone* zone);
 
 // Squares and column count of the year's heat map from the hours per day.
 Heatmap heatmap(date::year year, bool sunday, const DayHours& hours);

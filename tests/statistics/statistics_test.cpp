@@ -1,3 +1,4 @@
+#include "app/src/dates.h"
 #include "app/src/statistics.h"
 
 #include <chrono>
@@ -329,7 +330,7 @@ TEST(Statistics, PagingBackStopsAtTheEarliestRepresentableYear) {
 
     // The caller turns the first day into a local midnight; it must still be a valid instant.
     const auto first = statistics::first_day(today, true, INT_MIN);
-    const auto start = statistics::midnight(first, date::locate_zone("Asia/Tokyo"));
+    const auto start = app::day_start(first, date::locate_zone("Asia/Tokyo"));
     EXPECT_GT(start, Timestamp::min());
     EXPECT_EQ(
         date::year_month_day { date::floor<date::days>(start) }.year(), date::year { statistics::earliest_year - 1 });
@@ -425,7 +426,7 @@ TEST(Statistics, LocalMidnight) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + date::format("%F", c.day));
-        EXPECT_EQ(statistics::midnight(c.day, date::locate_zone(c.zone)), c.expected);
+        EXPECT_EQ(app::day_start(c.day, date::locate_zone(c.zone)), c.expected);
     }
 }
 
