@@ -1,4 +1,5 @@
 #include "statistics.h"
+#include "app/src/dates.h"
 
 #include <algorithm>
 #include <chrono>
