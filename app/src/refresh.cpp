@@ -392,7 +392,7 @@ database::Result<Load> load(database::Connection& db, const Inputs& in) {
     if (!entries)
         return entries.error();
     load.entries = std::move(*entries);
-    auto running = queries::running_entry(db);
+    auto running = queries::running_entry(db, start);
     if (!running)
         return running.error();
     load.running = std::move(*running);

@@ -66,23 +66,34 @@ Result<std::vector<Row>> entry_tasks(database::Connection& db, shared::Timestamp
     return rows(db, query, { value_of(false), value_of(since) });
 }
 
-Result<std::optional<models::Entry>> running_entry(database::Connection& db) {
-    static const Query query { "refresh_running_entry_query",
+Result<std::optional<models::Entry>> running_entry(database::Connection& db, shared::Timestamp since) {
+    // The latest entry is found among the recent ones by the start index; only when none of them runs does the
+    // pass over the whole table look at the older ones.
+    static const Query recent { "refresh_recent_running_entry_query",
+        "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at, entries.updated_at,"
+        " entries.deleted, entries.dirty FROM entries INDEXED BY entries_started_at"
+        " WHERE ((entries.started_at >= ?) AND (entries.ended_at IS NULL) AND (entries.deleted = ?))"
+        " ORDER BY entries.started_at DESC, entries.rowid DESC LIMIT ?" };
+    static const Query older { "refresh_running_entry_query",
         "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at, entries.updated_at,"
         " entries.deleted, entries.dirty FROM entries NOT INDEXED"
-        " WHERE ((entries.ended_at IS NULL) AND (entries.deleted = ?))"
+        " WHERE ((entries.started_at < ?) AND (entries.ended_at IS NULL) AND (entries.deleted = ?))"
         " ORDER BY entries.started_at DESC, entries.rowid DESC LIMIT ?" };
     std::optional<models::Entry> found;
-    auto loaded
-        = db.load(query, { value_of(false), value_of(std::int64_t { 1 }) }, [&](database::Row& row) -> Result<void> {
-              auto entry = database::from_row<models::Entry>(row);
-              if (!entry)
-                  return entry.error();
-              found = std::move(*entry);
-              return {};
-          });
-    if (!loaded)
-        return loaded.error();
+    for (const auto* query : { &recent, &older }) {
+        auto loaded = db.load(*query, { value_of(since), value_of(false), value_of(std::int64_t { 1 }) },
+            [&](database::Row& row) -> Result<void> {
+                auto entry = database::from_row<models::Entry>(row);
+                if (!entry)
+                    return entry.error();
+                found = std::move(*entry);
+                return {};
+            });
+        if (!loaded)
+            return loaded.error();
+        if (found)
+            break;
+    }
     return found;
 }
 

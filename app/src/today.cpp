@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 namespace today {
 
@@ -23,9 +24,41 @@ bool due_now(const models::Task& task, shared::Day today) {
     return !task.due_moved && task.due && effective_due(*task.due, task.due_early) <= today;
 }
 
+// The number of open tasks of each routine, read in one pass the first time a routine needs it: counting
+// per routine would scan the tasks table once for every routine that falls on the day.
+class OpenCounts {
+public:
+    Result<std::int64_t> of(database::Connection& db, const std::string& routine_id) {
+        if (!counts) {
+            static const database::Query query { "open_routine_tasks_counts_query",
+                "SELECT tasks.routine_id, COUNT(*) FROM tasks WHERE ((tasks.deleted = ?) AND (tasks.completed_at IS NULL))"
+                " AND (tasks.routine_id IS NOT NULL) GROUP BY tasks.routine_id" };
+            std::unordered_map<std::string, std::int64_t> read;
+            auto loaded = db.load(query, { database::value_of(false) }, [&](database::Row& row) -> Result<void> {
+                auto id = row.text();
+                if (!id)
+                    return id.error();
+                auto count = row.bigint();
+                if (!count)
+                    return count.error();
+                read[*id] = *count;
+                return {};
+            });
+            if (!loaded)
+                return loaded.error();
+            counts = std::move(read);
+        }
+        auto found = counts->find(routine_id);
+        return found == counts->end() ? 0 : found->second;
+    }
+
+private:
+    std::optional<std::unordered_map<std::string, std::int64_t>> counts;
+};
+
 // Today's task of a routine, or none when the routine makes none today.
 Result<std::optional<models::Task>> routine_task(
-    database::Connection& db, const models::Routine& routine, shared::Day today) {
+    database::Connection& db, const models::Routine& routine, shared::Day today, OpenCounts& open_counts) {
     namespace statements = database::statements;
     // A routine whose stored id is no UUID has no task id; it is left alone rather than ending the program.
     const auto id = routine.task_id(today);
@@ -36,7 +69,7 @@ Result<std::optional<models::Task>> routine_task(
         return exists.error();
     if (*exists)
         return std::optional<models::Task> {};
-    auto open_count = statements::open_routine_tasks_count_query(db, routine.id);
+    auto open_count = open_counts.of(db, routine.id);
     if (!open_count)
         return open_count.error();
     if (*open_count > 0)
@@ -126,8 +159,9 @@ Result<void> prepare(database::Connection& db, shared::Day today) {
     if (!routines)
         return routines.error();
     std::vector<models::Task> written;
+    OpenCounts open_counts;
     for (const auto& routine : *routines) {
-        auto task = routine_task(db, routine, today);
+        auto task = routine_task(db, routine, today, open_counts);
         if (!task)
             return task.error();
         if (*task)

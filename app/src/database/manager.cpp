@@ -86,6 +86,10 @@ Result<Connection> open(const std::string& path) {
     if (!connection)
         return Error { "Failed to open database " + path + ": " + connection.error().message };
     restrict_new_file(*connection);
+    // A refresh reads the task and entry tables on every change; a page cache of up to 64 MiB keeps years of rows
+    // in memory instead of re-reading them from the file (SQLite's default holds 2 MiB).
+    if (auto cached = connection->batch("PRAGMA cache_size = -65536"); !cached)
+        return Error { "Failed to open database " + path + ": " + cached.error().message };
     if (auto migrated = migrations::run(*connection); !migrated)
         return Error { "Failed to run pending database migrations: " + migrated.error().message };
     return std::move(*connection);

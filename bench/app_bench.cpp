@@ -1,0 +1,209 @@
+// App::refresh and App::tick on the ten-year data set, showing today with a running entry, and the parts of a
+// refresh on their own: the load (database reading), the build (pure computing) and the old full load.
+
+#include "app/src/app.h"
+#include "app/src/app_window.h"
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+#include "app/src/dates.h"
+#include "app/src/refresh.h"
+#include "app/src/today.h"
+#include "bench/generate.h"
+#include "shared/clock.h"
+#include "ui/preferences.h"
+#include "ui/store.h"
+
+#include <QApplication>
+#include <QtQml/qqmlextensionplugin.h>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One folder for the whole run, removed at exit.
+struct Folder {
+    fs::path path;
+
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "brindlow-app-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        path = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+// The data set's today at 14:00 in Berlin: the running entry started at 11:00 UTC (12:00 local), so it runs.
+shared::Timestamp fixed_now(const bench::Shape& shape) {
+    const date::local_seconds when { date::local_days(shape.today).time_since_epoch() + std::chrono::hours(14) };
+    return std::chrono::time_point_cast<std::chrono::nanoseconds>(app::zone()->to_sys(when, date::choose::earliest));
+}
+
+// A started App on a filled copy of the ten-year data set, kept for the whole run: the first refresh of a start
+// prepares today (routine tasks, carried tasks), so every measured refresh after it does the steady work.
+class Started {
+public:
+    Started() {
+        setenv("TZ", "Europe/Berlin", 1);
+        app::reset_zone();
+        const bench::Shape shape;
+        shared::set_clock([now = fixed_now(shape)] { return now; });
+
+        const fs::path path = folder.path / "brindlow.sqlite";
+        {
+            auto db = database::manager::open(path.string());
+            if (!db)
+                throw std::runtime_error(db.error().message);
+            if (auto filled = bench::fill(*db, bench::make(shape)); !filled)
+                throw std::runtime_error(filled.error().message);
+        }
+
+        QString error;
+        window = AppWindow::make(&error);
+        if (!window)
+            throw std::runtime_error(error.toStdString());
+        app = App::start(*window, path.string());
+        if (!window->store().running())
+            throw std::runtime_error("the data set's entry does not run at the fixed time");
+    }
+
+    ~Started() {
+        App::stop();
+        app.reset();
+        window.reset();
+        shared::set_clock({});
+    }
+
+    // The values App::refresh takes at its start, for the parts measured alone.
+    refresh::Inputs inputs() const {
+        refresh::Inputs in;
+        in.tz = app::zone();
+        in.now = app::now();
+        in.today = app::local_day(in.now, in.tz);
+        in.sunday = window->preferences().week_start() == 1;
+        in.shown_day = app::add_days(in.today, app->day_offset);
+        in.month_offset = app->month_offset;
+        in.statistics_offset = window->store().statistics_offset();
+        in.hidden = app->hidden;
+        return in;
+    }
+
+    // The refresh's load transaction as the App runs it: today's preparation, then the rows.
+    refresh::Load load(const refresh::Inputs& in) {
+        return app->db([&](database::Connection& c) -> database::Result<refresh::Load> {
+            if (auto prepared = today::prepare(c, in.today); !prepared)
+                return prepared.error();
+            return refresh::load(c, in);
+        });
+    }
+
+    Folder folder;
+    std::unique_ptr<AppWindow> window;
+    std::shared_ptr<App> app;
+};
+
+// Made at the first benchmark that needs it and dropped in main while the QApplication still lives.
+std::unique_ptr<Started> instance;
+
+Started& started() {
+    if (!instance)
+        instance = std::make_unique<Started>();
+    return *instance;
+}
+
+void app_refresh(benchmark::State& state) {
+    auto& app = *started().app;
+    for (auto _ : state)
+        app.refresh();
+}
+
+void app_tick(benchmark::State& state) {
+    auto& app = *started().app;
+    for (auto _ : state)
+        app.tick();
+}
+
+// Database reading of a refresh: its load transaction and the focus task's entries.
+void refresh_load(benchmark::State& state) {
+    auto& s = started();
+    const auto in = s.inputs();
+    const auto focus = s.app->clock().task;
+    for (auto _ : state) {
+        auto load = s.load(in);
+        benchmark::DoNotOptimize(load.tasks.data());
+        if (focus) {
+            auto entries = s.app->db(
+                [&](database::Connection& c) { return database::statements::task_entries_query(c, *focus); });
+            benchmark::DoNotOptimize(entries.data());
+        }
+    }
+}
+
+// Today's preparation alone, the first part of the load transaction: steady work once the first refresh has
+// made today's routine tasks and carried the open ones.
+void today_prepare(benchmark::State& state) {
+    auto& s = started();
+    const auto in = s.inputs();
+    for (auto _ : state)
+        s.app->db([&](database::Connection& c) { return today::prepare(c, in.today); });
+}
+
+// Every task row of all time, as the refresh read them before the indexed load: for comparison.
+void refresh_load_full(benchmark::State& state) {
+    auto& s = started();
+    const auto in = s.inputs();
+    for (auto _ : state) {
+        auto load = s.app->db([&](database::Connection& c) {
+            if (auto prepared = today::prepare(c, in.today); !prepared)
+                return database::Result<refresh::Load>(prepared.error());
+            return refresh::load_full(c, in);
+        });
+        benchmark::DoNotOptimize(load.tasks.data());
+    }
+}
+
+void refresh_build(benchmark::State& state) {
+    auto& s = started();
+    const auto in = s.inputs();
+    const auto load = s.load(in);
+    for (auto _ : state) {
+        auto view = refresh::build(load, in);
+        benchmark::DoNotOptimize(view.tasks.data());
+    }
+    state.counters["tasks"] = static_cast<double>(load.tasks.size());
+    state.counters["entries"] = static_cast<double>(load.entries.size());
+}
+
+} // namespace
+
+// bench/run lists these in its table of the application core, with the aims of a refresh and a tick.
+BENCHMARK(app_refresh)->Name("app/refresh")->Unit(benchmark::kMillisecond);
+BENCHMARK(app_tick)->Name("app/tick")->Unit(benchmark::kMicrosecond);
+BENCHMARK(refresh_load)->Name("refresh/load")->Unit(benchmark::kMillisecond);
+BENCHMARK(today_prepare)->Name("refresh/prepare")->Unit(benchmark::kMillisecond);
+BENCHMARK(refresh_build)->Name("refresh/build")->Unit(benchmark::kMillisecond);
+BENCHMARK(refresh_load_full)->Name("refresh/load_full")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    instance.reset();
+    return 0;
+}
