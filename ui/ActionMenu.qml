@@ -269,8 +269,11 @@ FocusScope {
             Item {
                 id: track
 
-                readonly property real thumb: Math.max(root.visible_height * root.visible_height
-                                                       / root.content_height, 24)
+                // An empty, zero-height menu has no content height to divide by.
+                readonly property real thumb: root.content_height > 0
+                                              ? Math.max(root.visible_height * root.visible_height
+                                                         / root.content_height, 24)
+                                              : 24
 
                 visible: root.reach > 0
                 x: content.width + 2

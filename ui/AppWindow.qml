@@ -66,6 +66,13 @@ Window {
     readonly property bool running: Store.running
 
     readonly property bool has_update_dialog: Components.exists("UpdateDialog")
+    // A layer, the menu, the day picker or the description panel is open. An update offer waits until
+    // none is, so a Return typed there never installs; once shown, the update layer stays.
+    readonly property bool layer_open: root.adding || root.drafting || root.completing || root.editing_goal
+                                       || root.showing_settings || root.showing_menu
+                                       || (root.today !== null && root.today.picking === true)
+                                       || (root.focus_page !== null && root.focus_page.showing_description === true)
+    property bool update_shown: false
 
     // Gives the keyboard focus to the page of the current tab.
     function focus_tab() {
@@ -878,7 +885,8 @@ Window {
 
         Loader {
             objectName: "update_layer"
-            active: Updater.state !== 0 && root.has_update_dialog
+            active: Updater.state !== 0 && root.has_update_dialog && (root.update_shown || !root.layer_open)
+            onActiveChanged: root.update_shown = active
             anchors.fill: parent
 
             sourceComponent: DialogLayer {

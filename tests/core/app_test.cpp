@@ -262,3 +262,25 @@ TEST_F(AppTest, PreferencesAreRestoredAndSaved)
     EXPECT_EQ(app->preference("language"), "0");
     EXPECT_EQ(store().days()->values<ui::Day>()[0].weekday, 6);
 }
+
+TEST_F(AppTest, CompletedTimeCountsInTheStatistics)
+{
+    const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
+    seed([&](database::Connection& c) -> database::Result<void> {
+        if (auto r = database::statements::goal_replace(c, goal(goal_id, 0)); !r)
+            return r.error();
+        return {};
+    });
+    start();
+    ui::Task draft;
+    draft.goal_id = goal_id;
+    draft.title = "Report";
+    const auto id = store().add(draft, 0, false);
+    store().complete(id, 540, 600);
+    float week = 0;
+    for (const auto& stat : store().week().stats)
+        week += stat.total;
+    EXPECT_FLOAT_EQ(week, 1.0f);
+    ASSERT_EQ(store().goals()->count(), 1);
+    EXPECT_FLOAT_EQ(store().goals()->values<ui::Goal>()[0].hours, 1.0f);
+}

@@ -4,9 +4,15 @@
 #include "app/src/app_window.h"
 #include "app/src/dates.h"
 #include "shared/clock.h"
+#include "ui/about.h"
 #include "ui/fonts.h"
+#include "ui/updater.h"
+#include "ui/store.h"
+#include "ui/preferences.h"
+#include "ui/account.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -18,6 +24,7 @@
 #include <QTimeZone>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -63,10 +70,15 @@ void Harness::advance(int seconds) { clock_value += std::chrono::seconds(seconds
 void Harness::applicationAvailable()
 {
     ui::register_fonts();
+    for (const char* scheme : { "http", "https", "mailto" })
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open_url");
     QString error;
     m_window = AppWindow::make(&error);
     if (!m_window)
         qFatal("Harness: the window could not be created: %s", qPrintable(error));
+    // As the program's start does, before the window is shown.
+    m_window->about().set_version(QStringLiteral("0.18.1"));
+    m_window->about().emit_changes();
     start();
 }
 
@@ -74,8 +86,11 @@ void Harness::qmlEngineAvailable(QQmlEngine* engine) { engine->rootContext()->se
 
 void Harness::cleanupTestCase()
 {
-    App::stop();
-    m_app.reset();
+    drop();
+    for (const char* scheme : { "http", "https", "mailto" })
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    // The window goes while the application object still exists (the setup object outlives it).
+    m_window.reset();
 }
 
 void Harness::start()
@@ -83,14 +98,36 @@ void Harness::start()
     m_folder = std::make_unique<QTemporaryDir>();
     const auto path = m_folder->filePath(QStringLiteral("run%1/brindlow.sqlite").arg(++m_run));
     QDir().mkpath(QFileInfo(path).absolutePath());
+    m_path = path;
     m_app = App::start(*m_window, path.toStdString());
 }
 
+void Harness::reopen()
+{
+    drop();
+    m_app = App::start(*m_window, m_path.toStdString());
+}
+
+void Harness::open_url(const QUrl& url) { m_opened.append(url.toString()); }
+
+QStringList Harness::take_opened() { return std::exchange(m_opened, {}); }
+
 void Harness::restart()
 {
+    drop();
+    start();
+}
+
+void Harness::drop()
+{
+    // Bindings of the window keep calling the globals while the next App starts: they must find no handler
+    // of the App that is going away.
+    m_window->store().handlers = {};
+    m_window->account().handlers = {};
+    m_window->preferences().handlers = {};
+    m_window->updater().handlers = {};
     App::stop();
     m_app.reset();
-    start();
 }
 
 void Harness::refresh() { m_app->refresh(); }

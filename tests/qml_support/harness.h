@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -27,6 +29,10 @@ public:
     Q_INVOKABLE void advance(int seconds);
     // A fresh core on an empty database (keeps the clock); the globals stay the same objects.
     Q_INVOKABLE void restart();
+    // The core started again on the same database, as a restart of the program would (keeps the clock).
+    Q_INVOKABLE void reopen();
+    // The web addresses handed to the system's opener since the last call (none reach a browser).
+    Q_INVOKABLE QStringList take_opened();
     // Runs the core's refresh, as a timer or sync would.
     Q_INVOKABLE void refresh();
     // The root window the core was started with, for screenshots.
@@ -35,14 +41,18 @@ public:
     Q_INVOKABLE bool grab(QObject* item, const QString& path) const;
 
 public slots:
+    void open_url(const QUrl& url);
     void applicationAvailable();
     void qmlEngineAvailable(QQmlEngine* engine);
     void cleanupTestCase();
 
 private:
     void start();
+    void drop();
 
     std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
+    QStringList m_opened;
     std::unique_ptr<AppWindow> m_window;
     std::shared_ptr<App> m_app;
     int m_run = 0;

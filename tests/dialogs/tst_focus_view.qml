@@ -1,0 +1,250 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+// The Focus page against the real core: the clock formats, start, pause, resume and done with the time
+// they store, the description panel and its digit keys, and the empty state.
+TestCase {
+    id: test
+
+    property task draft
+
+    name: "FocusView"
+    when: windowShown
+    width: 1000
+    height: 700
+    visible: true
+
+    Component {
+        id: page
+
+        FocusView {
+            width: test.width
+            height: test.height
+        }
+    }
+
+    SignalSpy {
+        id: finished
+
+        signalName: "finished"
+    }
+
+    SignalSpy {
+        id: adding
+
+        signalName: "add_task"
+    }
+
+    function init() {
+        Harness.set_now("2026-12-14T10:00:00");
+        Harness.restart();
+        Preferences.seconds = true;
+        finished.clear();
+        adding.clear();
+    }
+
+    function add_task(title: string, description: string): string {
+        if (Store.goal_count === 0)
+            Store.goal_save("", "Work", "", "#8c9a7c");
+        test.draft.goal_id = Store.goals.get(0).id;
+        test.draft.title = title;
+        test.draft.description = description;
+        return Store.add(test.draft, 0, false);
+    }
+
+    function make(): var {
+        const item = createTemporaryObject(page, test);
+        verify(item);
+        finished.target = item;
+        adding.target = item;
+        item.forceActiveFocus();
+        // Rows place their buttons when the frame is prepared.
+        waitForRendering(item);
+        return item;
+    }
+
+    function test_clock_data() {
+        return [
+            { tag: "zero", e: 0, seconds: "00:00:00", minutes: "00:00" },
+            { tag: "59 s", e: 59, seconds: "00:00:59", minutes: "00:00" },
+            { tag: "one minute", e: 60, seconds: "00:01:00", minutes: "00:01" },
+            { tag: "3599 s", e: 3599, seconds: "00:59:59", minutes: "00:59" },
+            { tag: "one hour", e: 3600, seconds: "01:00:00", minutes: "01:00" },
+            { tag: "3725 s", e: 3725, seconds: "01:02:05", minutes: "01:02" },
+            { tag: "100 hours", e: 360000, seconds: "100:00:00", minutes: "100:00" },
+            { tag: "negative reads as zero", e: -61, seconds: "00:00:00", minutes: "00:00" }
+        ];
+    }
+
+    function test_clock(data) {
+        const item = test.make();
+        compare(item.format(data.e, true), data.seconds);
+        compare(item.format(data.e, false), data.minutes);
+    }
+
+    function test_pad_data() {
+        return [{ tag: "7", n: 7, text: "07" }, { tag: "42", n: 42, text: "42" }, { tag: "123", n: 123, text: "123" }];
+    }
+
+    function test_pad(data) {
+        compare(test.make().pad(data.n), data.text);
+    }
+
+    // The shown clock follows the core every second and the seconds preference at once.
+    function test_clock_follows_the_core() {
+        test.add_task("Write", "");
+        const item = test.make();
+        const clock = findChild(item, "clock");
+        verify(clock.visible);
+        compare(clock.text, "00:00:00");
+        verify(Qt.colorEqual(clock.color, Theme.grey), "dimmed while stopped");
+        Store.toggle();
+        verify(Qt.colorEqual(clock.color, Theme.text), "bright while running");
+        for (let s = 1; s <= 3; ++s) {
+            Harness.advance(1);
+            Harness.refresh();
+            compare(clock.text, "00:00:0" + s);
+        }
+        Preferences.seconds = false;
+        compare(clock.text, "00:00");
+        Preferences.seconds = true;
+    }
+
+    function test_start_pause_resume_done() {
+        const id = test.add_task("Write", "");
+        const item = test.make();
+        const toggle = findChild(item, "toggle");
+        compare(toggle.label, "Start");
+        compare(toggle.key, "Space");
+        mouseClick(toggle);
+        verify(Store.running);
+        compare(toggle.label, "Pause");
+        Harness.advance(65);
+        Harness.refresh();
+        compare(findChild(item, "clock").text, "00:01:05");
+        mouseClick(toggle);
+        verify(!Store.running);
+        compare(toggle.label, "Resume");
+        compare(Store.elapsed, 65);
+        Harness.advance(600);
+        Harness.refresh();
+        compare(Store.elapsed, 65, "a paused clock stands still");
+        mouseClick(toggle);
+        verify(Store.running);
+        Harness.advance(60);
+        Harness.refresh();
+        compare(Store.elapsed, 125);
+        const done = findChild(item, "done");
+        compare(done.key, Shortcuts.command);
+        verify(done.return_glyph);
+        mouseClick(done);
+        compare(finished.count, 1);
+        verify(!Store.running);
+        verify(!Store.has_focus);
+        const row = Store.index_of(id);
+        verify(Store.tasks.get(row).done);
+        compare(Store.tasks.get(row).minutes, 2, "65 s and 60 s stored");
+        // The last open task is done: the page shows its empty state.
+        verify(findChild(item, "new_task"));
+        verify(!findChild(item, "clock").visible);
+    }
+
+    function test_empty_state() {
+        const item = test.make();
+        verify(!Store.has_focus);
+        const button = findChild(item, "new_task");
+        verify(button);
+        compare(button.label, "New task");
+        compare(button.key, "N");
+        verify(button.x >= 0);
+        mouseClick(button);
+        compare(adding.count, 1);
+        test.add_task("Write", "");
+        verify(Store.has_focus);
+        verify(findChild(item, "toggle"));
+    }
+
+    function open_panel(item: var): var {
+        const button = findChild(item, "title_button");
+        verify(button);
+        mouseClick(button);
+        verify(item.showing_description);
+        const panel = findChild(item, "card");
+        verify(panel);
+        tryVerify(() => panel.activeFocus);
+        return panel;
+    }
+
+    function test_title_without_description_opens_nothing() {
+        test.add_task("Write", "");
+        const item = test.make();
+        mouseClick(findChild(item, "title_button"));
+        verify(!item.showing_description);
+    }
+
+    // Digits tick the boxes from 1; with a modifier, or 0, they do nothing.
+    function test_digits_data() {
+        return [
+            { tag: "1", key: Qt.Key_1, mods: Qt.NoModifier, text: "- [x] a\n- [ ] b\n- [ ] c" },
+            { tag: "2", key: Qt.Key_2, mods: Qt.NoModifier, text: "- [ ] a\n- [x] b\n- [ ] c" },
+            { tag: "9, no such box", key: Qt.Key_9, mods: Qt.NoModifier, text: "- [ ] a\n- [ ] b\n- [ ] c" },
+            { tag: "0", key: Qt.Key_0, mods: Qt.NoModifier, text: "- [ ] a\n- [ ] b\n- [ ] c" },
+            { tag: "Alt+1", key: Qt.Key_1, mods: Qt.AltModifier, text: "- [ ] a\n- [ ] b\n- [ ] c" },
+            { tag: "Ctrl+1", key: Qt.Key_1, mods: Qt.ControlModifier, text: "- [ ] a\n- [ ] b\n- [ ] c" }
+        ];
+    }
+
+    function test_digits(data) {
+        test.add_task("Write", "- [ ] a\n- [ ] b\n- [ ] c");
+        const item = test.make();
+        test.open_panel(item);
+        keyClick(data.key, data.mods);
+        compare(Store.focus.description, data.text);
+        verify(item.showing_description, "ticking keeps the panel open");
+    }
+
+    function test_panel_closes_data() {
+        return [{ tag: "Escape", key: Qt.Key_Escape }, { tag: "Return", key: Qt.Key_Return },
+                { tag: "click beside", key: 0 }];
+    }
+
+    function test_panel_closes(data) {
+        test.add_task("Write", "Notes");
+        const item = test.make();
+        const card = test.open_panel(item);
+        mouseClick(card, 10, 10);
+        verify(item.showing_description, "a click on the card keeps it open");
+        if (data.key !== 0)
+            keyClick(data.key, Qt.ShiftModifier);
+        else
+            mouseClick(item, 5, item.height - 5);
+        verify(!item.showing_description);
+        verify(item.activeFocus);
+    }
+
+    function test_panel_closes_when_the_focus_task_changes() {
+        test.add_task("First", "Notes");
+        test.add_task("Second", "");
+        const item = test.make();
+        test.open_panel(item);
+        Store.done();
+        compare(Store.focus.title, "Second");
+        verify(!item.showing_description);
+    }
+
+    // A description taller than the page scrolls, so its last check box can still be reached.
+    function test_long_description_scrolls() {
+        let text = "";
+        for (let i = 0; i < 60; ++i)
+            text += "- [ ] step " + i + "\n";
+        test.add_task("Long", text);
+        const item = test.make();
+        const card = test.open_panel(item);
+        verify(card.y + card.height > item.height);
+        const scroller = card.parent.parent;
+        verify(scroller.interactive);
+        scroller.contentY = scroller.contentHeight - scroller.height;
+        verify(card.mapToItem(item, 0, card.height).y <= item.height);
+    }
+}

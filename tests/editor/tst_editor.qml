@@ -1,0 +1,546 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+// The task editor against the real core on a fresh database each test.
+TestCase {
+    id: test
+
+    name: "TaskEditor"
+    when: windowShown
+    visible: true
+    width: 1000
+    height: 900
+
+    property var editor: null
+    // A record written field by field: one read from another property would not keep the fields.
+    property task record
+
+    Component {
+        id: editor_component
+
+        TaskEditor {
+            width: 880
+            height: 860
+        }
+    }
+
+    SignalSpy {
+        id: close_spy
+        signalName: "close"
+    }
+
+    function init() {
+        Harness.restart();
+        Preferences.week_start = 0;
+    }
+
+    // The editor goes before the next test restarts the core under it.
+    function cleanup() {
+        if (test.editor)
+            test.editor.destroy();
+        test.editor = null;
+        wait(0);
+        // The Today page reads routines while the core restarts; it must have none left then.
+        for (const routine of test.routines())
+            Store.routine_remove(routine.id);
+        Store.show_day(0);
+        while (Store.tasks.count > 0) {
+            const before = Store.tasks.count;
+            Store.remove(Store.tasks.get(0).id);
+            if (Store.tasks.count === before)
+                break;
+        }
+    }
+
+    function add_goal(name: string): string {
+        Store.goal_save("", name, "", "#8c9a7c");
+        return Store.goals.get(Store.goals.count - 1).id;
+    }
+
+    // A draft as the Today view hands it over; fields given override the defaults.
+    function draft(fields: var): var {
+        let d = { id: "", title: "", description: "", goal_id: "", variants: [], anchor: 0, offset: 0, due: 0,
+                  repeat: 0, weekdays: 0, has_due: false, due_early: false, recurring: false, open: true,
+                  convertible: true };
+        for (const key in fields)
+            d[key] = fields[key];
+        return d;
+    }
+
+    function open_editor(fields: var): var {
+        test.editor = editor_component.createObject(test, { draft: test.draft(fields) });
+        verify(test.editor);
+        close_spy.target = test.editor;
+        close_spy.clear();
+        // Positioners place their children when the frame is prepared.
+        waitForRendering(test.editor);
+        return test.editor;
+    }
+
+    // Clicks an element once the frame has placed it (positioners lay out when a frame is prepared).
+    function click(item: var) {
+        waitForRendering(test.editor);
+        mouseClick(item);
+    }
+
+    function child(name: string): var {
+        const item = findChild(test.editor, name);
+        verify(item, "found " + name);
+        return item;
+    }
+
+    // Tasks of a day as the core lists them (Store.tasks shows the shown day).
+    function tasks_titles(): var {
+        let titles = [];
+        for (let i = 0; i < Store.tasks.count; ++i)
+            titles.push(Store.tasks.get(i).title);
+        return titles;
+    }
+
+    // Every routine in the plan, once each.
+    function routines(): var {
+        let found = {};
+        let list = [];
+        for (let i = 0; i < Store.days.count; ++i) {
+            const row = Store.days.get(i).routines;
+            for (let j = 0; j < row.length; ++j) {
+                if (found[row[j].id])
+                    continue;
+                found[row[j].id] = true;
+                list.push(row[j]);
+            }
+        }
+        return list;
+    }
+
+    function type_text(text: string) {
+        for (const c of text)
+            keyClick(c);
+    }
+
+    function test_new_task_saved() {
+        const goal = test.add_goal("Health");
+        const e = test.open_editor({});
+        compare(e.heading, "New task");
+        compare(e.goal, 0);
+        verify(!e.can_save);
+        verify(e.wide);
+        const field = test.child("title_field");
+        verify(field.activeFocus);
+        keyClick(Qt.Key_R);
+        keyClick(Qt.Key_U);
+        keyClick(Qt.Key_N);
+        compare(e.title, "run");
+        verify(e.can_save);
+        keyClick(Qt.Key_Return);
+        compare(close_spy.count, 1);
+        compare(test.tasks_titles(), ["run"]);
+        compare(Store.tasks.get(0).goal_id, goal);
+    }
+
+    // Blanks only are no title; Control+Return in the title saves exactly once.
+    function test_title_rules() {
+        test.add_goal("Health");
+        const e = test.open_editor({});
+        test.type_text("   ");
+        compare(e.title, "   ");
+        verify(!e.can_save);
+        keyClick(Qt.Key_Return);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(close_spy.count, 0);
+        compare(Store.task_count, 0);
+        test.type_text("x");
+        verify(e.can_save);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(close_spy.count, 1);
+        compare(Store.task_count, 1);
+        e.save();
+        compare(Store.task_count, 1, "a second save stores nothing");
+    }
+
+    function test_no_active_goal_cannot_save() {
+        const e = test.open_editor({ title: "Run" });
+        verify(!e.can_save);
+        e.save();
+        compare(close_spy.count, 0);
+        compare(Store.task_count, 0);
+        keyClick(Qt.Key_Escape);
+        compare(close_spy.count, 1);
+    }
+
+    // An existing open task is edited and moved to the chosen day.
+    function test_edit_moves_open_task() {
+        const goal = test.add_goal("Health");
+        const second = test.add_goal("Work");
+        test.add_task_record("Run", goal);
+        const id = Store.tasks.get(0).id;
+        const e = test.open_editor({ id: id, title: "Run", goal_id: goal });
+        compare(e.heading, "Task");
+        compare(e.goal, 0);
+        verify(test.child("delete_button").visible);
+        test.click(test.child("goal_1"));
+        compare(e.goal, 1);
+        e.title = "Run far";
+        e.offset = 2;
+        test.child("save_button").clicked();
+        compare(close_spy.count, 1);
+        compare(Store.task_count, 0);
+        Store.show_day(2);
+        compare(test.tasks_titles(), ["Run far"]);
+        compare(Store.tasks.get(0).goal_id, second);
+    }
+
+    function add_task_record(title: string, goal: string) {
+        test.record.id = "";
+        test.record.goal_id = goal;
+        test.record.title = title;
+        Store.add(test.record, 0, false);
+    }
+
+    // A typo fixed in yesterday's completed task leaves the task on yesterday.
+    function test_completed_task_stays_on_its_day() {
+        const goal = test.add_goal("Health");
+        Harness.set_now("2026-12-13T10:00");
+        test.add_task_record("Rnu", goal);
+        const id = Store.tasks.get(0).id;
+        Store.complete(id, 540, 600);
+        Harness.set_now("2026-12-14T10:00");
+        Harness.refresh();
+        const e = test.open_editor({ id: id, title: "Rnu", goal_id: goal, offset: -1, open: false,
+                                     convertible: false });
+        verify(!e.day_column);
+        verify(!e.wide);
+        compare(findChild(e, "day_field"), null);
+        e.title = "Run";
+        e.save();
+        Store.show_day(-1);
+        compare(test.tasks_titles(), ["Run"]);
+        Store.show_day(0);
+        compare(test.tasks_titles(), []);
+    }
+
+    // The due option adds a due day on the task's day; the block sets "early" and removes it again.
+    function test_due_day() {
+        const goal = test.add_goal("Health");
+        const e = test.open_editor({ title: "Tax", goal_id: goal, offset: 1 });
+        const day = test.child("day_field");
+        const due_option = test.child("due_option");
+        compare(due_option.text, "Due day");
+        compare(test.child("day_option").text, "Day: Tomorrow");
+        test.click(due_option);
+        verify(e.has_due);
+        compare(e.due, 1);
+        compare(due_option.text, "Due: Tomorrow");
+        verify(day.picking_due);
+        compare(test.child("due_calendar").minimum, 0);
+        e.due = 3;
+        test.click(test.child("early_switch").children[1]);
+        verify(e.due_early);
+        test.click(test.child("remove_due"));
+        verify(!e.has_due);
+        verify(!e.due_early);
+        verify(!day.picking_due);
+        compare(e.due, 3, "the due day keeps its last value");
+        compare(due_option.text, "Due day");
+        test.click(due_option);
+        compare(e.due, 1, "a new due day starts on the task's day");
+        // A due day far enough out that "a day early" does not pull the task to today.
+        e.due = 4;
+        test.click(test.child("early_switch").children[1]);
+        e.save();
+        Store.show_day(1);
+        const task = Store.tasks.get(0);
+        verify(task.has_due);
+        verify(task.due_early);
+        compare(task.due.offset, 4);
+    }
+
+    // A stored task switched to recurring becomes a routine and the task goes away.
+    function test_task_to_routine() {
+        const goal = test.add_goal("Health");
+        test.add_task_record("Stretch", goal);
+        const id = Store.tasks.get(0).id;
+        const e = test.open_editor({ id: id, title: "Stretch", goal_id: goal, weekdays: 1 });
+        verify(e.day_column);
+        test.click(test.child("recurring_switch").children[1]);
+        verify(e.recurring);
+        compare(e.heading, "Recurring task");
+        verify(!e.day_column, "weekly has no day column");
+        tryVerify(() => findChild(e, "description_field") === null);
+        verify(test.child("routine_section"));
+        e.save();
+        compare(Store.task_count, 0);
+        const list = test.routines();
+        compare(list.length, 1);
+        compare(list[0].title, "Stretch");
+        compare(list[0].repeat, 0);
+        compare(list[0].weekdays, 1);
+    }
+
+    // Switching back restores the task form with what was typed; nothing was stored.
+    function test_recurring_switch_back() {
+        const goal = test.add_goal("Health");
+        const e = test.open_editor({ title: "Read", goal_id: goal, description: "two pages" });
+        const toggle = test.child("recurring_switch").children[1];
+        test.click(toggle);
+        compare(e.heading, "New recurring task");
+        test.click(toggle);
+        compare(e.heading, "New task");
+        compare(test.child("description_field").text, "two pages");
+        verify(test.child("day_field"));
+        compare(test.routines().length, 0);
+    }
+
+    // Each repeat kind: the groups shown, the summary and the stored values.
+    function test_repeat_kinds_data() {
+        return [
+            { tag: "daily", kind: 1, days: false, starts: false, column: false, summary: "Daily" },
+            { tag: "weekly", kind: 0, days: true, starts: false, column: false, summary: "Weekly" },
+            { tag: "two weeks", kind: 2, days: true, starts: true, column: false, summary: "Every two weeks" },
+            { tag: "monthly", kind: 3, days: false, starts: false, column: true, summary: "Monthly on day 17" },
+            { tag: "yearly", kind: 4, days: false, starts: false, column: true, summary: "" }
+        ];
+    }
+
+    function test_repeat_kinds(data) {
+        const goal = test.add_goal("Health");
+        const e = test.open_editor({ title: "Swim", goal_id: goal, recurring: true, convertible: false,
+                                     repeat: 0, weekdays: 4, anchor: 3 });
+        compare(findChild(e, "recurring_switch"), null);
+        test.click(test.child("repeat_" + data.kind));
+        compare(e.repeat, data.kind);
+        tryVerify(() => (findChild(e, "weekday_0") !== null) === data.days, 5000, "weekday_0");
+        tryVerify(() => (findChild(e, "this_week") !== null) === data.starts, 5000, "this_week");
+        compare(e.day_column, data.column);
+        tryVerify(() => (findChild(e, "anchor_field") !== null) === data.column, 5000, "anchor_field");
+        if (data.summary !== "" && data.column)
+            compare(test.child("anchor_label").subtitle, data.summary);
+        e.save();
+        const list = test.routines();
+        compare(list.length, 1);
+        compare(list[0].repeat, data.kind);
+        compare(list[0].weekdays, 4);
+        if (data.summary !== "")
+            compare(Names.repeats(list[0]), data.summary);
+        if (data.column)
+            compare(test.child("anchor_label").subtitle, Names.repeats(list[0]), "reads back the same");
+        if (data.kind >= 3)
+            compare(list[0].day.offset, 3);
+        if (data.kind === 2)
+            verify(Math.floor(list[0].day.offset / 7) % 2 === 0, "anchored in this week's parity");
+    }
+
+    function test_repeat_order() {
+        test.add_goal("Health");
+        const e = test.open_editor({ recurring: true, convertible: false });
+        const first = test.child("repeat_1");
+        const names = [];
+        for (const kind of [1, 0, 2, 3, 4])
+            names.push(test.child("repeat_" + kind).text);
+        compare(names, ["Daily", "Weekly", "Every two weeks", "Monthly", "Yearly"]);
+        verify(first.x < test.child("repeat_0").x);
+    }
+
+    // The anchor day picked in the embedded calendar is stored and read back.
+    function test_anchor_picked_in_calendar() {
+        const goal = test.add_goal("Health");
+        const e = test.open_editor({ title: "Rent", goal_id: goal, recurring: true, convertible: false, repeat: 3 });
+        const calendar = test.child("anchor_calendar");
+        calendar.choose(-4);
+        compare(e.anchor, -4, "days before today can be chosen");
+        compare(test.child("anchor_label").subtitle, "Monthly on day 10");
+        test.click(test.child("repeat_4"));
+        const yearly = test.child("anchor_label").subtitle;
+        verify(yearly.startsWith("Yearly on 10 Dec"), yearly);
+        e.save();
+        compare(Names.repeats(test.routines()[0]), yearly);
+    }
+
+    // Weekday chips toggle their bit and keep the last one.
+    function test_weekday_chips_data() {
+        return [
+            { tag: "last day stays", start: 1, clicks: [0], mask: 1 },
+            { tag: "add wednesday", start: 1, clicks: [2], mask: 5 },
+            { tag: "remove monday", start: 1, clicks: [2, 0], mask: 4 },
+            { tag: "no day then sunday", start: 0, clicks: [6], mask: 64 },
+            { tag: "toggle twice", start: 3, clicks: [4, 4], mask: 3 }
+        ];
+    }
+
+    function test_weekday_chips(data) {
+        test.add_goal("Health");
+        const e = test.open_editor({ title: "Gym", recurring: true, convertible: false, weekdays: data.start });
+        for (const weekday of data.clicks)
+            test.click(test.child("weekday_" + weekday));
+        compare(e.weekdays, data.mask);
+        for (let w = 0; w < 7; ++w)
+            compare(test.child("weekday_" + w).selected, (data.mask & (1 << w)) !== 0);
+    }
+
+    function test_weekday_chips_follow_week_start() {
+        test.add_goal("Health");
+        Preferences.week_start = 1;
+        Harness.refresh();
+        const e = test.open_editor({ title: "Gym", recurring: true, convertible: false, weekdays: 1 });
+        const sunday = test.child("weekday_6");
+        const saturday = test.child("weekday_5");
+        compare(sunday.text, "Sun");
+        verify(sunday.x < test.child("weekday_0").x);
+        verify(saturday.x > test.child("weekday_4").x);
+        test.click(sunday);
+        compare(e.weekdays, 65);
+    }
+
+    // A weekly or two-weekly routine with no weekday would stand in no plan row.
+    function test_weekly_without_weekday_cannot_save() {
+        test.add_goal("Health");
+        const e = test.open_editor({ title: "Gym", recurring: true, convertible: false, repeat: 3, weekdays: 0 });
+        verify(e.can_save);
+        test.click(test.child("repeat_2"));
+        verify(!e.can_save);
+        e.save();
+        compare(test.routines().length, 0);
+        test.click(test.child("weekday_3"));
+        verify(e.can_save);
+    }
+
+    // "This week" and "Next week" over the weekdays of today (Monday 14 December 2026 onwards).
+    function test_start_week_data() {
+        return [
+            { tag: "monday anchor 3", now: "2026-12-14T10:00", anchor: 3, this_week: true },
+            { tag: "friday anchor 3", now: "2026-12-18T10:00", anchor: 3, this_week: false },
+            { tag: "sunday anchor 0", now: "2026-12-20T10:00", anchor: 0, this_week: true },
+            { tag: "monday anchor -1", now: "2026-12-14T10:00", anchor: -1, this_week: false },
+            { tag: "sunday anchor -1", now: "2026-12-20T10:00", anchor: -1, this_week: true },
+            { tag: "wednesday anchor 7", now: "2026-12-16T10:00", anchor: 7, this_week: false },
+            { tag: "saturday anchor 14", now: "2026-12-19T10:00", anchor: 14, this_week: true }
+        ];
+    }
+
+    function test_start_week(data) {
+        Harness.set_now(data.now);
+        Harness.refresh();
+        const goal = test.add_goal("Health");
+        const e = test.open_editor({ title: "Long run", goal_id: goal, recurring: true, convertible: false,
+                                     repeat: 2, weekdays: 64, anchor: data.anchor });
+        compare(e.this_week, data.this_week);
+        compare(test.child("this_week").selected, data.this_week);
+        compare(test.child("next_week").selected, !data.this_week);
+        test.click(test.child("next_week"));
+        compare(e.anchor, 7);
+        verify(!e.this_week);
+        test.click(test.child("this_week"));
+        compare(e.anchor, 0);
+        verify(e.this_week);
+        test.click(test.child("next_week"));
+        e.save();
+        compare(test.routines()[0].day.offset, 7, "stored seven days after today");
+    }
+
+    // Variants are added with the focus in the new row, edited in place, removed and renumbered.
+    function test_variants() {
+        const goal = test.add_goal("Health");
+        const e = test.open_editor({ title: "Intervals", goal_id: goal, recurring: true, convertible: false,
+                                     repeat: 1, variants: ["LT2"] });
+        compare(Store.variants.count, 1);
+        const add = test.child("add_variant");
+        test.click(add);
+        test.click(add);
+        compare(Store.variants.count, 3);
+        verify(!e.focus_new_variant);
+        test.type_text("VO2");
+        compare(Store.variants.get(2), "VO2");
+        compare(Store.variants.get(1), "");
+        // The second row's remove button: the rows after it move up and keep their text.
+        const section = test.child("routine_section");
+        const removes = test.all_named(section, "remove_variant");
+        compare(removes.length, 3);
+        test.click(removes[1]);
+        compare(Store.variants.count, 2);
+        tryCompare(test.all_named(section, "variant_number"), "length", 2);
+        const numbers = test.all_named(section, "variant_number").map(t => t.text).sort();
+        compare(numbers, ["1", "2"]);
+        const fields = test.all_named(section, "variant_field").map(f => f.text).sort();
+        compare(fields, ["LT2", "VO2"]);
+        test.click(add);
+        keyClick(Qt.Key_Return);
+        compare(close_spy.count, 1, "Return in a variant saves");
+        compare(test.routines()[0].variants, ["LT2", "VO2"]);
+    }
+
+    function all_named(item: var, name: string): var {
+        let found = [];
+        const visit = node => {
+            if (node.objectName === name)
+                found.push(node);
+            for (let i = 0; i < node.children.length; ++i)
+                visit(node.children[i]);
+        };
+        visit(item);
+        return found;
+    }
+
+    // The chosen goal follows its id when a refresh reorders the goals.
+    function test_goal_kept_by_id() {
+        const first = test.add_goal("Health");
+        const second = test.add_goal("Work");
+        const e = test.open_editor({ title: "Plan", goal_id: second });
+        compare(e.goal, 1);
+        Store.goal_move(1, 0);
+        compare(Store.goals.get(0).id, second);
+        compare(e.goal, 0);
+        verify(test.child("goal_0").selected);
+        e.save();
+        compare(Store.tasks.get(0).goal_id, second);
+    }
+
+    // A draft whose goal is not listed shows no chip chosen and keeps its goal unless one is chosen.
+    function test_unknown_goal_not_replaced() {
+        test.add_goal("Health");
+        const e = test.open_editor({ title: "Plan", goal_id: "gone" });
+        compare(e.goal, -1);
+        verify(!test.child("goal_0").selected);
+        e.save();
+        compare(Store.tasks.get(0).goal_id, "gone");
+    }
+
+    // Deleting uses the draft's kind, not the switch.
+    function test_delete() {
+        const goal = test.add_goal("Health");
+        test.add_task_record("Old", goal);
+        const id = Store.tasks.get(0).id;
+        const e = test.open_editor({ id: id, title: "Old", goal_id: goal });
+        test.click(test.child("recurring_switch").children[1]);
+        test.click(test.child("delete_button"));
+        compare(close_spy.count, 1);
+        compare(Store.task_count, 0);
+        compare(test.routines().length, 0);
+    }
+
+    // A sheet lower than its form scrolls; a body no taller than the thumb never divides by zero.
+    function test_scroll_bar() {
+        const goal = test.add_goal("Health");
+        const e = test.open_editor({ title: "Intervals", goal_id: goal, recurring: true, convertible: false,
+                                     repeat: 2, weekdays: 1, variants: ["a", "b", "c", "d", "e"] });
+        e.height = 420;
+        verify(e.scroll_range > 0);
+        const thumb = test.child("thumb");
+        const body = test.child("body");
+        compare(thumb.height, Math.max(body.height * body.height / body.contentHeight, 24));
+        const bar = thumb.parent;
+        mousePress(bar, 2, 2);
+        mouseMove(bar, 2, 2 + (body.height - thumb.height));
+        mouseRelease(bar, 2, 2 + (body.height - thumb.height));
+        fuzzyCompare(body.contentY, e.scroll_range, 3);
+        e.height = 2 * 28 + 40 + 22 + 22 + test.child("heading").implicitHeight + 20;
+        verify(body.height <= 24);
+        const before = body.contentY;
+        mousePress(bar, 2, 1);
+        mouseMove(bar, 2, 15);
+        mouseRelease(bar, 2, 15);
+        verify(isFinite(body.contentY));
+        verify(body.contentY >= 0 && body.contentY <= e.scroll_range);
+        verify(isFinite(thumb.y));
+    }
+}

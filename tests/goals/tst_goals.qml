@@ -1,0 +1,296 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+// The Goals page and the goal editor on the real core. Both are built in the test's own engine:
+// driving the window's page from here would cross engines.
+TestCase {
+    id: test
+
+    name: "Goals"
+    when: windowShown
+    visible: true
+    width: 900
+    height: 700
+
+    property var page: null
+    property var edited: null
+    property int edit_count: 0
+    property int saved_count: 0
+    property int close_count: 0
+
+    Component {
+        id: page_component
+
+        GoalsView {
+            width: 900
+            height: 700
+            onEdit_goal: goal => {
+                test.edited = goal;
+                test.edit_count += 1;
+            }
+        }
+    }
+
+    Component {
+        id: editor_component
+
+        GoalEditor {
+            width: 560
+            height: implicitHeight
+            onSaved: test.saved_count += 1
+            onClose: test.close_count += 1
+        }
+    }
+
+    function init() {
+        Harness.restart();
+        test.edited = null;
+        test.edit_count = 0;
+        test.saved_count = 0;
+        test.close_count = 0;
+        test.page = createTemporaryObject(page_component, test);
+        verify(test.page);
+        test.page.forceActiveFocus();
+    }
+
+    function open_editor(goal) {
+        const e = createTemporaryObject(editor_component, test, { goal: goal });
+        verify(e);
+        return e;
+    }
+
+    function add(name: string, archived: bool) {
+        Store.goal_save("", name, "", Store.palette.get(0));
+        if (archived)
+            Store.goal_archive(Store.goals.get(Store.goal_count - 1).id);
+    }
+
+    function names(): string {
+        const list = [];
+        for (let i = 0; i < Store.goals.count; ++i)
+            list.push(Store.goals.get(i).name);
+        return list.join(",");
+    }
+
+    // Lets the page lay its rows out before the pointer goes near them.
+    function settle() {
+        waitForRendering(test.page);
+        tryVerify(() => Store.goals.count < 2 || row(Store.goals.count - 1).y > 0);
+    }
+
+    function row(i: int) {
+        return findChild(test.page, "goal_row_" + i);
+    }
+
+    function test_create_with_next_colour_data() {
+        return [
+            { tag: "first goal", active: 0, archived: 0, colour: 0 },
+            { tag: "two active four archived", active: 2, archived: 4, colour: 0 },
+            { tag: "five goals", active: 3, archived: 2, colour: 5 },
+        ];
+    }
+
+    function test_create_with_next_colour(data) {
+        for (let i = 0; i < data.active; ++i)
+            add("A" + i, false);
+        for (let i = 0; i < data.archived; ++i)
+            add("Z" + i, true);
+        test.page.new_goal();
+        compare(test.edit_count, 1);
+        compare(test.edited.id, "");
+        verify(Qt.colorEqual(test.edited.color, Store.palette.get(data.colour)));
+        const e = open_editor(test.edited);
+        verify(Qt.colorEqual(e.color, Store.palette.get(data.colour)));
+        verify(findChild(e, "goal_name").input.activeFocus);
+        verify(!findChild(e, "goal_archive").visible, "no archive button for a new goal");
+        keyClick("R");
+        keyClick("u");
+        keyClick("n");
+        keyClick(Qt.Key_Return);
+        compare(test.saved_count, 1);
+        compare(test.close_count, 1);
+        compare(Store.goals.count, data.active + data.archived + 1);
+        compare(Store.goals.get(data.active).name, "Run", "a new goal ends the active ones");
+    }
+
+    function test_editor_guards() {
+        const e = open_editor({ id: "", name: "", description: "", color: Store.palette.get(0), hours: 0, archived: false });
+        verify(!e.can_save);
+        keyClick(Qt.Key_Return);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        mouseClick(findChild(e, "goal_save"));
+        compare(Store.goals.count, 0, "an empty name saves nothing");
+        // Blanks alone are no name either.
+        keyClick(Qt.Key_Space);
+        keyClick(Qt.Key_Space);
+        verify(!e.can_save);
+        keyClick(Qt.Key_Return);
+        compare(Store.goals.count, 0);
+        compare(test.close_count, 0);
+        // Ctrl+Return in the name field stores exactly one goal.
+        keyClick("X");
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(test.saved_count, 1);
+        compare(test.close_count, 1);
+        compare(Store.goals.count, 1);
+        compare(Store.goals.get(0).name, "X");
+    }
+
+    function test_escape_cancel_and_swatch() {
+        add("Run", false);
+        test.page.edit();
+        compare(test.edited.name, "Run");
+        let e = open_editor(test.edited);
+        compare(findChild(e, "goal_name").text, "Run");
+        keyClick("s");
+        keyClick(Qt.Key_Escape, Qt.ShiftModifier);
+        compare(test.close_count, 1);
+        compare(test.saved_count, 0);
+        compare(Store.goals.get(0).name, "Run");
+        e.destroy();
+        // Choose the third swatch and save: the colour is stored, the name stays.
+        e = open_editor(Store.goals.get(0));
+        const swatches = findChild(e, "goal_swatches");
+        mouseClick(swatches.children[2]);
+        verify(Qt.colorEqual(e.color, Store.palette.get(2)));
+        compare(swatches.children[2].border.width, 2);
+        compare(swatches.children[0].border.width, 0);
+        mouseClick(findChild(e, "goal_save"));
+        compare(test.saved_count, 1);
+        verify(Qt.colorEqual(Store.goals.get(0).color, Store.palette.get(2)));
+        compare(Store.goals.get(0).name, "Run");
+    }
+
+    function test_archive_and_restore() {
+        add("A", false);
+        add("B", false);
+        test.page.selected = 0;
+        mouseClick(findChild(test.page, "goals_archive"));
+        compare(names(), "B,A");
+        verify(Store.goals.get(1).archived);
+        compare(test.page.selected, 0, "the row keeps its number");
+        // Restore from the editor, which drops unsaved edits.
+        test.page.selected = 1;
+        compare(findChild(test.page, "goals_archive").label, "Restore");
+        const e = open_editor(Store.goals.get(1));
+        const button = findChild(e, "goal_archive");
+        compare(button.text, "Restore");
+        keyClick("x");
+        mouseClick(button);
+        compare(test.close_count, 1);
+        compare(test.saved_count, 0);
+        compare(names(), "B,A");
+        verify(!Store.goals.get(1).archived);
+        compare(Store.goal_count, 2);
+    }
+
+    function test_reorder_by_drag_data() {
+        return [
+            { tag: "short drag stays", from: 0, dy: 30, order: "A,B,C,Z,Y", selected: 0 },
+            { tag: "half a row moves one", from: 0, dy: 31, order: "B,A,C,Z,Y", selected: 1 },
+            { tag: "one and a half rows move two", from: 0, dy: 93, order: "B,C,A,Z,Y", selected: 2 },
+            { tag: "active stops at last active", from: 1, dy: 400, order: "A,C,B,Z,Y", selected: 2 },
+            { tag: "archived stops at first archived", from: 4, dy: -400, order: "A,B,C,Y,Z", selected: 3 },
+        ];
+    }
+
+    function test_reorder_by_drag(data) {
+        for (const n of ["A", "B", "C"])
+            add(n, false);
+        add("Z", true);
+        add("Y", true);
+        settle();
+        const r = row(data.from);
+        verify(r);
+        mousePress(r, 50, 20);
+        for (let step = 1; step <= 10; ++step)
+            mouseMove(r, 50, 20 + data.dy * step / 10);
+        compare(test.page.dragged, data.from);
+        verify(findChild(test.page, "goals_ghost").item !== null);
+        mouseRelease(r, 50, 20 + data.dy);
+        compare(names(), data.order);
+        compare(test.page.selected, data.selected);
+        compare(test.page.dragged, -1);
+        compare(test.edit_count, 0, "a drag opens no editor");
+        verify(test.page.activeFocus);
+    }
+
+    function test_click_selects_and_edits() {
+        add("A", false);
+        add("B", false);
+        settle();
+        mouseClick(row(1), 50, 20);
+        compare(test.page.selected, 1);
+        compare(test.edit_count, 1);
+        compare(test.edited.name, "B");
+    }
+
+    function test_cancelled_drag_ends() {
+        add("A", false);
+        add("B", false);
+        settle();
+        const r = row(0);
+        mousePress(r, 50, 20);
+        for (let step = 1; step <= 5; ++step)
+            mouseMove(r, 50, 20 + step * 4);
+        compare(test.page.dragged, 0);
+        // Disabling the area takes its grab away, as a popup or the system would.
+        const touch = findChild(r, "goal_touch");
+        touch.visible = false;
+        touch.visible = true;
+        compare(test.page.dragged, -1);
+        verify(findChild(test.page, "goals_ghost").item === null);
+        mouseRelease(r, 50, 40);
+    }
+
+    function test_edit_and_archive_past_the_end() {
+        test.page.edit();
+        compare(test.edited.id, "", "with no goal Edit starts a new one");
+        add("A", false);
+        test.page.selected = 3;
+        test.edit_count = 0;
+        test.page.edit();
+        test.page.archive();
+        compare(test.edit_count, 0);
+        verify(!Store.goals.get(0).archived);
+        compare(findChild(test.page, "goals_archive").label, "Archive");
+    }
+
+    function test_selection_follows_goal_by_id() {
+        add("A", false);
+        add("B", false);
+        add("C", false);
+        test.page.selected = 2;
+        Store.goal_move(2, 0);
+        compare(names(), "C,A,B");
+        compare(test.page.selected, 0);
+    }
+
+    function test_page_scrolls() {
+        for (let i = 0; i < 14; ++i)
+            add("G" + i, false);
+        settle();
+        const flick = findChild(test.page, "goals_flick");
+        verify(flick.contentHeight > flick.height);
+        test.page.selected = 13;
+        tryVerify(() => flick.contentY > 0, 1000, "the last goal is brought into view");
+        verify(row(13).mapToItem(flick, 0, 0).y + 54 <= flick.height);
+    }
+
+    function test_shots() {
+        add("Marathon", false);
+        Store.goal_save(Store.goals.get(0).id, "Marathon", "Under 3 hours in spring", Store.palette.get(0));
+        Store.goal_save("", "Guitar", "", Store.palette.get(1));
+        Store.goal_save("", "Old project", "Wound down", Store.palette.get(2));
+        Store.goal_archive(Store.goals.get(2).id);
+        test.page.selected = 1;
+        wait(200);
+        Harness.grab(test.page, "/work/notes/shots/goals-page.png");
+        const e = open_editor(Store.goals.get(0));
+        e.x = 170;
+        e.y = 60;
+        wait(200);
+        Harness.grab(e, "/work/notes/shots/goals-editor.png");
+    }
+}

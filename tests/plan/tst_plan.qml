@@ -1,0 +1,392 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+// The Plan page in the real window on the real core. Today is Monday 2026-12-14 and weeks start on
+// Monday, so row index and weekday number agree: 0 Monday … 6 Sunday, 7 monthly, 8 yearly.
+TestCase {
+    id: test
+
+    readonly property QtObject window: Harness.root()
+    readonly property Item plan: test.window.plan
+    property string goal: ""
+
+    name: "Plan"
+    when: windowShown
+
+
+    function init() {
+        test.window.drafting = false;
+        Harness.restart();
+        const w = test.window;
+        w.visible = true;
+        w.requestActivate();
+        tryVerify(() => w.active);
+        w.drafting = false;
+        w.width = 1120;
+        w.height = 760;
+        w.tab = 3;
+        test.plan.cancel_drag();
+        test.plan.cancelled_item = null;
+        test.plan.selected_day = 0;
+        test.plan.selected_routine = -1;
+        w.focus_tab();
+        tryVerify(() => test.plan.activeFocus, 1000, "the page has the keys");
+        test.goal = "";
+    }
+
+    function add_goal() {
+        Store.goal_save("", "Body", "", "#8c9a7c");
+        test.goal = Store.goals.get(0).id;
+    }
+
+    function add_routine(title: string, repeat: int, weekdays: int, variants: var) {
+        if (test.goal === "")
+            test.add_goal();
+        Store.routine_draft(variants ?? []);
+        Store.routine_save("", title, repeat, weekdays, 0, test.goal);
+    }
+
+    // Monday A, B, C; Tuesday D, E; Wednesday E; the monthly M and the daily Y.
+    function seed_week() {
+        test.add_routine("A", 0, 1);
+        test.add_routine("B", 0, 1);
+        test.add_routine("C", 0, 1);
+        test.add_routine("D", 0, 2);
+        test.add_routine("E", 0, 6);
+        test.add_routine("M", 3, 64);
+        compare(test.titles(0), "A,B,C");
+        compare(test.titles(1), "D,E");
+        compare(test.titles(2), "E");
+        compare(test.titles(7), "M");
+        wait(50);
+    }
+
+    function titles(day: int): string {
+        const routines = Store.days.get(day).routines;
+        const names = [];
+        for (let i = 0; i < routines.length; ++i)
+            names.push(routines[i].title);
+        return names.join(",");
+    }
+
+    function routine(title: string): var {
+        for (let d = 0; d < Store.days.count; ++d) {
+            const routines = Store.days.get(d).routines;
+            for (let i = 0; i < routines.length; ++i)
+                if (routines[i].title === title)
+                    return routines[i];
+        }
+        return null;
+    }
+
+    function chip(day: int, index: int): Item {
+        const row = test.plan.row_at(day);
+        verify(row, "row " + day);
+        return row.chip_at(index);
+    }
+
+    // A point of an item in the window's content.
+    function at(item: Item, x: real, y: real): point {
+        return item.mapToItem(test.window.contentItem, x, y);
+    }
+
+    // Presses a chip 6 px from its left edge and moves far enough to start a drag.
+    function start_drag(day: int, index: int) {
+        const c = test.chip(day, index);
+        const p = test.at(c, 6, c.height / 2);
+        mousePress(test.window.contentItem, p.x, p.y);
+        mouseMove(test.window.contentItem, p.x + 10, p.y + 2, -1, Qt.LeftButton);
+        compare(test.plan.drag_day, day, "drag started");
+        compare(test.plan.drag_row, index);
+    }
+
+    function move_to(p: point) {
+        mouseMove(test.window.contentItem, p.x, p.y, -1, Qt.LeftButton);
+    }
+
+    function release_at(p: point) {
+        mouseRelease(test.window.contentItem, p.x, p.y, Qt.LeftButton);
+    }
+
+    // The pointer over a chip's left (side 0) or right (side 1) half.
+    function over_chip(day: int, index: int, side: int): point {
+        const c = test.chip(day, index);
+        return test.at(c, side === 0 ? c.width / 4 : c.width * 3 / 4, c.height / 2);
+    }
+
+    // Keyboard and command moves: the weekday bits, the rows and where the selection ends.
+    function test_move_rules_data() {
+        return [
+            { tag: "weekly down a row", title: "C", day: 0, index: 2, key: Qt.Key_Down,
+              weekdays: 2, rows: { 0: "A,B", 1: "D,E,C" }, selected: [1, 2] },
+            { tag: "weekly up onto a day it has", title: "E", day: 2, index: 0, key: Qt.Key_Up,
+              weekdays: 6, rows: { 1: "D,E", 2: "E" }, selected: [2, 0] },
+            { tag: "weekly into the monthly row", title: "A", day: 6, index: -1, key: Qt.Key_Down,
+              weekdays: 1, rows: {}, selected: [-1, -1] },
+            { tag: "monthly up to Sunday", title: "M", day: 7, index: 0, key: Qt.Key_Up,
+              weekdays: 64, rows: { 6: "", 7: "M" }, selected: [7, 0] },
+            { tag: "first row up", title: "A", day: 0, index: 0, key: Qt.Key_Up,
+              weekdays: 1, rows: { 0: "A,B,C" }, selected: [0, 0] },
+            { tag: "left of the first", title: "A", day: 0, index: 0, key: Qt.Key_Left,
+              weekdays: 1, rows: { 0: "A,B,C" }, selected: [0, 0] },
+            { tag: "right of the last", title: "C", day: 0, index: 2, key: Qt.Key_Right,
+              weekdays: 1, rows: { 0: "A,B,C" }, selected: [0, 2] },
+            { tag: "reorder right", title: "A", day: 0, index: 0, key: Qt.Key_Right,
+              weekdays: 1, rows: { 0: "B,A,C" }, selected: [0, 1] },
+            { tag: "reorder left", title: "C", day: 0, index: 2, key: Qt.Key_Left,
+              weekdays: 1, rows: { 0: "A,C,B" }, selected: [0, 1] }
+        ];
+    }
+
+    function test_move_rules(data) {
+        test.seed_week();
+        if (data.index < 0) {
+            // A routine on the last weekday row, moved toward the monthly row.
+            test.add_routine("S", 0, 64);
+            test.plan.selected_day = 6;
+            test.plan.selected_routine = 0;
+            keyClick(data.key, Qt.AltModifier);
+            compare(test.routine("S").weekdays, 64);
+            compare(test.titles(6), "S");
+            compare(test.plan.selected_day, 6);
+            compare(test.plan.selected_routine, 0);
+            return;
+        }
+        test.plan.selected_day = data.day;
+        test.plan.selected_routine = data.index;
+        keyClick(data.key, Qt.AltModifier);
+        compare(test.routine(data.title).weekdays, data.weekdays);
+        for (const day in data.rows)
+            compare(test.titles(Number(day)), data.rows[day], "row " + day);
+        compare(test.plan.selected_day, data.selected[0]);
+        compare(test.plan.selected_routine, data.selected[1]);
+        compare(Store.days.get(test.plan.selected_day).routines[test.plan.selected_routine].title, data.title);
+    }
+
+    // Move Down from the yearly row and Move Up from the first row change nothing.
+    function test_move_to_never_leaves_the_rows() {
+        test.add_routine("Y", 4, 64);
+        test.add_routine("A", 0, 1);
+        test.plan.selected_day = 8;
+        test.plan.selected_routine = 0;
+        test.plan.move_to(9);
+        test.plan.move_to(-1);
+        compare(test.titles(8), "Y");
+        compare(test.plan.selected_day, 8);
+        test.plan.selected_day = 0;
+        test.plan.selected_routine = 0;
+        test.plan.move_to(-1);
+        compare(test.titles(0), "A");
+        compare(test.plan.selected_day, 0);
+    }
+
+    function test_keyboard_selection() {
+        test.seed_week();
+        const p = test.plan;
+        keyClick(Qt.Key_Up);
+        compare(p.selected_day, 0, "no row above the first");
+        keyClick(Qt.Key_Right);
+        keyClick(Qt.Key_Right);
+        compare(p.selected_routine, 1);
+        compare(test.window.label(16), "Edit");
+        keyClick(Qt.Key_Down);
+        compare(p.selected_day, 1);
+        compare(p.selected_routine, -1, "a new row selects the row itself");
+        compare(test.window.label(16), "Add");
+        keyClick(Qt.Key_Left);
+        compare(p.selected_routine, -1);
+        for (let i = 0; i < 12; ++i)
+            keyClick(Qt.Key_Down);
+        compare(p.selected_day, 8, "no row below the yearly one");
+        // The selected row is scrolled into view.
+        test.window.height = 600;
+        p.selected_day = 0;
+        tryVerify(() => p.scroll_range > 0, 1000, "list overflows");
+        keyClick(Qt.Key_Down);
+        for (let i = 0; i < 8; ++i)
+            keyClick(Qt.Key_Down);
+        const row = p.row_at(8);
+        const list_top = p.list_origin.y;
+        const bottom = row.mapToItem(null, 0, row.height).y;
+        verify(bottom <= list_top + p.list_height + 0.5, "yearly row visible: " + bottom);
+        keyClick(Qt.Key_Up);
+        for (let i = 0; i < 8; ++i)
+            keyClick(Qt.Key_Up);
+        compare(p.scroll_offset, 0, "first row back at the top");
+    }
+
+    // Delete takes the selected routine by id, also after a refresh reordered its row.
+    function test_delete_follows_the_routine() {
+        test.seed_week();
+        const p = test.plan;
+        p.selected_day = 0;
+        p.selected_routine = 1;
+        Store.routine_move(0, 0, 0, 3);
+        compare(test.titles(0), "B,C,A");
+        compare(p.selected_routine, 0, "selection followed B");
+        keyClick(Qt.Key_Delete);
+        compare(test.titles(0), "C,A");
+        compare(p.selected_routine, 0, "the next routine takes the place");
+        p.selected_routine = 1;
+        p.remove();
+        compare(test.titles(0), "C");
+        compare(p.selected_routine, 0, "the new last routine");
+        p.remove();
+        compare(test.titles(0), "");
+        compare(p.selected_routine, -1);
+    }
+
+    function test_edit_drafts_data() {
+        return [
+            { tag: "new weekly", day: 2, index: -1, repeat: 0, weekdays: 4, id: false },
+            { tag: "new monthly", day: 7, index: -1, repeat: 3, weekdays: 64, id: false },
+            { tag: "new yearly", day: 8, index: -1, repeat: 4, weekdays: 64, id: false },
+            { tag: "stored", day: 1, index: 1, repeat: 0, weekdays: 6, id: true }
+        ];
+    }
+
+    function test_edit_drafts(data) {
+        test.seed_week();
+        test.plan.selected_day = data.day;
+        test.plan.selected_routine = data.index;
+        keyClick(Qt.Key_Return);
+        // The window opens the editor on the draft; the draft lives in the window's engine.
+        verify(test.window.drafting);
+        test.window.close_layer("drafting");
+        tryVerify(() => findChild(test.window.contentItem, "drafting_layer") === null
+            || !findChild(test.window.contentItem, "drafting_layer").active);
+    }
+
+    function test_edit_without_goal_asks_for_one() {
+        test.plan.selected_day = 7;
+        test.plan.edit();
+        compare(test.window.tab, 4, "the window starts a goal");
+        verify(!test.window.drafting);
+        compare(test.plan.selected_day, 7);
+        test.window.close_layer("editing_goal");
+        test.window.tab = 3;
+    }
+
+    // Drags: the drop place per chip half, the insertion bar, and what a release does.
+    function test_drag_data() {
+        return [
+            { tag: "to the front of another weekday", from: [0, 2], over: [1, 0, 0], marker: [1, 0, 1],
+              rows: { 0: "A,B", 1: "C,D,E" }, selected: [1, 0] },
+            { tag: "behind the last of its row", from: [0, 0], over: [0, 2, 1], marker: [0, 2, 2],
+              rows: { 0: "B,C,A" }, selected: [0, 2] },
+            { tag: "onto its own right half", from: [0, 0], over: [0, 0, 1], marker: null,
+              rows: { 0: "A,B,C" }, selected: [0, -1] },
+            { tag: "onto the next chip's left half", from: [0, 0], over: [0, 1, 0], marker: null,
+              rows: { 0: "A,B,C" }, selected: [0, -1] },
+            { tag: "onto a weekday it has", from: [2, 0], over: [1, 0, 1], marker: null,
+              rows: { 1: "D,E", 2: "E" }, selected: [0, -1] },
+            { tag: "monthly onto a weekday", from: [7, 0], over: [0, 0, 0], marker: null,
+              rows: { 0: "A,B,C", 7: "M" }, selected: [0, -1] }
+        ];
+    }
+
+    function test_drag(data) {
+        test.window.height = 1100;
+        test.seed_week();
+        const p = test.plan;
+        test.start_drag(data.from[0], data.from[1]);
+        verify(test.chip(data.from[0], data.from[1]).dragged);
+        const target = test.over_chip(data.over[0], data.over[1], data.over[2]);
+        test.move_to(target);
+        compare(p.drop_day, data.over[0]);
+        compare(p.drop_row, data.over[1] + data.over[2]);
+        compare(p.can_drop, data.marker !== null);
+        if (data.marker)
+            compare(test.chip(data.marker[0], data.marker[1]).marker, data.marker[2]);
+        test.release_at(target);
+        compare(p.drag_day, -1);
+        compare(p.drop_day, -1);
+        for (const day in data.rows)
+            compare(test.titles(Number(day)), data.rows[day], "row " + day);
+        compare(p.selected_day, data.selected[0]);
+        compare(p.selected_routine, data.selected[1]);
+        verify(p.activeFocus, "the page has the keys after a drop");
+    }
+
+    // An empty row lights its border and takes the routine at its end; leaving the rows keeps the place.
+    function test_drag_to_an_empty_row() {
+        test.seed_week();
+        const p = test.plan;
+        test.start_drag(0, 1);
+        const row = p.row_at(3);
+        test.move_to(test.at(row, row.width - 60, row.height / 2));
+        compare(p.drop_day, 3);
+        compare(p.drop_row, 0);
+        verify(row.over);
+        // Out over the heading: the last place holds.
+        test.move_to(test.at(p, 200, 10));
+        compare(p.drop_day, 3);
+        test.release_at(test.at(p, 200, 10));
+        compare(test.titles(3), "B");
+        compare(test.routine("B").weekdays, 8);
+        compare(p.selected_day, 3);
+        compare(p.selected_routine, 0);
+    }
+
+    // The ghost keeps the grab point under the pointer and shows the dragged routine.
+    function test_ghost_follows_the_pointer() {
+        test.add_routine("Lift", 0, 1, ["Push", "Pull"]);
+        wait(50);
+        const p = test.plan;
+        test.start_drag(0, 0);
+        const target = test.at(p, 400, 300);
+        test.move_to(target);
+        compare(p.drag_x, target.x);
+        compare(p.drag_y, target.y);
+        compare(p.grab_x, 6);
+        compare(p.drag_x - p.origin.x - p.grab_x, 400 - 6);
+        // Today's task of the routine (Monday) is open and has taken Push.
+        compare(test.chip(0, 0).summary, "Weekly, Push / Pull, next: Pull");
+        test.release_at(target);
+    }
+
+    // Automatic scrolling: the step per zone depth, ticks that stop at the end, and no timer when the
+    // drag ends, is cancelled by Escape, or loses its chip to a refresh.
+    function test_auto_scroll() {
+        test.seed_week();
+        const p = test.plan;
+        test.window.height = 600;
+        tryVerify(() => p.scroll_range > 0, 1000, "list overflows");
+        test.start_drag(0, 0);
+        const left = p.list_origin.x + 100;
+        const point = y => test.window.contentItem.mapFromItem(null, left, p.list_origin.y + y);
+        test.move_to(point(10));
+        compare(p.scroll_step, -7.5);
+        test.move_to(point(p.list_height - 30));
+        compare(p.scroll_step, 2.5);
+        test.move_to(point(40));
+        compare(p.scroll_step, 0);
+        test.move_to(point(-50));
+        compare(p.scroll_step, -10);
+        // Scrolled to the bottom and back up to the top by the ticks, never past either end.
+        test.move_to(point(p.list_height + 100));
+        tryVerify(() => p.scroll_offset === -p.scroll_range, 2000, "scrolled to the bottom");
+        wait(50);
+        compare(p.scroll_offset, -p.scroll_range, "never past the bottom");
+        test.move_to(point(p.list_height / 2));
+        compare(p.scroll_step, 0);
+        keyClick(Qt.Key_Escape);
+        compare(p.drag_day, -1, "Escape ends the drag");
+        compare(p.scroll_step, 0);
+        test.move_to(point(5));
+        compare(p.drag_day, -1, "the cancelled gesture starts nothing");
+        test.release_at(point(5));
+        compare(test.titles(0), "A,B,C");
+        // A refresh that rebuilds the dragged row ends the drag and its scrolling.
+        p.scroll_to(0);
+        test.start_drag(0, 0);
+        test.move_to(point(5));
+        verify(p.scroll_step < 0);
+        test.add_routine("F", 0, 1);
+        compare(p.drag_day, -1);
+        compare(p.scroll_step, 0);
+        test.release_at(point(5));
+        compare(test.titles(0), "A,B,C,F");
+    }
+}

@@ -1,0 +1,347 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+// The Statistics tab of the real window on a fixture of time entries: two goals, work in the week
+// of 7 December 2026, on 14 December (today) and on 2 November.
+TestCase {
+    id: test
+
+    name: "Statistics"
+
+    property task draft
+    when: windowShown
+
+    readonly property var window: Harness.root()
+    readonly property var view: findChild(test.window.contentItem, "statistics_view")
+
+    function init() {
+        Harness.restart();
+        Harness.set_now("2026-12-14T10:00");
+        Preferences.week_start = 0;
+        Preferences.theme = 0;
+        Preferences.language = 1;
+        Preferences.save();
+        Store.statistics_turn(-Store.statistics_offset);
+        const w = test.window;
+        w.visible = true;
+        w.width = 1120;
+        w.height = 760;
+        w.showing_settings = false;
+        w.requestActivate();
+        tryVerify(() => w.active);
+        w.tab = 2;
+        verify(test.view, "the page is in the window");
+        test.view.scale = 0;
+        Store.statistics_turn(-Store.statistics_offset);
+        w.focus_tab();
+    }
+
+    // Hours of a goal row on a day, from minute `from` to minute `to`.
+    function work(row: int, day: string, from: int, to: int) {
+        Harness.set_now(day + "T23:59");
+        // Fields written on a copy of a record are lost in Qt 6.4; a typed property keeps them.
+        test.draft.goal_id = Store.goals.get(row).id;
+        test.draft.title = "Work " + day;
+        const id = Store.add(test.draft, 0, false);
+        Store.complete(id, from, to);
+        Harness.set_now("2026-12-14T10:00");
+    }
+
+    function fixture() {
+        Store.goal_save("", "Work", "", "#4a90d9");
+        Store.goal_save("", "Home", "", "#d98c4a");
+        work(0, "2026-12-07", 60, 180);
+        work(1, "2026-12-07", 600, 660);
+        work(0, "2026-12-09", 480, 660);
+        work(1, "2026-12-13", 600, 630);
+        work(0, "2026-11-02", 480, 720);
+        Harness.set_now("2026-12-14T09:00");
+        work(0, "2026-12-14", 420, 480);
+        Harness.refresh();
+    }
+
+    function all(item, name: string): var {
+        let found = [];
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i];
+            if (child.objectName === name)
+                found.push(child);
+            found = found.concat(all(child, name));
+        }
+        return found;
+    }
+
+    function texts(item, name: string): var {
+        return all(item, name).map(t => t.text);
+    }
+
+    function shown(item, name: string): var {
+        return all(item, name).filter(c => c.visible).map(c => c.goal.name);
+    }
+
+    function test_periods_data() {
+        return [
+            { tag: "last week", scale: 0, offset: -1, range: "7 Dec – 13 Dec", total: "6.5h total",
+              columns: 7, step: 0.5, steps: 6, labels: ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"],
+              totals: ["3h", "0h", "3h", "0h", "0h", "0h", "0.5h"] },
+            { tag: "this week", scale: 0, offset: 0, range: "14 Dec – 20 Dec", total: "1h total",
+              columns: 7, step: 0.5, steps: 2, labels: ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"],
+              totals: ["1h", "0h", "0h", "0h", "0h", "0h", "0h"] },
+            { tag: "month", scale: 1, offset: 0, range: "December 2026", total: "7.5h total",
+              columns: 31, step: 0.5, steps: 6, totals: [] },
+            { tag: "year", scale: 2, offset: 0, range: "2026", total: "11.5h total", columns: 12, step: 2,
+              steps: 4, labels: ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"],
+              totals: ["0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "4h", "7.5h"] },
+            { tag: "year before", scale: 2, offset: -1, range: "2025", total: "0h total", columns: 12, step: 0.5,
+              steps: 1, totals: ["0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h"] }
+        ];
+    }
+
+    function test_periods(data) {
+        fixture();
+        const v = test.view;
+        v.scale = data.scale;
+        Store.statistics_turn(data.offset);
+        compare(v.range(), data.range);
+        compare(findChild(v, "range").text, data.range);
+        compare(findChild(v, "total_line").text, data.total);
+        compare(v.period.stats.length, data.columns);
+        compare(v.period.step, data.step);
+        compare(v.period.steps, data.steps);
+        const chart = findChild(v, "chart");
+        if (data.labels)
+            compare(texts(chart, "bar_label"), data.labels);
+        compare(texts(chart, "bar_total").filter((t, i) => all(chart, "bar_total")[i].visible), data.totals);
+        // The axis: steps + 1 lines from the base line up to 28 px below the top.
+        const gap = data.scale === 1 ? 3 : 8;
+        fuzzyCompare(v.column_width, (v.content_width - 52 - (data.columns + 1) * gap) / data.columns, 0.01);
+        compare(chart.base_line, chart.height - 36);
+        fuzzyCompare(chart.line_y(data.steps), 28, 0.01);
+    }
+
+    function test_month_labels() {
+        fixture();
+        test.view.scale = 1;
+        const labels = texts(findChild(test.view, "chart"), "bar_label");
+        compare(labels.length, 31);
+        compare(labels.filter(t => t !== ""), ["1", "5", "10", "15", "20", "25", "30"]);
+        compare(labels[0], "1");
+        compare(labels[4], "5");
+        verify(all(findChild(test.view, "chart"), "bar_total").every(t => !t.visible), "no totals on months");
+    }
+
+    function test_bars_stack_in_goal_order() {
+        fixture();
+        const v = test.view;
+        Store.statistics_turn(-1);
+        const chart = findChild(v, "chart");
+        const monday = all(chart, "bar")[0];
+        const segments = all(monday, "segment");
+        compare(segments.length, 2);
+        compare(segments[0].color, Qt.color("#4a90d9"), "the first goal on top");
+        compare(segments[1].color, Qt.color("#d98c4a"));
+        verify(segments[0].y < segments[1].y);
+        // 2h and 1h of a 3h scale; the bar ends on the base line.
+        fuzzyCompare(segments[0].height, chart.plot * 2 / 3, 0.01);
+        fuzzyCompare(segments[1].height, chart.plot / 3, 0.01);
+        // Positions settle once the page's entrance and the bars' layout have run.
+        tryVerify(() => Math.abs(segments[1].mapToItem(chart, 0, segments[1].height).y - chart.base_line) < 0.5,
+            1000, "the bar ends on the base line");
+        tryVerify(() => Math.abs(segments[0].mapToItem(chart, 0, 0).y - chart.line_y(6)) < 0.5, 1000,
+            "a bar of steps × step reaches the top line");
+        // Bars are at most 72 px wide, centred in their columns.
+        compare(monday.width, Math.min(v.column_width, 72));
+    }
+
+    function test_heat_map() {
+        fixture();
+        const v = test.view;
+        verify(!findChild(v, "heat_map").item, "the heat map belongs to the year");
+        v.scale = 2;
+        const map = findChild(v, "heat_map").item;
+        verify(map);
+        compare(v.period.weeks, 53);
+        compare(v.period.squares.length, 365);
+        const levels = {};
+        for (const s of v.period.squares) {
+            if (s.level > 0)
+                levels[(s.month + 1) + "-" + s.day] = s.level;
+        }
+        compare(JSON.stringify(levels), JSON.stringify({ "11-2": 4, "12-7": 3, "12-9": 3, "12-13": 1, "12-14": 1 }));
+        compare(map.pitch, 18);
+        // The tool tip of a hovered cell, kept inside the map.
+        const cells = all(map, "heat_cell");
+        compare(cells.length, 365);
+        const first = v.period.squares.findIndex(s => s.month === 10 && s.day === 2);
+        mouseMove(cells[first], 5, 5);
+        tryCompare(map, "hovered", first);
+        const tip = findChild(map, "heat_tooltip");
+        tryVerify(() => tip.item !== null);
+        compare(tip.item.date_text, "Mon, 2 Nov");
+        verify(tip.item.x >= 0 && tip.item.x + tip.item.width <= map.width);
+        compare(tip.item.y, v.period.squares[first].row * map.pitch - tip.item.height - 6);
+        mouseMove(cells[0], 2, 2);
+        tryCompare(map, "hovered", 0);
+        verify(tip.item.x >= 0, "the first column keeps the tool tip inside");
+        Preferences.language = 2;
+        Preferences.save();
+        compare(tip.item.date_text, "Do, 1. Jan");
+        Preferences.language = 1;
+        Preferences.save();
+        v.scale = 0;
+        v.scale = 2;
+        compare(findChild(v, "heat_map").item.hovered, -1, "a fresh map hovers nothing");
+    }
+
+    function test_heat_map_weeks_data() {
+        return [
+            { tag: "2026 from Monday", year: 2026, sunday: 0, weeks: 53, days: 365 },
+            { tag: "2012 from Monday", year: 2012, sunday: 0, weeks: 54, days: 366 },
+            { tag: "2012 from Sunday", year: 2012, sunday: 1, weeks: 53, days: 366 },
+            { tag: "2000 from Sunday", year: 2000, sunday: 1, weeks: 54, days: 366 }
+        ];
+    }
+
+    function test_heat_map_weeks(data) {
+        Preferences.week_start = data.sunday;
+        Preferences.save();
+        const v = test.view;
+        v.scale = 2;
+        Store.statistics_turn(data.year - 2026);
+        compare(v.range(), String(data.year));
+        compare(v.period.weeks, data.weeks);
+        compare(v.period.squares.length, data.days);
+        const map = findChild(v, "heat_map").item;
+        verify(data.weeks * map.pitch - 3 <= v.content_width - 52 + 0.01, "the columns fit right of the gutter");
+        const row_labels = texts(map, "heat_label");
+        compare(row_labels, data.sunday ? ["Sun", "Tue", "Thu", "Sat"] : ["Mon", "Wed", "Fri", "Sun"]);
+    }
+
+    function test_week_from_sunday() {
+        Preferences.week_start = 1;
+        Preferences.save();
+        compare(texts(findChild(test.view, "chart"), "bar_label")[0], "Sun");
+        compare(test.view.range(), "13 Dec – 19 Dec");
+    }
+
+    function test_filter() {
+        fixture();
+        const v = test.view;
+        Store.statistics_turn(-1);
+        compare(shown(v, "chip"), ["Work", "Home"]);
+        compare(shown(v, "legend_entry"), ["Work", "Home"]);
+        const work_chip = all(v, "chip")[0];
+        mouseClick(work_chip);
+        compare(JSON.stringify(v.included), "[false,true]");
+        compare(findChild(v, "total_line").text, "1.5h total");
+        compare(shown(v, "chip"), ["Work", "Home"], "a left-out goal keeps its chip");
+        compare(shown(v, "legend_entry"), ["Home"]);
+        compare(all(all(findChild(v, "chart"), "bar")[0], "segment").length, 1);
+        verify(v.activeFocus, "the page has the keys again");
+        keyClick(Qt.Key_Tab);
+        compare(v.scale, 1);
+        compare(findChild(v, "total_line").text, "1.5h total", "left out on every scale");
+        v.scale = 0;
+        Store.statistics_turn(-1);
+        mouseClick(all(v, "chip")[0]);
+        compare(JSON.stringify(v.included), "[true,true]");
+        compare(findChild(v, "total_line").text, "6.5h total");
+        compare(shown(v, "legend_entry"), ["Work", "Home"]);
+    }
+
+    function test_archived_goal() {
+        fixture();
+        const v = test.view;
+        Store.goal_archive(Store.goals.get(1).id);
+        compare(Store.goals.get(1).archived, true);
+        compare(shown(v, "chip"), ["Work"], "no time on it this week");
+        compare(shown(v, "legend_entry"), ["Work"]);
+        Store.statistics_turn(-1);
+        compare(shown(v, "chip"), ["Work", "Home"]);
+        compare(shown(v, "legend_entry"), ["Work", "Home"]);
+    }
+
+    function test_pager_and_scale() {
+        fixture();
+        const v = test.view;
+        mouseClick(findChild(v, "turn_previous"));
+        mouseClick(findChild(v, "turn_previous"));
+        compare(Store.statistics_offset, -2);
+        compare(v.range(), "30 Nov – 6 Dec");
+        verify(v.activeFocus);
+        mouseClick(findChild(v, "turn_next"));
+        mouseClick(findChild(v, "turn_next"));
+        mouseClick(findChild(v, "turn_next"));
+        compare(Store.statistics_offset, 0, "never past the current period");
+        verify(v.activeFocus);
+        Store.statistics_turn(-3);
+        keyClick(Qt.Key_Tab);
+        compare(v.scale, 1);
+        compare(Store.statistics_offset, 0, "a new scale shows its current period");
+        compare(v.range(), "December 2026");
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Tab);
+        compare(v.scale, 0);
+        // The scale switcher follows and sets the scale.
+        const scales = findChild(v, "scales");
+        compare(scales.current, 0);
+        scales.current = 2;
+        compare(v.scale, 2);
+        // The window's arrow commands page too.
+        keyClick(Qt.Key_Left);
+        compare(Store.statistics_offset, -1);
+        compare(v.range(), "2025");
+        keyClick(Qt.Key_Right);
+        compare(Store.statistics_offset, 0);
+    }
+
+    function test_paging_far_back_stays_in_the_calendar() {
+        const v = test.view;
+        v.scale = 2;
+        Store.statistics_turn(-2147483647);
+        Store.statistics_turn(-2147483647);
+        const year = v.period.year;
+        verify(year >= 1600 && year <= 2026, "year " + year);
+        compare(v.period.squares.length >= 365, true);
+        compare(v.range(), String(year));
+        v.scale = 0;
+        Store.statistics_turn(-2147483647);
+        verify(v.period.stats.length === 7);
+    }
+
+    function test_narrow_page() {
+        const v = test.view;
+        v.scale = 2;
+        const w = test.window;
+        v.width = 120;
+        v.height = 80;
+        verify(v.column_width >= 0);
+        verify(findChild(v, "chart").plot >= 0);
+        verify(findChild(v, "heat_map").item.pitch >= 4, "cells stay drawable");
+        v.scale = 1;
+        verify(v.column_width >= 0);
+        v.width = Qt.binding(() => v.parent.width);
+        v.height = Qt.binding(() => v.parent.height);
+    }
+
+    function test_screenshots_data() {
+        return [
+            { tag: "week-light", scale: 0, theme: 1 }, { tag: "month-light", scale: 1, theme: 1 },
+            { tag: "year-light", scale: 2, theme: 1 }, { tag: "week-dark", scale: 0, theme: 2 },
+            { tag: "month-dark", scale: 1, theme: 2 }, { tag: "year-dark", scale: 2, theme: 2 }
+        ];
+    }
+
+    function test_screenshots(data) {
+        fixture();
+        Preferences.theme = data.theme;
+        Preferences.save();
+        test.view.scale = data.scale;
+        wait(250);
+        const path = "/tmp/statistics-" + data.tag + ".png";
+        verify(Harness.grab(test.window, path));
+        Preferences.theme = 0;
+        Preferences.save();
+    }
+}

@@ -1,0 +1,512 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+TestCase {
+    id: test
+
+    name: "Today"
+    when: windowShown
+
+    readonly property QtObject window: Harness.root()
+    readonly property Item today: test.window.today
+    // A record written field by field: a copy held in a plain variable would drop the writes.
+    property task draft
+
+    Component {
+        id: thumb_component
+
+        TodayScrollThumb {}
+    }
+
+    // A fresh core once; later tests clear the days they use (a restart per test upsets the page's
+    // engine in Qt 6.4).
+    function initTestCase() {
+        Harness.set_now("2026-12-14T10:00");
+        Harness.restart();
+        Store.goal_save("", "Work", "", "#8c9a7c");
+    }
+
+    function clear_days() {
+        for (const day of [-1, 0, 1, 2, 3, 5]) {
+            Store.show_day(day);
+            while (Store.task_count > 0)
+                Store.remove(Store.tasks.get(0).id);
+        }
+    }
+
+    function init() {
+        Harness.set_now("2026-12-14T10:00");
+        Harness.refresh();
+        const w = test.window;
+        w.visible = true;
+        w.width = 1120;
+        w.height = 760;
+        w.requestActivate();
+        tryVerify(() => w.active);
+        w.adding = false;
+        w.drafting = false;
+        w.completing = false;
+        w.editing_goal = false;
+        w.showing_settings = false;
+        w.showing_menu = false;
+        w.tab = 0;
+        test.today.placing = false;
+        test.today.picking = false;
+        test.today.end_drag();
+        Store.show_day(0);
+        test.today.selected = 0;
+        test.clear_days();
+        Store.show_day(0);
+        test.today.selected = 0;
+        w.focus_tab();
+    }
+
+    function cleanup() {
+        if (Preferences.language !== 1) {
+            Preferences.language = 1;
+            Preferences.save();
+        }
+    }
+
+    function new_task(title: string, description = ""): var {
+        test.draft = Store.focus;
+        test.draft.goal_id = Store.goals.get(0).id;
+        test.draft.title = title;
+        test.draft.description = description;
+        return test.draft;
+    }
+
+    function add(title: string, day: int): string {
+        return Store.add(test.new_task(title), day, false);
+    }
+
+    // Today: "A" completed, then the open "B", "C", "D".
+    function seed_today() {
+        const a = test.add("A", 0);
+        test.add("B", 0);
+        test.add("C", 0);
+        test.add("D", 0);
+        Store.complete(a, 480, 540);
+        compare(Store.done_count, 1);
+        compare(Store.task_count, 4);
+    }
+
+    function titles(): string {
+        let out = [];
+        for (let i = 0; i < Store.tasks.count; ++i)
+            out.push(Store.tasks.get(i).title);
+        return out.join("");
+    }
+
+    // The live row of an index (rows of earlier days may linger until they are deleted).
+    function row(i: int): var {
+        const column = findChild(test.today, "today_list").contentItem.children[0];
+        for (let k = 0; k < column.children.length; ++k) {
+            const child = column.children[k];
+            if (child.objectName === "task_row_" + i && child.visible)
+                return child;
+        }
+        return null;
+    }
+
+    // A quick add as the window runs it: stored last on today, then placed.
+    function quick_add(title: string) {
+        test.window.quick_added(test.new_task(title), 0);
+        verify(test.today.placing);
+        verify(test.today.activeFocus);
+    }
+
+    function chips(): string {
+        const names = ["start_chip", "today_chip", "reorder_chip", "edit_chip", "done_chip", "delete_chip",
+                       "move_chip", "confirm_chip", "cancel_chip"];
+        return names.filter(n => {
+            const chip = findChild(test.today, n);
+            return chip !== null && chip.visible;
+        }).map(n => n.replace("_chip", "")).join(" ");
+    }
+
+    function test_placement_keys_data() {
+        return [
+            { tag: "tab", keys: [[Qt.Key_Tab, 0]], placing: true, order: "AEBCD", top: true },
+            { tag: "tab twice", keys: [[Qt.Key_Tab, 0], [Qt.Key_Tab, 0]], placing: true, order: "ABCDE",
+              top: false },
+            { tag: "shift+tab, shift pressed first", keys: [[Qt.Key_Shift, 0, true], [Qt.Key_Tab, Qt.ShiftModifier]],
+              placing: true, order: "AEBCD", top: true },
+            { tag: "up", keys: [[Qt.Key_Up, 0]], placing: true, order: "AEBCD", top: true },
+            { tag: "up then down", keys: [[Qt.Key_Up, 0], [Qt.Key_Down, 0]], placing: true, order: "ABCDE",
+              top: false },
+            { tag: "alt+up, alt pressed first", keys: [[Qt.Key_Alt, 0, true], [Qt.Key_Up, Qt.AltModifier]],
+              placing: true, order: "AEBCD", top: true },
+            { tag: "return", keys: [[Qt.Key_Return, 0]], placing: false, order: "ABCDE", top: false, selected: 4 },
+            { tag: "escape", keys: [[Qt.Key_Escape, 0]], placing: false, order: "ABCD", top: false, selected: 1 },
+            { tag: "x confirms", keys: [[Qt.Key_X, 0]], placing: false, order: "ABCDE", top: false, selected: 4 },
+            { tag: "right confirms and goes on", keys: [[Qt.Key_Right, 0]], placing: false, order: "", top: false,
+              offset: 1 }
+        ];
+    }
+
+    function test_placement_keys(data) {
+        test.seed_today();
+        test.today.selected = 1;
+        test.quick_add("E");
+        compare(test.titles(), "ABCDE");
+        for (const k of data.keys) {
+            if (k[2])
+                keyPress(k[0], k[1]);
+            else
+                keyClick(k[0], k[1]);
+        }
+        for (const k of data.keys) {
+            if (k[2])
+                keyRelease(k[0], k[1]);
+        }
+        compare(test.today.placing, data.placing);
+        compare(test.today.pending_top, data.top);
+        compare(Store.shown_day.offset, data.offset ?? 0);
+        if (data.order !== "")
+            compare(test.titles(), data.order);
+        if (data.selected !== undefined)
+            compare(test.today.selected, data.selected);
+        compare(test.chips().includes("move"), data.placing, "placement bar while placing");
+    }
+
+    function test_placement_bar() {
+        test.seed_today();
+        test.quick_add("E");
+        compare(test.chips(), "move confirm cancel");
+        const move = findChild(test.today, "move_chip");
+        compare(move.label, "Move to top");
+        mouseClick(move);
+        compare(test.titles(), "AEBCD");
+        compare(move.label, "Move to bottom");
+        mouseClick(move);
+        compare(test.titles(), "ABCDE");
+        compare(move.label, "Move to top");
+        mouseClick(findChild(test.today, "confirm_chip"));
+        verify(!test.today.placing);
+        compare(test.today.selected, 4);
+        compare(test.chips(), "start reorder edit done delete");
+
+        test.today.selected = 2;
+        test.quick_add("F");
+        mouseClick(findChild(test.today, "cancel_chip"));
+        verify(!test.today.placing);
+        compare(test.titles(), "ABCDE");
+        compare(test.today.selected, 2);
+    }
+
+    // A pending task that vanished: confirm selects row 0, a move only switches the side.
+    function test_placement_of_vanished_task() {
+        test.seed_today();
+        test.quick_add("E");
+        Store.remove(test.today.pending);
+        test.today.move_pending(true);
+        verify(test.today.pending_top);
+        compare(test.titles(), "ABCD");
+        test.today.confirm();
+        compare(test.today.selected, 0);
+    }
+
+    function test_turn_ends_placement() {
+        test.seed_today();
+        test.quick_add("E");
+        test.today.selected = 3;
+        test.today.turn(-1);
+        verify(!test.today.placing);
+        compare(Store.shown_day.offset, -1);
+        compare(test.today.selected, Store.done_count);
+        test.today.show(0);
+        compare(test.titles(), "ABCDE", "the placed task stays");
+    }
+
+    function test_chips_data() {
+        return [
+            { tag: "today, open task selected", offset: 0, selected: 1, chips: "start reorder edit done delete" },
+            { tag: "today, done task selected", offset: 0, selected: 0, chips: "start reorder edit delete" },
+            { tag: "later day", offset: 2, selected: 0, chips: "today reorder edit delete" },
+            { tag: "earlier day", offset: -1, selected: 0, chips: "today" }
+        ];
+    }
+
+    function test_chips(data) {
+        test.seed_today();
+        test.today.show(data.offset);
+        test.today.selected = data.selected;
+        compare(test.chips(), data.chips);
+    }
+
+    // Previous and Next move the selection; Alt+arrows move the selected task within the open rows.
+    function test_keyboard_selection_and_reorder() {
+        test.seed_today();
+        test.today.selected = 1;
+        keyClick(Qt.Key_Down);
+        compare(test.today.selected, 2);
+        keyClick(Qt.Key_Down, Qt.AltModifier);
+        compare(test.titles(), "ABDC");
+        compare(test.today.selected, 3);
+        keyClick(Qt.Key_Down, Qt.AltModifier);
+        compare(test.titles(), "ABDC", "nothing below the last stored row");
+        keyClick(Qt.Key_Up, Qt.AltModifier);
+        keyClick(Qt.Key_Up, Qt.AltModifier);
+        compare(test.titles(), "ACBD");
+        compare(test.today.selected, 1);
+        keyClick(Qt.Key_Up, Qt.AltModifier);
+        compare(test.titles(), "ACBD", "a done row is no target");
+        keyClick(Qt.Key_Up);
+        compare(test.today.selected, 0);
+        keyClick(Qt.Key_Up);
+        compare(test.today.selected, 0);
+    }
+
+    // The drop row from the pointer's travel: 60 px a row, halves away from zero, kept within the open
+    // stored rows. Today has one done row and four stored rows.
+    function test_drop_row_data() {
+        return [
+            { tag: "no travel", dragged: 2, travel: 0, row: 2 },
+            { tag: "29 down", dragged: 2, travel: 29, row: 2 },
+            { tag: "half down", dragged: 2, travel: 30, row: 3 },
+            { tag: "half up", dragged: 2, travel: -30, row: 1 },
+            { tag: "29 up", dragged: 2, travel: -29, row: 2 },
+            { tag: "far up stops at first open row", dragged: 2, travel: -600, row: 1 },
+            { tag: "far down stops at last stored row", dragged: 1, travel: 600, row: 3 },
+            { tag: "one row up", dragged: 3, travel: -60, row: 2 }
+        ];
+    }
+
+    function test_drop_row(data) {
+        test.seed_today();
+        const page = test.today;
+        page.drag_origin = 100;
+        page.pointer_y = 100 + data.travel;
+        page.dragged = data.dragged;
+        compare(page.viewport_y, 0);
+        compare(page.drop_row, data.row);
+        page.end_drag();
+    }
+
+    function drag_row(from: int, dy: real) {
+        const item = test.row(from);
+        verify(item, "row " + from);
+        mousePress(item, 40, 20);
+        const steps = 6;
+        for (let i = 1; i <= steps; ++i)
+            mouseMove(item, 40, 20 + dy * i / steps, -1, Qt.LeftButton);
+    }
+
+    function test_drag_reorder() {
+        test.seed_today();
+        test.drag_row(3, -120);
+        compare(test.today.dragged, 3);
+        compare(test.today.drop_row, 1);
+        verify(findChild(test.today, "drag_ghost").item !== null, "the ghost shows");
+        const line = findChild(test.row(1), "drop_line");
+        verify(line.active, "drop line on the target row");
+        compare(line.y, -4, "drawn above the row");
+        verify(!findChild(test.row(3), "drop_line").active, "the dragged row has none");
+        mouseRelease(test.row(3), 40, 20 - 120);
+        compare(test.titles(), "ADBC");
+        compare(test.today.selected, 1);
+        compare(test.today.dragged, -1);
+        verify(findChild(test.today, "drag_ghost").item === null);
+    }
+
+    // Only open stored rows drag, and none while a task is placed.
+    function test_draggable_rows() {
+        test.seed_today();
+        compare([0, 1, 2, 3].map(i => test.row(i).draggable), [false, true, true, true]);
+        test.quick_add("E");
+        compare([0, 1, 4].map(i => test.row(i).draggable), [false, false, false]);
+    }
+
+    // A sync that removes the dragged task ends the drag: no ghost or auto-scroll stays behind.
+    function test_refresh_removes_dragged_task() {
+        test.seed_today();
+        test.drag_row(3, -20);
+        compare(test.today.dragged, 3);
+        Store.remove(Store.tasks.get(3).id);
+        tryCompare(test.today, "dragged", -1);
+        verify(findChild(test.today, "drag_ghost").item === null);
+        compare(test.today.scroll_speed, 0);
+        mouseRelease(test.window.contentItem, 100, 100);
+        compare(test.titles(), "ABC");
+    }
+
+    // A refresh that shifts rows mid-drag: the drop still moves the task that was dragged.
+    function test_refresh_shifts_dragged_task() {
+        test.seed_today();
+        test.drag_row(3, -60);
+        compare(test.today.drop_row, 2);
+        Store.move(1, 3);
+        compare(test.titles(), "ACDB");
+        tryCompare(test.today, "dragged", 2);
+        mouseRelease(test.row(2), 40, -40);
+        compare(test.titles(), "ADCB", "D, not the row now under the old index, moved up");
+    }
+
+    // Delete and Edit act on the task that was selected even when a refresh shifted it.
+    function test_selection_follows_task() {
+        test.seed_today();
+        test.today.selected = 2;
+        Store.move(2, 3);
+        wait(0);
+        compare(test.today.selected, 3);
+        test.today.remove();
+        compare(test.titles(), "ABD");
+    }
+
+    function test_remove_selection_data() {
+        return [
+            { tag: "third of three", selected: 2, titles: "BC", next: 1 },
+            { tag: "second of three", selected: 1, titles: "BD", next: 1 },
+            { tag: "only task", selected: 0, titles: "", next: 0, only: true }
+        ];
+    }
+
+    function test_remove_selection(data) {
+        if (data.only) {
+            test.add("B", 0);
+        } else {
+            test.add("B", 0);
+            test.add("C", 0);
+            test.add("D", 0);
+        }
+        test.today.selected = data.selected;
+        test.today.remove();
+        compare(test.titles(), data.titles);
+        compare(test.today.selected, data.next);
+    }
+
+    // Drafts cross into this test's engine without their fields, so only their number is checked here.
+    function test_edit_drafts() {
+        let drafts = 0;
+        const take = () => ++drafts;
+        test.today.edit_draft.connect(take);
+        test.seed_today();
+        test.today.selected = 2;
+        test.today.edit();
+        compare(drafts, 1);
+        test.today.selected = 9;
+        test.today.edit();
+        compare(drafts, 1, "no row selected");
+        test.today.show(-1);
+        test.today.selected = 0;
+        test.today.edit();
+        compare(drafts, 1, "no editing on a past day");
+        test.today.edit_draft.disconnect(take);
+        test.window.drafting = false;
+    }
+
+    // A past day shows every row done and allows only the Today chip; a later day shows no "Next".
+    function test_past_and_future_days() {
+        test.seed_today();
+        test.add("L", 2);
+        Harness.set_now("2026-12-15T10:00");
+        Harness.refresh();
+        test.today.show(-1);
+        // Open tasks move on to today; the completed one stays behind.
+        compare(test.titles(), "A");
+        compare(Store.done_count, Store.task_count);
+        compare(test.row(0).is_done, true);
+        compare(test.chips(), "today");
+        test.today.selected = 0;
+        test.today.remove();
+        compare(Store.task_count, 1, "nothing deleted on a past day");
+        compare(findChild(test.today, "today_header").past, true);
+
+        test.today.show(1);
+        compare(test.titles(), "L");
+        verify(!test.row(0).is_next);
+        compare(test.chips(), "today reorder edit delete");
+        test.today.show(5);
+        verify(findChild(test.today, "empty_state").active, "an empty day says so");
+    }
+
+    function test_header_names_data() {
+        return [
+            { tag: "English", language: 1, title: "Monday, 14 December", worked: "%1 worked" },
+            { tag: "German", language: 2, title: "Montag, 14. Dezember", worked: "%1 gearbeitet" }
+        ];
+    }
+
+    function test_header_names(data) {
+        test.seed_today();
+        Preferences.language = data.language;
+        Preferences.save();
+        const header = findChild(test.today, "today_header");
+        tryCompare(header, "title", data.title);
+        compare(test.today.summary, data.worked.arg(Names.duration(Store.worked)));
+    }
+
+    function test_day_picker() {
+        test.seed_today();
+        mouseClick(findChild(test.today, "today_header"), 20, 10);
+        verify(test.today.picking);
+        const picker = findChild(test.today, "day_picker");
+        verify(picker.item !== null);
+        keyClick(Qt.Key_Escape);
+        verify(!test.today.picking);
+        compare(Store.shown_day.offset, 0);
+        verify(test.today.activeFocus);
+        test.today.picking = true;
+        mouseClick(test.today, test.today.width - 100, test.today.height - 100);
+        verify(!test.today.picking, "a click beside the calendar closes it");
+    }
+
+    function test_scroll_thumb() {
+        for (let i = 0; i < 14; ++i)
+            test.add("T" + i, 0);
+        tryVerify(() => test.today.max_scroll > 0, 1000, "the rows overflow the list area");
+        const thumb = findChild(test.today, "scroll_thumb");
+        verify(thumb.active);
+        test.today.selected = 13;
+        tryCompare(test.today, "viewport_y", -test.today.max_scroll, 1000, "the selected last row is revealed");
+        test.today.selected = 0;
+        tryCompare(test.today, "viewport_y", 0);
+    }
+
+    // A list area no taller than the thumb leaves it no travel: nothing divides by zero.
+    function test_thumb_on_short_area_data() {
+        return [
+            { tag: "area 24", area: 24, content: 100 },
+            { tag: "area 10", area: 10, content: 30 },
+            { tag: "area 0", area: 0, content: 10 }
+        ];
+    }
+
+    function test_thumb_on_short_area(data) {
+        let scrolled = [];
+        const thumb = createTemporaryObject(thumb_component, test, {
+            area_height: data.area,
+            content_height: data.content,
+            max_scroll: data.content - data.area,
+            viewport_y: -(data.content - data.area) / 2
+        });
+        thumb.scroll.connect(v => scrolled.push(v));
+        verify(!thumb.can_travel);
+        verify(isFinite(thumb.children[0].y));
+        mousePress(thumb, 3, 1);
+        mouseMove(thumb, 3, 8);
+        mouseRelease(thumb, 3, 8);
+        compare(scrolled.length, 0);
+    }
+
+    function test_zz_screenshots() {
+        const w = test.window;
+        test.seed_today();
+        Store.add(test.new_task("Write the quarterly report", "- [x] outline\n- [ ] figures"), 0, false);
+        test.add("Call the bank", 1);
+        test.add("Plan the week", 2);
+        test.today.selected = 2;
+        wait(200);
+        Harness.grab(w.contentItem, "/work/notes/shots/today-full-day.png");
+        test.quick_add("Buy stamps");
+        keyClick(Qt.Key_Tab);
+        wait(200);
+        Harness.grab(w.contentItem, "/work/notes/shots/today-placement.png");
+        keyClick(Qt.Key_Return);
+        test.today.show(5);
+        wait(200);
+        Harness.grab(w.contentItem, "/work/notes/shots/today-empty-day.png");
+    }
+}

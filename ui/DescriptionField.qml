@@ -1,0 +1,77 @@
+import QtQuick
+import Brindlow
+
+// The task's description: a label with a hint and a multi-line box that grows with its wrapped text.
+// Return adds a line break; Control+Return is left to the sheet, which saves.
+Column {
+    id: root
+
+    property string text
+
+    signal edited(string text)
+    signal submit
+
+    function key_return(event: var) {
+        if (!(event.modifiers & Qt.ControlModifier)) {
+            event.accepted = false;
+            return;
+        }
+        event.accepted = true;
+        root.submit();
+    }
+
+    spacing: 10
+
+    SystemPalette {
+        id: colours
+    }
+
+    Label {
+        width: root.width
+        text: qsTr("Description")
+        subtitle: qsTr("What the task involves or what to keep in mind")
+    }
+
+    Rectangle {
+        id: box
+
+        width: root.width
+        height: Math.max(44, input.implicitHeight + 24)
+        radius: 8
+        color: Theme.surface
+        border.width: 1
+        border.color: input.activeFocus ? Theme.grey : Theme.line
+
+        Behavior on border.color {
+            enabled: Theme.animations
+
+            ColorAnimation {
+                duration: 120
+            }
+        }
+
+        TextEdit {
+            id: input
+
+            objectName: "description_field"
+            x: 14
+            y: 12
+            width: Math.max(box.width - 28, 0)
+            height: Math.max(box.height - 24, 0)
+            text: root.text
+            color: Theme.text
+            font.pixelSize: 15
+            wrapMode: TextEdit.Wrap
+            selectByMouse: true
+            selectionColor: colours.highlight
+            selectedTextColor: colours.highlightedText
+            onTextChanged: {
+                if (input.text !== root.text)
+                    root.edited(input.text);
+            }
+            // The text edit would take Control+Return as a line break; it saves the sheet instead.
+            Keys.onReturnPressed: event => root.key_return(event)
+            Keys.onEnterPressed: event => root.key_return(event)
+        }
+    }
+}

@@ -1,0 +1,158 @@
+import QtQuick
+import QtQuick.Shapes
+import Brindlow
+
+// Names the focus task above the clock: its goal, and its title as a button that opens the description
+// when there is one. The host places it so that it grows upward from its bottom edge.
+Item {
+    id: root
+
+    // The description panel is open: the title stays lit.
+    property bool lit: false
+
+    readonly property bool has_description: Store.focus.description !== ""
+
+    signal open
+
+    implicitHeight: goal_row.height + 10 + button.height
+
+    Row {
+        id: goal_row
+
+        x: Math.max((root.width - width) / 2, 0)
+        height: Math.max(10, goal_name.implicitHeight)
+        spacing: 8
+
+        GoalDot {
+            height: goal_row.height
+            color: Store.focus.color
+        }
+
+        Text {
+            id: goal_name
+
+            height: goal_row.height
+            text: Store.focus.goal_name
+            color: Theme.grey
+            font.pixelSize: 16
+            verticalAlignment: Text.AlignVCenter
+            Accessible.name: text
+        }
+    }
+
+    Rectangle {
+        id: button
+
+        readonly property real glyph_room: root.has_description ? 10 + 18 : 0
+        readonly property real natural: 8 + metrics.advanceWidth + button.glyph_room + 8
+
+        objectName: "title_button"
+        x: Math.max((root.width - width) / 2, 0)
+        y: goal_row.height + 10
+        width: Math.max(Math.min(button.natural, root.width), 16 + button.glyph_room)
+        height: Math.max(title.implicitHeight, 18)
+        radius: 8
+        color: Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b,
+                       root.has_description && (area.containsMouse || root.lit) ? 1 : 0)
+
+        Behavior on color {
+            enabled: Theme.animations
+
+            ColorAnimation {
+                duration: 120
+            }
+        }
+
+        TextMetrics {
+            id: metrics
+
+            font: title.font
+            text: title.text
+        }
+
+        Text {
+            id: title
+
+            x: 8
+            width: Math.max(button.width - 16 - button.glyph_room, 0)
+            text: Store.focus.title
+            color: Theme.text
+            font.pixelSize: 26
+            font.weight: 500
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            Accessible.name: text
+        }
+
+        Loader {
+            active: root.has_description
+            x: title.x + title.width + 10
+            y: (button.height - 18) / 2
+            width: 18
+            height: 18
+
+            sourceComponent: Item {
+                clip: true
+
+                // An "i" in a circle, drawn in a 14 px box.
+                Shape {
+                    width: 14
+                    height: 14
+                    scale: 18 / 14
+                    transformOrigin: Item.TopLeft
+                    antialiasing: true
+
+                    ShapePath {
+                        strokeColor: Theme.grey
+                        strokeWidth: 1.5
+                        fillColor: "transparent"
+                        capStyle: ShapePath.FlatCap
+                        startX: 1
+                        startY: 7
+
+                        PathArc {
+                            x: 13
+                            y: 7
+                            radiusX: 6
+                            radiusY: 6
+                        }
+                        PathArc {
+                            x: 1
+                            y: 7
+                            radiusX: 6
+                            radiusY: 6
+                        }
+                        PathMove {
+                            x: 7
+                            y: 6.5
+                        }
+                        PathLine {
+                            x: 7
+                            y: 10
+                        }
+                        PathMove {
+                            x: 7
+                            y: 4
+                        }
+                        PathLine {
+                            x: 7
+                            y: 4.5
+                        }
+                    }
+                }
+            }
+        }
+
+        MouseArea {
+            id: area
+
+            anchors.fill: parent
+            enabled: root.has_description
+            hoverEnabled: true
+            onClicked: {
+                if (Store.has_focus && root.has_description)
+                    root.open();
+            }
+        }
+    }
+}

@@ -1,0 +1,119 @@
+import QtQuick
+import Brindlow
+
+// Not `ComponentBehavior: Bound`: the sub-trees are inline Loader components.
+
+// The page of the Focus tab: the focus task's clock, very large, with the task above it and its buttons
+// below; the empty state without a focus task; and the description panel over everything.
+FocusScope {
+    id: root
+
+    property bool showing_description: false
+
+    readonly property string clock: root.format(Store.elapsed, Preferences.seconds)
+    readonly property string focus_id: Store.focus.id
+    readonly property real clock_y: clock_text.y
+    readonly property real clock_height: clock_text.height
+
+    signal add_task
+    signal finished
+
+    function done() {
+        Store.done();
+        root.finished();
+    }
+
+    // Two digits at least: 7 gives "07", 123 stays "123".
+    function pad(n: int): string {
+        return (n < 10 ? "0" : "") + n;
+    }
+
+    // The clock text of a number of seconds; a negative time reads as no time at all.
+    function format(elapsed: int, seconds: bool): string {
+        const e = Math.max(elapsed, 0);
+        const text = root.pad(Math.floor(e / 3600)) + ":" + root.pad(Math.floor(e / 60) % 60);
+        return seconds ? text + ":" + root.pad(e % 60) : text;
+    }
+
+    function close_description() {
+        root.showing_description = false;
+        root.forceActiveFocus(Qt.OtherFocusReason);
+    }
+
+    implicitWidth: empty.active && empty.item ? empty.item.implicitWidth : 0
+    implicitHeight: empty.active && empty.item ? empty.item.implicitHeight : 0
+
+    // Another task, or none: the open panel belonged to the old one.
+    onFocus_idChanged: root.showing_description = false
+
+    // A press that no child takes gives the page the keys.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: mouse => {
+            root.forceActiveFocus(Qt.MouseFocusReason);
+            mouse.accepted = false;
+        }
+    }
+
+    Loader {
+        id: empty
+
+        active: !Store.has_focus
+        anchors.fill: parent
+
+        sourceComponent: FocusEmpty {
+            onAdd_task: root.add_task()
+        }
+    }
+
+    Text {
+        id: clock_text
+
+        objectName: "clock"
+        x: (root.width - width) / 2
+        y: (root.height - height) / 2
+        visible: Store.has_focus
+        text: root.clock
+        color: Store.running ? Theme.text : Theme.grey
+        font.family: "Brindlow Serif"
+        font.pixelSize: 240
+        Accessible.name: text
+    }
+
+    Loader {
+        active: Store.has_focus
+        x: 48
+        y: root.clock_y + 30 - height
+        width: Math.max(root.width - 96, 0)
+        height: item ? item.implicitHeight : 0
+
+        sourceComponent: FocusTaskBlock {
+            lit: root.showing_description
+            onOpen: root.showing_description = true
+        }
+    }
+
+    Loader {
+        active: Store.has_focus
+        y: root.clock_y + root.clock_height + 16 - 36
+        width: root.width
+        height: item ? item.implicitHeight : 0
+
+        sourceComponent: FocusActions {
+            onDone: root.done()
+        }
+    }
+
+    Loader {
+        id: panel
+
+        objectName: "description_panel"
+        active: root.showing_description
+        anchors.fill: parent
+
+        sourceComponent: FocusPanel {
+            card_top: root.clock_y + 30 + 8
+            onClose: root.close_description()
+        }
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+import Brindlow
+
+// A one-line text field of the goal editor: framed, with a grey placeholder while empty.
+Rectangle {
+    id: root
+
+    property alias text: input.text
+    property string placeholder
+    readonly property alias input: input
+
+    signal accepted
+
+    implicitHeight: 44
+    radius: 8
+    color: Theme.surface
+    border.width: 1
+    border.color: input.activeFocus ? Theme.grey : Theme.line
+
+    Behavior on border.color {
+        enabled: Theme.animations
+
+        ColorAnimation {
+            duration: 120
+        }
+    }
+
+    Text {
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        visible: input.text === ""
+        text: root.placeholder
+        color: Theme.grey
+        font.pixelSize: 15
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    TextInput {
+        id: input
+
+        x: 14
+        width: Math.max(root.width - 28, 0)
+        height: 44
+        verticalAlignment: TextInput.AlignVCenter
+        color: Theme.text
+        font.pixelSize: 15
+        clip: true
+        selectByMouse: true
+        cursorDelegate: Rectangle {
+            width: 1
+            color: Theme.text
+            visible: input.cursorVisible
+        }
+        onAccepted: root.accepted()
+    }
+}

@@ -1,0 +1,172 @@
+import QtQuick
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Brindlow
+
+// One goal of the Goals page: dot, name, description, archived label and this week's hours. The
+// same element draws the drag ghost, which floats with a shadow and ignores the pointer.
+Item {
+    id: root
+
+    // The page (GoalsView) whose selection and drag state the row reads and writes.
+    property Item view
+    property var goal
+    property int row_index: -1
+    property bool ghost: false
+
+    readonly property bool archived: root.goal ? root.goal.archived === true : false
+    readonly property bool is_dragged: !root.ghost && root.view.dragged >= 0 && root.row_index === root.view.dragged
+    // 0 none, 1 marker above the row, 2 below it.
+    readonly property int drop_side: root.ghost || root.view.dragged < 0 || root.row_index !== root.view.target
+                                     || root.row_index === root.view.dragged ? 0
+                                     : root.view.dragged > root.row_index ? 1 : 2
+    readonly property bool outlined: root.ghost || (root.row_index === root.view.selected && root.view.dragged < 0)
+
+    signal tapped
+    signal dragged(real y, real dy)
+    signal dropped
+
+    implicitWidth: content.implicitWidth
+    implicitHeight: 54
+    opacity: root.is_dragged ? 0.35 : root.archived ? 0.6 : 1
+
+    Behavior on opacity {
+        enabled: Theme.animations
+
+        NumberAnimation {
+            duration: 120
+        }
+    }
+
+    Loader {
+        active: root.ghost
+        anchors.fill: frame
+
+        sourceComponent: DropShadow {
+            source: frame
+            color: "#2a000000"
+            horizontalOffset: 0
+            verticalOffset: 6
+            radius: 18
+            samples: 37
+            transparentBorder: true
+        }
+    }
+
+    Rectangle {
+        id: frame
+
+        width: root.width
+        height: 54
+        radius: 8
+        border.width: 1
+        border.color: root.outlined ? Theme.grey : Theme.line
+        color: touch.containsMouse ? Theme.hover : Theme.surface
+
+        Behavior on color {
+            enabled: Theme.animations
+
+            ColorAnimation {
+                duration: 120
+            }
+        }
+
+        Behavior on border.color {
+            enabled: Theme.animations
+
+            ColorAnimation {
+                duration: 120
+            }
+        }
+
+        RowLayout {
+            id: content
+
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            spacing: 12
+
+            GoalDot {
+                Layout.preferredHeight: 54
+                color: root.goal ? root.goal.color : "transparent"
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 0
+
+                Text {
+                    Layout.fillWidth: true
+                    text: root.goal ? root.goal.name : ""
+                    color: Theme.text
+                    font.pixelSize: 16
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: root.goal ? root.goal.description : ""
+                    color: Theme.grey
+                    font.pixelSize: 14
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+
+            Text {
+                visible: root.archived
+                text: qsTr("Archived")
+                color: Theme.grey
+                font.pixelSize: 14
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            Text {
+                objectName: "goal_hours"
+                text: Names.revision, Names.hours(root.goal ? root.goal.hours : 0)
+                color: Theme.grey
+                font.pixelSize: 15
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    DragTouch {
+        id: touch
+
+        objectName: "goal_touch"
+        anchors.fill: frame
+        draggable: !root.ghost
+        onTapped: {
+            if (!root.ghost)
+                root.tapped();
+        }
+        onDragged: (x, y, dx, dy) => {
+            if (!root.ghost)
+                root.dragged(y, dy);
+        }
+        onDropped: {
+            if (!root.ghost)
+                root.dropped();
+        }
+    }
+
+    Rectangle {
+        visible: root.drop_side !== 0
+        y: root.drop_side === 1 ? -4 : 56
+        width: root.width
+        height: 2
+        radius: 1
+        color: Theme.pair("#d6d2cb", "#363431")
+    }
+}

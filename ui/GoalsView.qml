@@ -1,0 +1,316 @@
+import QtQuick
+import QtQuick.Layouts
+import Brindlow
+
+// The Goals tab: the goals with their colour and this week's hours, active ones first, and a bar of
+// key-hint buttons. Every key of the page is a window command that acts through the functions below.
+// It scrolls when the goals do not fit, so the bar and every goal stay reachable.
+Item {
+    id: root
+
+    property int selected: 0
+    property int dragged: -1
+    property real drag_dy: 0
+    property real pointer_y: 0
+    property real grab_y: 0
+    property real ghost_x: 0
+    property real ghost_width: 0
+
+    // Id of the selected goal: a refresh that moves it (a sync, an edit elsewhere) moves the selection
+    // with it. Empty while the selection lies past the list.
+    property string selected_id: ""
+
+    readonly property real row_width: Math.max(root.width - 72, bar.implicitWidth)
+    readonly property point origin: {
+        root.x;
+        root.y;
+        root.width;
+        root.height;
+        return root.mapToItem(null, 0, 0);
+    }
+    readonly property int target: {
+        const first_archived = Store.goal_count;
+        const active = root.dragged < first_archived;
+        const lo = active ? 0 : first_archived;
+        const hi = active ? first_archived - 1 : Store.goals.count - 1;
+        const steps = root.drag_dy / 62;
+        const rounded = Math.sign(steps) * Math.round(Math.abs(steps));
+        return Math.max(lo, Math.min(hi, root.dragged + rounded));
+    }
+    readonly property var selected_goal: {
+        Store.goals.count;
+        root.revision;
+        return root.selected >= 0 && root.selected < Store.goals.count ? Store.goals.get(root.selected) : null;
+    }
+    // Bumped whenever rows change in place, so bindings that read rows with get() follow.
+    property int revision: 0
+
+    signal edit_goal(var goal)
+
+    function new_goal() {
+        const n = Store.goals.count;
+        const k = Store.palette.count;
+        let i = k > 0 ? n % k : 0;
+        if (i < 0)
+            i += k;
+        const entry = k > 0 ? Store.palette.get(Math.trunc(i)) : undefined;
+        const color = entry !== undefined && entry !== null ? (entry.modelData ?? entry) : "transparent";
+        root.edit_goal({ id: "", name: "", description: "", color: color, hours: 0, archived: false });
+    }
+
+    function edit() {
+        if (Store.goals.count === 0) {
+            root.new_goal();
+            return;
+        }
+        if (root.selected < Store.goals.count)
+            root.edit_goal(Store.goals.get(root.selected));
+    }
+
+    // The row keeps its number: after archiving, the selection shows the goal that moved into it.
+    function archive() {
+        if (root.selected < 0 || root.selected >= Store.goals.count)
+            return;
+        const row = root.selected;
+        Store.goal_archive(Store.goals.get(row).id);
+        root.selected = row;
+        root.remember();
+    }
+
+    function id_at(row: int): string {
+        if (row < 0 || row >= Store.goals.count)
+            return "";
+        return Store.goals.get(row).id;
+    }
+
+    function remember() {
+        root.selected_id = root.id_at(root.selected);
+    }
+
+    function follow() {
+        root.revision += 1;
+        if (root.selected_id === "")
+            return;
+        for (let i = 0; i < Store.goals.count; ++i) {
+            if (Store.goals.get(i).id === root.selected_id) {
+                root.selected = i;
+                return;
+            }
+        }
+    }
+
+    // Scrolls just enough to show the selected row.
+    function reveal() {
+        const row = rows.itemAt(root.selected);
+        if (!row)
+            return;
+        const top = row.mapToItem(flick.contentItem, 0, 0).y - 8;
+        const bottom = top + 54 + 16;
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top);
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(bottom - flick.height, Math.max(0, flick.contentHeight - flick.height));
+    }
+
+    // A row at the selection's place may be removed mid-drag; the drag ends with it.
+    function end_drag() {
+        root.dragged = -1;
+        root.forceActiveFocus();
+    }
+
+    implicitWidth: column.implicitWidth + 72
+    implicitHeight: column.implicitHeight + 72
+    activeFocusOnTab: true
+
+    onSelectedChanged: {
+        root.remember();
+        Qt.callLater(root.reveal);
+    }
+    Component.onCompleted: root.remember()
+
+    Connections {
+        target: Store.goals
+
+        function onRowsInserted() {
+            root.follow();
+        }
+
+        function onRowsRemoved() {
+            root.follow();
+            if (root.dragged >= Store.goals.count)
+                root.end_drag();
+        }
+
+        function onDataChanged() {
+            root.follow();
+        }
+
+        function onRowsMoved() {
+            root.follow();
+        }
+
+        function onLayoutChanged() {
+            root.follow();
+        }
+
+        function onModelReset() {
+            root.follow();
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onPressed: root.forceActiveFocus(Qt.MouseFocusReason)
+    }
+
+    Flickable {
+        id: flick
+
+        objectName: "goals_flick"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: root.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        interactive: root.dragged < 0 && contentHeight > height
+        clip: true
+
+        ColumnLayout {
+            id: column
+
+            x: 36
+            y: 36
+            width: root.row_width
+            spacing: 8
+
+            Text {
+                Layout.fillWidth: true
+                text: qsTr("Goals")
+                color: Theme.text
+                font.pixelSize: 26
+                font.weight: 600
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            Text {
+                Layout.fillWidth: true
+                text: qsTr("This week")
+                color: Theme.grey
+                font.pixelSize: 14
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            Item {
+                Layout.preferredHeight: 10
+                Layout.minimumHeight: 10
+                Layout.maximumHeight: 10
+            }
+
+            Repeater {
+                id: rows
+
+                model: Store.goals
+
+                delegate: GoalRow {
+                    id: row
+
+                    required property int index
+                    required property var modelData
+
+                    objectName: "goal_row_" + row.index
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 54
+                    Layout.maximumHeight: 54
+                    view: root
+                    goal: row.modelData
+                    row_index: row.index
+                    onTapped: {
+                        root.selected = row.index;
+                        root.forceActiveFocus(Qt.MouseFocusReason);
+                        root.edit_goal(row.modelData);
+                    }
+                    onDragged: (y, dy) => {
+                        const place = row.mapToItem(null, 0, 0);
+                        root.pointer_y = place.y + y;
+                        root.drag_dy = dy;
+                        if (root.dragged >= 0)
+                            return;
+                        root.dragged = row.index;
+                        root.grab_y = y - dy;
+                        root.ghost_x = place.x - root.origin.x;
+                        root.ghost_width = root.row_width;
+                    }
+                    onDropped: {
+                        if (root.dragged < 0)
+                            return;
+                        if (root.target !== root.dragged)
+                            Store.goal_move(root.dragged, root.target);
+                        root.selected = root.target;
+                        root.end_drag();
+                    }
+                    Component.onDestruction: {
+                        if (root.dragged === row.index)
+                            root.dragged = -1;
+                    }
+                }
+            }
+
+            Row {
+                id: bar
+
+                Layout.fillWidth: true
+                spacing: 8
+
+                KeyButton {
+                    objectName: "goals_new"
+                    key: Shortcuts.shift + "N"
+                    label: qsTr("New goal")
+                    onClicked: root.new_goal()
+                }
+
+                KeyButton {
+                    visible: Store.goals.count > 0
+                    key: Shortcuts.option + "\u2191\u2193"
+                    label: qsTr("Reorder")
+                }
+
+                KeyButton {
+                    objectName: "goals_edit"
+                    visible: Store.goals.count > 0
+                    key: ""
+                    return_glyph: true
+                    label: qsTr("Edit")
+                    onClicked: root.edit()
+                }
+
+                KeyButton {
+                    objectName: "goals_archive"
+                    visible: Store.goals.count > 0
+                    key: Shortcuts.delete
+                    label: root.selected_goal && root.selected_goal.archived ? qsTr("Restore") : qsTr("Archive")
+                    onClicked: root.archive()
+                }
+            }
+        }
+    }
+
+    Loader {
+        objectName: "goals_ghost"
+        active: root.dragged >= 0
+        x: root.ghost_x
+        y: root.pointer_y - root.origin.y - root.grab_y
+        width: root.ghost_width
+        height: 54
+
+        sourceComponent: GoalRow {
+            view: root
+            ghost: true
+            goal: {
+                root.revision;
+                return root.dragged < Store.goals.count ? Store.goals.get(root.dragged) : null;
+            }
+        }
+    }
+}

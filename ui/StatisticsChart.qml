@@ -1,0 +1,154 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Brindlow
+
+// The bars of a statistics period: one stacked column per bucket over an hour axis, the first segment
+// on top, with the totals above the bars on the week and year scales.
+Item {
+    id: root
+
+    required property var period
+    required property int period_scale
+    required property real column_width
+
+    readonly property int steps: Math.max(root.period.steps, 1)
+    // The value of the top grid line; a stored period never has 0 here, but nothing divides by it.
+    readonly property real top_hours: root.steps * root.period.step
+    readonly property real plot: Math.max(root.height - 64, 0)
+    readonly property real base_line: Math.max(root.height - 36, 0)
+    readonly property int gap: root.period_scale === 1 ? 3 : 8
+    readonly property real bar_width: Math.min(root.column_width, 72)
+    readonly property bool totals: root.period_scale === 0 || root.period_scale === 2
+
+    function bar_height(hours: real): real {
+        return root.top_hours > 0 ? root.plot * Math.max(hours, 0) / root.top_hours : 0;
+    }
+
+    function line_y(i: int): real {
+        return root.base_line - root.plot * i / root.steps;
+    }
+
+    function label(value: int, revision: int): string {
+        if (root.period_scale === 0)
+            return Names.weekdays_short[value] ?? "";
+        if (root.period_scale === 1)
+            return value === 1 || (value > 0 && value % 5 === 0) ? String(value) : "";
+        return Names.months_short[value] ?? "";
+    }
+
+    function hours(value: real, revision: int): string {
+        return Names.hours(value);
+    }
+
+    Repeater {
+        model: Math.max(root.period.steps, 0) + 1
+
+        delegate: Rectangle {
+            required property int index
+
+            x: 52
+            y: root.line_y(index)
+            width: Math.max(root.width - 52, 0)
+            height: 1
+            color: index === 0 ? Theme.grey : Theme.line
+        }
+    }
+
+    Repeater {
+        model: Math.max(root.period.steps, 0) + 1
+
+        delegate: Text {
+            required property int index
+
+            y: root.line_y(index) - implicitHeight / 2
+            width: 40
+            text: root.hours(index * root.period.step, Names.revision)
+            color: Theme.grey
+            font.pixelSize: 14
+            horizontalAlignment: Text.AlignRight
+        }
+    }
+
+    Rectangle {
+        x: 52
+        y: 28
+        width: 1
+        height: root.plot
+        color: Theme.grey
+    }
+
+    Repeater {
+        id: columns
+
+        objectName: "bar_columns"
+        model: root.period.stats
+
+        delegate: Item {
+            id: column
+
+            required property int index
+            required property var modelData
+
+            x: 52 + root.gap + column.index * (root.column_width + root.gap)
+            width: root.column_width
+            height: root.base_line
+
+            Column {
+                id: bar
+
+                objectName: "bar"
+                x: (root.column_width - root.bar_width) / 2
+                anchors.bottom: column.bottom
+                width: root.bar_width
+
+                Text {
+                    objectName: "bar_total"
+                    visible: root.totals
+                    width: root.bar_width
+                    text: root.hours(column.modelData.total, Names.revision)
+                    color: Theme.grey
+                    font.pixelSize: 14
+                    horizontalAlignment: Text.AlignHCenter
+                }
+
+                Item {
+                    visible: root.totals
+                    width: 1
+                    height: 6
+                }
+
+                Repeater {
+                    model: column.modelData.segments
+
+                    delegate: Rectangle {
+                        required property var modelData
+
+                        objectName: "segment"
+                        width: root.bar_width
+                        height: root.bar_height(modelData.hours)
+                        color: modelData.color
+                    }
+                }
+            }
+        }
+    }
+
+    Repeater {
+        model: root.period.stats
+
+        delegate: Text {
+            required property int index
+            required property var modelData
+
+            objectName: "bar_label"
+            x: 52 + root.gap + index * (root.column_width + root.gap) - 10
+            y: root.height - 24
+            width: root.column_width + 20
+            text: root.label(modelData.label, Names.revision)
+            color: Theme.grey
+            font.pixelSize: 14
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Layouts
+import Brindlow
+
+// The inside of a Today task card: the top line (number, goal dot, title, labels) and the description,
+// centred vertically in a card at least 54 high. Task rows, planned rows and the drag ghost share it;
+// each host draws its own background and lays the check-box layer over `description_*`.
+Item {
+    id: root
+
+    property var task: ({})
+    property string number
+    property bool done: false
+    property bool next: false
+    property bool show_minutes: false
+    property color title_color: Theme.text
+
+    readonly property string description: root.task.description ?? ""
+    readonly property bool has_description: root.description !== ""
+    readonly property real content_height: root.has_description
+                                           ? 10 + top_line.implicitHeight + 2 + description_view.implicitHeight + 14
+                                           : top_line.implicitHeight
+    readonly property real card_height: Math.max(54, root.content_height)
+    readonly property real content_y: (root.height - root.content_height) / 2
+    readonly property real description_x: 12 + 54
+    readonly property real description_y: root.content_y + 10 + top_line.implicitHeight + 2
+    readonly property real description_width: Math.max(root.width - 78, 0)
+    readonly property real description_height: description_view.implicitHeight
+    readonly property color strong: Theme.pair("#d6d2cb", "#363431")
+    readonly property bool due_later: (root.task.due?.offset ?? 0) >= 1
+
+    implicitHeight: root.card_height
+
+    RowLayout {
+        id: top_line
+
+        x: 12
+        y: root.content_y + (root.has_description ? 10 : 0)
+        width: Math.max(root.width - 24, 0)
+        spacing: 10
+
+        Text {
+            Layout.preferredWidth: 24
+            Layout.minimumWidth: 24
+            Layout.maximumWidth: 24
+            Layout.fillHeight: true
+            text: root.number
+            color: Theme.grey
+            font.pixelSize: 15
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        GoalDot {
+            color: root.done ? Theme.line : (root.task.color ?? "transparent")
+        }
+
+        Text {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            text: root.task.title ?? ""
+            color: root.done ? Theme.grey : root.title_color
+            font.pixelSize: 16
+            font.weight: root.next ? 600 : 400
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Text {
+            visible: (root.task.has_due ?? false) && !root.done
+            Layout.fillHeight: true
+            text: {
+                Names.revision;
+                return visible ? Names.due(root.task.due) : "";
+            }
+            color: root.due_later ? Theme.grey : root.strong
+            font.pixelSize: 14
+            font.weight: root.due_later ? 400 : 600
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Text {
+            visible: root.task.recurring ?? false
+            Layout.fillHeight: true
+            text: {
+                Names.revision;
+                return visible ? "↻ " + Names.repeats(Store.routine(root.task.routine_id)) : "";
+            }
+            color: Theme.grey
+            font.pixelSize: 14
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Text {
+            visible: root.show_minutes
+            Layout.fillHeight: true
+            text: {
+                Names.revision;
+                return Names.duration(root.task.minutes ?? 0);
+            }
+            color: Theme.grey
+            font.pixelSize: 15
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Text {
+            visible: root.next
+            Layout.fillHeight: true
+            text: qsTr("Next")
+            color: root.strong
+            font.pixelSize: 14
+            font.weight: 600
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    Markdown {
+        id: description_view
+
+        x: root.description_x
+        y: root.description_y
+        width: root.description_width
+        height: root.description_height
+        visible: root.has_description
+        text: root.description
+        font_size: 15
+        color: Theme.grey
+        show_checkboxes: false
+    }
+}

@@ -1,0 +1,538 @@
+import QtQuick
+import Brindlow
+
+// Not `ComponentBehavior: Bound`: Qt 6.4 will not let a Loader build a bound inline component.
+
+// The Today page: the shown day's tasks beside the hour timeline, the planned days below them, and
+// the action or placement bar at the foot. It keeps only UI state; every change goes through Store.
+FocusScope {
+    id: root
+
+    property int selected: Store.done_count
+    property bool placing: false
+    property string pending: ""
+    property bool pending_top: false
+    property bool picking: false
+    property int dragged: -1
+    property real pointer_y: 0
+    property real drag_origin: 0
+    property real grab_y: 0
+    property real drag_x: 0
+    property real drag_width: 0
+    property point page_position: Qt.point(0, 0)
+    property point list_position: Qt.point(0, 0)
+    // The tasks the drag and the selection stand on, so a refresh that shifts the rows cannot make a
+    // drop, Delete or Edit act on another task.
+    property string drag_id: ""
+    property string selected_id: ""
+    // Counts refreshes of the rows, for bindings that read a row through `get`.
+    property int rows_revision: 0
+
+    readonly property int shown_offset: Store.shown_day.offset
+    readonly property bool can_complete: root.shown_offset === 0 && Store.done_count <= root.selected
+                                         && root.selected < Store.task_count
+    readonly property int drop_row: Math.max(Store.done_count, Math.min(Store.task_count - 1,
+        root.dragged + root.round_away((root.pointer_y - root.viewport_y - root.drag_origin) / 60)))
+    readonly property string summary: {
+        Names.revision;
+        return root.shown_offset > 0 ? Names.day(Store.shown_day)
+                                     : qsTr("%1 worked").arg(Names.duration(Store.worked));
+    }
+    readonly property real viewport_y: -list.contentY
+    readonly property real list_height: list_area.height
+    readonly property real max_scroll: Math.max(list.contentHeight - list_area.height, 0)
+    readonly property real scroll_speed: {
+        if (root.dragged < 0 || Math.abs(root.max_scroll) < 0.000001)
+            return 0;
+        const d = root.pointer_y - root.list_position.y;
+        const h = list_area.height;
+        if (d < 40)
+            return -0.25 * Math.min(40 - d, 40);
+        if (d > h - 40)
+            return 0.25 * Math.min(d - h + 40, 40);
+        return 0;
+    }
+
+    signal add_task
+    signal complete_task(var task)
+    signal edit_draft(var draft)
+    signal start_focus
+
+    // Rounds to the nearest integer, halves away from zero.
+    function round_away(value: real): int {
+        return value < 0 ? -Math.floor(-value + 0.5) : Math.floor(value + 0.5);
+    }
+
+    function confirm() {
+        const row = Store.index_of(root.pending);
+        root.selected = Math.max(row, 0);
+        root.placing = false;
+    }
+
+    function cancel() {
+        Store.remove(root.pending);
+        root.placing = false;
+    }
+
+    function settle() {
+        if (root.placing)
+            root.confirm();
+    }
+
+    function move_pending(top: bool) {
+        const row = Store.index_of(root.pending);
+        if (row >= 0)
+            Store.move(row, top ? Store.done_count : Store.task_count - 1);
+        root.pending_top = top;
+    }
+
+    function show(day: int) {
+        root.placing = false;
+        root.picking = false;
+        Store.show_day(day);
+        root.forceActiveFocus(Qt.OtherFocusReason);
+    }
+
+    function turn(step: int) {
+        root.show(root.shown_offset + step);
+    }
+
+    function start_top() {
+        if (root.shown_offset === 0 && Store.has_focus)
+            root.start_focus();
+    }
+
+    function complete() {
+        if (!root.can_complete)
+            return;
+        const task = root.selected_task();
+        if (task)
+            root.complete_task(task);
+    }
+
+    function edit() {
+        if (root.shown_offset < 0)
+            return;
+        if (root.selected < 0 || root.selected >= Store.tasks.count)
+            return;
+        const task = root.selected_task();
+        if (task)
+            root.edit_on(task, Store.shown_day);
+    }
+
+    function edit_on(task: var, day: var) {
+        if (task.preview) {
+            const routine = Store.routine(task.routine_id);
+            root.edit_draft({
+                id: routine.id,
+                title: routine.title,
+                description: "",
+                goal_id: routine.goal_id,
+                variants: routine.variants,
+                anchor: routine.day.offset,
+                offset: 0,
+                due: 0,
+                has_due: false,
+                due_early: false,
+                repeat: routine.repeat,
+                weekdays: routine.weekdays,
+                recurring: true,
+                open: false,
+                convertible: false
+            });
+            return;
+        }
+        root.edit_draft({
+            id: task.id,
+            title: task.title,
+            description: task.description,
+            goal_id: task.goal_id,
+            variants: [],
+            anchor: day.offset,
+            offset: day.offset,
+            due: task.due.offset,
+            has_due: task.has_due,
+            due_early: task.due_early,
+            repeat: 0,
+            weekdays: 1 << day.weekday,
+            recurring: false,
+            open: !task.done,
+            convertible: !task.recurring
+        });
+    }
+
+    function remove() {
+        if (root.shown_offset < 0)
+            return;
+        if (root.selected < 0 || root.selected >= Store.task_count)
+            return;
+        const task = root.selected_task();
+        if (!task)
+            return;
+        Store.remove(task.id);
+        root.selected = Math.max(Math.min(root.selected, Store.task_count - 1), 0);
+    }
+
+    // The task under the selection: the one last seen there, found again by its id when a refresh moved
+    // it, else the row at the selection.
+    function selected_task(): var {
+        const row = root.selected_id !== "" ? Store.index_of(root.selected_id) : -1;
+        if (row >= 0 && row !== root.selected && (row >= Store.done_count || root.selected < Store.done_count))
+            root.selected = row;
+        if (root.selected < 0 || root.selected >= Store.tasks.count)
+            return null;
+        return Store.tasks.get(root.selected);
+    }
+
+    function task_id(row: int): string {
+        if (row < 0 || row >= Store.tasks.count)
+            return "";
+        const task = Store.tasks.get(row);
+        return task ? task.id : "";
+    }
+
+    // After a refresh: the selection stays on its task, and a drag follows its task or ends when the
+    // task left the list (its row, and with it the release, may be gone).
+    function follow_rows() {
+        ++root.rows_revision;
+        const row = root.selected_id !== "" ? Store.index_of(root.selected_id) : -1;
+        // A task that was completed meanwhile is left behind, as the selection moves on to open work.
+        if (row >= 0 && row !== root.selected && (row >= Store.done_count || root.selected < Store.done_count))
+            root.selected = row;
+        root.selected_id = root.task_id(root.selected);
+        if (root.dragged < 0)
+            return;
+        const drag_row = Store.index_of(root.drag_id);
+        if (drag_row < 0)
+            root.end_drag();
+        else if (drag_row !== root.dragged)
+            root.dragged = drag_row;
+    }
+
+    function start_drag(row: int, pointer: real, grab: real, dy: real, x: real, width: real) {
+        root.update_positions();
+        root.drag_id = root.task_id(row);
+        root.pointer_y = pointer;
+        root.dragged = row;
+        root.grab_y = grab;
+        root.drag_origin = pointer - dy - root.viewport_y;
+        root.drag_x = x - root.page_position.x;
+        root.drag_width = width;
+    }
+
+    // The drop moves the dragged task by its id: a refresh may have shifted its row.
+    function drop() {
+        if (root.dragged >= 0) {
+            const target = root.drop_row;
+            const from = Store.index_of(root.drag_id);
+            if (from >= 0 && from !== target)
+                Store.move(from, target);
+            root.selected = target;
+        }
+        root.end_drag();
+        root.forceActiveFocus(Qt.OtherFocusReason);
+    }
+
+    function end_drag() {
+        root.dragged = -1;
+        root.drag_id = "";
+    }
+
+    function set_viewport(v: real) {
+        list.contentY = -Math.max(-root.max_scroll, Math.min(v, 0));
+    }
+
+    function update_positions() {
+        root.page_position = root.mapToItem(null, 0, 0);
+        root.list_position = list_area.mapToItem(null, 0, 0);
+    }
+
+    // Modifier keys alone are no key to confirm with: Shift+Tab and Alt+arrows must reach their handlers.
+    function is_modifier(key: int): bool {
+        return key === Qt.Key_Shift || key === Qt.Key_Control || key === Qt.Key_Alt || key === Qt.Key_Meta
+            || key === Qt.Key_AltGr || key === Qt.Key_CapsLock || key === Qt.Key_Super_L
+            || key === Qt.Key_Super_R || key === Qt.Key_Hyper_L || key === Qt.Key_Hyper_R;
+    }
+
+    function placement_key(event: var) {
+        if (!root.placing)
+            return;
+        switch (event.key) {
+        case Qt.Key_Tab:
+        case Qt.Key_Backtab:
+            root.move_pending(!root.pending_top);
+            break;
+        case Qt.Key_Up:
+            root.move_pending(true);
+            break;
+        case Qt.Key_Down:
+            root.move_pending(false);
+            break;
+        case Qt.Key_Escape:
+            root.cancel();
+            break;
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+            root.confirm();
+            break;
+        default:
+            if (!root.is_modifier(event.key))
+                root.confirm();
+            return;
+        }
+        event.accepted = true;
+    }
+
+    activeFocusOnTab: true
+
+    onShown_offsetChanged: root.selected = Store.done_count
+    // A list that got shorter keeps no offset beyond its new end.
+    onMax_scrollChanged: root.set_viewport(root.viewport_y)
+    onSelectedChanged: root.selected_id = root.task_id(root.selected)
+    onXChanged: root.update_positions()
+    onYChanged: root.update_positions()
+    onWidthChanged: root.update_positions()
+    onHeightChanged: root.update_positions()
+    Component.onCompleted: {
+        root.selected_id = root.task_id(root.selected);
+        root.update_positions();
+    }
+    Keys.onPressed: event => root.placement_key(event)
+
+    Connections {
+        target: Store.tasks
+
+        function onRowsInserted() {
+            Qt.callLater(root.follow_rows);
+        }
+
+        function onRowsRemoved() {
+            Qt.callLater(root.follow_rows);
+        }
+
+        function onRowsMoved() {
+            Qt.callLater(root.follow_rows);
+        }
+
+        function onModelReset() {
+            Qt.callLater(root.follow_rows);
+        }
+
+        function onDataChanged() {
+            Qt.callLater(root.follow_rows);
+        }
+    }
+
+    MouseArea {
+        // A click on the page's empty parts gives it the keys.
+        anchors.fill: parent
+        onPressed: mouse => {
+            root.forceActiveFocus(Qt.MouseFocusReason);
+            mouse.accepted = false;
+        }
+    }
+
+    Item {
+        id: main_column
+
+        x: 24
+        y: 24
+        width: Math.max(root.width - 24 - 24 - 340 - 24, 0)
+        height: Math.max(root.height - 48, 0)
+
+        TodayHeader {
+            id: header
+
+            objectName: "today_header"
+            width: main_column.width
+            shown_day: Store.shown_day
+            summary: root.summary
+            picking: root.picking
+            onPick: root.picking = true
+            onBack: root.show(root.shown_offset - 1)
+            onForward: root.show(root.shown_offset + 1)
+        }
+
+        Item {
+            id: list_area
+
+            y: header.height + 6
+            width: main_column.width
+            height: Math.max(main_column.height - y - 6 - bar.height, 0)
+
+            onYChanged: root.update_positions()
+
+            Flickable {
+                id: list
+
+                objectName: "today_list"
+                anchors.fill: parent
+                clip: true
+                contentWidth: width
+                contentHeight: Math.max(list_area.height, list_column.implicitHeight)
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+
+                Column {
+                    id: list_column
+
+                    width: list.width
+                    spacing: 6
+
+                    Repeater {
+                        model: Store.tasks
+
+                        delegate: TodayTaskRow {
+                            page: root
+                            scroller: list
+                            width: list_column.width
+                        }
+                    }
+
+                    Loader {
+                        objectName: "empty_state"
+                        active: Store.tasks.count === 0
+                        visible: active
+                        width: list_column.width
+                        height: active ? 54 : 0
+
+                        sourceComponent: Text {
+                            text: qsTr("Nothing planned")
+                            color: Theme.grey
+                            font.pixelSize: 16
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+
+                    Repeater {
+                        model: Store.planned
+
+                        delegate: TodayPlannedDay {
+                            page: root
+                            width: list_column.width
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "scroll_thumb"
+                active: root.max_scroll > 0
+                x: list_area.width + 4
+                width: 6
+                height: list_area.height
+
+                sourceComponent: TodayScrollThumb {
+                    area_height: list_area.height
+                    content_height: list.contentHeight
+                    max_scroll: root.max_scroll
+                    viewport_y: root.viewport_y
+                    onScroll: v => root.set_viewport(v)
+                }
+            }
+        }
+
+        Loader {
+            id: bar
+
+            y: main_column.height - height
+            width: main_column.width
+            height: item ? item.implicitHeight : 0
+
+            sourceComponent: root.placing ? placement_bar : action_bar
+        }
+
+        Component {
+            id: action_bar
+
+            ActionBar {
+                width: main_column.width
+                shown_offset: root.shown_offset
+                can_complete: root.can_complete
+                onStart: root.start_top()
+                onToday: root.show(0)
+                onEdit: root.edit()
+                onComplete: root.complete()
+                onRemove: root.remove()
+            }
+        }
+
+        Component {
+            id: placement_bar
+
+            PlacementBar {
+                width: main_column.width
+                pending_top: root.pending_top
+                onMove: top => root.move_pending(top)
+                onConfirm: root.confirm()
+                onCancel: root.cancel()
+            }
+        }
+    }
+
+    Timeline {
+        x: root.width - 24 - 340
+        y: 24
+        width: 340
+        height: Math.max(root.height - 48, 0)
+        from: Preferences.timeline_from
+        to: Preferences.timeline_to
+        now: Store.now
+        blocks: Store.blocks
+    }
+
+    Loader {
+        objectName: "day_picker"
+        active: root.picking
+        width: root.width
+        height: root.height
+
+        sourceComponent: Item {
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    root.picking = false;
+                    root.forceActiveFocus(Qt.OtherFocusReason);
+                }
+            }
+
+            Navigator {
+                x: 24
+                y: 72
+                day: Store.shown_day.offset
+                onChosen: day => root.show(day)
+                onCancel: {
+                    root.picking = false;
+                    root.forceActiveFocus(Qt.OtherFocusReason);
+                }
+            }
+        }
+    }
+
+    Loader {
+        objectName: "drag_ghost"
+        active: root.dragged >= 0
+
+        sourceComponent: TodayDragGhost {
+            x: root.drag_x
+            y: root.pointer_y - root.page_position.y - root.grab_y
+            width: root.drag_width
+            number: root.dragged + 1
+            task: {
+                root.rows_revision;
+                const task = root.dragged < Store.tasks.count ? Store.tasks.get(root.dragged) : undefined;
+                return task ?? {};
+            }
+        }
+    }
+
+    Timer {
+        interval: 16
+        repeat: true
+        running: Math.abs(root.scroll_speed) >= 0.000001
+        onTriggered: root.set_viewport(root.viewport_y - root.scroll_speed)
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Shapes
+import Brindlow
+
+// The two-factor block under its row: the QR code and key of a pending setup, the code field and the
+// button that switches two-factor sign-in on or off.
+Item {
+    id: root
+
+    required property Item page
+
+    function confirm() {
+        if (Account.totp_enabled)
+            Account.totp_disable(root.page.totp_code);
+        else
+            Account.totp_enable(root.page.totp_code);
+    }
+
+    implicitHeight: block.implicitHeight + 18
+
+    Column {
+        id: block
+
+        x: 18
+        width: root.width - 36
+        spacing: 10
+
+        Loader {
+            width: parent.width
+            active: Account.totp_secret !== ""
+            visible: active
+
+            sourceComponent: Row {
+                spacing: 18
+                height: Math.max(168, key_column.implicitHeight)
+
+                QrCode {
+                    objectName: "qr_code"
+                    path: Account.totp_qr
+                    size: Account.totp_qr_size
+                }
+
+                Column {
+                    id: key_column
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: block.width - 168 - 18
+                    spacing: 6
+
+                    Hint {
+                        width: parent.width
+                        text: qsTr("Scan the code with your authenticator app or enter the key:")
+                        Accessible.name: text
+                    }
+
+                    Text {
+                        objectName: "totp_key"
+                        width: parent.width
+                        text: Account.totp_secret
+                        color: Theme.text
+                        font.pixelSize: 14
+                        wrapMode: Text.WrapAnywhere
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
+
+        InputField {
+            id: code_field
+
+            width: parent.width
+            placeholder: qsTr("Code")
+            text: root.page.totp_code
+
+            onTextChanged: root.page.totp_code = text
+            onAccepted: root.confirm()
+        }
+
+        Item {
+            width: parent.width
+            height: 40
+
+            SettingsButton {
+                width: Math.min(implicitWidth, parent.width)
+                primary: true
+                text: Account.totp_enabled ? qsTr("Disable") : qsTr("Enable")
+
+                onClicked: root.confirm()
+            }
+        }
+    }
+}
