@@ -77,11 +77,6 @@ void describe(is<Session> auto& record, auto& visit) {
 
 namespace shared {
 
-#define BRINDLOW_JSON_RECORD(Type)                                                                                     \
-    void write_json(std::string& out, const Type& record) {                                                            \
-        json_codec::write_value(out, record);                                                                          \
-    }                                                                                                                  \
-    template std::optional<Type> from_json<Type>(std::string_view, std::string*);
 
 BRINDLOW_JSON_RECORD(auth::RegisterRequest)
 BRINDLOW_JSON_RECORD(auth::RegisterConfirmation)
@@ -98,6 +93,5 @@ BRINDLOW_JSON_RECORD(auth::User)
 BRINDLOW_JSON_RECORD(auth::Session)
 BRINDLOW_JSON_RECORD(std::vector<auth::Session>)
 
-#undef BRINDLOW_JSON_RECORD
 
 } // namespace shared

@@ -246,3 +246,10 @@ template <class T> std::optional<T> from_json(std::string_view text, std::string
 }
 
 } // namespace shared
+
+// Defines the writer and instantiates the reader of one record type (in namespace shared).
+#define BRINDLOW_JSON_RECORD(Type)                                                                                     \
+    void write_json(std::string& out, const Type& record) {                                                            \
+        json_codec::write_value(out, record);                                                                          \
+    }                                                                                                                  \
+    template std::optional<Type> from_json<Type>(std::string_view, std::string*);

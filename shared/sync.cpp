@@ -86,11 +86,6 @@ void describe(is<SyncResponse> auto& response, auto& visit) {
 
 namespace shared {
 
-#define BRINDLOW_JSON_RECORD(Type)                                                                                     \
-    void write_json(std::string& out, const Type& record) {                                                            \
-        json_codec::write_value(out, record);                                                                          \
-    }                                                                                                                  \
-    template std::optional<Type> from_json<Type>(std::string_view, std::string*);
 
 BRINDLOW_JSON_RECORD(sync::Goal)
 BRINDLOW_JSON_RECORD(sync::Task)
@@ -100,6 +95,5 @@ BRINDLOW_JSON_RECORD(sync::Changes)
 BRINDLOW_JSON_RECORD(sync::SyncRequest)
 BRINDLOW_JSON_RECORD(sync::SyncResponse)
 
-#undef BRINDLOW_JSON_RECORD
 
 } // namespace shared
