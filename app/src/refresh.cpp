@@ -1,5 +1,7 @@
 #include "app/src/refresh.h"
 
+#include "app/src/actions.h"
+
 #include "app/src/color.h"
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
@@ -25,8 +27,6 @@ using shared::Day;
 using shared::Timestamp;
 
 constexpr std::int64_t nanos_per_second = 1'000'000'000;
-constexpr int monthly_row = 7;
-constexpr int yearly_row = 8;
 
 QString text(std::string_view value) {
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
@@ -50,18 +50,6 @@ std::pair<std::int64_t, std::int64_t> split(Timestamp time) {
 
 std::int64_t tracked_seconds(Timestamp start, Timestamp end) {
     return std::max<std::int64_t>(0, seconds_between(start, end));
-}
-
-// The plan rows a routine is listed on: weekday rows by its weekdays (every one when daily), or the monthly or the
-// yearly row. Repeat values beyond the known kinds count as weekly.
-bool stands_on(const models::Routine& routine, int row) {
-    if (row == yearly_row)
-        return routine.repeat == models::yearly;
-    if (row == monthly_row)
-        return routine.repeat == models::monthly;
-    if (row < 0 || row > 6 || routine.repeat == models::monthly || routine.repeat == models::yearly)
-        return false;
-    return routine.repeat == models::daily || ((static_cast<std::uint16_t>(routine.weekdays) >> row) & 1U) != 0;
 }
 
 // The first day of the month the day picker shows; none outside the calendar.
@@ -296,8 +284,8 @@ QList<ui::Day> plan_rows(const Load& load, const Inputs& in, const Tables& table
     std::vector<int> rows;
     for (int i = 0; i < 7; ++i)
         rows.push_back(app::weekday(app::add_days(first, i)));
-    rows.push_back(monthly_row);
-    rows.push_back(yearly_row);
+    rows.push_back(actions::monthly_row);
+    rows.push_back(actions::yearly_row);
 
     QList<ui::Day> days;
     for (const int row : rows) {
@@ -305,7 +293,7 @@ QList<ui::Day> plan_rows(const Load& load, const Inputs& in, const Tables& table
         day.weekday = row;
         day.today = row == today;
         for (const auto& routine : load.routines)
-            if (stands_on(routine, row))
+            if (actions::stands_on(routine, row))
                 day.routines.push_back(routine_record(routine, in.today, tables));
         days.push_back(std::move(day));
     }
