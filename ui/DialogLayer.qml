@@ -47,6 +47,8 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
         onClicked: root.backdrop_clicked()
+        // The second press of the double click that opened the layer must not close it again.
+        onDoubleClicked: {}
         onWheel: wheel => wheel.accepted = true
     }
 
