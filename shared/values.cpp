@@ -11,15 +11,6 @@ namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -127,6 +118,16 @@ std::optional<std::int64_t> read_offset(std::string_view text, std::size_t& pos)
 }
 
 } // namespace
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 std::optional<QUuid> parse_uuid(std::string_view text) {
     if (text.size() != 36)

@@ -18,6 +18,9 @@ using Timestamp = std::chrono::sys_time<std::chrono::nanoseconds>;
 // A calendar date without time or zone.
 using Day = date::year_month_day;
 
+// The value of one hexadecimal digit of either case, or -1.
+int hex_value(char c);
+
 // Strict UUID reading: exactly 36 characters, 8-4-4-4-12 hexadecimal digits (either case) joined by "-".
 std::optional<QUuid> parse_uuid(std::string_view text);
 

@@ -1,22 +1,10 @@
 #include "color.h"
 
+#include "shared/values.h"
+
 #include <cstdint>
 
 namespace app {
-
-namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 QColor color(std::string_view text) {
     const auto fallback = QColor::fromRgba(fallback_color);
@@ -29,7 +17,7 @@ QColor color(std::string_view text) {
 
     std::uint64_t value = 0;
     for (const char c : text) {
-        const int digit = hex_digit(c);
+        const int digit = shared::hex_value(c);
         if (digit < 0)
             return fallback;
         value = value * 16 + static_cast<std::uint64_t>(digit);

@@ -247,20 +247,10 @@ Result<Statement*> Connection::acquire(const Query& query, std::optional<Stateme
 }
 
 Result<std::int64_t> Connection::execute(const Query& query, const std::vector<Value>& values) {
-    std::optional<Statement> owned;
-    auto statement = acquire(query, owned);
-    if (!statement)
-        return statement.error();
-    Use use(**statement);
-    if (auto bound = (*statement)->bind(values); !bound)
-        return bound.error();
-    for (;;) {
-        auto more = (*statement)->step();
-        if (!more)
-            return more.error();
-        if (!*more)
-            break;
-    }
+    // The same preparation, binding and stepping as a load whose rows are ignored.
+    auto done = load(query, values, [](Row&) { return Result<void> {}; });
+    if (!done)
+        return done.error();
     return static_cast<std::int64_t>(sqlite3_changes64(connection.get()));
 }
 
