@@ -171,7 +171,9 @@ Data make(const Shape& shape) {
         task.position = position;
         const bool past = offsets[i] < 0;
         task.updated_at = at(day, dice.between(6, 12), dice.between(0, 59), dice.nanos());
-        if (past && dice.chance(0.85)) {
+        // Daily use carries open tasks onto each new day, so a past day keeps open tasks only for the last week
+        // (days the planner was not opened); older ones were done or deleted long ago.
+        if (past && (offsets[i] < -7 || dice.chance(0.85))) {
             task.completed_at = at(day, dice.between(12, 22), dice.between(0, 59), dice.nanos());
             task.updated_at = *task.completed_at + seconds(dice.between(0, 3600));
         }

@@ -6,8 +6,8 @@
 
 namespace database::migrations {
 
-const std::array<Migration, 6>& all() {
-    static const std::array<Migration, 6> migrations { {
+const std::array<Migration, 7>& all() {
+    static const std::array<Migration, 7> migrations { {
         { "2026-11-18-120000-0000_create_tables",
             "CREATE TABLE goals (\n"
             "    id TEXT PRIMARY KEY NOT NULL,\n"
@@ -85,6 +85,13 @@ const std::array<Migration, 6>& all() {
             "ALTER TABLE routines DROP COLUMN day;\n"
             "ALTER TABLE routines DROP COLUMN weekdays;\n"
             "ALTER TABLE routines DROP COLUMN repeat;\n" },
+        // Years of rows: the open tasks (day preparation, variants) and a task's entries (the focus clock) are
+        // read at every refresh and must not cost a pass over the whole table.
+        { "2026-12-13-120000-0000_add_reading_indexes",
+            "CREATE INDEX tasks_open_day ON tasks (day) WHERE completed_at IS NULL;\n"
+            "CREATE INDEX entries_task_id ON entries (task_id);\n",
+            "DROP INDEX entries_task_id;\n"
+            "DROP INDEX tasks_open_day;\n" },
     } };
     return migrations;
 }
