@@ -1,5 +1,7 @@
 import QtQuick
 import Brindlow
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the optional buttons reach outer ids.
 
 // The key legend at the foot of the Plan page: Select, Add or Edit, Move and Delete. Add/Edit and
 // Delete also act on a click; the keys themselves are the window's commands.
@@ -36,6 +38,7 @@ Item {
         KeyButton {
             id: add_edit
 
+            objectName: "add_edit"
             height: row.height
             key: ""
             return_glyph: true

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Shapes
 import Brindlow
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the chip delegates reach outer ids.
 
 // One plan row: the "Monthly and Yearly" heading above the monthly row, then the row box with the day
 // name, the routine chips, "Nothing" for an empty row and the add button. During a drag the row and its
@@ -15,12 +17,13 @@ Item {
     required property bool today
     required property var routines
 
-    readonly property bool selected: root.index === root.page.selected_day
+    // A row the Repeater is taking down may still see a change of the page after losing it.
+    readonly property bool selected: !!root.page && root.index === root.page.selected_day
     readonly property int count: root.routines ? root.routines.length : 0
     // The row box's top in the list's content.
     readonly property real box_top: root.y + box.y
     readonly property real box_height: box.height
-    readonly property bool over: root.page.drag_day >= 0 && root.page.list_pointer_y >= 0
+    readonly property bool over: !!root.page && root.page.drag_day >= 0 && root.page.list_pointer_y >= 0
                                  && root.page.list_pointer_y < root.page.list_height
                                  && root.page.content_x >= 0 && root.page.content_x < root.width
                                  && root.page.content_y >= root.box_top
@@ -167,7 +170,7 @@ Item {
                         }
 
                         // Compact rows stack their chips in one column.
-                        width: Theme.compact ? flow.width : Math.min(implicitWidth, flow.width)
+                        width: Theme.compact ? flow.width : Math.min(chip.implicitWidth, flow.width)
                         height: implicitHeight
                         routine: chip.modelData
                         selected: root.selected && chip.index === root.page.selected_routine
@@ -189,6 +192,7 @@ Item {
                 }
 
                 Rectangle {
+                    objectName: "add"
                     width: 30
                     height: 30
                     radius: 8

@@ -1,5 +1,7 @@
 import QtQuick
 import Brindlow
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the track reaches outer ids.
 
 // The slim scroll bar beside the plan list: a thumb that shows the visible part and scrolls the list
 // when dragged. It exists only while the list is longer than its area.

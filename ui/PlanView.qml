@@ -1,6 +1,8 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Brindlow
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the ghost and the row delegates reach outer ids.
 
 // The Plan page: routines in nine rows (the seven weekdays from the first day of the week, then the
 // monthly and the yearly row), selected and moved from the keyboard through the window's commands or
@@ -306,8 +308,8 @@ FocusScope {
             root.scroll_to(root.list_height - bottom);
     }
 
-    function row_at(day: int): Item {
-        return rows.itemAt(day);
+    function row_at(day: int): PlanRow {
+        return rows.itemAt(day) as PlanRow;
     }
 
     function update_selected_id() {
@@ -333,7 +335,7 @@ FocusScope {
     }
 
     Connections {
-        target: Store.days
+        target: Store.days as QtObject
 
         function onDataChanged(top_left, bottom_right) {
             root.days_changed(top_left.row, bottom_right.row);
@@ -458,6 +460,8 @@ FocusScope {
         height: root.drag_height
 
         sourceComponent: Item {
+            // The shadow under the ghost, blurred by the canvas: the compat effects module carries no
+            // type information that qmllint could check here.
             DropShadow {
                 anchors.fill: ghost
                 source: ghost

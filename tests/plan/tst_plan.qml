@@ -17,6 +17,10 @@ TestCase {
 
     function init() {
         test.window.drafting = false;
+        if (Preferences.week_start !== 0) {
+            Preferences.week_start = 0;
+            Preferences.save();
+        }
         Harness.restart();
         const w = test.window;
         w.visible = true;
@@ -237,25 +241,151 @@ TestCase {
         compare(p.selected_routine, -1);
     }
 
+    // The task editor in the window's drafting layer, or null while the layer is closed. It comes
+    // from the window's engine, so it is held as a plain Item.
+    function editor(): Item {
+        const layer = findChild(test.window.contentItem, "drafting_layer") as Loader;
+        const host = layer && layer.item ? layer.item : null;
+        return host ? host.dialog : null;
+    }
+
+    // The editor's draft as a plain object of this engine: its fields do not read across engines.
+    function draft(): var {
+        return JSON.parse(JSON.stringify(test.editor().draft));
+    }
+
+    function close_editor() {
+        test.window.close_layer("drafting");
+        tryVerify(() => test.editor() === null, 1000, "the editor closed");
+    }
+
+    function seed_drafts() {
+        test.add_goal();
+        Store.goal_save("", "Mind", "", "#7c8a9a");
+        const mind = Store.goals.get(1).id;
+        test.add_routine("Run", 0, 2);
+        Store.routine_draft(["Push", "Pull"]);
+        Store.routine_save("", "Lift", 2, 1 + 16, 0, mind);
+        Store.routine_draft([]);
+        Store.routine_save("", "Rent", 3, 64, 5, mind);
+        compare(test.titles(0), "Lift");
+        compare(test.titles(1), "Run");
+        compare(test.titles(7), "Rent");
+        wait(50);
+    }
+
+    // Opens the editor from the Plan page as the user would: a command key, the action bar, a row's
+    // plus button, or a double click on a row or a chip.
+    function open_editor(how: string, day: int, index: int) {
+        const p = test.plan;
+        if (how === "return" || how === "bar") {
+            p.selected_day = day;
+            p.selected_routine = index;
+        }
+        const row = p.row_at(day);
+        if (how === "return") {
+            keyClick(Qt.Key_Return);
+        } else if (how === "bar") {
+            const button = findChild(p, "add_edit") as Item;
+            verify(button, "the Add/Edit button");
+            mouseClick(button);
+        } else if (how === "plus") {
+            const plus = findChild(row, "add") as Item;
+            verify(plus, "the plus button of row " + day);
+            mouseClick(plus);
+        } else if (how === "row") {
+            const q = test.at(row, row.width - 8, row.height - 8);
+            mouseDoubleClickSequence(test.window.contentItem, q.x, q.y);
+        } else {
+            const c = test.chip(day, index);
+            const q = test.at(c, c.width / 2, c.height / 2);
+            mouseDoubleClickSequence(test.window.contentItem, q.x, q.y);
+        }
+        tryVerify(() => test.editor() !== null, 1000, "the editor opened");
+        compare(p.selected_day, day, "the row the editor came from stays selected");
+        compare(p.selected_routine, index);
+    }
+
+    // Every way the Plan page opens the editor, and the draft and fields the editor starts with.
+    // Rows 0 and 1 hold Lift (every two weeks on Monday and Friday, variants Push and Pull, goal Mind)
+    // and Run (weekly on Tuesday, goal Body); the monthly row holds Rent (anchored 5 days ahead).
     function test_edit_drafts_data() {
         return [
-            { tag: "new weekly", day: 2, index: -1, repeat: 0, weekdays: 4, id: false },
-            { tag: "new monthly", day: 7, index: -1, repeat: 3, weekdays: 64, id: false },
-            { tag: "new yearly", day: 8, index: -1, repeat: 4, weekdays: 64, id: false },
-            { tag: "stored", day: 1, index: 1, repeat: 0, weekdays: 6, id: true }
+            { tag: "Return on an empty weekday row", how: "return", day: 2, index: -1,
+              routine: "", repeat: 0, weekdays: 4, goal: 0, variants: [], heading: "New recurring task" },
+            { tag: "action bar Add on Sunday", how: "bar", day: 6, index: -1,
+              routine: "", repeat: 0, weekdays: 64, goal: 0, variants: [], heading: "New recurring task" },
+            { tag: "plus of a row with a routine", how: "plus", day: 1, index: -1,
+              routine: "", repeat: 0, weekdays: 2, goal: 0, variants: [], heading: "New recurring task" },
+            { tag: "plus of the monthly row", how: "plus", day: 7, index: -1,
+              routine: "", repeat: 3, weekdays: 64, goal: 0, variants: [], heading: "New recurring task" },
+            { tag: "double click on the yearly row", how: "row", day: 8, index: -1,
+              routine: "", repeat: 4, weekdays: 64, goal: 0, variants: [], heading: "New recurring task" },
+            { tag: "double click on a chip", how: "chip", day: 0, index: 0,
+              routine: "Lift", repeat: 2, weekdays: 17, goal: 1, variants: ["Push", "Pull"],
+              heading: "Recurring task" },
+            { tag: "Return on a weekly routine", how: "return", day: 1, index: 0,
+              routine: "Run", repeat: 0, weekdays: 2, goal: 0, variants: [], heading: "Recurring task" },
+            { tag: "action bar Edit on the monthly routine", how: "bar", day: 7, index: 0,
+              routine: "Rent", repeat: 3, weekdays: 64, goal: 1, variants: [], heading: "Recurring task" }
         ];
     }
 
     function test_edit_drafts(data) {
-        test.seed_week();
-        test.plan.selected_day = data.day;
-        test.plan.selected_routine = data.index;
-        keyClick(Qt.Key_Return);
-        // The window opens the editor on the draft; the draft lives in the window's engine.
-        verify(test.window.drafting);
-        test.window.close_layer("drafting");
-        tryVerify(() => findChild(test.window.contentItem, "drafting_layer") === null
-            || !findChild(test.window.contentItem, "drafting_layer").active);
+        // Tall enough that every row is in view for the pointer.
+        test.window.height = 1100;
+        test.seed_drafts();
+        test.open_editor(data.how, data.day, data.index);
+        const e = test.editor();
+        const d = test.draft();
+        const stored = data.routine === "" ? null : test.routine(data.routine);
+        compare(d.id, stored ? stored.id : "");
+        compare(d.title, data.routine);
+        compare(d.goal_id, stored ? stored.goal_id : "");
+        compare(d.description, "");
+        compare(d.anchor, stored ? stored.day.offset : 0);
+        compare(d.offset, 0);
+        compare(d.due, 0);
+        compare(d.repeat, data.repeat);
+        compare(d.weekdays, data.weekdays);
+        compare(d.recurring, true);
+        compare(d.has_due, false);
+        compare(d.due_early, false);
+        compare(d.open, false);
+        compare(d.convertible, false);
+        compare(d.variants.length, data.variants.length);
+        // What the editor made of it: its fields, heading and the variant list it edits.
+        compare(e.heading, data.heading);
+        compare(e.title, data.routine);
+        compare(e.recurring, true);
+        compare(e.repeat, data.repeat);
+        compare(e.weekdays, data.weekdays);
+        compare(e.anchor, stored ? stored.day.offset : 0);
+        compare(e.goal_id, Store.goals.get(data.goal).id);
+        compare(e.has_due, false);
+        compare(Store.variants.count, data.variants.length);
+        for (let i = 0; i < data.variants.length; ++i)
+            compare(Store.variants.get(i), data.variants[i], "variant " + i);
+        if (stored && stored.repeat === 3)
+            compare(e.anchor, 5, "the anchor day of the monthly routine");
+        test.close_editor();
+        compare(test.titles(0), "Lift", "opening and closing the editor stores nothing");
+    }
+
+    // With the week starting on Sunday the first row is Sunday: a new routine there falls on
+    // Sunday (weekday bit 6), not on the weekday of the row's position.
+    function test_edit_draft_follows_week_start() {
+        Preferences.week_start = 1;
+        Preferences.save();
+        tryCompare(Store.days.get(0), "weekday", 6);
+        test.add_goal();
+        test.open_editor("return", 0, -1);
+        compare(test.draft().weekdays, 64);
+        compare(test.editor().weekdays, 64);
+        test.close_editor();
+        test.open_editor("plus", 1, -1);
+        compare(test.editor().weekdays, 1, "the second row is Monday");
+        test.close_editor();
     }
 
     function test_edit_without_goal_asks_for_one() {
