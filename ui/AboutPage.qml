@@ -27,7 +27,6 @@ Item {
         property alias second_chip: chip_two.text
         property alias second_address: chip_two.address
 
-        width: root.width
         height: row_one.implicitHeight + row_two.implicitHeight
         color: Theme.surface
         radius: 8
@@ -105,6 +104,7 @@ Item {
     LinkCard {
         id: first
 
+        width: root.width
         y: version.y + version.implicitHeight + 6 + 24 + 6
         first_title: "Website"
         first_subtitle: qsTr("Features and downloads")
@@ -119,6 +119,7 @@ Item {
     LinkCard {
         id: second
 
+        width: root.width
         y: first.y + first.height + 6 + 14 + 6
         first_title: qsTr("Source code")
         first_subtitle: qsTr("Open source under the GNU AGPL 3.0")

@@ -2,6 +2,9 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Brindlow
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component (the tool tip), so delegates here reach outer ids.
+
 // The days of a year in week columns, shaded in five levels by the hours worked, with a tool tip for
 // the day under the pointer.
 Item {
@@ -35,13 +38,15 @@ Item {
         model: [0, 2, 4, 6]
 
         delegate: Text {
+            id: label
+
             required property int modelData
 
             objectName: "heat_label"
             x: root.grid_left - 52
-            y: modelData * root.pitch + (root.cell - implicitHeight) / 2
+            y: label.modelData * root.pitch + (root.cell - label.implicitHeight) / 2
             width: 40
-            text: Names.weekdays_short[Preferences.week_start === 1 ? (modelData + 6) % 7 : modelData] ?? ""
+            text: Names.weekdays_short[Preferences.week_start === 1 ? (label.modelData + 6) % 7 : label.modelData] ?? ""
             color: Theme.grey
             font.pixelSize: 14
             horizontalAlignment: Text.AlignRight
@@ -61,18 +66,20 @@ Item {
             required property var modelData
 
             objectName: "heat_cell"
-            x: root.grid_left + modelData.column * root.pitch
-            y: modelData.row * root.pitch
+            x: root.grid_left + cell.modelData.column * root.pitch
+            y: cell.modelData.row * root.pitch
             width: root.cell
             height: root.cell
             radius: 3
-            color: root.fill(modelData.level, Theme.dark)
+            color: root.fill(cell.modelData.level, Theme.dark)
 
             MouseArea {
+                id: area
+
                 anchors.fill: parent
                 hoverEnabled: true
                 onContainsMouseChanged: {
-                    if (containsMouse)
+                    if (area.containsMouse)
                         root.hovered = cell.index;
                     else if (root.hovered === cell.index)
                         root.hovered = -1;
@@ -94,6 +101,7 @@ Item {
             readonly property real w: 10 + date.implicitWidth + 8 + hours.implicitWidth + 10
             readonly property real t: 12 + Math.max(date.implicitHeight, hours.implicitHeight)
             readonly property string date_text: date.text
+            readonly property string hours_text: hours.text
 
             x: Math.max(Math.min(root.grid_left + root.shown_square.column * root.pitch + (root.cell - tip.w) / 2,
                                  root.content_width - tip.w), 0)

@@ -16,7 +16,7 @@ FocusScope {
 
     readonly property string account_page: Account.signed_in ? "SignedInPage" : "SignedOutPage"
     // The page shown, or null.
-    readonly property Item shown: host.item
+    readonly property Item shown: host.item as Item
 
     activeFocusOnTab: true
 
@@ -92,8 +92,8 @@ FocusScope {
             height: Math.max(parent.height - y, 50)
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            contentWidth: Math.max(body.width, (host.item ? (host.item.minimum_width ?? 0) : 0) + 64)
-            contentHeight: Math.max(body.height, (host.item ? host.item.implicitHeight : 0) + 8 + 32)
+            contentWidth: Math.max(body.width, ((host.item as AboutPage)?.minimum_width ?? 0) + 64)
+            contentHeight: Math.max(body.height, (root.shown?.implicitHeight ?? 0) + 8 + 32)
 
             ScrollBar.vertical: ScrollBar {
                 policy: body.contentHeight > body.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
@@ -109,7 +109,7 @@ FocusScope {
                 x: 32
                 y: 8
                 width: body.contentWidth - 64
-                height: host.item ? host.item.implicitHeight : 0
+                height: root.shown?.implicitHeight ?? 0
                 source: root.page === 0 ? Components.url(root.account_page)
                                         : root.page === 1 ? Components.url("AppearancePage")
                                                           : root.page === 2 ? Components.url("AboutPage") : ""

@@ -59,11 +59,14 @@ Item {
         model: Math.max(root.period.steps, 0) + 1
 
         delegate: Text {
+            id: axis_label
+
             required property int index
 
-            y: root.line_y(index) - implicitHeight / 2
+            objectName: "axis_label"
+            y: root.line_y(axis_label.index) - axis_label.implicitHeight / 2
             width: 40
-            text: root.hours(index * root.period.step, Names.revision)
+            text: root.hours(axis_label.index * root.period.step, Names.revision)
             color: Theme.grey
             font.pixelSize: 14
             horizontalAlignment: Text.AlignRight

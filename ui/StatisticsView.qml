@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Brindlow
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component (the heat map), so delegates here reach outer ids.
+
 // The Statistics tab: the time worked in a week, month or year as stacked bars per goal, the year also
 // as a heat map, with the goal filter above and the legend below. The core computes every figure; the
 // page picks the period of the chosen scale and pages through earlier ones.
@@ -12,6 +15,8 @@ FocusScope {
     property int scale: 0
     // Whether each row of Store.goals counts in the statistics, read from Store.statistics_goals.
     property var included: []
+    // The flags' model as an untyped value: the tooling cannot see that the core's list model is a QObject.
+    readonly property var goal_flags: Store.statistics_goals
 
     readonly property var period: root.scale === 0 ? Store.week : root.scale === 1 ? Store.month : Store.year
     readonly property real content_width: Math.max(root.width - 72, 0)
@@ -34,7 +39,7 @@ FocusScope {
 
     function read_included() {
         const flags = [];
-        const model = Store.statistics_goals;
+        const model = root.goal_flags;
         for (let i = 0; i < model.count; ++i)
             flags.push(model.get(i) === true);
         root.included = flags;
@@ -71,7 +76,7 @@ FocusScope {
     Component.onCompleted: root.read_included()
 
     Connections {
-        target: Store.statistics_goals
+        target: root.goal_flags
 
         function onDataChanged() {
             root.read_included();
@@ -218,7 +223,7 @@ FocusScope {
             visible: root.scale === 2
             z: 1
             Layout.fillWidth: true
-            Layout.preferredHeight: heat.item ? heat.item.implicitHeight : 0
+            Layout.preferredHeight: (heat.item as Item)?.implicitHeight ?? 0
 
             sourceComponent: HeatMap {
                 period: root.period

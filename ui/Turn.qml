@@ -26,7 +26,6 @@ Item {
         signal clicked
 
         width: button.preferred_width
-        height: root.height
 
         Rectangle {
             id: face
@@ -69,6 +68,7 @@ Item {
         id: back
 
         objectName: "turn_previous"
+        height: root.height
         glyph: "‹"
         onClicked: root.previous()
     }
@@ -78,6 +78,7 @@ Item {
 
         objectName: "turn_next"
         x: back.width + 8
+        height: root.height
         glyph: "›"
         onClicked: root.next()
     }

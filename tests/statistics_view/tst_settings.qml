@@ -84,6 +84,9 @@ TestCase {
         verify(appearance.hasOwnProperty("toggle_seconds"));
         popup.page = 2;
         verify(popup.shown.hasOwnProperty("minimum_width"));
+        const body = findChild(popup, "settings_body");
+        compare(body.contentWidth, Math.max(body.width, popup.shown.minimum_width + 64), "the page's minimum width counts");
+        compare(body.contentHeight, Math.max(body.height, popup.shown.implicitHeight + 8 + 32));
         popup.page = 1;
         verify(popup.shown !== appearance, "each showing is a fresh page");
         popup.page = 7;
@@ -239,19 +242,24 @@ TestCase {
     function test_screenshots_data() {
         return [
             { tag: "account-light", page: 0, theme: 1 }, { tag: "appearance-light", page: 1, theme: 1 },
-            { tag: "about-light", page: 2, theme: 1 }, { tag: "appearance-dark", page: 1, theme: 2 },
-            { tag: "about-dark", page: 2, theme: 2 }
+            { tag: "about-light", page: 2, theme: 1 }, { tag: "account-dark", page: 0, theme: 2 },
+            { tag: "appearance-dark", page: 1, theme: 2 }, { tag: "about-dark", page: 2, theme: 2 },
+            { tag: "appearance-german", page: 1, theme: 1, german: true },
+            { tag: "about-german", page: 2, theme: 2, german: true }
         ];
     }
 
+    // Grabs of each tab for looking at, written to /tmp/settings-*.png.
     function test_screenshots(data) {
         Preferences.theme = data.theme;
+        Preferences.language = data.german ? 2 : 1;
         Preferences.save();
         open(data.page);
         wait(300);
-        verify(Harness.grab(test.window, "/tmp/statistics-settings-" + data.tag + ".png"));
+        verify(Harness.grab(test.window, "/tmp/settings-" + data.tag + ".png"));
         test.window.showing_settings = false;
         Preferences.theme = 0;
+        Preferences.language = 1;
         Preferences.save();
     }
 }

@@ -84,6 +84,7 @@ TestCase {
         return [
             { tag: "last week", scale: 0, offset: -1, range: "7 Dec – 13 Dec", total: "6.5h total",
               columns: 7, step: 0.5, steps: 6, labels: ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"],
+              axis: ["0h", "0.5h", "1h", "1.5h", "2h", "2.5h", "3h"],
               totals: ["3h", "0h", "3h", "0h", "0h", "0h", "0.5h"] },
             { tag: "this week", scale: 0, offset: 0, range: "14 Dec – 20 Dec", total: "1h total",
               columns: 7, step: 0.5, steps: 2, labels: ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"],
@@ -91,10 +92,10 @@ TestCase {
             { tag: "month", scale: 1, offset: 0, range: "December 2026", total: "7.5h total",
               columns: 31, step: 0.5, steps: 6, totals: [] },
             { tag: "year", scale: 2, offset: 0, range: "2026", total: "11.5h total", columns: 12, step: 2,
-              steps: 4, labels: ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"],
+              steps: 4, axis: ["0h", "2h", "4h", "6h", "8h"], labels: ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"],
               totals: ["0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "4h", "7.5h"] },
             { tag: "year before", scale: 2, offset: -1, range: "2025", total: "0h total", columns: 12, step: 0.5,
-              steps: 1, totals: ["0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h"] }
+              steps: 1, axis: ["0h", "0.5h"], totals: ["0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h", "0h"] }
         ];
     }
 
@@ -112,6 +113,8 @@ TestCase {
         const chart = findChild(v, "chart");
         if (data.labels)
             compare(texts(chart, "bar_label"), data.labels);
+        if (data.axis)
+            compare(texts(chart, "axis_label"), data.axis);
         compare(texts(chart, "bar_total").filter((t, i) => all(chart, "bar_total")[i].visible), data.totals);
         // The axis: steps + 1 lines from the base line up to 28 px below the top.
         const gap = data.scale === 1 ? 3 : 8;
@@ -179,6 +182,29 @@ TestCase {
         const tip = findChild(map, "heat_tooltip");
         tryVerify(() => tip.item !== null);
         compare(tip.item.date_text, "Mon, 2 Nov");
+        compare(tip.item.hours_text, "4h");
+        // Level 4 is the opaque shade, lower levels the same shade at level / 4, level 0 the hairline.
+        compare(cells[first].color, Qt.color("#363431"));
+        const third = v.period.squares.findIndex(s => s.month === 11 && s.day === 7);
+        compare(cells[third].color, Qt.rgba(Qt.color("#363431").r, Qt.color("#363431").g,
+                                            Qt.color("#363431").b, 0.75));
+        compare(cells[0].color, Qt.color("#e1dfda"));
+        Preferences.theme = 2;
+        Preferences.save();
+        compare(cells[first].color, Qt.color("#d6d2cb"));
+        compare(cells[0].color, Qt.color("#363432"));
+        Preferences.theme = 0;
+        Preferences.save();
+        mouseMove(cells[third], 5, 5);
+        tryCompare(map, "hovered", third);
+        compare(tip.item.date_text, "Mon, 7 Dec");
+        compare(tip.item.hours_text, "3h");
+        Preferences.language = 2;
+        Preferences.save();
+        compare(tip.item.date_text, "Mo, 7. Dez");
+        compare(tip.item.hours_text, "3 h");
+        Preferences.language = 1;
+        Preferences.save();
         verify(tip.item.x >= 0 && tip.item.x + tip.item.width <= map.width);
         compare(tip.item.y, v.period.squares[first].row * map.pitch - tip.item.height - 6);
         mouseMove(cells[0], 2, 2);
@@ -187,6 +213,7 @@ TestCase {
         Preferences.language = 2;
         Preferences.save();
         compare(tip.item.date_text, "Do, 1. Jan");
+        compare(tip.item.hours_text, "0 h");
         Preferences.language = 1;
         Preferences.save();
         v.scale = 0;
@@ -329,19 +356,34 @@ TestCase {
         return [
             { tag: "week-light", scale: 0, theme: 1 }, { tag: "month-light", scale: 1, theme: 1 },
             { tag: "year-light", scale: 2, theme: 1 }, { tag: "week-dark", scale: 0, theme: 2 },
-            { tag: "month-dark", scale: 1, theme: 2 }, { tag: "year-dark", scale: 2, theme: 2 }
+            { tag: "month-dark", scale: 1, theme: 2 }, { tag: "year-dark", scale: 2, theme: 2 },
+            { tag: "week-german", scale: 0, theme: 1, german: true },
+            { tag: "year-german", scale: 2, theme: 2, german: true }
         ];
     }
 
+    // Grabs of each scale for looking at, written to /tmp/statistics-*.png.
     function test_screenshots(data) {
         fixture();
         Preferences.theme = data.theme;
+        Preferences.language = data.german ? 2 : 1;
         Preferences.save();
-        test.view.scale = data.scale;
+        const v = test.view;
+        v.scale = data.scale;
+        // The week before has both goals stacked.
+        if (data.scale === 0)
+            Store.statistics_turn(-1);
+        if (data.scale === 2) {
+            const map = findChild(v, "heat_map").item;
+            const cells = all(map, "heat_cell");
+            const hovered = v.period.squares.findIndex(s => s.month === 11 && s.day === 7);
+            mouseMove(cells[hovered], 5, 5);
+            tryCompare(map, "hovered", hovered);
+        }
         wait(250);
-        const path = "/tmp/statistics-" + data.tag + ".png";
-        verify(Harness.grab(test.window, path));
+        verify(Harness.grab(test.window, "/tmp/statistics-" + data.tag + ".png"));
         Preferences.theme = 0;
+        Preferences.language = 1;
         Preferences.save();
     }
 }
