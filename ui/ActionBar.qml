@@ -1,5 +1,7 @@
 import QtQuick
 import Brindlow
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the chips reach the bar's id.
 
 // The Today page's foot while no task is placed: the chips of the page's actions with the keys of the
 // window's commands that do the same. The key caps are labels only; the bar handles no keys.

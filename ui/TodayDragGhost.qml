@@ -1,8 +1,8 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Brindlow
-
-// Not `ComponentBehavior: Bound`: Qt 6.4 will not let a Loader build a bound inline component.
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the check-box layer reaches outer ids.
 
 // The raised copy of a dragged Today row that follows the pointer. It only shows; the drop is the row's.
 Item {

@@ -1,7 +1,7 @@
 import QtQuick
 import Brindlow
-
-// Not `ComponentBehavior: Bound`: Qt 6.4 will not let a Loader build a bound inline component.
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the row delegates reach outer ids.
 
 // One later planned day below the Today list, faded: its label and its tasks, numbered from 1. Its rows
 // cannot be selected or dragged; a double click opens the editor on the task for the group's day.
@@ -9,11 +9,14 @@ Item {
     id: root
 
     required property var modelData
-    required property Item page
 
     readonly property var date: root.modelData.date
     readonly property var tasks: root.modelData.tasks
 
+    // A double click on a row: the page opens the editor on the task for this group's day.
+    signal edit(var task, var date)
+
+    objectName: "planned_day_" + root.date.offset
     height: group.implicitHeight + 18
     opacity: 0.45
 
@@ -47,6 +50,7 @@ Item {
                 required property int index
                 required property var modelData
 
+                objectName: "planned_row_" + row.index
                 width: group.width
                 height: content.card_height
 
@@ -78,7 +82,7 @@ Item {
 
                     anchors.fill: parent
                     draggable: false
-                    onDoubleClicked: root.page.edit_on(row.modelData, root.date)
+                    onDoubleClicked: root.edit(row.modelData, root.date)
                 }
 
                 Loader {

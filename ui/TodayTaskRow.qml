@@ -1,33 +1,48 @@
 import QtQuick
 import Brindlow
-
-// Not `ComponentBehavior: Bound`: Qt 6.4 will not let a Loader build a bound inline component.
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the loaded layers reach outer ids.
 
 // One row of the shown day's list: selected by a click, opened by a double click, reordered by dragging
 // an open stored task. Whether it shows as done depends on its index alone. The drag state lives on the
-// page, which computes the drop row, draws the ghost and scrolls near the edges.
+// page, which computes the drop row, draws the ghost and scrolls near the edges; the row gets the page's
+// state as properties and reports its gestures as signals (a property of the page's own type would
+// make the two files depend on each other, which Qt 6.4 refuses).
 Item {
     id: root
 
     required property int index
     required property var modelData
-    required property Item page
     required property Flickable scroller
+    // The page's state (TodayView).
+    property bool placing: false
+    property string pending: ""
+    property int selected: 0
+    property int dragged: -1
+    property int drop_row: 0
+    property real max_scroll: 0
 
     readonly property var task: root.modelData
     readonly property bool is_done: root.index < Store.done_count
     readonly property bool is_next: Store.shown_day.offset === 0 && root.index === Store.done_count
-    readonly property bool is_pending: root.page.placing && root.task.id === root.page.pending
-    readonly property bool is_selected: root.index === root.page.selected && !root.page.placing
-                                        && root.page.dragged < 0
-    readonly property bool is_current: root.page.placing ? root.task.id === root.page.pending
-                                                         : root.index === root.page.selected
+    readonly property bool is_pending: root.placing && root.task.id === root.pending
+    readonly property bool is_selected: root.index === root.selected && !root.placing && root.dragged < 0
+    readonly property bool is_current: root.placing ? root.task.id === root.pending : root.index === root.selected
     readonly property bool draggable: Store.done_count <= root.index && root.index < Store.task_count
-                                      && !root.page.placing
-    readonly property int drop_mark: root.page.dragged < 0 || root.index !== root.page.drop_row
-                                     || root.index === root.page.dragged ? 0
-                                                                         : root.page.dragged > root.index ? 1 : 2
+                                      && !root.placing
+    readonly property int drop_mark: root.dragged < 0 || root.index !== root.drop_row
+                                     || root.index === root.dragged ? 0 : root.dragged > root.index ? 1 : 2
     readonly property color strong: Theme.pair("#d6d2cb", "#363431")
+
+    // A click and a double click on the row.
+    signal tapped(int row)
+    signal opened(int row)
+    // Each move of a drag: the pointer's window y, its distance below the row's top when it was pressed,
+    // its travel since the press, and the row's window x and width.
+    signal drag_moved(int row, real pointer_y, real grab_y, real dy, real x, real width)
+    signal dropped
+    // The row went away while it was dragged, so its release will never come.
+    signal drag_lost
 
     // Scrolls the list so that the current row is fully visible.
     function reveal() {
@@ -35,7 +50,7 @@ Item {
             return;
         const v = -root.scroller.contentY;
         const h_area = root.scroller.height;
-        const m = root.page.max_scroll;
+        const m = root.max_scroll;
         let target = v;
         if (root.y + v < 0)
             target = Math.max(-m, Math.min(-root.y, 0));
@@ -64,7 +79,7 @@ Item {
     // auto-scroll stays behind.
     Component.onDestruction: {
         if (touch && touch.dragging)
-            root.page.end_drag();
+            root.drag_lost();
     }
 
     Rectangle {
@@ -116,26 +131,13 @@ Item {
         height: root.height
         draggable: root.draggable
 
-        onTapped: {
-            root.page.placing = false;
-            root.page.selected = root.index;
-            root.page.forceActiveFocus(Qt.MouseFocusReason);
-        }
-        onDoubleClicked: {
-            root.page.placing = false;
-            root.page.selected = root.index;
-            root.page.edit();
-        }
+        onTapped: root.tapped(root.index)
+        onDoubleClicked: root.opened(root.index)
         onDragged: (x, y, dx, dy) => {
             const at = root.mapToItem(null, 0, 0);
-            const pointer = at.y + y;
-            if (root.page.dragged >= 0) {
-                root.page.pointer_y = pointer;
-                return;
-            }
-            root.page.start_drag(root.index, pointer, y - dy, dy, at.x, root.width);
+            root.drag_moved(root.index, at.y + y, y - dy, dy, at.x, root.width);
         }
-        onDropped: root.page.drop()
+        onDropped: root.dropped()
     }
 
     Loader {

@@ -1,7 +1,8 @@
 import QtQuick
 import Brindlow
-
-// Not `ComponentBehavior: Bound`: Qt 6.4 will not let a Loader build a bound inline component.
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the delegates and the loaded parts here
+// reach outer ids.
 
 // The Today page: the shown day's tasks beside the hour timeline, the planned days below them, and
 // the action or placement bar at the foot. It keeps only UI state; every change goes through Store.
@@ -209,6 +210,29 @@ FocusScope {
             root.dragged = drag_row;
     }
 
+    // A click on a row: placing ends with the task where it stands, and the row is selected.
+    function select_row(row: int) {
+        root.placing = false;
+        root.selected = row;
+        root.forceActiveFocus(Qt.MouseFocusReason);
+    }
+
+    // A double click on a row: selected and opened in the editor (done rows and previews too).
+    function open_row(row: int) {
+        root.placing = false;
+        root.selected = row;
+        root.edit();
+    }
+
+    // Every move of a row drag; the first one starts the drag, later ones (of any row) only move it.
+    function drag_moved(row: int, pointer: real, grab: real, dy: real, x: real, width: real) {
+        if (root.dragged >= 0) {
+            root.pointer_y = pointer;
+            return;
+        }
+        root.start_drag(row, pointer, grab, dy, x, width);
+    }
+
     function start_drag(row: int, pointer: real, grab: real, dy: real, x: real, width: real) {
         root.update_positions();
         root.drag_id = root.task_id(row);
@@ -300,27 +324,35 @@ FocusScope {
     Keys.onPressed: event => root.placement_key(event)
 
     Connections {
-        target: Store.tasks
+        target: Store.tasks as QtObject
 
         function onRowsInserted() {
-            Qt.callLater(root.follow_rows);
+            follow.start();
         }
 
         function onRowsRemoved() {
-            Qt.callLater(root.follow_rows);
+            follow.start();
         }
 
         function onRowsMoved() {
-            Qt.callLater(root.follow_rows);
+            follow.start();
         }
 
         function onModelReset() {
-            Qt.callLater(root.follow_rows);
+            follow.start();
         }
 
         function onDataChanged() {
-            Qt.callLater(root.follow_rows);
+            follow.start();
         }
+    }
+
+    // Once after the changes of one refresh, when the model has settled.
+    Timer {
+        id: follow
+
+        interval: 0
+        onTriggered: root.follow_rows()
     }
 
     MouseArea {
@@ -376,6 +408,7 @@ FocusScope {
                 Column {
                     id: list_column
 
+                    objectName: "today_rows"
                     width: list.width
                     spacing: 6
 
@@ -383,9 +416,21 @@ FocusScope {
                         model: Store.tasks
 
                         delegate: TodayTaskRow {
-                            page: root
                             scroller: list
                             width: list_column.width
+                            placing: root.placing
+                            pending: root.pending
+                            selected: root.selected
+                            dragged: root.dragged
+                            drop_row: root.drop_row
+                            max_scroll: root.max_scroll
+                            onTapped: row => root.select_row(row)
+                            onOpened: row => root.open_row(row)
+                            onDrag_moved: (row, pointer, grab, dy, x, width) => {
+                                root.drag_moved(row, pointer, grab, dy, x, width);
+                            }
+                            onDropped: root.drop()
+                            onDrag_lost: root.end_drag()
                         }
                     }
 
@@ -411,8 +456,8 @@ FocusScope {
                         model: Store.planned
 
                         delegate: TodayPlannedDay {
-                            page: root
                             width: list_column.width
+                            onEdit: (task, date) => root.edit_on(task, date)
                         }
                     }
                 }
@@ -440,7 +485,7 @@ FocusScope {
 
             y: main_column.height - height
             width: main_column.width
-            height: item ? item.implicitHeight : 0
+            height: (bar.item as Item)?.implicitHeight ?? 0
 
             sourceComponent: root.placing ? placement_bar : action_bar
         }

@@ -74,6 +74,9 @@ TestCase {
         test.draft.goal_id = Store.goals.get(0).id;
         test.draft.title = title;
         test.draft.description = description;
+        // The focus task may have a due day of its own.
+        test.draft.has_due = false;
+        test.draft.due_early = false;
         return test.draft;
     }
 
@@ -99,9 +102,12 @@ TestCase {
         return out.join("");
     }
 
-    // The live row of an index (rows of earlier days may linger until they are deleted).
+    // The live row of an index (rows of earlier days may linger until they are deleted). The column
+    // places its rows only when it is polished before the next frame: until then a row added by the
+    // last refresh sits at y 0, over the first row, and a press there would reach it instead.
     function row(i: int): var {
-        const column = findChild(test.today, "today_list").contentItem.children[0];
+        const column = findChild(test.today, "today_rows");
+        verify(waitForItemPolished(column), "the rows are laid out");
         for (let k = 0; k < column.children.length; ++k) {
             const child = column.children[k];
             if (child.objectName === "task_row_" + i && child.visible)
@@ -285,6 +291,7 @@ TestCase {
         page.end_drag();
     }
 
+    // Presses a row and moves the pointer dy in steps, the button held.
     function drag_row(from: int, dy: real) {
         const item = test.row(from);
         verify(item, "row " + from);
@@ -294,21 +301,94 @@ TestCase {
             mouseMove(item, 40, 20 + dy * i / steps, -1, Qt.LeftButton);
     }
 
-    function test_drag_reorder() {
+    // The rows that show a drop line, by number.
+    function drop_lines(): string {
+        let out = [];
+        for (let i = 0; i < Store.task_count; ++i) {
+            if (findChild(test.row(i), "drop_line").active)
+                out.push(i);
+        }
+        return out.join(" ");
+    }
+
+    // A drag by mouse: the drop row follows the pointer's travel (60 px a row, rounded, within the open
+    // stored rows); the line is drawn above a target the task moves up to and below
+    // one it moves down to. Today: "A" done, then "B", "C", "D".
+    function test_drag_reorder_data() {
+        return [
+            { tag: "row 3 two rows up", from: 3, dy: -120, drop: 1, above: true, order: "ADBC" },
+            { tag: "row 1 one row down", from: 1, dy: 60, drop: 2, above: false, order: "ACBD" },
+            { tag: "row 2, 28 px down stays", from: 2, dy: 28, drop: 2, order: "ABCD" },
+            { tag: "row 2, 32 px down", from: 2, dy: 32, drop: 3, above: false, order: "ABDC" },
+            { tag: "row 2, 32 px up", from: 2, dy: -32, drop: 1, above: true, order: "ACBD" },
+            { tag: "row 3 far up stops at the first open row", from: 3, dy: -250, drop: 1, above: true,
+              order: "ADBC" },
+            { tag: "row 1 far down stops at the last stored row", from: 1, dy: 250, drop: 3, above: false,
+              order: "ACDB" }
+        ];
+    }
+
+    function test_drag_reorder(data) {
         test.seed_today();
-        test.drag_row(3, -120);
-        compare(test.today.dragged, 3);
-        compare(test.today.drop_row, 1);
-        verify(findChild(test.today, "drag_ghost").item !== null, "the ghost shows");
-        const line = findChild(test.row(1), "drop_line");
-        verify(line.active, "drop line on the target row");
-        compare(line.y, -4, "drawn above the row");
-        verify(!findChild(test.row(3), "drop_line").active, "the dragged row has none");
-        mouseRelease(test.row(3), 40, 20 - 120);
-        compare(test.titles(), "ADBC");
-        compare(test.today.selected, 1);
+        const title = Store.tasks.get(data.from).title;
+        test.drag_row(data.from, data.dy);
+        compare(test.today.dragged, data.from);
+        compare(test.today.drop_row, data.drop);
+        const ghost = findChild(test.today, "drag_ghost");
+        verify(ghost.item !== null, "the ghost shows");
+        compare(ghost.item.number, data.from + 1);
+        // Window positions of mouse events are whole pixels.
+        fuzzyCompare(ghost.item.y, data.dy + test.row(data.from).mapToItem(test.today, 0, 0).y, 1, "the ghost follows");
+        if (data.drop === data.from) {
+            compare(test.drop_lines(), "", "no line where the task stays");
+        } else {
+            compare(test.drop_lines(), String(data.drop), "one line, on the target row");
+            const line = findChild(test.row(data.drop), "drop_line");
+            compare(line.y, data.above ? -4 : test.row(data.drop).height + 2);
+        }
+        mouseRelease(test.row(data.from), 40, 20 + data.dy);
+        compare(test.titles(), data.order);
+        compare(Store.tasks.get(data.drop).title, title, "the dragged task is on the drop row");
+        compare(test.today.selected, data.drop);
         compare(test.today.dragged, -1);
-        verify(findChild(test.today, "drag_ghost").item === null);
+        verify(ghost.item === null, "the ghost is gone");
+        compare(test.drop_lines(), "");
+    }
+
+    // A done row, and any row while a task is placed, does not drag: the pointer moves with the button
+    // held and nothing is dragged or moved.
+    function test_rows_that_do_not_drag_data() {
+        return [
+            { tag: "done row", from: 0, placing: false },
+            { tag: "open row while placing", from: 2, placing: true }
+        ];
+    }
+
+    function test_rows_that_do_not_drag(data) {
+        test.seed_today();
+        if (data.placing)
+            test.quick_add("E");
+        const order = test.titles();
+        test.drag_row(data.from, 60);
+        compare(test.today.dragged, -1);
+        verify(findChild(test.today, "drag_ghost").item === null, "no ghost");
+        compare(test.drop_lines(), "");
+        mouseRelease(test.row(data.from), 40, 80);
+        compare(test.titles(), order);
+        compare(test.today.dragged, -1);
+    }
+
+    // A press that moves less than the drag threshold on a done row is a click: it selects the row.
+    function test_done_row_click_with_wiggle() {
+        test.seed_today();
+        test.today.selected = 2;
+        const item = test.row(0);
+        mousePress(item, 40, 20);
+        mouseMove(item, 42, 23, -1, Qt.LeftButton);
+        mouseRelease(item, 42, 23);
+        compare(test.today.dragged, -1);
+        compare(test.today.selected, 0);
+        compare(test.titles(), "ABCD");
     }
 
     // Only open stored rows drag, and none while a task is placed.
@@ -377,24 +457,155 @@ TestCase {
         compare(test.today.selected, data.next);
     }
 
-    // Drafts cross into this test's engine without their fields, so only their number is checked here.
+    // The task editor in the window's dialog layer, or null while the layer is closed. It belongs to
+    // the window's engine, so it is held through a typed property.
+    property Item editor: null
+
+    function find_editor(): Item {
+        const layer = findChild(test.window.contentItem, "drafting_layer");
+        return layer && layer.item ? layer.item.dialog : null;
+    }
+
+    // Opens the editor from the page as the user would and keeps it in `editor`.
+    function open_editor(how: string, row: int, day: int) {
+        if (how === "chip") {
+            test.today.selected = row;
+            mouseClick(findChild(test.today, "edit_chip"));
+        } else if (how === "return") {
+            test.today.selected = row;
+            keyClick(Qt.Key_Return);
+        } else if (how === "double click") {
+            mouseDoubleClickSequence(test.row(row), 40, 20);
+        } else {
+            const group = findChild(test.today, "planned_day_" + day);
+            verify(group, "the group of day " + day);
+            verify(waitForItemPolished(group.children[0]));
+            mouseDoubleClickSequence(findChild(group, "planned_row_" + row), 40, 20);
+        }
+        tryVerify(() => test.find_editor() !== null, 1000, "the editor opens");
+        test.editor = test.find_editor();
+    }
+
+    // What the editor received: its draft, as a plain object of this engine (the draft's fields do
+    // not read across engines, its JSON does), checked against the fields the editor copied from it.
+    function check_draft(expected: var) {
+        const draft = JSON.parse(JSON.stringify(test.editor.draft));
+        compare(Object.keys(draft).sort().join(" "),
+                "anchor convertible description due due_early goal_id has_due id offset open recurring repeat "
+                + "title variants weekdays");
+        for (const key of Object.keys(expected))
+            compare(JSON.stringify(draft[key]), JSON.stringify(expected[key]), key);
+        for (const key of ["title", "description", "goal_id", "anchor", "offset", "due", "has_due", "due_early",
+                           "repeat", "weekdays", "recurring"])
+            compare(test.editor[key], expected[key], "the editor's " + key);
+        let variants = [];
+        for (let i = 0; i < Store.variants.count; ++i)
+            variants.push(Store.variants.get(i));
+        compare(JSON.stringify(variants), JSON.stringify(expected.variants), "the variants being edited");
+    }
+
+    function close_editor() {
+        test.window.close_layer("drafting");
+        tryVerify(() => test.find_editor() === null, 1000, "the editor closed");
+        test.editor = null;
+    }
+
+    // Today (Monday): "A" done, "B" with a description and due in three days, "C"; "L" tomorrow and
+    // "W" on Wednesday. Task drafts carry the day the task is shown on and that day's weekday bit.
+    function test_editor_drafts_data() {
+        return [
+            { tag: "Edit chip, open task", how: "chip", day: 0, row: 1, title: "B", description: "- [ ] call back",
+              anchor: 0, offset: 0, due: 3, has_due: true, due_early: true, weekdays: 1, open: true },
+            { tag: "Return, done task", how: "return", day: 0, row: 0, title: "A", description: "", anchor: 0,
+              offset: 0, due: 0, has_due: false, due_early: false, weekdays: 1, open: false },
+            { tag: "double click, two days ahead", how: "double click", day: 2, row: 0, title: "W",
+              description: "", anchor: 2, offset: 2, due: 0, has_due: false, due_early: false, weekdays: 4,
+              open: true },
+            { tag: "double click, planned day tomorrow", how: "planned", day: 1, row: 0, title: "L",
+              description: "", anchor: 1, offset: 1, due: 0, has_due: false, due_early: false, weekdays: 2,
+              open: true }
+        ];
+    }
+
+    function test_editor_drafts(data) {
+        const a = test.add("A", 0);
+        test.new_task("B", "- [ ] call back");
+        let due = Store.date(3);
+        test.draft.due = due;
+        test.draft.has_due = true;
+        test.draft.due_early = true;
+        Store.add(test.draft, 0, false);
+        test.add("C", 0);
+        Store.complete(a, 480, 540);
+        test.add("L", 1);
+        test.add("W", 2);
+        if (data.how !== "planned")
+            test.today.show(data.day);
+        const task = data.how === "planned" ? Store.planned.get(0).tasks[data.row] : Store.tasks.get(data.row);
+        compare(task.title, data.title);
+        test.open_editor(data.how, data.row, data.day);
+        test.check_draft({
+            id: task.id, title: data.title, description: data.description, goal_id: Store.goals.get(0).id,
+            variants: [], anchor: data.anchor, offset: data.offset, due: data.due, has_due: data.has_due,
+            due_early: data.due_early, repeat: 0, weekdays: data.weekdays, recurring: false, open: data.open,
+            convertible: true
+        });
+        test.close_editor();
+    }
+
+    // A routine's preview on a later day is edited as its routine; a routine's stored task as a task
+    // that cannot become a routine.
+    function test_editor_drafts_of_routines() {
+        const goal = Store.goals.get(0).id;
+        Store.routine_draft(["Push", "Pull"]);
+        // Monthly on the 16th, from this Wednesday.
+        Store.routine_save("", "Lift", 3, 0, 2, goal);
+        Store.routine_draft([]);
+        // Weekly on Monday: today's task is stored.
+        Store.routine_save("", "Stretch", 0, 1, 0, goal);
+        Harness.refresh();
+        test.today.show(2);
+        const preview = Store.tasks.get(0);
+        verify(preview.preview);
+        const lift = preview.routine_id;
+        test.open_editor("double click", 0, 2);
+        test.check_draft({
+            id: lift, title: "Lift", description: "", goal_id: goal, variants: ["Push", "Pull"], anchor: 2,
+            offset: 0, due: 0, has_due: false, due_early: false, repeat: 3, weekdays: 0, recurring: true,
+            open: false, convertible: false
+        });
+        test.close_editor();
+
+        test.today.show(0);
+        const stored = Store.tasks.get(0);
+        compare(stored.title, "Stretch");
+        verify(!stored.preview);
+        test.open_editor("return", 0, 0);
+        test.check_draft({
+            id: stored.id, title: "Stretch", description: "", goal_id: goal, variants: [], anchor: 0, offset: 0,
+            due: 0, has_due: false, due_early: false, repeat: 0, weekdays: 1, recurring: false, open: true,
+            convertible: false
+        });
+        test.close_editor();
+        Store.routine_remove(lift);
+        Store.routine_remove(stored.routine_id);
+        test.clear_days();
+    }
+
+    // The page's own guards: nothing to edit without a row or on a past day.
     function test_edit_drafts() {
-        let drafts = 0;
-        const take = () => ++drafts;
-        test.today.edit_draft.connect(take);
         test.seed_today();
         test.today.selected = 2;
         test.today.edit();
-        compare(drafts, 1);
+        verify(test.window.drafting);
+        test.close_editor();
         test.today.selected = 9;
         test.today.edit();
-        compare(drafts, 1, "no row selected");
+        verify(!test.window.drafting, "no row selected");
         test.today.show(-1);
         test.today.selected = 0;
         test.today.edit();
-        compare(drafts, 1, "no editing on a past day");
-        test.today.edit_draft.disconnect(take);
-        test.window.drafting = false;
+        verify(!test.window.drafting, "no editing on a past day");
     }
 
     // A past day shows every row done and allows only the Today chip; a later day shows no "Next".
@@ -491,22 +702,49 @@ TestCase {
         compare(scrolled.length, 0);
     }
 
-    function test_zz_screenshots() {
+    // Pictures for review in both schemes: a full day, a drag, a placement and an empty day. Later
+    // Mondays keep the time entries of the other tests out of the day.
+    function test_zz_screenshots_data() {
+        return [
+            { tag: "light", theme: 1, now: "2026-12-21T10:00" },
+            { tag: "dark", theme: 2, now: "2026-12-28T10:00" }
+        ];
+    }
+
+    function test_zz_screenshots(data) {
         const w = test.window;
+        const shot = name => verify(Harness.grab(w.contentItem,
+                                                 "/work/notes/shots/today-" + name + "-" + data.tag + ".png"));
+        Preferences.theme = data.theme;
+        Preferences.save();
+        Harness.set_now(data.now);
+        Harness.refresh();
+        test.clear_days();
+        test.today.show(0);
         test.seed_today();
         Store.add(test.new_task("Write the quarterly report", "- [x] outline\n- [ ] figures"), 0, false);
         test.add("Call the bank", 1);
         test.add("Plan the week", 2);
         test.today.selected = 2;
-        wait(200);
-        Harness.grab(w.contentItem, "/work/notes/shots/today-full-day.png");
+        // The pointer rests on the timeline, away from every control.
+        mouseMove(w.contentItem, w.width - 100, w.height - 100);
+        wait(300);
+        shot("full-day");
+        test.drag_row(3, -60);
+        wait(300);
+        shot("drag");
+        mouseRelease(test.row(3), 40, 20 - 60);
         test.quick_add("Buy stamps");
         keyClick(Qt.Key_Tab);
-        wait(200);
-        Harness.grab(w.contentItem, "/work/notes/shots/today-placement.png");
+        mouseMove(w.contentItem, w.width - 100, w.height - 100);
+        wait(300);
+        shot("placement");
         keyClick(Qt.Key_Return);
         test.today.show(5);
-        wait(200);
-        Harness.grab(w.contentItem, "/work/notes/shots/today-empty-day.png");
+        wait(300);
+        shot("empty-day");
+        test.clear_days();
+        Preferences.theme = 0;
+        Preferences.save();
     }
 }
