@@ -3,28 +3,43 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Brindlow
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the ghost's shadow reaches outer ids.
+
 // One goal of the Goals page: dot, name, description, archived label and this week's hours. The
 // same element draws the drag ghost, which floats with a shadow and ignores the pointer.
 Item {
     id: root
 
-    // The page (GoalsView) whose selection and drag state the row reads and writes.
-    property Item view
     property var goal
     property int row_index: -1
     property bool ghost: false
+    // The page's selection, dragged row (-1 while no drag) and drop target.
+    property int selected_row: -1
+    property int drag_row: -1
+    property int target_row: -1
+    // This row's own pointer gesture: 0 none, 1 a drag, 2 a drag given up (Escape) until the release.
+    property int gesture: 0
 
     readonly property bool archived: root.goal ? root.goal.archived === true : false
-    readonly property bool is_dragged: !root.ghost && root.view.dragged >= 0 && root.row_index === root.view.dragged
+    readonly property bool is_dragged: !root.ghost && root.drag_row >= 0 && root.row_index === root.drag_row
     // 0 none, 1 marker above the row, 2 below it.
-    readonly property int drop_side: root.ghost || root.view.dragged < 0 || root.row_index !== root.view.target
-                                     || root.row_index === root.view.dragged ? 0
-                                     : root.view.dragged > root.row_index ? 1 : 2
-    readonly property bool outlined: root.ghost || (root.row_index === root.view.selected && root.view.dragged < 0)
+    readonly property int drop_side: root.ghost || root.drag_row < 0 || root.row_index !== root.target_row
+                                     || root.row_index === root.drag_row ? 0
+                                     : root.drag_row > root.row_index ? 1 : 2
+    readonly property bool outlined: root.ghost || (root.row_index === root.selected_row && root.drag_row < 0)
 
     signal tapped
     signal dragged(real y, real dy)
     signal dropped
+    // The pointer grab was taken away mid-drag: the drag ends where it began.
+    signal cancelled
+
+    // The rest of the gesture (moves, release) is ignored; the page has already ended the drag.
+    function give_up() {
+        if (root.gesture === 1)
+            root.gesture = 2;
+    }
 
     implicitWidth: content.implicitWidth
     implicitHeight: 54
@@ -152,12 +167,24 @@ Item {
                 root.tapped();
         }
         onDragged: (x, y, dx, dy) => {
-            if (!root.ghost)
-                root.dragged(y, dy);
+            if (root.ghost || root.gesture === 2)
+                return;
+            root.gesture = 1;
+            root.dragged(y, dy);
         }
-        onDropped: {
-            if (!root.ghost)
+        // A release and a cancelled grab both end the touch area's drag alike; the row tells them
+        // apart, so a cancelled drag does not drop at its target.
+        onReleased: {
+            const was = root.gesture;
+            root.gesture = 0;
+            if (was === 1)
                 root.dropped();
+        }
+        onCanceled: {
+            const was = root.gesture;
+            root.gesture = 0;
+            if (was === 1)
+                root.cancelled();
         }
     }
 

@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Brindlow
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component (the drag ghost), so the rows reach outer ids.
+
 // The Goals tab: the goals with their colour and this week's hours, active ones first, and a bar of
 // key-hint buttons. Every key of the page is a window command that acts through the functions below.
 // It scrolls when the goals do not fit, so the bar and every goal stay reachable.
@@ -118,18 +121,49 @@ Item {
         root.forceActiveFocus();
     }
 
+    // Ends a drag without moving anything (Escape, a cancelled grab); the held pointer's further
+    // moves and its release are then ignored by the row.
+    function cancel_drag() {
+        if (root.dragged < 0)
+            return;
+        (rows.itemAt(root.dragged) as GoalRow)?.give_up();
+        root.end_drag();
+    }
+
+    // Back to the idle state, as after start-up (no drag under way).
+    function reset() {
+        root.cancel_drag();
+        flick.contentY = 0;
+    }
+
     implicitWidth: column.implicitWidth + 72
     implicitHeight: column.implicitHeight + 72
     activeFocusOnTab: true
 
     onSelectedChanged: {
         root.remember();
-        Qt.callLater(root.reveal);
+        reveal_later.restart();
     }
     Component.onCompleted: root.remember()
 
+    // Only Escape, and only during a drag: every other key is a window command.
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Escape || root.dragged < 0)
+            return;
+        event.accepted = true;
+        root.cancel_drag();
+    }
+
+    // Once the rows are laid out for the new selection.
+    Timer {
+        id: reveal_later
+
+        interval: 0
+        onTriggered: root.reveal()
+    }
+
     Connections {
-        target: Store.goals
+        target: Store.goals as QtObject
 
         function onRowsInserted() {
             root.follow();
@@ -223,9 +257,11 @@ Item {
                     Layout.fillWidth: true
                     Layout.minimumHeight: 54
                     Layout.maximumHeight: 54
-                    view: root
                     goal: row.modelData
                     row_index: row.index
+                    selected_row: root.selected
+                    drag_row: root.dragged
+                    target_row: root.target
                     onTapped: {
                         root.selected = row.index;
                         root.forceActiveFocus(Qt.MouseFocusReason);
@@ -241,6 +277,8 @@ Item {
                         root.grab_y = y - dy;
                         root.ghost_x = place.x - root.origin.x;
                         root.ghost_width = root.row_width;
+                        // Escape reaches the page while the drag lasts.
+                        root.forceActiveFocus(Qt.MouseFocusReason);
                     }
                     onDropped: {
                         if (root.dragged < 0)
@@ -249,6 +287,13 @@ Item {
                             Store.goal_move(root.dragged, root.target);
                         root.selected = root.target;
                         root.end_drag();
+                    }
+                    onCancelled: root.cancel_drag()
+                    // A row added by the last refresh is placed only when the column lays out:
+                    // the selection is revealed once it has its place.
+                    onYChanged: {
+                        if (row.index === root.selected)
+                            reveal_later.restart();
                     }
                     Component.onDestruction: {
                         if (root.dragged === row.index)
@@ -305,7 +350,6 @@ Item {
         height: 54
 
         sourceComponent: GoalRow {
-            view: root
             ghost: true
             goal: {
                 root.revision;

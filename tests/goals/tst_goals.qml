@@ -226,22 +226,49 @@ TestCase {
         compare(test.edited.name, "B");
     }
 
-    function test_cancelled_drag_ends() {
-        add("A", false);
-        add("B", false);
+    // A drag that ends without a drop (the grab taken away, or Escape) leaves the order as it was,
+    // though the pointer stood two rows further down; the held pointer's rest is ignored.
+    function test_cancelled_drag_data() {
+        return [{ tag: "grab cancelled", escape: false }, { tag: "escape", escape: true }];
+    }
+
+    function test_cancelled_drag(data) {
+        for (const n of ["A", "B", "C"])
+            add(n, false);
         settle();
         const r = row(0);
         mousePress(r, 50, 20);
-        for (let step = 1; step <= 5; ++step)
-            mouseMove(r, 50, 20 + step * 4);
+        for (let step = 1; step <= 10; ++step)
+            mouseMove(r, 50, 20 + step * 13);
         compare(test.page.dragged, 0);
-        // Disabling the area takes its grab away, as a popup or the system would.
-        const touch = findChild(r, "goal_touch");
-        touch.visible = false;
-        touch.visible = true;
+        compare(test.page.target, 2);
+        verify(test.page.activeFocus, "the page has the keys during a drag");
+        if (data.escape) {
+            keyClick(Qt.Key_Escape);
+        } else {
+            // Hiding the area takes its grab away, as a popup or the system would.
+            const touch = findChild(r, "goal_touch");
+            touch.visible = false;
+            touch.visible = true;
+        }
         compare(test.page.dragged, -1);
         verify(findChild(test.page, "goals_ghost").item === null);
-        mouseRelease(r, 50, 40);
+        compare(names(), "A,B,C");
+        // Moves and the release of the pointer that is still held start or drop nothing.
+        mouseMove(r, 50, 20 + 140);
+        compare(test.page.dragged, -1);
+        mouseRelease(r, 50, 20 + 140);
+        compare(names(), "A,B,C");
+        compare(test.page.selected, 0);
+        compare(test.edit_count, 0);
+        // The next drag works as usual.
+        mousePress(r, 50, 20);
+        for (let step = 1; step <= 10; ++step)
+            mouseMove(r, 50, 20 + step * 7);
+        compare(test.page.dragged, 0);
+        mouseRelease(r, 50, 20 + 70);
+        compare(names(), "B,A,C");
+        compare(test.page.selected, 1);
     }
 
     function test_edit_and_archive_past_the_end() {
@@ -276,21 +303,5 @@ TestCase {
         test.page.selected = 13;
         tryVerify(() => flick.contentY > 0, 1000, "the last goal is brought into view");
         verify(row(13).mapToItem(flick, 0, 0).y + 54 <= flick.height);
-    }
-
-    function test_shots() {
-        add("Marathon", false);
-        Store.goal_save(Store.goals.get(0).id, "Marathon", "Under 3 hours in spring", Store.palette.get(0));
-        Store.goal_save("", "Guitar", "", Store.palette.get(1));
-        Store.goal_save("", "Old project", "Wound down", Store.palette.get(2));
-        Store.goal_archive(Store.goals.get(2).id);
-        test.page.selected = 1;
-        wait(200);
-        Harness.grab(test.page, "/work/notes/shots/goals-page.png");
-        const e = open_editor(Store.goals.get(0));
-        e.x = 170;
-        e.y = 60;
-        wait(200);
-        Harness.grab(e, "/work/notes/shots/goals-editor.png");
     }
 }

@@ -1,0 +1,191 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+// The Goals page in the real window on the real core: the pointer and the keys go through the
+// window's own layers and commands.
+TestCase {
+    id: test
+
+    readonly property QtObject window: Harness.root()
+    readonly property Item goals: test.window.goals
+
+    name: "GoalsWindow"
+    when: windowShown
+
+    function init() {
+        const w = test.window;
+        w.editing_goal = false;
+        Harness.restart();
+        Preferences.theme = 1;
+        Preferences.save();
+        w.visible = true;
+        w.requestActivate();
+        tryVerify(() => w.active);
+        w.width = 1120;
+        w.height = 760;
+        w.tab = 4;
+        test.goals.reset();
+        test.goals.selected = 0;
+        w.focus_tab();
+        tryVerify(() => test.goals.activeFocus, 1000, "the page has the keys");
+    }
+
+    function cleanupTestCase() {
+        test.window.editing_goal = false;
+        Preferences.theme = 0;
+        Preferences.save();
+    }
+
+    function add(name: string, archived: bool) {
+        Store.goal_save("", name, "", Store.palette.get(0));
+        if (archived)
+            Store.goal_archive(Store.goals.get(Store.goal_count - 1).id);
+    }
+
+    function names(): string {
+        const list = [];
+        for (let i = 0; i < Store.goals.count; ++i)
+            list.push(Store.goals.get(i).name + (Store.goals.get(i).archived ? "*" : ""));
+        return list.join(",");
+    }
+
+    function row(i: int): Item {
+        return findChild(test.goals, "goal_row_" + i);
+    }
+
+    // Active A, B, C; archived Z, Y; every row laid out.
+    function seed() {
+        for (const n of ["A", "B", "C"])
+            test.add(n, false);
+        test.add("Z", true);
+        test.add("Y", true);
+        compare(test.names(), "A,B,C,Z*,Y*");
+        tryVerify(() => test.row(4) && test.row(4).y > test.row(3).y, 1000, "rows laid out");
+    }
+
+    function editor(): Item {
+        const layer = findChild(test.window.contentItem, "goal_layer");
+        return layer && layer.item ? layer.item.dialog : null;
+    }
+
+    // The second press of the double click lands on the new layer's backdrop; the editor stays open.
+    function test_double_click_opens_editor() {
+        test.seed();
+        // The layer covers the row as soon as the first click is handled, so the second press
+        // of a double click reaches its backdrop, not the row.
+        mouseClick(test.row(1), 60, 20);
+        verify(test.editor(), "the layer is built at once");
+        test.window.close_layer("editing_goal");
+        verify(test.goals.activeFocus);
+        mouseDoubleClickSequence(test.row(1), 60, 20);
+        verify(test.window.editing_goal, "the editor is open");
+        wait(400);
+        verify(test.window.editing_goal, "and stays open");
+        const e = test.editor();
+        verify(e, "the layer holds the editor");
+        compare(e.goal.name, "B");
+        compare(test.goals.selected, 1);
+        verify(findChild(e, "goal_name").input.activeFocus);
+        // A single click on the backdrop still closes it.
+        mouseClick(test.window.contentItem, 10, test.window.height - 10);
+        verify(!test.window.editing_goal);
+        verify(test.goals.activeFocus, "the keys are back on the page");
+    }
+
+    // Alt+Up and Alt+Down move the selected goal inside its own group and never across.
+    function test_reorder_by_keys_data() {
+        return [
+            { tag: "active down", from: 0, key: Qt.Key_Down, order: "B,A,C,Z*,Y*", selected: 1 },
+            { tag: "active up", from: 2, key: Qt.Key_Up, order: "A,C,B,Z*,Y*", selected: 1 },
+            { tag: "first active up", from: 0, key: Qt.Key_Up, order: "A,B,C,Z*,Y*", selected: 0 },
+            { tag: "last active down", from: 2, key: Qt.Key_Down, order: "A,B,C,Z*,Y*", selected: 2 },
+            { tag: "first archived up", from: 3, key: Qt.Key_Up, order: "A,B,C,Z*,Y*", selected: 3 },
+            { tag: "archived down", from: 3, key: Qt.Key_Down, order: "A,B,C,Y*,Z*", selected: 4 },
+            { tag: "archived up", from: 4, key: Qt.Key_Up, order: "A,B,C,Y*,Z*", selected: 3 },
+            { tag: "last archived down", from: 4, key: Qt.Key_Down, order: "A,B,C,Z*,Y*", selected: 4 },
+        ];
+    }
+
+    function test_reorder_by_keys(data) {
+        test.seed();
+        test.goals.selected = data.from;
+        keyClick(data.key, Qt.AltModifier);
+        compare(test.names(), data.order);
+        compare(test.goals.selected, data.selected);
+        compare(Store.goal_count, 3);
+        verify(!test.window.editing_goal);
+    }
+
+    // Plain arrows only move the selection.
+    function test_arrows_select() {
+        test.seed();
+        keyClick(Qt.Key_Down);
+        keyClick(Qt.Key_Down);
+        compare(test.goals.selected, 2);
+        keyClick(Qt.Key_Up);
+        compare(test.goals.selected, 1);
+        compare(test.names(), "A,B,C,Z*,Y*");
+    }
+
+    // More goals than the smallest window holds, in German, scrolled to the last one (for review).
+    function test_shot_scrolled_german() {
+        const language = Preferences.language;
+        Preferences.language = 2;
+        Preferences.save();
+        test.window.width = 860;
+        test.window.height = 600;
+        for (let i = 0; i < 9; ++i)
+            test.add("Ziel " + (i + 1), i >= 7);
+        test.goals.selected = 8;
+        tryVerify(() => findChild(test.goals, "goals_flick").contentY > 0, 1000, "the last goal is brought into view");
+        wait(250);
+        compare(findChild(test.goals, "goals_archive").label, "Wiederherstellen");
+        verify(Harness.grab(test.window, "/work/notes/shots/goals-page-scrolled-de.png"));
+        Preferences.language = language;
+        Preferences.save();
+    }
+
+    // The page, the editor and a dragged row in both schemes, for review.
+    function test_shots_data() {
+        return [{ tag: "light", theme: 1 }, { tag: "dark", theme: 2 }];
+    }
+
+    function test_shots(data) {
+        Preferences.theme = data.theme;
+        Preferences.save();
+        Store.goal_save("", "Marathon", "Under 3 hours in spring", Store.palette.get(0));
+        Store.goal_save("", "Guitar", "", Store.palette.get(1));
+        Store.goal_save("", "A goal whose name is far too long to fit into one row of the page, so that it has to end in an ellipsis well before the hours of the week at the right edge of the row",
+                        "And a description that is just as long as the name, so that the second line has to be cut off as well, long before the hours of the week that stand at the right edge of the row",
+                        Store.palette.get(3));
+        Store.goal_save("", "Old project", "Wound down", Store.palette.get(2));
+        Store.goal_archive(Store.goals.get(3).id);
+        test.goals.selected = 1;
+        tryVerify(() => test.row(3) && test.row(3).y > test.row(2).y);
+        wait(250);
+        verify(Harness.grab(test.window, "/work/notes/shots/goals-page-" + data.tag + ".png"));
+        // A drag half-way: the ghost, the faded row and the drop marker.
+        const r = test.row(0);
+        mousePress(r, 60, 20);
+        for (let step = 1; step <= 10; ++step)
+            mouseMove(r, 60, 20 + step * 10, -1, Qt.LeftButton);
+        compare(test.goals.dragged, 0);
+        compare(test.goals.target, 2);
+        wait(250);
+        verify(Harness.grab(test.window, "/work/notes/shots/goals-drag-" + data.tag + ".png"));
+        mouseRelease(r, 60, 20 + 100, Qt.LeftButton);
+        test.goals.selected = 0;
+        keyClick(Qt.Key_Return);
+        verify(test.window.editing_goal);
+        wait(400);
+        verify(Harness.grab(test.window, "/work/notes/shots/goals-editor-" + data.tag + ".png"));
+        keyClick(Qt.Key_Escape);
+        verify(!test.window.editing_goal);
+        keyClick(Qt.Key_N, Qt.ShiftModifier);
+        verify(test.window.editing_goal);
+        wait(400);
+        verify(Harness.grab(test.window, "/work/notes/shots/goals-new-" + data.tag + ".png"));
+        keyClick(Qt.Key_Escape);
+    }
+}
