@@ -1,6 +1,9 @@
 import QtQuick
 import Brindlow
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound component, so the calendars and the due block reach outer ids.
+
 // The day of a plain task and its optional due day: two options over one embedded calendar, and the
 // due-day block while the task has a due day. Its four properties are linked both ways to the editor.
 Item {

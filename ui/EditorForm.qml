@@ -1,6 +1,9 @@
 import QtQuick
 import Brindlow
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the sections here reach the form's id.
+
 // The form column of the task editor: title, description, goal, the Recurring switch and the routine
 // section, 22 px apart. Every section reads and writes the editor's state.
 Column {

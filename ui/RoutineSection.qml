@@ -1,6 +1,9 @@
 import QtQuick
 import Brindlow
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so delegates here reach outer ids.
+
 // What only a routine has: how it repeats, on which weekdays, from which week, and its variants. It
 // edits the editor's state and the Store's variant list in place; nothing is stored before Save.
 Column {
@@ -49,13 +52,15 @@ Column {
                 model: root.kinds
 
                 OptionChip {
+                    id: kind_chip
+
                     required property int modelData
 
-                    objectName: "repeat_" + modelData
-                    width: Math.min(implicitWidth, root.width)
-                    text: root.kind_names[modelData]
-                    selected: root.editor.repeat === modelData
-                    onClicked: root.editor.repeat = modelData
+                    objectName: "repeat_" + kind_chip.modelData
+                    width: Math.min(kind_chip.implicitWidth, root.width)
+                    text: root.kind_names[kind_chip.modelData]
+                    selected: root.editor.repeat === kind_chip.modelData
+                    onClicked: root.editor.repeat = kind_chip.modelData
                 }
             }
         }
@@ -86,15 +91,17 @@ Column {
                     model: Store.days
 
                     OptionChip {
+                        id: weekday_chip
+
                         required property int index
                         required property int weekday
 
-                        objectName: "weekday_" + weekday
-                        visible: index < 7 && weekday >= 0 && weekday < 7
+                        objectName: "weekday_" + weekday_chip.weekday
+                        visible: weekday_chip.index < 7 && weekday_chip.weekday >= 0 && weekday_chip.weekday < 7
                         width: Math.max(chips.chip_width, 0)
-                        text: Names.weekdays_short[weekday] ?? ""
-                        selected: (root.editor.weekdays & (1 << weekday)) !== 0
-                        onClicked: root.toggle_weekday(weekday)
+                        text: Names.weekdays_short[weekday_chip.weekday] ?? ""
+                        selected: (root.editor.weekdays & (1 << weekday_chip.weekday)) !== 0
+                        onClicked: root.toggle_weekday(weekday_chip.weekday)
                     }
                 }
             }
@@ -118,16 +125,20 @@ Column {
                 spacing: 6
 
                 OptionChip {
+                    id: this_week_chip
+
                     objectName: "this_week"
-                    width: Math.min(implicitWidth, root.width)
+                    width: Math.min(this_week_chip.implicitWidth, root.width)
                     text: qsTr("This week")
                     selected: root.editor.this_week
                     onClicked: root.editor.anchor = 0
                 }
 
                 OptionChip {
+                    id: next_week_chip
+
                     objectName: "next_week"
-                    width: Math.min(implicitWidth, root.width)
+                    width: Math.min(next_week_chip.implicitWidth, root.width)
                     text: qsTr("Next week")
                     selected: !root.editor.this_week
                     onClicked: root.editor.anchor = 7

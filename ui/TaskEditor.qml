@@ -2,6 +2,9 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Brindlow
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound component, so the day columns and the scroll bar reach outer ids.
+
 // The sheet in which one task or routine is created or changed. It copies the draft once when it is
 // created; nothing is stored until Save (or Delete), except the routine's variants, which the routine
 // section edits in the Store's list in place.
@@ -152,7 +155,7 @@ FocusScope {
     }
 
     Connections {
-        target: Store.goals
+        target: Store.goals as QtObject
 
         function onModelReset() { root.resolve_goal(); }
         function onRowsInserted() { root.resolve_goal(); }
@@ -221,7 +224,7 @@ FocusScope {
                 id: layout
 
                 readonly property bool beside: column.active && !Theme.compact
-                readonly property real column_width: column.item ? Math.min(column.item.implicitWidth, root.content_width) : 0
+                readonly property real column_width: column.item ? Math.min((column.item as Item).implicitWidth, root.content_width) : 0
 
                 width: body.width
                 height: Theme.compact ? form.height + (column.active ? 22 + column.height : 0)
@@ -241,7 +244,7 @@ FocusScope {
                     x: layout.beside ? form.width + 28 : 0
                     y: Theme.compact ? form.height + 22 : 0
                     width: Theme.compact ? layout.width : layout.column_width
-                    height: column.item ? column.item.implicitHeight : 0
+                    height: column.item ? (column.item as Item).implicitHeight : 0
                     sourceComponent: root.recurring ? repeat_day : task_day
                 }
             }
