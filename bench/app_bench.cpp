@@ -8,6 +8,7 @@
 #include "app/src/dates.h"
 #include "app/src/refresh.h"
 #include "app/src/today.h"
+#include "bench/folder.h"
 #include "bench/generate.h"
 #include "shared/clock.h"
 #include "ui/preferences.h"
@@ -21,29 +22,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// One folder for the whole run, removed at exit.
-struct Folder {
-    fs::path path;
-
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "brindlow-app-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // The data set's today at 14:00 in Berlin: the running entry started at 11:00 UTC (12:00 local), so it runs.
 shared::Timestamp fixed_now(const bench::Shape& shape) {
@@ -61,7 +45,7 @@ public:
         const bench::Shape shape;
         shared::set_clock([now = fixed_now(shape)] { return now; });
 
-        const fs::path path = folder.path / "brindlow.sqlite";
+        const fs::path path = folder.path() / "brindlow.sqlite";
         {
             auto db = database::manager::open(path.string());
             if (!db)
@@ -109,7 +93,7 @@ public:
         });
     }
 
-    Folder folder;
+    bench::Folder folder { "brindlow-app-bench" };
     std::unique_ptr<AppWindow> window;
     std::shared_ptr<App> app;
 };

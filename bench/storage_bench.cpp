@@ -5,6 +5,7 @@
 #include "app/src/database/manager.h"
 #include "app/src/database/migrations.h"
 #include "app/src/database/statements.h"
+#include "bench/folder.h"
 #include "bench/generate.h"
 
 #include <array>
@@ -15,7 +16,6 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -23,24 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t received_count = 10'000;
 
-// One folder for the whole run, removed at exit.
-struct Folder {
-    fs::path path;
-
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "brindlow-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-Folder& folder() {
-    static Folder instance;
+bench::Folder& folder() {
+    static bench::Folder instance { "brindlow-bench" };
     return instance;
 }
 
@@ -57,7 +41,7 @@ void check(const database::Result<void>& result) {
 // The ten-year data set, migrated and filled once; each benchmark works on a copy of it.
 const fs::path& heavy() {
     static const fs::path file = [] {
-        const fs::path path = folder().path / "heavy.sqlite";
+        const fs::path path = folder().path() / "heavy.sqlite";
         auto db = database::manager::open(path.string());
         if (!db)
             throw std::runtime_error(db.error().message);
@@ -68,7 +52,7 @@ const fs::path& heavy() {
 }
 
 fs::path copy_of_heavy(const std::string& name) {
-    const fs::path target = folder().path / name;
+    const fs::path target = folder().path() / name;
     fs::copy_file(heavy(), target, fs::copy_options::overwrite_existing);
     return target;
 }
@@ -281,7 +265,7 @@ struct BareUpsert {
 
 fs::path fresh_path() {
     static int counter = 0;
-    return folder().path / ("new-" + std::to_string(++counter) + ".sqlite");
+    return folder().path() / ("new-" + std::to_string(++counter) + ".sqlite");
 }
 
 void open_new(benchmark::State& state) {

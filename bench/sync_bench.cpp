@@ -6,6 +6,7 @@
 #include "app/src/database/statements.h"
 #include "app/src/sync/client.h"
 #include "app/src/sync/cycle.h"
+#include "bench/folder.h"
 #include "bench/generate.h"
 #include "shared/json.h"
 #include "tests/sync/server.h"
@@ -19,7 +20,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace bench {
 
@@ -43,21 +43,6 @@ namespace sync = app::sync;
 
 constexpr std::size_t exchanged = 10'000;
 const std::string email = "bench@example.org";
-
-struct Folder {
-    fs::path path;
-
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "brindlow-sync-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 void check(const database::Result<void>& result) {
     if (!result)
@@ -93,9 +78,9 @@ std::size_t count(database::Connection& db, const char* sql) {
 // Everything the exchanges share, made once: the data set with exactly the replaced tasks dirty, its database
 // file, the stand-in server holding the newer versions, and one request and reply of each form.
 struct World {
-    Folder folder;
-    fs::path heavy = folder.path / "heavy.sqlite";
-    fs::path work = folder.path / "work.sqlite";
+    bench::Folder folder { "brindlow-sync-bench" };
+    fs::path heavy = folder.path() / "heavy.sqlite";
+    fs::path work = folder.path() / "work.sqlite";
     sync_test::Server server;
     shared::auth::Tokens tokens;
     shared::sync::SyncRequest request;

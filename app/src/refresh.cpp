@@ -336,37 +336,11 @@ ui::Date date(Day day, Day today) {
         app::weekday(day) };
 }
 
-database::Result<Load> load_full(database::Connection& db, const Inputs& in) {
-    namespace statements = database::statements;
-    namespace manager = database::manager;
-    const Timestamp start = entries_start(in);
-    Load load;
-    auto goals = statements::goals_query(db);
-    if (!goals)
-        return goals.error();
-    load.goals = std::move(*goals);
-    auto tasks = statements::all_tasks_query(db);
-    if (!tasks)
-        return tasks.error();
-    load.tasks = std::move(*tasks);
-    auto routines = manager::routines::list(db);
-    if (!routines)
-        return routines.error();
-    load.routines = std::move(*routines);
-    auto entries = manager::entries::since(db, start);
-    if (!entries)
-        return entries.error();
-    load.entries = std::move(*entries);
-    auto running = manager::entries::running(db);
-    if (!running)
-        return running.error();
-    load.running = std::move(*running);
-    return load;
-}
+namespace {
 
-database::Result<Load> load(database::Connection& db, const Inputs& in) {
+// The goals, routines and entries both loads read alike.
+database::Result<Load> load_common(database::Connection& db, Timestamp start) {
     namespace manager = database::manager;
-    const Timestamp start = entries_start(in);
     Load load;
     auto goals = database::statements::goals_query(db);
     if (!goals)
@@ -380,6 +354,32 @@ database::Result<Load> load(database::Connection& db, const Inputs& in) {
     if (!entries)
         return entries.error();
     load.entries = std::move(*entries);
+    return load;
+}
+
+} // namespace
+
+database::Result<Load> load_full(database::Connection& db, const Inputs& in) {
+    auto load = load_common(db, entries_start(in));
+    if (!load)
+        return load.error();
+    auto tasks = database::statements::all_tasks_query(db);
+    if (!tasks)
+        return tasks.error();
+    load->tasks = std::move(*tasks);
+    auto running = database::manager::entries::running(db);
+    if (!running)
+        return running.error();
+    load->running = std::move(*running);
+    return load;
+}
+
+database::Result<Load> load(database::Connection& db, const Inputs& in) {
+    const Timestamp start = entries_start(in);
+    auto common = load_common(db, start);
+    if (!common)
+        return common.error();
+    Load load = std::move(*common);
     auto running = queries::running_entry(db, start);
     if (!running)
         return running.error();
