@@ -1,6 +1,8 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Brindlow
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the problem line reaches outer ids.
 
 // Completes a task of today with the time worked on it: "From" and "To" as H:MM. It closes only once
 // the core has stored the range; a range the core refuses keeps it open with a short reason.
@@ -143,6 +145,9 @@ FocusScope {
 
                         width: Math.max((parent.width - 20 - dash.implicitWidth) / 2, 28)
                         placeholder: qsTr("From")
+
+                        onAccepted: root.save()
+                        onChanged: root.problem = ""
                     }
 
                     Text {
@@ -161,6 +166,9 @@ FocusScope {
 
                         width: from_box.width
                         placeholder: qsTr("To")
+
+                        onAccepted: root.save()
+                        onChanged: root.problem = ""
                     }
                 }
 
@@ -209,12 +217,16 @@ FocusScope {
         }
     }
 
-    // A bordered time field with its placeholder; Return in it saves.
+    // A bordered time field with its placeholder; Return in it is its accept action.
     component TimeBox: Rectangle {
         id: box
 
         property string placeholder
         readonly property TextInput field: input
+
+        signal accepted
+        // The text changed, typed or set.
+        signal changed
 
         height: 44
         color: Theme.surface
@@ -249,10 +261,10 @@ FocusScope {
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                     event.accepted = true;
-                    root.save();
+                    box.accepted();
                 }
             }
-            onTextChanged: root.problem = ""
+            onTextChanged: box.changed()
 
             Text {
                 height: 44

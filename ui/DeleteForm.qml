@@ -1,11 +1,15 @@
 import QtQuick
 import Brindlow
 
-// The delete-account form under the Delete account row; the typed password lives in the page.
+// The delete-account form under the Delete account row; the typed password lives in the page, so it
+// comes in as a property and every edit goes back out.
 Item {
     id: root
 
-    required property Item page
+    required property string password
+
+    signal password_edited(string text)
+    signal cancel
 
     implicitHeight: form.implicitHeight + 18
 
@@ -24,8 +28,8 @@ Item {
             placeholder: qsTr("Password")
 
             // Takes the page's text once; Return deletes nothing.
-            Component.onCompleted: text = root.page.delete_password
-            onEdited: (value) => root.page.delete_password = value
+            Component.onCompleted: text = root.password
+            onEdited: (value) => root.password_edited(value)
         }
 
         Row {
@@ -36,13 +40,13 @@ Item {
                 primary: true
                 text: qsTr("Delete account")
 
-                onClicked: Account.delete_account(root.page.delete_password)
+                onClicked: Account.delete_account(root.password)
             }
 
             SettingsButton {
                 text: qsTr("Cancel")
 
-                onClicked: root.page.deleting = false
+                onClicked: root.cancel()
             }
         }
     }

@@ -1,7 +1,7 @@
 import QtQuick
 import Brindlow
-
-// Not `ComponentBehavior: Bound`: the sub-trees are inline Loader components.
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the sub-trees reach outer ids.
 
 // The page of the Focus tab: the focus task's clock, very large, with the task above it and its buttons
 // below; the empty state without a focus task; and the description panel over everything.
@@ -40,8 +40,8 @@ FocusScope {
         root.forceActiveFocus(Qt.OtherFocusReason);
     }
 
-    implicitWidth: empty.active && empty.item ? empty.item.implicitWidth : 0
-    implicitHeight: empty.active && empty.item ? empty.item.implicitHeight : 0
+    implicitWidth: empty.active && empty.item ? (empty.item as Item).implicitWidth : 0
+    implicitHeight: empty.active && empty.item ? (empty.item as Item).implicitHeight : 0
 
     // Another task, or none: the open panel belonged to the old one.
     onFocus_idChanged: root.showing_description = false
@@ -81,11 +81,13 @@ FocusScope {
     }
 
     Loader {
+        id: task_block
+
         active: Store.has_focus
         x: 48
-        y: root.clock_y + 30 - height
+        y: root.clock_y + 30 - task_block.height
         width: Math.max(root.width - 96, 0)
-        height: item ? item.implicitHeight : 0
+        height: task_block.item ? (task_block.item as Item).implicitHeight : 0
 
         sourceComponent: FocusTaskBlock {
             lit: root.showing_description
@@ -94,10 +96,12 @@ FocusScope {
     }
 
     Loader {
+        id: actions
+
         active: Store.has_focus
         y: root.clock_y + root.clock_height + 16 - 36
         width: root.width
-        height: item ? item.implicitHeight : 0
+        height: actions.item ? (actions.item as Item).implicitHeight : 0
 
         sourceComponent: FocusActions {
             onDone: root.done()

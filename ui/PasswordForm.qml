@@ -1,14 +1,20 @@
 import QtQuick
 import Brindlow
 
-// The change-password form under the Password row; its texts live in the page.
+// The change-password form under the Password row; its texts live in the page, so they come in as
+// properties and every change goes back out.
 Item {
     id: root
 
-    required property Item page
+    required property string current_password
+    required property string new_password
+
+    signal current_password_edited(string text)
+    signal new_password_edited(string text)
+    signal cancel
 
     function confirm() {
-        Account.change_password(root.page.current_password, root.page.new_password);
+        Account.change_password(root.current_password, root.new_password);
     }
 
     implicitHeight: form.implicitHeight + 18
@@ -26,9 +32,9 @@ Item {
             width: parent.width
             password: true
             placeholder: qsTr("Current password")
-            text: root.page.current_password
+            text: root.current_password
 
-            onTextChanged: root.page.current_password = text
+            onTextChanged: root.current_password_edited(current_password_field.text)
         }
 
         InputField {
@@ -37,9 +43,9 @@ Item {
             width: parent.width
             password: true
             placeholder: qsTr("New password")
-            text: root.page.new_password
+            text: root.new_password
 
-            onTextChanged: root.page.new_password = text
+            onTextChanged: root.new_password_edited(new_password_field.text)
             onAccepted: root.confirm()
         }
 
@@ -57,7 +63,7 @@ Item {
             SettingsButton {
                 text: qsTr("Cancel")
 
-                onClicked: root.page.changing_password = false
+                onClicked: root.cancel()
             }
         }
     }

@@ -1,8 +1,9 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Brindlow
-
-// Not `ComponentBehavior: Bound`: the description and the day picker are inline Loader components.
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the description and the day picker reach
+// outer ids.
 
 // The one-line entry of a new task: a title, an optional description, one of the active goals and a
 // day. It hands the task to its host and stores nothing itself.
@@ -103,7 +104,7 @@ FocusScope {
     }
 
     implicitWidth: 600
-    implicitHeight: card.height + (picker.active ? 8 + picker.height : 0)
+    implicitHeight: card.height + (picker.item ? 8 + picker.height : 0)
 
     Component.onCompleted: title_field.forceActiveFocus()
 
@@ -132,7 +133,7 @@ FocusScope {
         id: card
 
         width: root.width
-        height: 60 + (describer.active ? describer.height : 0)
+        height: 60 + (describer.item ? (describer.item as Item).height + 18 : 0)
         color: Theme.surface
         border.width: 1
         border.color: Theme.line
@@ -205,20 +206,19 @@ FocusScope {
             onClicked: root.next_goal()
         }
 
+        // No size of its own: a Loader that has one forces it on the field, over the field's own width.
         Loader {
             id: describer
 
             active: root.describing
             y: 60
-            width: card.width
-            height: item ? item.implicitHeight + 18 : 0
 
             sourceComponent: TextEdit {
                 id: description_field
 
                 objectName: "description"
                 x: 20 + root.plus_width + 14
-                width: Math.max(card.width - x - 20, 0)
+                width: Math.max(card.width - description_field.x - 20, 0)
                 color: Theme.text
                 font.pixelSize: 16
                 wrapMode: TextEdit.Wrap
@@ -251,14 +251,13 @@ FocusScope {
         }
     }
 
+    // Sized by the calendar: the calendar keeps its own preferred size, right-aligned under the card.
     Loader {
         id: picker
 
         active: root.picking
         y: card.height + 8
-        x: item ? Math.max(root.width - item.width, 0) : 0
-        width: item ? item.width : 0
-        height: item ? item.height : 0
+        x: picker.item ? Math.max(root.width - (picker.item as Item).width, 0) : 0
 
         sourceComponent: Navigator {
             objectName: "navigator"

@@ -1,5 +1,8 @@
 import QtQuick
 import Brindlow
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the forms and the session rows reach outer
+// ids.
 
 // The Account tab while signed in: who is signed in, how syncing goes, and the account's security,
 // sessions and deletion.
@@ -154,7 +157,12 @@ Column {
             visible: active
 
             sourceComponent: PasswordForm {
-                page: root
+                current_password: root.current_password
+                new_password: root.new_password
+
+                onCurrent_password_edited: text => root.current_password = text
+                onNew_password_edited: text => root.new_password = text
+                onCancel: root.changing_password = false
             }
         }
 
@@ -181,7 +189,9 @@ Column {
             visible: active
 
             sourceComponent: TwoFactorBlock {
-                page: root
+                code: root.totp_code
+
+                onCode_edited: text => root.totp_code = text
             }
         }
     }
@@ -237,7 +247,10 @@ Column {
             visible: active
 
             sourceComponent: DeleteForm {
-                page: root
+                password: root.delete_password
+
+                onPassword_edited: text => root.delete_password = text
+                onCancel: root.deleting = false
             }
         }
     }

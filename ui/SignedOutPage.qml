@@ -1,5 +1,7 @@
 import QtQuick
 import Brindlow
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the fields and button rows reach outer ids.
 
 // The Account tab while signed out: the sync server, signing in or creating an account, confirming the
 // e-mail address and resetting a forgotten password.

@@ -1,19 +1,23 @@
 import QtQuick
-import QtQuick.Shapes
 import Brindlow
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the key row reaches outer ids.
 
 // The two-factor block under its row: the QR code and key of a pending setup, the code field and the
-// button that switches two-factor sign-in on or off.
+// button that switches two-factor sign-in on or off. The code lives in the page, so it comes in as a
+// property and every change goes back out.
 Item {
     id: root
 
-    required property Item page
+    required property string code
+
+    signal code_edited(string text)
 
     function confirm() {
         if (Account.totp_enabled)
-            Account.totp_disable(root.page.totp_code);
+            Account.totp_disable(root.code);
         else
-            Account.totp_enable(root.page.totp_code);
+            Account.totp_enable(root.code);
     }
 
     implicitHeight: block.implicitHeight + 18
@@ -71,9 +75,9 @@ Item {
 
             width: parent.width
             placeholder: qsTr("Code")
-            text: root.page.totp_code
+            text: root.code
 
-            onTextChanged: root.page.totp_code = text
+            onTextChanged: root.code_edited(code_field.text)
             onAccepted: root.confirm()
         }
 

@@ -192,6 +192,40 @@ TestCase {
         compare(added.signalArguments[0][0].description, "x");
     }
 
+    // The description field and the day picker keep their own geometry inside their loaders.
+    function test_layout_data() {
+        return [
+            { tag: "wide", width: 600 },
+            { tag: "narrower than the calendar", width: 200 },
+            { tag: "too narrow for the description", width: 40 }
+        ];
+    }
+
+    function test_layout(data) {
+        test.add_goals();
+        const item = createTemporaryObject(quick_add, test, { width: data.width });
+        verify(item);
+        tryVerify(() => item.activeFocus);
+        const title = test.part(item, "title");
+        keyClick(Qt.Key_Return, Qt.AltModifier);
+        const field = test.part(item, "description");
+        verify(field);
+        compare(field.x, title.x, "the description starts under the title text");
+        compare(field.width, Math.max(data.width - title.x - 20, 0));
+        compare(field.height, field.implicitHeight);
+        compare(item.implicitHeight, 60 + field.height + 18);
+
+        mouseClick(test.part(item, "day_chip"));
+        const picker = test.part(item, "navigator");
+        verify(picker);
+        verify(picker.width > 0, "the calendar keeps its preferred width");
+        compare(picker.height, picker.implicitHeight);
+        const at = picker.mapToItem(item, 0, 0);
+        compare(at.x, Math.max(data.width - picker.width, 0));
+        compare(at.y, 60 + field.height + 18 + 8);
+        compare(item.implicitHeight, at.y + picker.height);
+    }
+
     function test_alt_return_with_description_open_keeps_the_focus() {
         test.add_goals();
         const item = test.make(0);
