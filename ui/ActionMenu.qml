@@ -71,8 +71,29 @@ FocusScope {
             root.set_offset(root.visible_height - y - 34);
     }
 
+    // Typed calls of the host callbacks.
+    function is_available(n: int): bool {
+        const callback = root.available;
+        return callback(n) === true;
+    }
+
+    function label_of(n: int): string {
+        const callback = root.label;
+        return callback(n);
+    }
+
+    function keys_of(n: int): string {
+        const callback = root.keys;
+        return callback(n);
+    }
+
+    function returns(n: int): bool {
+        const callback = root.return_key;
+        return callback(n) === true;
+    }
+
     function trigger(n: int) {
-        if (n >= 0 && root.available(n))
+        if (n >= 0 && root.is_available(n))
             root.run(n);
     }
 
@@ -192,9 +213,9 @@ FocusScope {
                                         id: row
 
                                         readonly property int n: entry.modelData
-                                        readonly property bool can_run: entry.command && root.available(row.n)
-                                        readonly property string key_text: entry.command ? root.keys(row.n) : ""
-                                        readonly property bool key_return: entry.command && root.return_key(row.n)
+                                        readonly property bool can_run: entry.command && root.is_available(row.n)
+                                        readonly property string key_text: entry.command ? root.keys_of(row.n) : ""
+                                        readonly property bool key_return: entry.command && root.returns(row.n)
 
                                         visible: entry.command
                                         width: entry.width
@@ -219,7 +240,7 @@ FocusScope {
                                                 Layout.fillWidth: true
                                                 Layout.preferredWidth: implicitWidth
                                                 Layout.preferredHeight: 34
-                                                text: entry.command ? root.label(row.n) : ""
+                                                text: entry.command ? root.label_of(row.n) : ""
                                                 color: row.can_run ? Theme.text
                                                                    : Qt.rgba(Theme.grey.r, Theme.grey.g,
                                                                              Theme.grey.b, 0.6)
@@ -240,7 +261,7 @@ FocusScope {
                                                 opacity: row.can_run ? 1 : 0.6
                                                 Layout.minimumWidth: 24
                                                 Layout.preferredWidth: cap.natural
-                                                Layout.maximumWidth: row.key_return ? Number.POSITIVE_INFINITY
+                                                Layout.maximumWidth: row.key_return ? Infinity
                                                                                     : cap.natural
                                                 Layout.fillWidth: row.key_return
                                                 Layout.preferredHeight: Math.max(Math.min(cap.implicitHeight, 34), 24)

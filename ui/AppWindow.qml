@@ -2,6 +2,10 @@ import QtQuick
 import Brindlow
 import QtQuick.Window
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the layers and pieces loaded here reach
+// outer ids.
+
 // The main window: the header, the five pages as tabs, the dialog layers and the action menu, and the
 // table of 23 numbered commands that the keys and the action menu run. Pages and dialogs are found by
 // name; one that is not part of the build shows an empty page or keeps its layer and commands closed.
@@ -424,6 +428,8 @@ Window {
         root.focus_tab();
     }
 
+    // These limits stand in for whatever the pages ask for: a page that needs more room scrolls or is cut
+    // off within the content area, and no page sets a maximum.
     width: 1120
     height: 760
     minimumWidth: root.mobile ? 0 : 860
@@ -458,8 +464,8 @@ Window {
         required property int number
         required property string name
         readonly property url url: Components.url(fade.name)
-        readonly property Item real: found.item
-        readonly property Item page: found.item ?? blank.item
+        readonly property Item real: found.item as Item
+        readonly property Item page: (found.item ?? blank.item) as Item
 
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
@@ -489,7 +495,7 @@ Window {
                 id: blank
 
                 anchors.fill: parent
-                active: fade.url.toString() === ""
+                active: !Components.exists(fade.name)
 
                 sourceComponent: FocusScope {}
             }
@@ -707,8 +713,8 @@ Window {
                 component: "QuickAdd"
                 inputs: ({ day: Math.max(0, Store.shown_day.offset) })
                 dim: false
-                dialog_width: Math.min(width - root.margin, 600)
-                dialog_height: height
+                dialog_width: Math.min(adding_layer.width - root.margin, 600)
+                dialog_height: adding_layer.height
                 shown_y: 96
                 hidden_y: 88
                 onBackdrop_clicked: root.close_layer("adding")
@@ -741,14 +747,16 @@ Window {
             sourceComponent: DialogLayer {
                 id: drafting_layer
 
-                readonly property bool wide: drafting_layer.dialog !== null && drafting_layer.dialog.wide === true
+                // The editor is found by name, so its own members are read untyped.
+                readonly property var editor: drafting_layer.dialog
+                readonly property bool wide: drafting_layer.editor !== null && drafting_layer.editor.wide === true
 
                 component: "TaskEditor"
                 inputs: ({ draft: root.draft })
-                dialog_width: Math.min(width - root.margin, drafting_layer.wide ? 880 : 560)
-                dialog_height: Math.min(drafting_layer.preferred, height - root.margin)
-                shown_y: (height - dialog_height) / 2
-                hidden_y: shown_y + 8
+                dialog_width: Math.min(drafting_layer.width - root.margin, drafting_layer.wide ? 880 : 560)
+                dialog_height: Math.min(drafting_layer.preferred, drafting_layer.height - root.margin)
+                shown_y: (drafting_layer.height - drafting_layer.dialog_height) / 2
+                hidden_y: drafting_layer.shown_y + 8
                 onBackdrop_clicked: root.close_layer("drafting")
 
                 Binding {
@@ -779,10 +787,10 @@ Window {
 
                 component: "CompleteDialog"
                 inputs: ({ task: root.task })
-                dialog_width: Math.min(width - root.margin, 480)
+                dialog_width: Math.min(completing_layer.width - root.margin, 480)
                 dialog_height: completing_layer.preferred
-                shown_y: (height - dialog_height) / 2
-                hidden_y: shown_y + 8
+                shown_y: (completing_layer.height - completing_layer.dialog_height) / 2
+                hidden_y: completing_layer.shown_y + 8
                 onBackdrop_clicked: root.close_layer("completing")
 
                 Binding {
@@ -813,10 +821,10 @@ Window {
 
                 component: "GoalEditor"
                 inputs: ({ goal: root.goal })
-                dialog_width: Math.min(width - root.margin, 560)
+                dialog_width: Math.min(goal_layer.width - root.margin, 560)
                 dialog_height: goal_layer.preferred
-                shown_y: (height - dialog_height) / 2
-                hidden_y: shown_y + 8
+                shown_y: (goal_layer.height - goal_layer.dialog_height) / 2
+                hidden_y: goal_layer.shown_y + 8
                 onBackdrop_clicked: root.close_layer("editing_goal")
 
                 Binding {
@@ -847,18 +855,18 @@ Window {
             objectName: "settings_layer"
             active: root.showing_settings
 
-            width: parent.width
-            height: parent.height - (root.compact ? 60 : 0)
+            width: body.width
+            height: body.height - (root.compact ? 60 : 0)
 
             sourceComponent: DialogLayer {
                 id: settings_layer
 
                 component: "SettingsPopup"
                 inputs: ({ page: root.settings_page })
-                dialog_width: root.compact ? width : Math.min(width - 64, 820)
-                dialog_height: root.compact ? height : Math.min(height - 64, 760)
-                shown_y: (height - dialog_height) / 2
-                hidden_y: shown_y + 8
+                dialog_width: root.compact ? settings_layer.width : Math.min(settings_layer.width - 64, 820)
+                dialog_height: root.compact ? settings_layer.height : Math.min(settings_layer.height - 64, 760)
+                shown_y: (settings_layer.height - settings_layer.dialog_height) / 2
+                hidden_y: settings_layer.shown_y + 8
                 onBackdrop_clicked: root.close_layer("showing_settings")
 
                 Binding {
@@ -893,10 +901,10 @@ Window {
                 id: update_layer
 
                 component: "UpdateDialog"
-                dialog_width: Math.min(width - root.margin, 480)
+                dialog_width: Math.min(update_layer.width - root.margin, 480)
                 dialog_height: update_layer.preferred
-                shown_y: (height - dialog_height) / 2
-                hidden_y: shown_y + 8
+                shown_y: (update_layer.height - update_layer.dialog_height) / 2
+                hidden_y: update_layer.shown_y + 8
                 onBackdrop_clicked: {
                     if (Updater.state === 1 || Updater.state === 4)
                         root.dismiss_update();

@@ -20,9 +20,9 @@ Item {
     // 0 before the transition, 1 after it.
     property real progress: 0
 
-    readonly property Item dialog: host.item
+    readonly property Item dialog: host.item as Item
     // The dialog's own preferred height, never negative.
-    readonly property real preferred: host.item ? Math.max(host.item.implicitHeight, 0) : 0
+    readonly property real preferred: root.dialog ? Math.max(root.dialog.implicitHeight, 0) : 0
 
     signal backdrop_clicked
 

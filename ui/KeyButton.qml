@@ -1,5 +1,8 @@
 import QtQuick
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the components loaded here reach outer ids.
+
 // A clickable key hint: a key cap with an optional grey label on a background that lights up under
 // the pointer. The key itself is handled by the window's commands; the button only shows it.
 // In the compact form (narrow touch layout) it shows a bordered text instead of the key cap.

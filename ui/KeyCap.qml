@@ -1,5 +1,8 @@
 import QtQuick
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the components loaded here reach outer ids.
+
 // A keyboard-key chip: a key text, the Return arrow, or both, centred in a bordered box.
 Rectangle {
     id: root

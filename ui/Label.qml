@@ -1,5 +1,8 @@
 import QtQuick
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the components loaded here reach outer ids.
+
 // The caption of a form field: a bold line with an optional grey subtitle below it.
 Item {
     id: root

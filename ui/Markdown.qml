@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Shapes
 import Brindlow // the C++ globals are not part of the directory import
 
-// Not `ComponentBehavior: Bound`: Qt 6.4 will not let a Loader build a bound component.
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component (so no `ComponentBehavior: Bound`), and the
+// delegates and boxes here reach outer ids.
 
 // A task description drawn from the blocks `Store.markdown` makes of it, one row per block. It never
 // changes the text: a click on a check box only reports the box's number through `checked`.
@@ -228,12 +230,12 @@ Item {
                     width: Math.max(row.width - row.content_x, 0)
                     height: row.height
                     visible: !row.is_rule && root.show_text
-                    text: row.is_rule ? "" : row.text
-                    textFormat: Text.MarkdownText
+                    // Links in the view's colour, also in a checked block.
+                    text: row.is_rule ? "" : StyledText.html(row.text, root.color)
+                    textFormat: Text.RichText
                     wrapMode: Text.Wrap
                     clip: true
                     color: row.checked ? root.muted : root.color
-                    linkColor: root.color
                     font.pixelSize: row.text_size
                     onLinkActivated: link => root.open(link)
 
@@ -249,7 +251,7 @@ Item {
 
                     visible: false
                     text: body.text
-                    textFormat: Text.MarkdownText
+                    textFormat: Text.RichText
                     font.pixelSize: row.text_size
                 }
             }

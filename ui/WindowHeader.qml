@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Shapes
 import Brindlow // the C++ globals are not part of the directory import
 
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the pieces loaded here reach outer ids.
+
 // The 52 px header row: the window-move area, the sync chip, the new-item and menu buttons, the window
 // controls of a frameless window and the centred tab strip. Variant A is the custom title bar of Linux
 // and Windows; variant B keeps its pieces at the right end where the system draws the title bar.
@@ -207,9 +210,9 @@ Item {
         id: controls
 
         active: root.frameless
-        x: root.windows ? root.width - width : root.width - width - 16
+        x: root.windows ? root.width - controls.width : root.width - controls.width - 16
         y: root.windows ? 0 : 14
-        width: implicitWidth
+        width: controls.implicitWidth
         height: root.windows ? 52 : 24
 
         sourceComponent: WindowControls {
@@ -232,9 +235,9 @@ Item {
         id: strip
 
         active: !root.running && !root.compact
-        x: (root.width - width) / 2
+        x: (root.width - strip.width) / 2
         y: 7
-        width: Math.max(implicitWidth, 0)
+        width: Math.max(strip.implicitWidth, 0)
         height: 38
 
         sourceComponent: Tabs {

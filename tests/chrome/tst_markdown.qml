@@ -167,6 +167,71 @@ TestCase {
         compare(row.content_x, 2 + 8);
     }
 
+    // Pixels of the grabbed view that are mostly of one channel: [red, green, blue].
+    function tints(item: var): var {
+        const image = grabImage(item);
+        const counts = [0, 0, 0];
+        for (let x = 0; x < item.width; ++x) {
+            for (let y = 0; y < item.height; ++y) {
+                const c = image.pixel(x, y);
+                const channels = [c.r, c.g, c.b];
+                for (let i = 0; i < 3; ++i) {
+                    if (channels[i] > 0.5 && channels.every((v, j) => j === i || v < 0.3))
+                        ++counts[i];
+                }
+            }
+        }
+        return counts;
+    }
+
+    function test_links_in_view_colour_data() {
+        return [
+            { tag: "paragraph", text: "[link link](https://example.org)" },
+            { tag: "checked item", text: "- [x] [link link](https://example.org)" }
+        ];
+    }
+
+    // Qt's own Markdown reader would paint links in the palette's blue; they follow `color` instead,
+    // also while the block is drawn muted, and recolour with it.
+    function test_links_in_view_colour(data) {
+        const item = make(data.text, 24);
+        item.color = "#e00000";
+        waitForRendering(item);
+        let counts = tints(item);
+        verify(counts[0] > 20, "the link is red");
+        compare(counts[2], 0, "nothing is blue");
+        item.color = "#00c000";
+        waitForRendering(item);
+        counts = tints(item);
+        compare(counts[0], 0, "no red is left");
+        verify(counts[1] > 20, "the link turned green");
+    }
+
+    function test_link_keeps_its_address() {
+        const item = make("see [this](https://example.org/a?b=1&c=\"2\") now", 16);
+        const row = rows(item)[0];
+        let body = null;
+        for (let i = 0; i < row.children.length; ++i) {
+            const child = row.children[i];
+            if (child.visible && typeof child.linkAt === "function")
+                body = child;
+        }
+        verify(body);
+        let spot = -1;
+        for (let x = 0; x < body.width && spot < 0; x += 2) {
+            if (body.linkAt(x, body.height / 2) !== "")
+                spot = x;
+        }
+        verify(spot >= 0, "the link can be hit");
+        const address = "https://example.org/a?b=1&c=\"2\"";
+        compare(body.linkAt(spot + 2, body.height / 2), address);
+        Harness.take_opened();
+        mouseClick(body, spot + 2, body.height / 2);
+        const opened = Harness.take_opened();
+        compare(opened.length, 1);
+        compare(opened[0], "https://example.org/a?b=1&c=%222%22", "the opener gets the address, encoded");
+    }
+
     function test_link_schemes_data() {
         return [
             { tag: "https", link: "https://example.org/a", open: true },

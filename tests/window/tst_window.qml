@@ -66,6 +66,34 @@ TestCase {
         compare(w.sections[4].commands.length, 9);
     }
 
+    // The window's own minimum stands whatever the pages ask for: a page taller or wider than the content
+    // area is left to scroll or cut itself, and the window never grows past its stated limits for it.
+    function test_minimum_size_ignores_the_pages() {
+        const w = test.window;
+        const pages = [w.today, w.focus_page, w.plan, w.goals];
+        for (const page of pages) {
+            page.implicitWidth = 1500;
+            page.implicitHeight = 1400;
+        }
+        compare(w.minimumWidth, 860);
+        compare(w.minimumHeight, 600);
+        compare(w.maximumHeight >= 1400, true, "no maximum below the pages");
+        w.width = 860;
+        w.height = 600;
+        tryCompare(w.contentItem, "width", 860);
+        tryCompare(w.contentItem, "height", 600);
+        compare(w.goals.width, 860, "a page is as wide as the window");
+        compare(w.goals.height, 600 - 52, "a page fills the content area below the header");
+        w.mobile = true;
+        compare(w.minimumWidth, 0);
+        compare(w.minimumHeight, 0);
+        w.mobile = false;
+        for (const page of pages) {
+            page.implicitWidth = 0;
+            page.implicitHeight = 0;
+        }
+    }
+
     // Availability and titles of the commands per tab, with one goal and two open tasks today.
     function test_commands_data() {
         return [

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace ui {
+
+// The inline Markdown of one block as rich text whose links carry a colour of the caller's choice: Qt's
+// own Markdown reader paints every link in the application palette's link blue, which no property of a
+// Text element overrides.
+class StyledText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit StyledText(QObject* parent = nullptr)
+        : QObject(parent) { }
+
+    // Bold, italic, struck-out and code spans and hard breaks as Qt's Markdown reader sees them; links
+    // underlined in `link`. Spaces are kept as written.
+    Q_INVOKABLE QString html(const QString& markdown, const QColor& link) const;
+};
+
+} // namespace ui
