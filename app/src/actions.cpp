@@ -7,6 +7,7 @@
 #include "app/src/models/entry.h"
 #include "app/src/models/goal.h"
 #include "app/src/models/task.h"
+#include "app/src/renumber.h"
 #include "app/src/today.h"
 #include "shared/clock.h"
 
@@ -161,15 +162,8 @@ Result<void> complete(database::Connection& db, std::string_view task_id, shared
 }
 
 Result<void> renumber(database::Connection& db, std::vector<models::Routine> routines) {
-    for (std::size_t i = 0; i < routines.size(); ++i) {
-        const auto index = static_cast<std::int32_t>(i);
-        if (routines[i].position == index)
-            continue;
-        routines[i].position = index;
-        if (auto saved = manager::routines::save(db, std::move(routines[i])); !saved)
-            return saved.error();
-    }
-    return {};
+    return app::renumber(std::move(routines),
+        [&](models::Routine routine) { return manager::routines::save(db, std::move(routine)); });
 }
 
 Result<std::string> add(database::Connection& db, const Draft& draft, int day_offset, bool top, shared::Day today) {
@@ -363,15 +357,7 @@ Result<void> goal_move(database::Connection& db, std::size_t from, std::size_t t
             group.push_back(std::move(goal));
     }
     move_within(group, from - group_start, to - group_start);
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        const auto index = static_cast<std::int32_t>(i);
-        if (group[i].position == index)
-            continue;
-        group[i].position = index;
-        if (auto saved = save_goal(db, std::move(group[i])); !saved)
-            return saved.error();
-    }
-    return {};
+    return app::renumber(std::move(group), [&](models::Goal goal) { return save_goal(db, std::move(goal)); });
 }
 
 Result<void> goal_archive(database::Connection& db, std::string_view id) {

@@ -3,6 +3,7 @@
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
 #include "app/src/models/routine.h"
+#include "app/src/renumber.h"
 
 #include <algorithm>
 #include <optional>
@@ -126,15 +127,8 @@ void sort(std::vector<models::Task>& tasks) {
 }
 
 Result<void> renumber(database::Connection& db, std::vector<models::Task> tasks) {
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-        const auto index = static_cast<std::int32_t>(i);
-        if (tasks[i].position == index)
-            continue;
-        tasks[i].position = index;
-        if (auto saved = database::manager::tasks::save(db, std::move(tasks[i])); !saved)
-            return saved.error();
-    }
-    return {};
+    return app::renumber(
+        std::move(tasks), [&](models::Task task) { return database::manager::tasks::save(db, std::move(task)); });
 }
 
 Result<void> prepare(database::Connection& db, shared::Day today) {
