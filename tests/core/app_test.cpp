@@ -142,11 +142,7 @@ TEST_F(AppTest, RoutineOfTodayGetsOneTaskBeforeCarriedTasksAndRefreshWritesNothi
 TEST_F(AppTest, StoreCallbacksAddAndCompleteATask)
 {
     const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
-    seed([&](database::Connection& c) -> database::Result<void> {
-        if (auto r = database::statements::goal_replace(c, goal(goal_id, 0)); !r)
-            return r.error();
-        return {};
-    });
+    seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
     start();
 
     ui::Task draft;
@@ -266,11 +262,7 @@ TEST_F(AppTest, PreferencesAreRestoredAndSaved)
 TEST_F(AppTest, CompletedTimeCountsInTheStatistics)
 {
     const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
-    seed([&](database::Connection& c) -> database::Result<void> {
-        if (auto r = database::statements::goal_replace(c, goal(goal_id, 0)); !r)
-            return r.error();
-        return {};
-    });
+    seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
     start();
     ui::Task draft;
     draft.goal_id = goal_id;
