@@ -15,8 +15,6 @@ FocusScope {
     property int scale: 0
     // Whether each row of Store.goals counts in the statistics, read from Store.statistics_goals.
     property var included: []
-    // The flags' model as an untyped value: the tooling cannot see that the core's list model is a QObject.
-    readonly property var goal_flags: Store.statistics_goals
 
     readonly property var period: root.scale === 0 ? Store.week : root.scale === 1 ? Store.month : Store.year
     readonly property real content_width: Math.max(root.width - 72, 0)
@@ -39,7 +37,7 @@ FocusScope {
 
     function read_included() {
         const flags = [];
-        const model = root.goal_flags;
+        const model = Store.statistics_goals;
         for (let i = 0; i < model.count; ++i)
             flags.push(model.get(i) === true);
         root.included = flags;
@@ -76,7 +74,7 @@ FocusScope {
     Component.onCompleted: root.read_included()
 
     Connections {
-        target: root.goal_flags
+        target: Store.statistics_goals as QtObject
 
         function onDataChanged() {
             root.read_included();
