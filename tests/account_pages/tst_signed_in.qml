@@ -162,6 +162,8 @@ TestCase {
         const other = rows.find((row) => !row.modelData.current);
         const id = other.modelData.id;
         StandIn.forget_requests();
+        // New rows stand at the column's top until it lays them out; a click before that hits the topmost row.
+        waitForItemPolished(other.parent);
         mouseClick(find(other, (item) => item.text === "Sign out"));
         tryCompare(Account, "busy", false);
         verify(lines().indexOf("DELETE /sessions/" + id) >= 0);
