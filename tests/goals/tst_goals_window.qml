@@ -128,8 +128,8 @@ TestCase {
         compare(test.names(), "A,B,C,Z*,Y*");
     }
 
-    // More goals than the smallest window holds, in German, scrolled to the last one (for review).
-    function test_shot_scrolled_german() {
+    // More goals than the smallest window holds, in German: selecting the last one scrolls it into view.
+    function test_scrolled_german() {
         const language = Preferences.language;
         Preferences.language = 2;
         Preferences.save();
@@ -139,53 +139,8 @@ TestCase {
             test.add("Ziel " + (i + 1), i >= 7);
         test.goals.selected = 8;
         tryVerify(() => findChild(test.goals, "goals_flick").contentY > 0, 1000, "the last goal is brought into view");
-        wait(250);
         compare(findChild(test.goals, "goals_archive").label, "Wiederherstellen");
-        verify(Harness.grab(test.window, "/work/notes/shots/goals-page-scrolled-de.png"));
         Preferences.language = language;
         Preferences.save();
-    }
-
-    // The page, the editor and a dragged row in both schemes, for review.
-    function test_shots_data() {
-        return [{ tag: "light", theme: 1 }, { tag: "dark", theme: 2 }];
-    }
-
-    function test_shots(data) {
-        Preferences.theme = data.theme;
-        Preferences.save();
-        Store.goal_save("", "Marathon", "Under 3 hours in spring", Store.palette.get(0));
-        Store.goal_save("", "Guitar", "", Store.palette.get(1));
-        Store.goal_save("", "A goal whose name is far too long to fit into one row of the page, so that it has to end in an ellipsis well before the hours of the week at the right edge of the row",
-                        "And a description that is just as long as the name, so that the second line has to be cut off as well, long before the hours of the week that stand at the right edge of the row",
-                        Store.palette.get(3));
-        Store.goal_save("", "Old project", "Wound down", Store.palette.get(2));
-        Store.goal_archive(Store.goals.get(3).id);
-        test.goals.selected = 1;
-        tryVerify(() => test.row(3) && test.row(3).y > test.row(2).y);
-        wait(250);
-        verify(Harness.grab(test.window, "/work/notes/shots/goals-page-" + data.tag + ".png"));
-        // A drag half-way: the ghost, the faded row and the drop marker.
-        const r = test.row(0);
-        mousePress(r, 60, 20);
-        for (let step = 1; step <= 10; ++step)
-            mouseMove(r, 60, 20 + step * 10, -1, Qt.LeftButton);
-        compare(test.goals.dragged, 0);
-        compare(test.goals.target, 2);
-        wait(250);
-        verify(Harness.grab(test.window, "/work/notes/shots/goals-drag-" + data.tag + ".png"));
-        mouseRelease(r, 60, 20 + 100, Qt.LeftButton);
-        test.goals.selected = 0;
-        keyClick(Qt.Key_Return);
-        verify(test.window.editing_goal);
-        wait(400);
-        verify(Harness.grab(test.window, "/work/notes/shots/goals-editor-" + data.tag + ".png"));
-        keyClick(Qt.Key_Escape);
-        verify(!test.window.editing_goal);
-        keyClick(Qt.Key_N, Qt.ShiftModifier);
-        verify(test.window.editing_goal);
-        wait(400);
-        verify(Harness.grab(test.window, "/work/notes/shots/goals-new-" + data.tag + ".png"));
-        keyClick(Qt.Key_Escape);
     }
 }

@@ -201,36 +201,4 @@ TestCase {
         verify(cell_of(p, 14).has_tasks);
         verify(!cell_of(p, 15).has_tasks);
     }
-
-    Component {
-        id: backdrop
-
-        Rectangle {
-            width: 400
-            height: 800
-            color: Theme.background
-        }
-    }
-
-    // Both kinds of picker in both schemes, for review: today with a task, a later day selected,
-    // the days before the minimum faint.
-    function test_shots_data() {
-        return [{ tag: "light", scheme: 1 }, { tag: "dark", scheme: 2 }];
-    }
-
-    function test_shots(data) {
-        Theme.scheme = data.scheme;
-        Store.goal_save("", "Run", "", "#8c9a7c");
-        let task = Store.focus;
-        task.goal_id = Store.goals.get(0).id;
-        task.title = "Lap";
-        Store.add(task, 0, false);
-        Store.add(task, 3, false);
-        const back = createTemporaryObject(backdrop, test);
-        const free = createTemporaryObject(picker, back, { x: 24, y: 24, day: 3, minimum: -2 });
-        createTemporaryObject(picker, back, { x: 24, y: free.y + free.height + 24, day: 0, embedded: true });
-        wait(250);
-        verify(Harness.grab(back, "/work/notes/shots/goals-picker-" + data.tag + ".png"));
-        Theme.scheme = 0;
-    }
 }

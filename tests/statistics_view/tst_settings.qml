@@ -238,28 +238,4 @@ TestCase {
         Preferences.language = 1;
         Preferences.save();
     }
-
-    function test_screenshots_data() {
-        return [
-            { tag: "account-light", page: 0, theme: 1 }, { tag: "appearance-light", page: 1, theme: 1 },
-            { tag: "about-light", page: 2, theme: 1 }, { tag: "account-dark", page: 0, theme: 2 },
-            { tag: "appearance-dark", page: 1, theme: 2 }, { tag: "about-dark", page: 2, theme: 2 },
-            { tag: "appearance-german", page: 1, theme: 1, german: true },
-            { tag: "about-german", page: 2, theme: 2, german: true }
-        ];
-    }
-
-    // Grabs of each tab for looking at, written to /tmp/settings-*.png.
-    function test_screenshots(data) {
-        Preferences.theme = data.theme;
-        Preferences.language = data.german ? 2 : 1;
-        Preferences.save();
-        open(data.page);
-        wait(300);
-        verify(Harness.grab(test.window, "/tmp/settings-" + data.tag + ".png"));
-        test.window.showing_settings = false;
-        Preferences.theme = 0;
-        Preferences.language = 1;
-        Preferences.save();
-    }
 }

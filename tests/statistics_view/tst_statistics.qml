@@ -351,39 +351,4 @@ TestCase {
         v.width = Qt.binding(() => v.parent.width);
         v.height = Qt.binding(() => v.parent.height);
     }
-
-    function test_screenshots_data() {
-        return [
-            { tag: "week-light", scale: 0, theme: 1 }, { tag: "month-light", scale: 1, theme: 1 },
-            { tag: "year-light", scale: 2, theme: 1 }, { tag: "week-dark", scale: 0, theme: 2 },
-            { tag: "month-dark", scale: 1, theme: 2 }, { tag: "year-dark", scale: 2, theme: 2 },
-            { tag: "week-german", scale: 0, theme: 1, german: true },
-            { tag: "year-german", scale: 2, theme: 2, german: true }
-        ];
-    }
-
-    // Grabs of each scale for looking at, written to /tmp/statistics-*.png.
-    function test_screenshots(data) {
-        fixture();
-        Preferences.theme = data.theme;
-        Preferences.language = data.german ? 2 : 1;
-        Preferences.save();
-        const v = test.view;
-        v.scale = data.scale;
-        // The week before has both goals stacked.
-        if (data.scale === 0)
-            Store.statistics_turn(-1);
-        if (data.scale === 2) {
-            const map = findChild(v, "heat_map").item;
-            const cells = all(map, "heat_cell");
-            const hovered = v.period.squares.findIndex(s => s.month === 11 && s.day === 7);
-            mouseMove(cells[hovered], 5, 5);
-            tryCompare(map, "hovered", hovered);
-        }
-        wait(250);
-        verify(Harness.grab(test.window, "/tmp/statistics-" + data.tag + ".png"));
-        Preferences.theme = 0;
-        Preferences.language = 1;
-        Preferences.save();
-    }
 }
