@@ -59,10 +59,14 @@ void describe(is<Routine> auto& routine, auto& visit) {
     visit("deleted", routine.deleted);
 }
 
-// The weekday is later used as a shift amount; anything outside Monday..Sunday is refused here.
+// The weekday is later used as a shift amount.
+bool valid_weekday(std::int16_t weekday) {
+    return weekday >= 0 && weekday <= 6;
+}
+
 // An unknown `repeat` is kept: the rules treat it as a routine that never falls on a day.
 bool check(const Routine& routine) {
-    return routine.weekday >= 0 && routine.weekday <= 6;
+    return valid_weekday(routine.weekday);
 }
 
 void describe(is<Changes> auto& changes, auto& visit) {

@@ -57,6 +57,9 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
+// Weekdays run from 0 Monday to 6 Sunday; a routine with any other weekday is refused wherever one is read.
+bool valid_weekday(std::int16_t weekday);
+
 // A routine row without its dirty flag; `variants` holds one element per stored line.
 struct Routine {
     QUuid id;

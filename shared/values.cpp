@@ -10,7 +10,16 @@ namespace shared {
 namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
+constexpr std::int64_t nanos_per_second = 1'000'000'000;
+constexpr std::int64_t seconds_per_day = 86'400;
+const std::int64_t first_day_number = date::sys_days { first_year / 1 / 1 }.time_since_epoch().count();
+const std::int64_t last_day_number = date::sys_days { last_year / 12 / 31 }.time_since_epoch().count();
 
+// Division rounded toward negative infinity.
+std::int64_t floor_div(std::int64_t value, std::int64_t divisor) {
+    const std::int64_t quotient = value / divisor;
+    return value % divisor < 0 ? quotient - 1 : quotient;
+}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -119,6 +128,45 @@ std::optional<std::int64_t> read_offset(std::string_view text, std::size_t& pos)
 
 } // namespace
 
+bool representable(Day day) {
+    return day.ok() && day.year() >= first_year && day.year() <= last_year;
+}
+
+bool representable(Timestamp time) {
+    const std::int64_t days = parts(time).days;
+    return days >= first_day_number && days <= last_day_number;
+}
+
+std::optional<Timestamp> instant(std::int64_t seconds, std::int64_t nanos) {
+    // The day first: within the range, seconds and nanoseconds cannot overflow.
+    const std::int64_t days = floor_div(seconds, seconds_per_day);
+    if (days < first_day_number || days > last_day_number || nanos < 0 || nanos >= nanos_per_second)
+        return std::nullopt;
+    return Timestamp { std::chrono::nanoseconds { seconds * nanos_per_second + nanos } };
+}
+
+Parts parts(Timestamp time) {
+    const std::int64_t count = time.time_since_epoch().count();
+    const std::int64_t seconds = floor_div(count, nanos_per_second);
+    const std::int64_t days = floor_div(seconds, seconds_per_day);
+    return Parts { days, seconds - days * seconds_per_day, count - seconds * nanos_per_second };
+}
+
+date::sys_seconds floor_seconds(Timestamp time) {
+    return date::sys_seconds { std::chrono::seconds { floor_div(time.time_since_epoch().count(), nanos_per_second) } };
+}
+
+std::int64_t seconds_between(Timestamp start, Timestamp end) {
+    // Seconds and their fractions apart: the whole seconds of any two instants differ by less than 2^35.
+    const std::int64_t seconds = (floor_seconds(end) - floor_seconds(start)).count();
+    const std::int64_t fraction = parts(end).nanosecond - parts(start).nanosecond;
+    if (seconds > 0 && fraction < 0)
+        return seconds - 1;
+    if (seconds < 0 && fraction > 0)
+        return seconds + 1;
+    return seconds;
+}
+
 int hex_value(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -129,23 +177,28 @@ int hex_value(char c) {
     return -1;
 }
 
-std::optional<QUuid> parse_uuid(std::string_view text) {
+bool is_uuid(std::string_view text) {
     if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? text[i] != '-' : hex_value(text[i]) < 0)
+            return false;
+    }
+    return true;
+}
+
+std::optional<QUuid> parse_uuid(std::string_view text) {
+    if (!is_uuid(text))
         return std::nullopt;
     std::array<char, 16> bytes {};
     std::size_t byte = 0;
     for (std::size_t i = 0; i < text.size();) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-')
-                return std::nullopt;
+        if (text[i] == '-') {
             ++i;
             continue;
         }
-        int high = hex_value(text[i]);
-        int low = hex_value(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes[byte++] = static_cast<char>(high << 4 | low);
+        bytes[byte++] = static_cast<char>(hex_value(text[i]) << 4 | hex_value(text[i + 1]));
         i += 2;
     }
     return QUuid::fromRfc4122(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -166,7 +219,7 @@ std::string uuid_text(const QUuid& id) {
 }
 
 std::string fraction_text(Timestamp time) {
-    auto nanos = (time - std::chrono::floor<std::chrono::seconds>(time)).count();
+    const std::int64_t nanos = parts(time).nanosecond;
     if (nanos == 0)
         return {};
     std::string text = ".";
@@ -188,23 +241,23 @@ std::string day_text(Day day) {
 std::optional<Day> parse_day(std::string_view text) {
     std::size_t pos = 0;
     auto day = read_day(text, pos);
-    if (!day || pos != text.size())
+    if (!day || pos != text.size() || !representable(*day))
         return std::nullopt;
     return day;
 }
 
 std::string rfc3339(Timestamp time) {
-    auto days = std::chrono::floor<date::days>(time);
-    date::hh_mm_ss<std::chrono::nanoseconds> clock { time - days };
+    // The time of day in whole seconds, as storage writes it: nothing here can overflow at the ends of the range.
+    const Parts split = parts(time);
     std::string text;
     text.reserve(30);
-    append_day(text, Day { days });
+    append_day(text, Day { date::sys_days { date::days { static_cast<int>(split.days) } } });
     text += 'T';
-    append_padded(text, clock.hours().count(), 2);
+    append_padded(text, split.second / 3600, 2);
     text += ':';
-    append_padded(text, clock.minutes().count(), 2);
+    append_padded(text, split.second / 60 % 60, 2);
     text += ':';
-    append_padded(text, clock.seconds().count(), 2);
+    append_padded(text, split.second % 60, 2);
     text += fraction_text(time);
     text += 'Z';
     return text;
@@ -252,14 +305,10 @@ std::optional<Timestamp> parse_rfc3339(std::string_view text) {
             return std::nullopt;
     }
 
-    // Four-digit years reach beyond what nanoseconds since 1970 hold in 64 bits.
-    std::int64_t total_seconds = date::sys_days { *day }.time_since_epoch().count() * std::int64_t { 86400 }
+    // Four-digit years reach beyond what nanoseconds since 1970 hold in 64 bits; `instant` keeps to the range.
+    const std::int64_t total_seconds = date::sys_days { *day }.time_since_epoch().count() * seconds_per_day
         + hours * 3600 + minutes * 60 + seconds - *offset;
-    std::int64_t total = 0;
-    if (__builtin_mul_overflow(total_seconds, std::int64_t { 1'000'000'000 }, &total)
-        || __builtin_add_overflow(total, nanos, &total))
-        return std::nullopt;
-    return Timestamp { std::chrono::nanoseconds { total } };
+    return instant(total_seconds, nanos);
 }
 
 } // namespace shared

@@ -3,6 +3,7 @@
 // Value types shared by the stored records and the wire records.
 
 #include <chrono>
+#include <cstdint>
 #include <date/date.h>
 #include <optional>
 #include <string>
@@ -18,8 +19,41 @@ using Timestamp = std::chrono::sys_time<std::chrono::nanoseconds>;
 // A calendar date without time or zone.
 using Day = date::year_month_day;
 
+// The days and instants that every part of the program holds alike: the wire reader, storage and the views.
+// Whole years inside what nanoseconds since 1970 hold in 64 bits (1677-09-21 to 2262-04-11), so that a local
+// midnight, a zone offset or a few weeks beside any of them is still an instant.
+inline constexpr date::year first_year { 1678 };
+inline constexpr date::year last_year { 2261 };
+
+// Whether a valid date lies within first_year..last_year.
+bool representable(Day day);
+
+// Whether an instant's date in UTC is representable.
+bool representable(Timestamp time);
+
+// The instant `seconds` and `nanos` (0..999,999,999) after 1970 UTC; none when it is not representable.
+std::optional<Timestamp> instant(std::int64_t seconds, std::int64_t nanos);
+
+// An instant taken apart by integer division alone, so that no step can overflow at either end of the range:
+// days since 1970, the second of that day and the nanosecond of that second (both never negative).
+struct Parts {
+    std::int64_t days = 0;
+    std::int64_t second = 0;
+    std::int64_t nanosecond = 0;
+};
+Parts parts(Timestamp time);
+
+// The instant rounded down to whole seconds.
+date::sys_seconds floor_seconds(Timestamp time);
+
+// Whole seconds from start to end, truncated toward zero; any two instants, without overflow.
+std::int64_t seconds_between(Timestamp start, Timestamp end);
+
 // The value of one hexadecimal digit of either case, or -1.
 int hex_value(char c);
+
+// Whether the text is a UUID as parse_uuid reads it; no value is made.
+bool is_uuid(std::string_view text);
 
 // Strict UUID reading: exactly 36 characters, 8-4-4-4-12 hexadecimal digits (either case) joined by "-".
 std::optional<QUuid> parse_uuid(std::string_view text);
@@ -30,14 +64,15 @@ std::string uuid_text(const QUuid& id);
 // The sub-second part as "", ".mmm", ".uuuuuu" or ".nnnnnnnnn": the fewest of 3, 6 or 9 digits that hold it exactly.
 std::string fraction_text(Timestamp time);
 
-// "YYYY-MM-DD"; reading accepts only that form (and a valid date).
+// "YYYY-MM-DD"; reading accepts only that form of a representable date.
 std::string day_text(Day day);
 std::optional<Day> parse_day(std::string_view text);
 
 // RFC 3339 in UTC: "YYYY-MM-DDTHH:MM:SS[.fff|.ffffff|.fffffffff]Z".
 std::string rfc3339(Timestamp time);
 
-// RFC 3339 with any offset (Z, z, UTC in any case, ±HH:MM, ±HH MM, ±HHMM, blanks before it), converted to UTC.
+// RFC 3339 with any offset (Z, z, UTC in any case, ±HH:MM, ±HH MM, ±HHMM, blanks before it), converted to UTC;
+// none unless the instant is representable.
 std::optional<Timestamp> parse_rfc3339(std::string_view text);
 
 } // namespace shared

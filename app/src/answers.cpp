@@ -60,10 +60,4 @@ int month_offset(shared::Day today, shared::Day target)
     return 12 * (int(target.year()) - int(today.year())) + (int(unsigned(target.month())) - int(unsigned(today.month())));
 }
 
-bool representable(shared::Day day)
-{
-    // Nanosecond timestamps hold 1677-09-21 .. 2262-04-11; keep whole years inside with a margin.
-    return day.ok() && day.year() >= date::year(1678) && day.year() <= date::year(2261);
-}
-
 } // namespace answers

@@ -19,7 +19,4 @@ int palette_index(const QColor& color);
 // Months from the current month to the month of `target`.
 int month_offset(shared::Day today, shared::Day target);
 
-// Whether a day or month offset from the views lands on a date every part of the program can hold.
-bool representable(shared::Day day);
-
 } // namespace answers

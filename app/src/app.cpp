@@ -60,7 +60,7 @@ std::optional<shared::Day> offset_day(int days)
     if (std::abs(static_cast<long long>(days)) > 200000)
         return std::nullopt;
     const auto day = app::add_days(today, days);
-    return answers::representable(day) ? std::optional(day) : std::nullopt;
+    return shared::representable(day) ? std::optional(day) : std::nullopt;
 }
 
 } // namespace

@@ -36,20 +36,8 @@ int clamp_int(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
-// Whole seconds and the non-negative nanoseconds within the second of an instant.
-std::pair<std::int64_t, std::int64_t> split(Timestamp time) {
-    const std::int64_t count = time.time_since_epoch().count();
-    std::int64_t seconds = count / nanos_per_second;
-    std::int64_t fraction = count % nanos_per_second;
-    if (fraction < 0) {
-        fraction += nanos_per_second;
-        --seconds;
-    }
-    return { seconds, fraction };
-}
-
 std::int64_t tracked_seconds(Timestamp start, Timestamp end) {
-    return std::max<std::int64_t>(0, seconds_between(start, end));
+    return std::max<std::int64_t>(0, shared::seconds_between(start, end));
 }
 
 // The first day of the month the day picker shows; none outside the calendar.
@@ -314,18 +302,6 @@ ui::Block block(const models::Entry& entry, const Inputs& in, const Tables& tabl
 
 } // namespace
 
-std::int64_t seconds_between(Timestamp start, Timestamp end) {
-    const auto [start_s, start_f] = split(start);
-    const auto [end_s, end_f] = split(end);
-    const std::int64_t seconds = end_s - start_s;
-    const std::int64_t fraction = end_f - start_f;
-    if (seconds > 0 && fraction < 0)
-        return seconds - 1;
-    if (seconds < 0 && fraction > 0)
-        return seconds + 1;
-    return seconds;
-}
-
 Timestamp entries_start(const Inputs& in) {
     const Day first = statistics::first_day(in.today, in.sunday, in.statistics_offset);
     return app::day_start(std::min(in.shown_day, first), in.tz);
@@ -566,12 +542,12 @@ bool stale(const Clock& clock, Timestamp now, const date::time_zone* tz) {
 }
 
 std::chrono::milliseconds tick_delay(const Clock& clock, Timestamp now) {
-    std::int64_t fraction = split(now).second;
+    std::int64_t fraction = shared::parts(now).nanosecond;
     if (clock.started) {
         // The sub-second part of the running clock; a start in the future has none.
         if (*clock.started > now)
             fraction = 0;
-        else if ((fraction -= split(*clock.started).second) < 0)
+        else if ((fraction -= shared::parts(*clock.started).nanosecond) < 0)
             fraction += nanos_per_second;
     }
     const std::int64_t ms = std::min<std::int64_t>(fraction / 1'000'000, 999);

@@ -100,9 +100,6 @@ struct Tick {
 inline constexpr std::string_view palette_colors[]
     = { "#8c9a7c", "#7d8b9c", "#b8876c", "#b9a27a", "#9a8a9c", "#7f9a96" };
 
-// Whole seconds from start to end, truncated toward zero; any two timestamps, without overflow.
-std::int64_t seconds_between(shared::Timestamp start, shared::Timestamp end);
-
 // First instant of the entries a refresh loads: local midnight of the earlier of the shown day and the first day
 // of the statistics.
 shared::Timestamp entries_start(const Inputs& in);

@@ -21,18 +21,6 @@ shared::Day add_days(shared::Day day, std::int64_t count) {
     return shared::Day { Days { day } + date::days { static_cast<int>(count) } };
 }
 
-// Whole seconds from start to end, truncated toward zero and never negative. Works on the second and
-// sub-second parts apart, so that instants far apart cannot overflow the nanosecond count.
-std::int64_t seconds_between(shared::Timestamp start, shared::Timestamp end) {
-    const auto start_s = std::chrono::floor<std::chrono::seconds>(start);
-    const auto end_s = std::chrono::floor<std::chrono::seconds>(end);
-    const std::int64_t whole = (end_s - start_s).count();
-    const auto sub = (end - end_s) - (start - start_s);
-    if (whole < 0 || (whole == 0 && sub.count() <= 0))
-        return 0;
-    return sub.count() < 0 ? whole - 1 : whole;
-}
-
 // The goal index of an entry's task, when both the task and its goal are known.
 std::optional<std::size_t> goal_index(std::span<const Goal> goals,
     const std::unordered_map<std::string, std::string>& tasks, const std::string& task_id) {
@@ -217,10 +205,11 @@ Result compute(std::span<const Goal> goals, std::span<const models::Entry> entri
         const auto g = goal_index(goals, tasks, entry.task_id);
         if (!g)
             continue;
-        const auto local = zone->to_local(std::chrono::floor<std::chrono::seconds>(entry.started_at));
+        const auto local = zone->to_local(shared::floor_seconds(entry.started_at));
         const shared::Day day { date::floor<date::days>(local) };
         const auto number = day_number(day);
-        const auto seconds = seconds_between(entry.started_at, entry.ended_at.value_or(now));
+        const auto seconds
+            = std::max<std::int64_t>(0, shared::seconds_between(entry.started_at, entry.ended_at.value_or(now)));
         const float hours = static_cast<float>(seconds) / 3600.0f;
 
         if (goals[*g].included)

@@ -58,9 +58,8 @@ struct Heatmap {
     int weeks = 0;
 };
 
-// Earliest year the periods reach back to: a nanosecond Timestamp starts in September 1677, so local midnight
-// of any day of this year (and of the week before it) can still be loaded.
-inline constexpr int earliest_year = 1678;
+// Earliest year the periods reach back to: the first representable year.
+inline constexpr int earliest_year = int(shared::first_year);
 
 // First day of the week holding the day; Sunday weeks start on Sunday.
 shared::Day week_start(shared::Day day, bool sunday);

@@ -118,30 +118,6 @@ TEST(Tick, StaleOnceTheLocalDateChanges) {
     EXPECT_TRUE(refresh::stale(clock, at(today, 0, 0) + 24h + 30min, berlin()));
 }
 
-TEST(Tick, WholeSecondsTruncateTowardZeroOverTheWholeRange) {
-    using T = Timestamp;
-    struct Case {
-        const char* name;
-        T start;
-        T end;
-        std::int64_t seconds;
-    };
-    const T zero {};
-    const Case cases[] = {
-        { "1.5 s", zero, zero + 1500ms, 1 },
-        { "-1.5 s", zero + 1500ms, zero, -1 },
-        { "0.9 s back over 0", zero + 400ms, zero - 500ms, 0 },
-        { "fraction wraps", zero + 800ms, zero + 2s + 100ms, 1 },
-        { "before 1970", zero - 10s - 200ms, zero - 100ms, 10 },
-        { "earliest to latest", T::min(), T::max(), 18446744073 },
-        { "latest to earliest", T::max(), T::min(), -18446744073 },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(refresh::seconds_between(c.start, c.end), c.seconds);
-    }
-}
-
 TEST(Tick, BaseCountsOnlyEndedEntries) {
     const auto make = [](Timestamp start, std::optional<Timestamp> end) {
         models::Entry e;

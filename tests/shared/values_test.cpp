@@ -8,6 +8,7 @@ namespace {
 
 using test::at;
 using test::on;
+using namespace std::chrono_literals;
 
 TEST(Uuid, ReadsEitherCaseAndWritesLowerCase) {
     for (auto text : { "3f2504e0-4f89-11d3-9a0c-0305e82c3301", "3F2504E0-4F89-11D3-9A0C-0305E82C3301",
@@ -46,7 +47,11 @@ TEST(Day, ReadsOnlyTheWrittenFormOfValidDates) {
     const Case cases[] = {
         { "2026-11-23", on(2026, 11, 23) },
         { "2024-02-29", on(2024, 2, 29) },
-        { "0001-01-01", on(1, 1, 1) },
+        { "1678-01-01", on(1678, 1, 1) }, // the representable years' edges
+        { "2261-12-31", on(2261, 12, 31) },
+        { "1677-12-31", std::nullopt },
+        { "2262-01-01", std::nullopt },
+        { "0001-01-01", std::nullopt },
         { "2026-02-29", std::nullopt },
         { "2026-13-01", std::nullopt },
         { "2026-00-10", std::nullopt },
@@ -128,6 +133,81 @@ TEST(Timestamp, RefusesMalformedTimes) {
              "1000-01-01T00:00:00Z", " 2026-11-23T10:00:00Z", "2026-11-23T10:00:00UT", "" }) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parse_rfc3339(text));
+    }
+}
+
+TEST(Timestamp, ReadingKeepsToTheRepresentableYearsAfterTheOffset) {
+    struct Case {
+        const char* text;
+        std::optional<Timestamp> time;
+    };
+    const Case cases[] = {
+        { "1678-01-01T00:00:00Z", at(1678, 1, 1, 0, 0, 0) },
+        { "2261-12-31T23:59:59.999999999Z", at(2261, 12, 31, 23, 59, 59, 999'999'999) },
+        { "1678-01-01T01:00:00+01:00", at(1678, 1, 1, 0, 0, 0) },
+        { "2261-12-31T22:59:59-01:00", at(2261, 12, 31, 23, 59, 59) },
+        { "1677-12-31T23:59:59.999999999Z", std::nullopt },
+        { "2262-01-01T00:00:00Z", std::nullopt },
+        { "1678-01-01T00:59:59+01:00", std::nullopt },
+        { "2261-12-31T23:00:00-01:00", std::nullopt },
+        { "2261-12-31T23:59:60Z", std::nullopt }, // a leap second rolls over into the next year
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto time = parse_rfc3339(c.text);
+        EXPECT_EQ(time, c.time);
+        if (time) {
+            EXPECT_TRUE(representable(*time));
+        }
+    }
+}
+
+// Whatever instant a caller holds, writing it takes no step that overflows.
+TEST(Timestamp, EveryInstantIsWrittenWholeSecondsFirst) {
+    struct Case {
+        Timestamp time;
+        const char* text;
+        bool representable;
+    };
+    const Case cases[] = {
+        { Timestamp::min(), "1677-09-21T00:12:43.145224192Z", false },
+        { Timestamp::max(), "2262-04-11T23:47:16.854775807Z", false },
+        { at(1678, 1, 1, 0, 0, 0), "1678-01-01T00:00:00Z", true },
+        { at(1678, 1, 1, 0, 0, 0) - 1ns, "1677-12-31T23:59:59.999999999Z", false },
+        { at(2261, 12, 31, 23, 59, 59, 999'999'999), "2261-12-31T23:59:59.999999999Z", true },
+        { at(2262, 1, 1, 0, 0, 0), "2262-01-01T00:00:00Z", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(rfc3339(c.time), c.text);
+        EXPECT_EQ(representable(c.time), c.representable);
+        EXPECT_EQ(parse_rfc3339(c.text).has_value(), c.representable);
+    }
+    EXPECT_EQ(floor_seconds(Timestamp::min()).time_since_epoch().count(), -9'223'372'037);
+    EXPECT_EQ(parts(Timestamp {} - 1ns).second, 86'399);
+}
+
+TEST(Timestamp, WholeSecondsBetweenTruncateTowardZeroOverTheWholeRange) {
+    using T = Timestamp;
+    struct Case {
+        const char* name;
+        T start;
+        T end;
+        std::int64_t seconds;
+    };
+    const T zero {};
+    const Case cases[] = {
+        { "1.5 s", zero, zero + 1500ms, 1 },
+        { "-1.5 s", zero + 1500ms, zero, -1 },
+        { "0.9 s back over 0", zero + 400ms, zero - 500ms, 0 },
+        { "fraction wraps", zero + 800ms, zero + 2s + 100ms, 1 },
+        { "before 1970", zero - 10s - 200ms, zero - 100ms, 10 },
+        { "earliest to latest", T::min(), T::max(), 18446744073 },
+        { "latest to earliest", T::max(), T::min(), -18446744073 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(seconds_between(c.start, c.end), c.seconds);
     }
 }
 

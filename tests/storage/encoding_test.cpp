@@ -64,6 +64,37 @@ TEST(Encoding, UnreadableTimestampIsAnError) {
     }
 }
 
+// The same years as the wire reader's: what one accepts the other stores and reads back.
+TEST(Encoding, ReadsOnlyRepresentableDaysAndTimes) {
+    const auto first = shared::Timestamp(date::sys_days(day(1678, 1, 1)).time_since_epoch());
+    const auto last = shared::Timestamp(date::sys_days(day(2262, 1, 1)).time_since_epoch()) - 1ns;
+    struct Case {
+        const char* text;
+        std::optional<shared::Timestamp> time;
+    };
+    const Case cases[] = {
+        { "1678-01-01 00:00:00", first },
+        { "2261-12-31 23:59:59.999999999", last },
+        { "2261-12-31T23:59:59.999999999+14:00", last }, // the offset is ignored
+        { "1677-12-31 23:59:59.999999999", std::nullopt },
+        { "2262-01-01 00:00:00", std::nullopt },
+        { "2333937.5", first }, // Julian days
+        { "2333937.4999", std::nullopt },
+        { "2547238.5", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto time = database::parse_timestamp(c.text);
+        EXPECT_EQ(time ? std::optional(*time) : std::nullopt, c.time);
+    }
+    EXPECT_EQ(database::timestamp_text(first), "1678-01-01 00:00:00");
+    EXPECT_EQ(database::timestamp_text(last), "2261-12-31 23:59:59.999999999");
+    EXPECT_EQ(database::timestamp_text(shared::Timestamp::min()), "1677-09-21 00:12:43.145224192");
+    EXPECT_TRUE(database::parse_date("2261-12-31"));
+    EXPECT_FALSE(database::parse_date("2262-01-01"));
+    EXPECT_FALSE(database::parse_date("1677-12-31"));
+}
+
 TEST(Encoding, DateReadsOnlyItsOneForm) {
     EXPECT_EQ(ok(database::parse_date("2026-12-12")), day(2026, 12, 12));
     for (const char* text : { "2026-12-12 00:00:00", "2026-2-1", "2026-02-30", "" }) {

@@ -1,4 +1,5 @@
 #include "app/src/database/statements.h"
+#include "app/src/models/routine_sync.h"
 #include "app/src/sync/cycle.h"
 #include "tests/storage/storage.h"
 #include "tests/sync/server.h"
@@ -164,6 +165,111 @@ TEST_F(Cycle, AnAnswerThatDoesNotDecodeChangesNothing) {
         EXPECT_EQ(ok(statements::preference_query(db, "cursor")), "3");
         EXPECT_EQ(ok(statements::preference_query(db, "synced_at")), std::nullopt);
     }
+}
+
+// Every day and time of a reply at and just past the edges of the representable years: a reply holding one
+// value beyond them is refused whole like any reply that does not decode; one at the edge is merged and reads
+// back unchanged.
+TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
+    sync_test::Server server;
+    server.add_user("ada@example.org", "correct horse");
+    sync::Client client(server.base(), server.session_for("ada@example.org").refresh_token);
+
+    // One row of each table; every day and time field holds a marker that a case replaces.
+    const std::string task_id = "00000000-0000-4000-8000-0000000000a2";
+    shared::sync::SyncResponse reply;
+    reply.cursor = 9;
+    reply.changes.goals.push_back(*shared::sync::from(goal(goal_b, "received", "2001-01-01 00:00:01", false)));
+    auto received_task = task(task_id, "received", "2001-01-01 00:00:02", false);
+    received_task.day = storage_test::day(2001, 1, 2);
+    received_task.due = storage_test::day(2001, 1, 3);
+    received_task.completed_at = at("2001-01-01 00:00:03");
+    reply.changes.tasks.push_back(*shared::sync::from(received_task));
+    models::Entry entry { .id = "00000000-0000-4000-8000-0000000000e1",
+        .task_id = task_id,
+        .started_at = at("2001-01-01 00:00:04"),
+        .ended_at = at("2001-01-01 00:00:05"),
+        .updated_at = at("2001-01-01 00:00:06") };
+    reply.changes.entries.push_back(*shared::sync::from(entry));
+    models::Routine routine { .id = "00000000-0000-4000-8000-0000000000f1",
+        .goal_id = goal_b,
+        .title = "r",
+        .updated_at = at("2001-01-01 00:00:07"),
+        .weekdays = 1,
+        .day = storage_test::day(2001, 1, 4) };
+    reply.changes.routines.push_back(*shared::sync::from(routine));
+    const std::string body = shared::to_json(reply);
+
+    const std::vector<std::string> times { "2001-01-01T00:00:01Z", "2001-01-01T00:00:02Z", "2001-01-01T00:00:03Z",
+        "2001-01-01T00:00:04Z", "2001-01-01T00:00:05Z", "2001-01-01T00:00:06Z", "2001-01-01T00:00:07Z" };
+    const std::vector<std::string> days { "2001-01-02", "2001-01-03", "2001-01-04" };
+    struct Value {
+        std::string text;
+        bool accepted;
+    };
+    const std::vector<Value> time_values {
+        { "1678-01-01T00:00:00Z", true },
+        { "2261-12-31T23:59:59.999999999Z", true },
+        { "1678-01-01T01:00:00+01:00", true },
+        { "1677-12-31T23:59:59.999999999Z", false },
+        { "2262-01-01T00:00:00Z", false },
+        { "1678-01-01T00:59:59+01:00", false },
+        { "2261-12-31T23:00:00-01:00", false },
+        { "1677-09-21T00:12:43.145224192Z", false }, // the ends of nanoseconds since 1970 in 64 bits
+        { "2262-04-11T23:47:16.854775807Z", false },
+        { "2262-04-11T23:47:16.854775808Z", false },
+        { "9999-12-31T23:59:59Z", false },
+    };
+    const std::vector<Value> day_values {
+        { "1678-01-01", true },
+        { "2261-12-31", true },
+        { "1677-12-31", false },
+        { "2262-01-01", false },
+        { "0000-01-01", false },
+        { "9999-12-31", false },
+    };
+
+    local.run("PRAGMA synchronous = OFF");
+    int cursor = 3;
+    const auto run = [&](const std::string& marker, const Value& value) {
+        SCOPED_TRACE(marker + " := " + value.text);
+        std::string hostile = body;
+        const auto at_marker = hostile.find(marker);
+        ASSERT_NE(at_marker, std::string::npos);
+        hostile.replace(at_marker, marker.size(), value.text);
+
+        local.run("DELETE FROM goals; DELETE FROM tasks; DELETE FROM entries; DELETE FROM routines");
+        auto& c = db;
+        ok(statements::goal_replace(c, goal(goal_a, "dirty", t0, true)));
+        const auto stored_cursor = std::to_string(++cursor);
+        ok(statements::preference_replace(c, "cursor", stored_cursor));
+        server.script("POST", "/sync", { 200, hostile });
+        auto done = cycle(c, client, at(t2));
+        if (!value.accepted) {
+            ASSERT_FALSE(done);
+            EXPECT_EQ(done.error(), sync::Error::status(200));
+            EXPECT_TRUE(ok(statements::goal_query(c, goal_a))->dirty);
+            EXPECT_EQ(ok(statements::preference_query(c, "cursor")), stored_cursor);
+            EXPECT_EQ(ok(statements::goal_query(c, goal_b)), std::nullopt);
+            return;
+        }
+        ASSERT_TRUE(done);
+        EXPECT_FALSE(ok(statements::goal_query(c, goal_a))->dirty);
+        // What the wire reader took is what storage gives back.
+        const auto expected = *shared::from_json<shared::sync::SyncResponse>(hostile);
+        EXPECT_EQ(*shared::sync::from(*ok(statements::goal_query(c, goal_b))), expected.changes.goals[0]);
+        EXPECT_EQ(*shared::sync::from(*ok(statements::task_query(c, task_id))), expected.changes.tasks[0]);
+        const auto entries = ok(statements::task_entries_query(c, task_id));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(*shared::sync::from(entries[0]), expected.changes.entries[0]);
+        EXPECT_EQ(*shared::sync::from(*ok(statements::routine_query(c, routine.id))), expected.changes.routines[0]);
+    };
+    for (const auto& marker : times)
+        for (const auto& value : time_values)
+            run(marker, value);
+    for (const auto& marker : days)
+        for (const auto& value : day_values)
+            run(marker, value);
 }
 
 TEST(SyncConvergence, TwoDevicesEndWithTheSameRows) {

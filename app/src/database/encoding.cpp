@@ -1,5 +1,6 @@
 #include "app/src/database/encoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -10,12 +11,6 @@
 namespace database {
 
 namespace {
-
-using std::chrono::nanoseconds;
-using std::chrono::seconds;
-
-// Whole seconds that fit a nanosecond count of 64 bits on either side of the epoch, with a margin.
-constexpr std::int64_t limit_seconds = 9'223'372'035;
 
 // Reads exactly `count` decimal digits at `at`, advancing it.
 std::optional<int> digits(std::string_view text, std::size_t& at, std::size_t count) {
@@ -45,9 +40,7 @@ std::optional<shared::Timestamp> from_parts(
         return std::nullopt;
     const std::int64_t total = static_cast<std::int64_t>(date::sys_days(day).time_since_epoch().count()) * 86'400
         + hours * 3'600 + minutes * 60 + secs;
-    if (total > limit_seconds || total < -limit_seconds)
-        return std::nullopt;
-    return shared::Timestamp(seconds(total)) + nanoseconds(nanos);
+    return shared::instant(total, nanos);
 }
 
 std::optional<shared::Timestamp> calendar_form(std::string_view text) {
@@ -115,32 +108,24 @@ std::optional<shared::Timestamp> julian_form(std::string_view text) {
         return std::nullopt;
     constexpr double unix_epoch = 2'440'587.5;
     const double since = (days - unix_epoch) * 86'400.0;
-    if (!(std::fabs(since) < static_cast<double>(limit_seconds)))
+    // Far beyond the range: the casts below would be undefined; `instant` decides at the range's edge.
+    if (!(std::fabs(since) < 1e12))
         return std::nullopt;
     const double whole = std::floor(since);
-    const auto nanos = static_cast<std::int64_t>((since - whole) * 1e9);
-    return shared::Timestamp(seconds(static_cast<std::int64_t>(whole))) + nanoseconds(nanos);
+    const auto nanos = std::min<std::int64_t>(static_cast<std::int64_t>((since - whole) * 1e9), 999'999'999);
+    return shared::instant(static_cast<std::int64_t>(whole), nanos);
 }
 
 } // namespace
 
 std::string timestamp_text(shared::Timestamp time) {
-    // Integer division only: converting whole days back to nanoseconds could overflow near the range's ends.
-    const std::int64_t nanos = time.time_since_epoch().count();
-    std::int64_t secs = nanos / 1'000'000'000;
-    if (nanos % 1'000'000'000 < 0)
-        --secs;
-    std::int64_t days = secs / 86'400;
-    std::int64_t clock = secs % 86'400;
-    if (clock < 0) {
-        --days;
-        clock += 86'400;
-    }
-    const date::year_month_day ymd { date::sys_days(date::days(days)) };
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld", static_cast<int>(ymd.year()),
-        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<long long>(clock / 3600),
-        static_cast<long long>(clock / 60 % 60), static_cast<long long>(clock % 60));
+    const shared::Parts split = shared::parts(time);
+    const date::year_month_day ymd { date::sys_days(date::days(static_cast<int>(split.days))) };
+    const auto clock = static_cast<int>(split.second);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(ymd.year()),
+        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), clock / 3600, clock / 60 % 60,
+        clock % 60);
     return text + shared::fraction_text(time);
 }
 

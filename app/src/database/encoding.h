@@ -16,10 +16,11 @@ std::string timestamp_text(shared::Timestamp time);
 
 // The lenient reading of a stored TIMESTAMP: the date, a space or "T", HH:MM or HH:MM:SS with an optional
 // fraction, then nothing, "Z" or an offset (ignored: the clock time is kept); or a bare number as a Julian
-// day. Anything else, or a time beyond the representable range, fails with "Invalid datetime {text}".
+// day. Anything else, or a time that is not representable (shared::representable), fails with
+// "Invalid datetime {text}".
 Result<shared::Timestamp> parse_timestamp(std::string_view text);
 
-// "YYYY-MM-DD" only; anything else fails with "Invalid date {text}".
+// "YYYY-MM-DD" of a representable date only; anything else fails with "Invalid date {text}".
 Result<shared::Day> parse_date(std::string_view text);
 
 } // namespace database
