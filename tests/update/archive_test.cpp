@@ -45,6 +45,17 @@ TEST(Extract, RefusesEntriesThatLeaveTheFolder) {
         { "link up", zip({ symlink_to("Brindlow.app/l", "../../escaped") }), "links that lead out" },
         { "link absolute", zip({ symlink_to("Brindlow.app/l", "/etc/passwd") }), "links that lead out" },
         { "link to parent of root", zip({ symlink_to("top", "..") }), "links that lead out" },
+        { "link at the top level", zip({ symlink_to("Brindlow.app", "elsewhere") }), "links that lead out" },
+        { "link out of its top folder", zip({ symlink_to("Brindlow.app/l", "../Other.app") }), "links that lead out" },
+        // Each link alone stays inside; followed through the first, the second climbs out.
+        { "chain through a link", zip({ symlink_to("x/b", "."), symlink_to("x/a", "b/../b/../b/..") }),
+            "links that lead out" },
+        // The second link, unpacked later, changes where the first one leads.
+        { "chain made later",
+            zip({ symlink_to("Brindlow.app/a", "d/e/p/../../.."), symlink_to("Brindlow.app/d/e/p", "../..") }),
+            "Brindlow.app/a: links that lead out" },
+        { "loop", zip({ symlink_to("Brindlow.app/a", "b"), symlink_to("Brindlow.app/b", "a/x") }),
+            "links that lead out" },
         { "write through a link", zip({ symlink_to("Brindlow.app/l", "."), file("Brindlow.app/l/x", "x") }), "" },
         { "device node", device, "only files, folders and links" },
         { "not an archive", "plain text, not a zip", "" },
@@ -60,6 +71,62 @@ TEST(Extract, RefusesEntriesThatLeaveTheFolder) {
         for (const auto& entry : fs::directory_iterator(root.path()))
             EXPECT_EQ(entry.path(), staging);
         EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "brindlow-update-escaped"));
+    }
+}
+
+TEST(Extract, FollowsChainsThatStayInsideTheBundle) {
+    const Folder root;
+    const auto staging = root.path() / "staging";
+    fs::create_directory(staging);
+    const auto archive = zip({
+        file("Brindlow.app/Contents/MacOS/brindlow", "new program", 0755),
+        symlink_to("Brindlow.app/Contents/Current", "MacOS"),
+        symlink_to("Brindlow.app/Contents/run", "Current/../Current/brindlow"),
+        symlink_to("Brindlow.app/Contents/MacOS/self", "."),
+    });
+    ASSERT_EQ(update::extract(archive, staging), std::nullopt);
+    EXPECT_EQ(read(staging / "Brindlow.app/Contents/run"), "new program");
+}
+
+TEST(Extract, RefusesArchivesBeyondTheLimits) {
+    const auto three = zip({ file("Brindlow.app/a", std::string(400, 'a')), file("Brindlow.app/b", std::string(400, 'b')),
+        file("Brindlow.app/c", std::string(200, 'c')) });
+    struct Case {
+        const char* name;
+        update::Limits limits;
+        const char* problem; // empty: unpacked
+    };
+    const std::vector<Case> cases = {
+        { "at both limits", { 1000, 3 }, "" },
+        { "a byte too many", { 999, 3 }, "Brindlow.app/c: unpacks to more than 999 bytes" },
+        { "an entry too many", { 1000, 2 }, "more than 2 entries" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Folder root;
+        const auto problem = update::extract(three, root.path(), c.limits);
+        EXPECT_EQ(problem.value_or(""), c.problem);
+    }
+    EXPECT_EQ(update::max_unpacked_bytes, 1u << 30);
+    EXPECT_EQ(update::max_entries, 100'000u);
+}
+
+TEST(Extract, ClearsGroupAndOtherWriteBits) {
+    const Folder root;
+    const auto archive = zip({
+        file("Brindlow.app/Contents/MacOS/brindlow", "new program", 0777),
+        file("Brindlow.app/Contents/Resources/shared.txt", "text", 0666),
+    });
+    // Folders that no entry names are made by the reader under the file-creation mask.
+    const auto mask = ::umask(0);
+    const auto problem = update::extract(archive, root.path());
+    ::umask(mask);
+    ASSERT_EQ(problem, std::nullopt);
+    for (const auto& [name, mode] : std::vector<std::pair<const char*, int>> { { "Brindlow.app", 0755 },
+             { "Brindlow.app/Contents/MacOS", 0755 }, { "Brindlow.app/Contents/MacOS/brindlow", 0755 },
+             { "Brindlow.app/Contents/Resources/shared.txt", 0644 } }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fs::status(root.path() / name).permissions() & fs::perms::all, fs::perms(mode));
     }
 }
 

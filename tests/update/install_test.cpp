@@ -1,5 +1,6 @@
 #include "app/src/update/install.h"
 #include "support.h"
+#include "tests/unprivileged/unprivileged.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -92,17 +93,21 @@ TEST(Replace, AnArchiveWithoutBrindlowAppPutsTheOldBundleBack) {
 }
 
 TEST(Replace, AnUnwritableFolderFailsBeforeAnythingChanges) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
     const Folder folder;
     const auto bundle = make_bundle(folder.path(), "old program");
     const auto before = tree(folder.path());
+    unprivileged::hand_over(folder.path());
     fs::permissions(folder.path(), fs::perms(0555));
 
-    const auto replaced = update::replace(bundle, "0.19.0", new_bundle_archive());
+    const auto problem = unprivileged::run([&] {
+        const auto replaced = update::replace(bundle, "0.19.0", new_bundle_archive());
+        return replaced ? std::string("replaced") : replaced.error();
+    });
     fs::permissions(folder.path(), fs::perms(0755));
-    ASSERT_FALSE(replaced);
-    EXPECT_EQ(replaced.error(), "create " + (folder.path() / ".Brindlow-0.19.0").string() + ": Permission denied");
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(*problem, "create " + (folder.path() / ".Brindlow-0.19.0").string() + ": Permission denied");
     EXPECT_EQ(tree(folder.path()), before);
 }
 

@@ -2,16 +2,19 @@
 
 #include "app/src/fatal.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <memory>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -32,6 +35,10 @@ struct WriteFree {
     void operator()(archive* a) const { archive_write_free(a); }
 };
 
+std::string too_large(const Limits& limits) {
+    return "unpacks to more than " + std::to_string(limits.bytes) + " bytes";
+}
+
 std::string archive_text(archive* a) {
     const char* text = archive_error_string(a);
     return text ? text : "unreadable archive";
@@ -50,29 +57,89 @@ std::optional<fs::path> inside(const char* name) {
     return path.lexically_normal();
 }
 
-// Whether a link at `place` (relative to the staging folder) with `target` resolves inside the folder.
-bool link_stays_inside(const fs::path& place, const char* target) {
-    if (!target || !*target)
+// Where `target`, read from the folder `at` (parts relative to `root`), really leads, judged on what is on disk:
+// followed part by part, a part that is a link on disk is replaced by its own target, so chains are followed
+// as the system follows them; parts that do not exist yet are taken as written. False when the walk climbs
+// below `floor` parts, meets an absolute target, or passes more than `max_link_hops` links (a loop).
+bool leads_inside(const fs::path& root, std::vector<fs::path> at, const fs::path& target, std::size_t floor) {
+    constexpr int max_link_hops = 40;
+    std::vector<fs::path> pending;
+    const auto push_front = [&](const fs::path& path) {
+        std::vector<fs::path> parts(path.begin(), path.end());
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    };
+    if (target.empty() || target.has_root_name() || target.has_root_directory())
         return false;
-    const fs::path to(target);
-    if (to.is_absolute() || to.has_root_name() || to.has_root_directory())
-        return false;
-    long depth = 0;
-    for (const auto& part : place.parent_path())
-        if (!part.empty() && part != ".")
-            ++depth;
-    for (const auto& part : to) {
+    push_front(target);
+    int hops = 0;
+    while (!pending.empty()) {
+        const fs::path part = pending.back();
+        pending.pop_back();
         if (part.empty() || part == ".")
             continue;
         if (part == "..") {
-            if (depth == 0)
+            if (at.size() <= floor)
                 return false;
-            --depth;
-        } else {
-            ++depth;
+            at.pop_back();
+            continue;
         }
+        at.push_back(part);
+        fs::path on_disk = root;
+        for (const auto& step : at)
+            on_disk /= step;
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(on_disk, error)))
+            continue;
+        const auto next = fs::read_symlink(on_disk, error);
+        if (error || ++hops > max_link_hops || next.empty() || next.has_root_name() || next.has_root_directory())
+            return false;
+        at.pop_back();
+        push_front(next);
     }
     return true;
+}
+
+// Whether the link at `place` (relative to `root`) with `target` leads inside the top-level folder that holds it:
+// only the bundle folder is moved into place. A link at the top level has no such folder.
+bool link_stays_inside(const fs::path& root, const fs::path& place, const char* target) {
+    if (!target || !*target)
+        return false;
+    std::vector<fs::path> at;
+    for (const auto& part : place.parent_path())
+        if (!part.empty() && part != ".")
+            at.push_back(part);
+    if (at.empty())
+        return false;
+    return leads_inside(root, std::move(at), fs::path(target), 1);
+}
+
+// After unpacking: every link judged again on the finished tree (a later entry can change where an earlier link
+// leads), and group and other write bits cleared, also on folders the reader made on its own.
+Problem settle(const fs::path& staging) {
+    std::error_code error;
+    fs::recursive_directory_iterator walk(staging, error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        const auto& path = walk->path();
+        const auto status = walk->symlink_status(error);
+        if (error)
+            break;
+        const auto relative = path.lexically_relative(staging);
+        if (fs::is_symlink(status)) {
+            std::error_code unreadable;
+            const auto target = fs::read_symlink(path, unreadable);
+            if (unreadable || !link_stays_inside(staging, relative, target.c_str()))
+                return relative.string() + ": links that lead out of the folder are refused";
+            continue;
+        }
+        const auto mode = status.permissions();
+        if ((mode & (fs::perms::group_write | fs::perms::others_write)) != fs::perms::none)
+            fs::permissions(path, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove, error);
+        if (error)
+            break;
+    }
+    if (error)
+        return staging.string() + ": " + error.message();
+    return std::nullopt;
 }
 
 Problem write_file(const fs::path& path, std::string_view bytes) {
@@ -134,7 +201,7 @@ Problem remove(const fs::path& folder) {
     return std::nullopt;
 }
 
-Problem extract(std::string_view bytes, const fs::path& folder) {
+Problem extract(std::string_view bytes, const fs::path& folder, Limits limits) {
     // The secure-links check looks at every part of the path, so the folder is given without any links.
     std::error_code resolved;
     const auto staging = fs::canonical(folder, resolved);
@@ -153,12 +220,16 @@ Problem extract(std::string_view bytes, const fs::path& folder) {
             | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
     archive_entry* entry = nullptr;
+    std::size_t entries = 0;
+    std::uint64_t unpacked = 0;
     while (true) {
         const int next = archive_read_next_header(in.get(), &entry);
         if (next == ARCHIVE_EOF)
             break;
         if (next < ARCHIVE_WARN)
             return archive_text(in.get());
+        if (++entries > limits.entries)
+            return "more than " + std::to_string(limits.entries) + " entries";
         const char* name = archive_entry_pathname(entry);
         const std::string shown = name ? name : "(unnamed)";
         const auto relative = inside(name);
@@ -178,9 +249,10 @@ Problem extract(std::string_view bytes, const fs::path& folder) {
                 return shown + ": links that lead out of the folder are refused";
             archive_entry_set_hardlink(entry, (staging / *target).c_str());
         }
-        if (type == AE_IFLNK && !link_stays_inside(*relative, archive_entry_symlink(entry)))
+        if (type == AE_IFLNK && !link_stays_inside(staging, *relative, archive_entry_symlink(entry)))
             return shown + ": links that lead out of the folder are refused";
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+        // No set-id bits, and nothing that others may change.
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         archive_entry_set_pathname(entry, (staging / *relative).c_str());
 
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
@@ -188,18 +260,27 @@ Problem extract(std::string_view bytes, const fs::path& folder) {
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
+        std::uint64_t extent = 0; // how far this file reaches, holes included
         int read = ARCHIVE_OK;
-        while ((read = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK)
+        while ((read = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            const auto start = static_cast<std::uint64_t>(std::max<la_int64_t>(offset, 0));
+            if (start > limits.bytes || size > limits.bytes - start)
+                return shown + ": " + too_large(limits);
+            extent = std::max<std::uint64_t>(extent, start + size);
+            if (extent > limits.bytes - unpacked)
+                return shown + ": " + too_large(limits);
             if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN)
                 return shown + ": " + archive_text(out.get());
+        }
         if (read != ARCHIVE_EOF)
             return shown + ": " + archive_text(in.get());
+        unpacked += extent;
         if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
             return shown + ": " + archive_text(out.get());
     }
     if (archive_write_close(out.get()) < ARCHIVE_WARN)
         return archive_text(out.get());
-    return std::nullopt;
+    return settle(staging);
 }
 
 Result<Replaced> replace(const fs::path& bundle, const std::string& version, std::string_view archive) {

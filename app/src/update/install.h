@@ -4,6 +4,8 @@
 
 #include "app/src/update/result.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,9 +23,20 @@ std::optional<std::filesystem::path> installed();
 // Removes the folder with its content; a missing folder counts as removed. Else "remove {}: {}".
 Problem remove(const std::filesystem::path& folder);
 
-// Unpacks the zip archive into `staging`, keeping permission bits (without set-id) and links; refuses
-// absolute names, "..", links that lead out of `staging`, and device nodes, fifos and sockets.
-Problem extract(std::string_view archive, const std::filesystem::path& staging);
+// Limits of an archive: a release is a few hundred files and some tens of MiB.
+inline constexpr std::uint64_t max_unpacked_bytes = std::uint64_t { 1 } << 30;
+inline constexpr std::size_t max_entries = 100'000;
+
+struct Limits {
+    std::uint64_t bytes = max_unpacked_bytes; // file contents, holes included
+    std::size_t entries = max_entries;
+};
+
+// Unpacks the zip archive into `staging`, keeping links and permission bits without set-id bits or group and
+// other write bits; refuses absolute names, "..", device nodes, fifos and sockets, archives beyond the limits,
+// links at the top level, and links that, followed through the other links, lead out of the top-level folder
+// that holds them.
+Problem extract(std::string_view archive, const std::filesystem::path& staging, Limits limits = {});
 
 // How a swap ended: the new bundle is in place; a note when the staging folder could not be removed.
 struct Replaced {
