@@ -892,10 +892,37 @@ Window {
         }
 
         Loader {
+            id: update_loader
+
+            // Latched here, not bound: whether the layer is shown must not feed back into its own condition.
+            function follow() {
+                if (Updater.state === 0 || !root.has_update_dialog)
+                    root.update_shown = false;
+                else if (!root.layer_open)
+                    root.update_shown = true;
+            }
+
             objectName: "update_layer"
-            active: Updater.state !== 0 && root.has_update_dialog && (root.update_shown || !root.layer_open)
-            onActiveChanged: root.update_shown = active
+            active: root.update_shown
             anchors.fill: parent
+
+            Component.onCompleted: update_loader.follow()
+
+            Connections {
+                target: Updater
+
+                function onState_changed() {
+                    update_loader.follow();
+                }
+            }
+
+            Connections {
+                target: root
+
+                function onLayer_openChanged() {
+                    update_loader.follow();
+                }
+            }
 
             sourceComponent: DialogLayer {
                 id: update_layer

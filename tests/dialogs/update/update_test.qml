@@ -135,4 +135,19 @@ TestCase {
         Updates.show(0, "", 0, "");
         verify(!layer.active);
     }
+
+    // The window's update layer comes and goes without a line on standard error.
+    function test_offer_shows_without_warnings() {
+        failOnWarning(/.?/);
+        const layer = findChild(Harness.root().contentItem, "update_layer");
+        verify(layer);
+        for (let round = 0; round < 2; ++round) {
+            Updates.show(1, "0.19.0", 0, "");
+            verify(layer.active);
+            Updates.show(4, "0.19.0", 0, "The signature does not match.");
+            verify(layer.active);
+            Updates.show(0, "", 0, "");
+            verify(!layer.active);
+        }
+    }
 }
