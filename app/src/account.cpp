@@ -59,7 +59,7 @@ template <class F> auto weakly(const std::shared_ptr<App>& app, F f) {
     return [weak = std::weak_ptr<App>(app), f](const auto&... args) {
         auto strong = weak.lock();
         if (!strong)
-            app::fatal("App has been dropped");
+            app::broken("App has been dropped");
         f(*strong, args...);
     };
 }

@@ -32,7 +32,7 @@ template <class F> auto weakly(const std::shared_ptr<App>& app, F f)
     return [weak = std::weak_ptr<App>(app), f](auto&&... args) {
         auto strong = weak.lock();
         if (!strong)
-            app::fatal("App has been dropped");
+            app::broken("App has been dropped");
         return f(*strong, std::forward<decltype(args)>(args)...);
     };
 }
@@ -88,7 +88,7 @@ std::shared_ptr<App> App::start(AppWindow& window, const std::string& database_p
         app::fatal(connection.error().message);
     std::shared_ptr<App> app(new App(window, std::move(*connection), database_path));
     if (APP)
-        app::fatal("App has been started already");
+        app::broken("App has been started already");
     APP = app;
 
     app->load_preferences();
@@ -106,7 +106,7 @@ std::shared_ptr<App> App::start(AppWindow& window, const std::string& database_p
 std::shared_ptr<App> App::current()
 {
     if (!APP)
-        app::fatal("App has not been started");
+        app::broken("App has not been started");
     return APP;
 }
 
@@ -115,7 +115,7 @@ void App::stop() { APP.reset(); }
 AppWindow& App::window()
 {
     if (std::this_thread::get_id() != m_ui_thread || !m_window_object)
-        app::fatal("Window has been closed");
+        app::broken("Window has been closed");
     return *m_window;
 }
 
@@ -181,6 +181,7 @@ void App::refresh()
     auto& window = this->window();
     auto& store = window.store();
 
+    app::zone_changed();
     refresh::Inputs in;
     in.tz = app::zone();
     in.now = app::now();
@@ -234,6 +235,11 @@ void App::refresh()
 
 void App::tick()
 {
+    // A new zone moves today, the timeline and the day's start: everything is built again.
+    if (app::zone_changed()) {
+        refresh();
+        return;
+    }
     const auto tz = app::zone();
     const auto now = app::now();
     if (refresh::stale(m_clock, now, tz)) {

@@ -136,7 +136,7 @@ inline void App::unwrap(database::Result<void>&& result)
 template <class F> decltype(auto) App::db(F&& work)
 {
     if (m_in_transaction)
-        app::fatal("Database connection is already in use");
+        app::broken("Database connection is already in use");
     m_in_transaction = true;
     auto result = database::transaction(m_connection, std::forward<F>(work));
     m_in_transaction = false;

@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace app {
 
 namespace {
+
+std::string& localtime_path()
+{
+    static std::string path = "/etc/localtime";
+    return path;
+}
 
 const date::time_zone*& cached_zone()
 {
@@ -14,21 +22,82 @@ const date::time_zone*& cached_zone()
     return cached;
 }
 
-const date::time_zone* find_zone()
+// What tells the zone apart cheaply: TZ, and where the localtime file leads and when it (or the file it leads
+// to) last changed.
+struct Fingerprint {
+    std::optional<std::string> tz;
+    std::string target;
+    timespec link_time {};
+    timespec file_time {};
+    ino_t file = 0;
+
+    bool operator==(const Fingerprint& other) const
+    {
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return tz == other.tz && target == other.target && same(link_time, other.link_time)
+            && same(file_time, other.file_time) && file == other.file;
+    }
+};
+
+Fingerprint& seen()
 {
-    if (const char* tz = std::getenv("TZ"); tz && *tz) {
-        std::string name = tz[0] == ':' ? tz + 1 : tz;
+    static Fingerprint fingerprint;
+    return fingerprint;
+}
+
+Fingerprint fingerprint()
+{
+    Fingerprint now;
+    if (const char* tz = std::getenv("TZ"))
+        now.tz = tz;
+    const auto& path = localtime_path();
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) == 0)
+        now.link_time = status.st_mtim;
+    if (::stat(path.c_str(), &status) == 0) {
+        now.file_time = status.st_mtim;
+        now.file = status.st_ino;
+    }
+    char target[4096];
+    if (const auto length = ::readlink(path.c_str(), target, sizeof target); length > 0)
+        now.target.assign(target, static_cast<std::size_t>(length));
+    return now;
+}
+
+const date::time_zone* locate(const std::string& name)
+{
+    try {
+        return date::locate_zone(name);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// The system zone: the name after "zoneinfo/" where the localtime file leads, else what the date library
+// finds for /etc/localtime, else UTC.
+const date::time_zone* system_zone(const std::string& target)
+{
+    if (const auto at = target.rfind("zoneinfo/"); at != std::string::npos)
+        if (const auto* zone = locate(target.substr(at + 9)))
+            return zone;
+    if (localtime_path() == "/etc/localtime") {
         try {
-            return date::locate_zone(name);
+            return date::current_zone();
         } catch (const std::exception&) {
-            // An unknown TZ falls back to the system zone.
         }
     }
-    try {
-        return date::current_zone();
-    } catch (const std::exception&) {
-        return date::locate_zone("UTC");
-    }
+    return date::locate_zone("UTC");
+}
+
+const date::time_zone* find_zone(const Fingerprint& fingerprint)
+{
+    // An unknown TZ falls back to the system zone.
+    if (fingerprint.tz && !fingerprint.tz->empty())
+        if (const auto* zone = locate((*fingerprint.tz)[0] == ':' ? fingerprint.tz->substr(1) : *fingerprint.tz))
+            return zone;
+    return system_zone(fingerprint.target);
 }
 
 } // namespace
@@ -38,12 +107,33 @@ shared::Timestamp now() { return shared::now(); }
 const date::time_zone* zone()
 {
     auto& cached = cached_zone();
-    if (!cached)
-        cached = find_zone();
+    if (!cached) {
+        seen() = fingerprint();
+        cached = find_zone(seen());
+    }
     return cached;
 }
 
 void reset_zone() { cached_zone() = nullptr; }
+
+bool zone_changed()
+{
+    if (!cached_zone())
+        return false;
+    auto now = fingerprint();
+    if (now == seen())
+        return false;
+    const auto* before = cached_zone();
+    seen() = std::move(now);
+    cached_zone() = find_zone(seen());
+    return cached_zone() != before;
+}
+
+void set_localtime_path(std::string path)
+{
+    localtime_path() = std::move(path);
+    reset_zone();
+}
 
 shared::Day local_day(shared::Timestamp time, const date::time_zone* tz)
 {

@@ -8,17 +8,27 @@
 #include <date/tz.h>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace app {
 
 // The current UTC time (shared::now, which tests replace).
 shared::Timestamp now();
 
-// The program's local zone: TZ when set (a leading ':' dropped) and known, else the system zone.
+// The program's local zone: TZ when set (a leading ':' dropped) and known, else the system zone (where
+// /etc/localtime leads). Read once and kept until `zone_changed` finds it changed.
 const date::time_zone* zone();
 
-// Drops the cached zone so the next call reads TZ again (tests change TZ).
+// Drops the cached zone so the next call reads it afresh.
 void reset_zone();
+
+// Looks whether TZ, the target of /etc/localtime or the modification time of either changed since the zone was
+// read, and reads it again when they did (a few system calls: run at each refresh and tick). True when the
+// zone is now another one.
+bool zone_changed();
+
+// Reads the system zone from another file than /etc/localtime (tests).
+void set_localtime_path(std::string path);
 
 // Local calendar date of an instant.
 shared::Day local_day(shared::Timestamp time, const date::time_zone* tz = zone());

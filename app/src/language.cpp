@@ -27,7 +27,7 @@ void select_language(AppWindow& window, int language)
 {
     const auto code = language_code(language, system_language_tag());
     if (!window.select_translation(code))
-        fatal("Failed to select translation: no texts for " + code.toStdString());
+        broken("Failed to select translation: no texts for " + code.toStdString());
 }
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "app/src/app_window.h"
 #include "app/src/database/location.h"
 #include "app/src/fatal.h"
+#include "app/src/instance.h"
 #include "app/src/post.h"
 #include "ui/about.h"
 #include "ui/fonts.h"
@@ -21,8 +22,9 @@ int main(int argc, char** argv)
     // The tray item outlives a closed window until the loop ends.
     application.setQuitOnLastWindowClosed(true);
 
+    // The fonts are built in: failing to register them is a broken build.
     if (auto failure = ui::register_fonts(); !failure.isEmpty())
-        app::fatal(failure.toStdString());
+        app::broken(failure.toStdString());
 
     QString error;
     auto window = AppWindow::make(&error);
@@ -36,6 +38,22 @@ int main(int argc, char** argv)
     auto path = database::location();
     if (!path)
         app::fatal(path.error().message);
+
+    // One program per database file: a second start brings the first window forward and ends.
+    auto claim = instance::claim(*path);
+    if (claim.kind == instance::Claim::Kind::forwarded)
+        return 0;
+    if (claim.kind == instance::Claim::Kind::unanswered)
+        app::fatal("Brindlow already runs on " + *path + " but does not answer");
+    if (claim.holder)
+        claim.holder->on_raise([&window] {
+            if (auto* shown = window->window()) {
+                shown->setWindowStates(shown->windowStates() & ~Qt::WindowMinimized);
+                shown->show();
+                shown->raise();
+                shown->requestActivate();
+            }
+        });
 
     auto app = App::start(*window, *path);
     const int code = window->run_loop();

@@ -28,7 +28,7 @@ bool widget_application() {
 void require_main_thread() {
     const auto* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())
-        app::fatal("Menu bar is used off the main thread");
+        app::broken("Menu bar is used off the main thread");
 }
 
 // A stopwatch drawn at run time: a light glyph with a dark rim reads on light and dark panels alike.

@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <filesystem>
+#include <future>
+#include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -94,6 +98,32 @@ models::Goal goal(const char* id, int position)
     goal.position = position;
     return goal;
 }
+
+// Another program holding the file with an exclusive lock, on a thread of its own, for `hold` from construction.
+class Holding {
+public:
+    Holding(const std::string& path, std::chrono::milliseconds hold)
+    {
+        std::promise<bool> locked;
+        auto ready = locked.get_future();
+        m_thread = std::thread([path, hold, locked = std::move(locked)]() mutable {
+            auto other = database::Connection::open(path, SQLITE_OPEN_READWRITE);
+            const bool held = other && other->batch("BEGIN EXCLUSIVE");
+            locked.set_value(held);
+            if (!held)
+                return;
+            std::this_thread::sleep_for(hold);
+            (void)other->batch("COMMIT");
+        });
+        m_held = ready.get();
+    }
+    ~Holding() { m_thread.join(); }
+    bool held() const { return m_held; }
+
+private:
+    std::thread m_thread;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -275,4 +305,87 @@ TEST_F(AppTest, CompletedTimeCountsInTheStatistics)
     EXPECT_FLOAT_EQ(week, 1.0f);
     ASSERT_EQ(store().goals()->count(), 1);
     EXPECT_FLOAT_EQ(store().goals()->values<ui::Goal>()[0].hours, 1.0f);
+}
+
+TEST_F(AppTest, ALockHeldBrieflyByAnotherProgramDelaysStartAndEditsAndLosesNothing)
+{
+    seed([&](database::Connection& c) {
+        return database::statements::goal_replace(c, goal("0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01", 0));
+    });
+    {
+        const Holding other(path, std::chrono::milliseconds(1500));
+        ASSERT_TRUE(other.held());
+        start();
+    }
+    EXPECT_EQ(store().goal_count(), 1);
+    {
+        const Holding other(path, std::chrono::milliseconds(1500));
+        ASSERT_TRUE(other.held());
+        store().goal_save("", "Garden", "", QColor("#8c9a7c"));
+    }
+    EXPECT_EQ(store().goal_count(), 2);
+    auto reopened = database::Connection::open(path, SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(reopened);
+    int goals = 0;
+    const database::Query count { "goal_count", "SELECT COUNT(*) FROM goals WHERE name = 'Garden'" };
+    ASSERT_TRUE(reopened->load(count, {}, [&](database::Row& row) -> database::Result<void> {
+        auto value = row.integer();
+        if (!value)
+            return value.error();
+        goals = *value;
+        return {};
+    }));
+    EXPECT_EQ(goals, 1);
+}
+
+TEST_F(AppTest, ALockHeldTooLongEndsTheProgramWithOneLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    start();
+    EXPECT_EXIT(
+        {
+            const Holding other(path, database::busy_timeout + std::chrono::seconds(5));
+            store().goal_save("", "Garden", "", QColor("#8c9a7c"));
+        },
+        ::testing::ExitedWithCode(1), "(^|\n)Database query failed: database is locked\n$");
+}
+
+// 23:30 UTC: already the 15th in Berlin, still the 14th in New York.
+TEST_F(AppTest, AChangedTimeZoneIsFollowedAtTheNextRefreshOrTick)
+{
+    set_now("2026-12-15 00:30");
+    start();
+    EXPECT_NE(widget_file().find("2026-12-15"), std::string::npos);
+
+    qputenv("TZ", "America/New_York");
+    app->refresh();
+    EXPECT_NE(widget_file().find("2026-12-14"), std::string::npos);
+
+    qputenv("TZ", "Europe/Berlin");
+    app->tick();
+    EXPECT_NE(widget_file().find("2026-12-15"), std::string::npos);
+}
+
+TEST_F(AppTest, AReplacedLocaltimeFileIsFollowedAtTheNextTick)
+{
+    namespace fs = std::filesystem;
+    set_now("2026-12-15 00:30");
+    const fs::path localtime = folder.filePath("localtime").toStdString();
+    const auto point = [&](const char* zone) {
+        const fs::path next = localtime.string() + ".new";
+        fs::create_symlink(std::string("/usr/share/zoneinfo/") + zone, next);
+        fs::rename(next, localtime);
+    };
+    point("Europe/Berlin");
+    qunsetenv("TZ");
+    app::set_localtime_path(localtime);
+    struct Restore {
+        ~Restore() { app::set_localtime_path("/etc/localtime"); }
+    } restore;
+
+    start();
+    EXPECT_NE(widget_file().find("2026-12-15"), std::string::npos);
+    point("America/New_York");
+    app->tick();
+    EXPECT_NE(widget_file().find("2026-12-14"), std::string::npos);
 }

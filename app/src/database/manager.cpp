@@ -5,9 +5,13 @@
 #include "app/src/database/statements.h"
 #include "shared/clock.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace database::manager {
 
@@ -61,6 +65,47 @@ void restrict_new_file(Connection& connection) {
         ::chmod(file, S_IRUSR | S_IWUSR);
 }
 
+int user_version(sqlite3* handle) {
+    sqlite3_stmt* statement = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return version;
+}
+
+// Why a file that SQLite opened cannot be written: the file itself, or its folder, where the journal goes.
+std::string unwritable_reason(const std::string& file, const std::string& fallback) {
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
+        return "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return "no journal can be made in its folder " + folder + " (" + std::strerror(errno) + ")";
+    return fallback;
+}
+
+// Finds out at once whether edits can be stored: a write of the header, rolled back, needs the file and a new
+// journal beside it, and leaves the file byte for byte as it was. Its BEGIN waits for another program's lock.
+Result<void> check_writable(Connection& connection) {
+    sqlite3* handle = connection.handle();
+    const char* name = sqlite3_db_filename(handle, "main");
+    const std::string file = name ? name : "";
+    if (file.empty())
+        return {}; // a temporary or in-memory database
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        return Error { unwritable_reason(file, "the file is opened read-only") };
+    if (auto begun = connection.batch("BEGIN IMMEDIATE"); !begun)
+        return begun;
+    auto written = connection.batch("PRAGMA user_version = " + std::to_string(user_version(handle)));
+    const int code = sqlite3_errcode(handle);
+    (void)connection.batch("ROLLBACK");
+    if (!written && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM))
+        return Error { unwritable_reason(file, written.error().message) };
+    return written;
+}
+
 Result<void> done(Result<std::int64_t> changed) {
     if (!changed)
         return changed.error();
@@ -86,6 +131,8 @@ Result<Connection> open(const std::string& path) {
     if (!connection)
         return Error { "Failed to open database " + path + ": " + connection.error().message };
     restrict_new_file(*connection);
+    if (auto writable = check_writable(*connection); !writable)
+        return Error { "Failed to open database " + path + ": " + writable.error().message };
     // A refresh reads the task and entry tables on every change; a page cache of up to 64 MiB keeps years of rows
     // in memory instead of re-reading them from the file (SQLite's default holds 2 MiB).
     if (auto cached = connection->batch("PRAGMA cache_size = -65536"); !cached)

@@ -19,8 +19,10 @@
 namespace database::manager {
 
 // Opens the file (read-write, created when missing, URI names; "sqlite://" read as "file:"), makes a new file
-// owner-only and applies the pending migrations. The error is the fatal message: "Database path is not UTF-8",
-// "Failed to open database {}: {}" or "Failed to run pending database migrations: {}".
+// owner-only, makes sure that the file and a journal beside it can be written (waiting out another program's
+// short lock) and applies the pending migrations. The error is the fatal message: "Database path is not UTF-8",
+// "Failed to open database {}: {}" (naming why it cannot be written) or "Failed to run pending database
+// migrations: {}".
 Result<Connection> open(const std::string& path);
 
 namespace preferences {

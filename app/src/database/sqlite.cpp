@@ -2,6 +2,7 @@
 
 #include "app/src/database/encoding.h"
 
+#include <cstring>
 #include <sqlite3.h>
 
 namespace database {
@@ -212,8 +213,16 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
     Connection opened(handle);
-    if (code != SQLITE_OK)
-        return handle ? engine_error(handle) : Error { sqlite3_errstr(code) };
+    if (code != SQLITE_OK) {
+        if (!handle)
+            return Error { sqlite3_errstr(code) };
+        // "unable to open database file" alone does not say why.
+        std::string text = sqlite3_errmsg(handle);
+        if (const int system = sqlite3_system_errno(handle))
+            text += " (" + std::string(std::strerror(system)) + ")";
+        return Error { text };
+    }
+    sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));
     return opened;
 }
 

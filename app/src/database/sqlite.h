@@ -6,6 +6,7 @@
 #include "app/src/database/result.h"
 #include "shared/values.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace database {
+
+// How long a statement waits for a lock that another program holds (a backup tool, the sqlite3 shell) before
+// it fails with "database is locked".
+inline constexpr std::chrono::milliseconds busy_timeout { 5000 };
 
 // A bound parameter: NULL, an integer or a text. Every other value is encoded to one of these first.
 using Value = std::variant<std::nullptr_t, std::int64_t, std::string>;
@@ -162,8 +167,10 @@ template <class F> Result<void> Connection::load(const Query& query, const std::
 }
 
 // Runs `work(connection)` between BEGIN and COMMIT; when it or COMMIT fails, rolls back and returns the error.
+// The write lock is taken at BEGIN: there a lock held by another program is waited for, while a transaction that
+// has read first gets "database is locked" at once when it meets one on its first write.
 template <class F> auto transaction(Connection& connection, F&& work) -> decltype(work(connection)) {
-    if (auto begun = connection.batch("BEGIN"); !begun)
+    if (auto begun = connection.batch("BEGIN IMMEDIATE"); !begun)
         return begun.error();
     auto result = work(connection);
     if (!result) {

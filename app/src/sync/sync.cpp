@@ -59,7 +59,7 @@ Sync::~Sync() = default;
 
 void Sync::start(App& app) {
     if (m_started)
-        app::fatal("Sync has been started already");
+        app::broken("Sync has been started already");
     auto server = app.preference("server");
     auto token = app.preference("refresh_token");
     app::sync::Client client(app::sync::url(server.value_or("")), token);
@@ -81,9 +81,9 @@ void Sync::start(App& app) {
 
 void Sync::run(Job job) {
     if (!m_engine)
-        app::fatal("Sync has not been started");
+        app::broken("Sync has not been started");
     if (!m_engine->send(std::move(job)))
-        app::fatal("Sync worker has stopped");
+        app::broken("Sync worker has stopped");
 }
 
 void Sync::now(App& app) {

@@ -46,7 +46,7 @@ Result<Downloaded> download(
 
     const auto key = decode_public_key(settings.public_key);
     if (!key)
-        app::fatal("Failed to decode the public key of updates");
+        app::broken("Failed to decode the public key of updates");
     const auto signature = decode_signature(*signature_text);
     if (!signature)
         return Failure { "decode the signature of version " + version + ": " + signature.error() };

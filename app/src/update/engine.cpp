@@ -142,7 +142,7 @@ void Engine::finished(ui::Updater& updater, const Result<Replaced>& result, cons
         std::fprintf(stderr, "Update installed; %s\n", result->note->c_str());
     m_installed = bundle;
     if (!QCoreApplication::instance())
-        app::fatal("Event loop has stopped");
+        app::broken("Event loop has stopped");
     QCoreApplication::exit(0);
 }
 

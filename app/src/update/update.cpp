@@ -14,7 +14,7 @@ template <class F> auto weakly(std::weak_ptr<App> weak, F f) {
     return [weak = std::move(weak), f] {
         auto app = weak.lock();
         if (!app)
-            app::fatal("App has been dropped");
+            app::broken("App has been dropped");
         f(*app);
     };
 }

@@ -1,0 +1,111 @@
+#include "program.h"
+
+#include "tests/unprivileged/unprivileged.h"
+
+#include <QThread>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace program {
+
+namespace {
+
+// The exit status of a child that could not give up root's power.
+constexpr int drop_failed = 97;
+
+} // namespace
+
+World::World() {
+    m_root = m_folder.path().toStdString();
+    // Open to the user nobody, should the tests have to run the program as nobody.
+    fs::permissions(m_root, fs::perms(0755));
+    for (const char* folder : { "home", "run", "tmp" })
+        fs::create_directory(m_root / folder);
+    fs::permissions(m_root / "run", fs::perms(0700));
+}
+
+QProcessEnvironment World::environment() const {
+    QProcessEnvironment environment;
+    const auto system = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", system.value("PATH", "/usr/bin:/bin"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", QString::fromStdString(path("home")));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(path("run")));
+    environment.insert("XDG_CACHE_HOME", QString::fromStdString(path("home/.cache")));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(path("home/.config")));
+    environment.insert("TMPDIR", QString::fromStdString(path("tmp")));
+    environment.insert("TZ", "UTC");
+    environment.insert("LANG", "C.UTF-8");
+    // The release check at start goes to a closed port on this machine.
+    for (const char* proxy : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY" })
+        environment.insert(proxy, "http://127.0.0.1:9");
+    return environment;
+}
+
+void Stop::operator()(QProcess* process) const {
+    process->kill();
+    process->waitForFinished();
+    delete process;
+}
+
+Process start(const QProcessEnvironment& environment, bool ordinary_user) {
+    Process process(new QProcess);
+    process->setProgram(BRINDLOW_PROGRAM);
+    process->setProcessEnvironment(environment);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    if (ordinary_user && unprivileged::drop() != unprivileged::Drop::none) {
+        process->setChildProcessModifier([] {
+            if (!unprivileged::give_up())
+                ::_exit(drop_failed);
+        });
+    }
+    process->start();
+    process->waitForStarted();
+    return process;
+}
+
+Outcome finish(QProcess& process, std::chrono::milliseconds wait) {
+    Outcome outcome;
+    if (process.error() == QProcess::FailedToStart) {
+        outcome.started = false;
+        return outcome;
+    }
+    outcome.ended = process.waitForFinished(static_cast<int>(wait.count()));
+    if (!outcome.ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    outcome.crashed = process.exitStatus() == QProcess::CrashExit;
+    outcome.status = process.exitCode();
+    outcome.errors = process.readAllStandardError().toStdString();
+    outcome.started = !(outcome.ended && !outcome.crashed && outcome.status == drop_failed);
+    return outcome;
+}
+
+Outcome run(const QProcessEnvironment& environment, std::chrono::milliseconds wait, bool ordinary_user) {
+    auto process = start(environment, ordinary_user);
+    return finish(*process, wait);
+}
+
+std::optional<std::string> bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+} // namespace program

@@ -1,0 +1,67 @@
+#pragma once
+
+// The real program, started as a user starts it: offscreen, with a fresh folder as its home, its runtime and
+// temporary folders, and no way out to the network.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace program {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for one test; removed at the end.
+class World {
+public:
+    World();
+
+    const fs::path& root() const { return m_root; }
+    fs::path path(const std::string& name) const { return m_root / name; }
+    // HOME, runtime, cache and temporary folders inside the world, no proxy that leads anywhere, UTC,
+    // offscreen; BRINDLOW_DATABASE unset.
+    QProcessEnvironment environment() const;
+
+private:
+    QTemporaryDir m_folder;
+    fs::path m_root;
+};
+
+// How a run ended.
+struct Outcome {
+    // False when it could not be started, or could not give up root's power (then nothing else is known).
+    bool started = true;
+    bool ended = false; // false: still running when the wait was over, then killed
+    bool crashed = false;
+    int status = -1;
+    std::string errors; // standard error
+};
+
+// Kills a program that still runs when its test ends.
+struct Stop {
+    void operator()(QProcess* process) const;
+};
+using Process = std::unique_ptr<QProcess, Stop>;
+
+// Starts the program; `ordinary_user` runs it without root's power over files.
+Process start(const QProcessEnvironment& environment, bool ordinary_user = false);
+
+// Waits up to `wait` for it to end (killing it then) and says how it ended.
+Outcome finish(QProcess& process, std::chrono::milliseconds wait);
+
+// Starts the program and waits for it to end.
+Outcome run(const QProcessEnvironment& environment, std::chrono::milliseconds wait, bool ordinary_user = false);
+
+// The bytes of a file, or none when it cannot be read.
+std::optional<std::string> bytes(const fs::path& file);
+
+// Polls `done` every 50 ms for up to `wait`.
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds wait);
+
+} // namespace program

@@ -1,0 +1,174 @@
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+#include "program.h"
+#include "tests/unprivileged/unprivileged.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace program;
+using namespace std::chrono_literals;
+
+// A database as the program leaves it: migrated, with one goal.
+void make_database(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    auto connection = database::manager::open(file.string());
+    ASSERT_TRUE(connection) << connection.error().message;
+    models::Goal goal;
+    goal.id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
+    goal.name = "Garden";
+    goal.color = "#8c9a7c";
+    auto stored = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
+        if (auto done = database::statements::goal_replace(c, goal); !done)
+            return done.error();
+        return {};
+    });
+    ASSERT_TRUE(stored) << stored.error().message;
+}
+
+// A start that cannot run on what it finds.
+struct Case {
+    const char* name;
+    // Sets up the world and the environment; gives the one line the program must print.
+    std::function<std::string(const World&, QProcessEnvironment&)> prepare;
+    const char* database; // a file in the world that must stay byte for byte as it was; empty: none
+};
+
+// Runs each case in a world of its own: the program ends before its window shows, with status 1 (no abort,
+// no core dump) and exactly the one line, and leaves the database as it was.
+void expect_clear_ends(const std::vector<Case>& cases, bool ordinary_user) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const World world;
+        auto environment = world.environment();
+        const auto line = c.prepare(world, environment);
+        const auto file = *c.database ? world.path(c.database) : fs::path();
+        const auto before = *c.database ? bytes(file) : std::nullopt;
+        if (ordinary_user)
+            unprivileged::hand_over(world.root());
+
+        const auto outcome = run(environment, 30s, ordinary_user);
+        if (!outcome.started)
+            GTEST_SKIP() << "The program cannot be run as an ordinary user here (the build tree is closed to "
+                            "the user nobody)";
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors, line + "\n");
+        if (*c.database) {
+            ASSERT_TRUE(before);
+            fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
+            EXPECT_EQ(bytes(file), before);
+        }
+    }
+}
+
+std::string text(const fs::path& path) {
+    return path.string();
+}
+
+TEST(Start, EndsWithOneLineWhenTheDatabaseCannotBeFoundOrOpened) {
+    const std::vector<Case> cases = {
+        { "HOME not set",
+            [](const World&, QProcessEnvironment& environment) {
+                environment.remove("HOME");
+                return std::string("HOME is not set");
+            },
+            "" },
+        { "HOME is a file",
+            [](const World& world, QProcessEnvironment& environment) {
+                std::ofstream(world.path("plain")) << "not a folder";
+                environment.insert("HOME", QString::fromStdString(text(world.path("plain"))));
+                return "Failed to create " + text(world.path("plain")) + "/Library/Application Support/Brindlow: "
+                    + "Not a directory";
+            },
+            "" },
+        { "folder of the file missing",
+            [](const World& world, QProcessEnvironment& environment) {
+                const auto file = text(world.path("missing/brindlow.sqlite"));
+                environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file));
+                return "Failed to open database " + file + ": unable to open database file (No such file or directory)";
+            },
+            "" },
+        { "not a database",
+            [](const World& world, QProcessEnvironment& environment) {
+                std::ofstream(world.path("notes.sqlite")) << "Only some text, written by another program.\n";
+                const auto file = text(world.path("notes.sqlite"));
+                environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file));
+                return "Failed to open database " + file + ": file is not a database";
+            },
+            "notes.sqlite" },
+    };
+    expect_clear_ends(cases, false);
+}
+
+TEST(Start, EndsWithOneLineWhenFileModesForbidWhatItNeeds) {
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    const auto database_in = [](const World& world, QProcessEnvironment& environment, const char* name) {
+        const auto file = world.path(name);
+        make_database(file);
+        environment.insert("BRINDLOW_DATABASE", QString::fromStdString(text(file)));
+        return file;
+    };
+    const std::vector<Case> cases = {
+        { "a folder that cannot be made",
+            [](const World& world, QProcessEnvironment& environment) {
+                fs::create_directory(world.path("shut"));
+                fs::permissions(world.path("shut"), fs::perms(0555));
+                environment.insert("HOME", QString::fromStdString(text(world.path("shut"))));
+                return "Failed to create " + text(world.path("shut")) + "/Library/Application Support/Brindlow: "
+                    + "Permission denied";
+            },
+            "" },
+        { "unreadable file",
+            [&](const World& world, QProcessEnvironment& environment) {
+                const auto file = database_in(world, environment, "brindlow.sqlite");
+                fs::permissions(file, fs::perms::none);
+                return "Failed to open database " + text(file) + ": unable to open database file (Permission denied)";
+            },
+            "brindlow.sqlite" },
+        { "read-only file",
+            [&](const World& world, QProcessEnvironment& environment) {
+                const auto file = database_in(world, environment, "brindlow.sqlite");
+                fs::permissions(file, fs::perms(0444));
+                return "Failed to open database " + text(file) + ": the file cannot be written (Permission denied)";
+            },
+            "brindlow.sqlite" },
+        { "read-only folder holding a writable file",
+            [&](const World& world, QProcessEnvironment& environment) {
+                const auto file = database_in(world, environment, "shelf/brindlow.sqlite");
+                fs::permissions(file, fs::perms(0666));
+                fs::permissions(world.path("shelf"), fs::perms(0555));
+                return "Failed to open database " + text(file) + ": no journal can be made in its folder "
+                    + text(world.path("shelf")) + " (Permission denied)";
+            },
+            "shelf/brindlow.sqlite" },
+    };
+    expect_clear_ends(cases, true);
+}
+
+TEST(Start, ALockThatOutlastsTheWaitEndsItWithOneLine) {
+    const World world;
+    const auto file = world.path("brindlow.sqlite");
+    make_database(file);
+    const auto before = bytes(file);
+    auto other = database::Connection::open(file.string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->batch("BEGIN EXCLUSIVE"));
+
+    auto environment = world.environment();
+    environment.insert("BRINDLOW_DATABASE", QString::fromStdString(text(file)));
+    const auto outcome = run(environment, database::busy_timeout + 30s);
+    ASSERT_TRUE(other->batch("ROLLBACK"));
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "Failed to open database " + text(file) + ": database is locked\n");
+    EXPECT_EQ(bytes(file), before);
+}
+
+} // namespace
