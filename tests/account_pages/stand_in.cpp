@@ -59,9 +59,6 @@ public:
         return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
     }
 
-    // Where review pictures of the pages go: ACCOUNT_SHOTS, or empty for none.
-    Q_INVOKABLE QString shots_dir() const { return qEnvironmentVariable("ACCOUNT_SHOTS"); }
-
 private:
     sync_test::Server server;
 };

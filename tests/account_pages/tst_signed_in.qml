@@ -181,7 +181,7 @@ TestCase {
         verify(qr);
         compare(qr.width, 168);
         compare(qr.color, "#ffffff");
-        const path = "/tmp/account-qr-" + Date.now() + ".png";
+        const path = Harness.scratch("account-qr.png");
         waitForRendering(qr);
         verify(Harness.grab(qr, path));
         compare(StandIn.read_qr(path), StandIn.totp_url());

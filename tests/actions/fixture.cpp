@@ -4,8 +4,8 @@
 #include "app/src/today.h"
 #include "shared/clock.h"
 
-#include <atomic>
-#include <unistd.h>
+#include <cstdlib>
+#include <string>
 
 namespace actions_test {
 
@@ -30,10 +30,10 @@ std::string uuid(int n) {
 }
 
 void Database::SetUp() {
-    static std::atomic<int> counter { 0 };
-    folder = std::filesystem::temp_directory_path()
-        / ("brindlow-actions-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(folder);
+    // A new folder of its own: a name made up here could be one a crashed run left behind.
+    std::string pattern = (std::filesystem::temp_directory_path() / "brindlow-actions-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
     db.emplace(ok(database::manager::open((folder / "brindlow.sqlite").string())));
     now = local(day(2024, 3, 13), 12, 0);
     shared::set_clock([this] { return now; });

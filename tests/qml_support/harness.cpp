@@ -118,6 +118,8 @@ void Harness::restart()
     start();
 }
 
+QString Harness::scratch(const QString& name) const { return m_folder->filePath(name); }
+
 void Harness::drop()
 {
     // Bindings of the window keep calling the globals while the next App starts: they must find no handler

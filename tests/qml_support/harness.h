@@ -39,6 +39,8 @@ public:
     Q_INVOKABLE QObject* root() const;
     // Saves a picture of a window item to a PNG (screenshots for review); false when it fails.
     Q_INVOKABLE bool grab(QObject* item, const QString& path) const;
+    // A path for `name` in the temporary folder of the current core, which goes with the next restart.
+    Q_INVOKABLE QString scratch(const QString& name) const;
 
 public slots:
     void open_url(const QUrl& url);

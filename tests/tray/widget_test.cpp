@@ -1,5 +1,6 @@
 #include "app/src/widget.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -25,9 +26,9 @@ void write(const fs::path& path, const std::string& bytes) {
 class WidgetFile : public testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("brindlow-widget-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        std::string pattern = (fs::temp_directory_path() / "brindlow-widget-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
     }
     void TearDown() override { fs::remove_all(folder); }
 

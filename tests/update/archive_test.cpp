@@ -34,6 +34,9 @@ TEST(Extract, KeepsExecutableBitsAndLinksInsideTheBundle) {
 
 TEST(Extract, RefusesEntriesThatLeaveTheFolder) {
     const auto device = with_mode(zip({ file("Brindlow.app/tty", "") }), "Brindlow.app/tty", S_IFCHR | 0644);
+    // An absolute name leads into a folder of the test's own, which must stay empty.
+    const Folder outside;
+    const auto escaped = (outside.path() / "escaped").string();
     struct Case {
         const char* name;
         std::string archive;
@@ -41,7 +44,7 @@ TEST(Extract, RefusesEntriesThatLeaveTheFolder) {
     };
     const std::vector<Case> cases = {
         { "dot-dot", zip({ file("Brindlow.app/../../escaped", "x") }), "names outside the folder" },
-        { "absolute", zip({ file("/tmp/brindlow-update-escaped", "x") }), "names outside the folder" },
+        { "absolute", zip({ file(escaped, "x") }), "names outside the folder" },
         { "link up", zip({ symlink_to("Brindlow.app/l", "../../escaped") }), "links that lead out" },
         { "link absolute", zip({ symlink_to("Brindlow.app/l", "/etc/passwd") }), "links that lead out" },
         { "link to parent of root", zip({ symlink_to("top", "..") }), "links that lead out" },
@@ -70,7 +73,7 @@ TEST(Extract, RefusesEntriesThatLeaveTheFolder) {
         EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
         for (const auto& entry : fs::directory_iterator(root.path()))
             EXPECT_EQ(entry.path(), staging);
-        EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "brindlow-update-escaped"));
+        EXPECT_TRUE(fs::is_empty(outside.path()));
     }
 }
 
