@@ -288,15 +288,18 @@ QList<ui::Day> plan_rows(const Load& load, const Inputs& in, const Tables& table
     return days;
 }
 
-ui::Block block(const models::Entry& entry, const Inputs& in, const Tables& tables) {
+// The bar of an entry on the day from `from` to `to`, cut to that day: an entry that began the day before starts
+// at 0 h, one that runs past midnight ends at 24 h.
+ui::Block block(const models::Entry& entry, Timestamp from, Timestamp to, const Inputs& in, const Tables& tables) {
     ui::Block bar;
     if (const auto* task = tables.task(entry.task_id)) {
         bar.label = text(task->title);
         if (const auto* goal = tables.goal(task->goal_id))
             bar.color = app::color(goal->color);
     }
-    bar.start = app::local_hours(entry.started_at, in.tz);
-    bar.end = app::local_hours(entry.ended_at.value_or(in.now), in.tz);
+    const Timestamp end = entry.ended_at.value_or(in.now);
+    bar.start = entry.started_at < from ? 0.0f : app::local_hours(entry.started_at, in.tz);
+    bar.end = end >= to ? 24.0f : app::local_hours(end, in.tz);
     return bar;
 }
 
@@ -304,7 +307,7 @@ ui::Block block(const models::Entry& entry, const Inputs& in, const Tables& tabl
 
 Timestamp entries_start(const Inputs& in) {
     const Day first = statistics::first_day(in.today, in.sunday, in.statistics_offset);
-    return app::day_start(std::min(in.shown_day, first), in.tz);
+    return app::day_start(std::min(app::add_days(in.shown_day, -1), first), in.tz);
 }
 
 ui::Date date(Day day, Day today) {
@@ -480,17 +483,29 @@ View build(const Load& load, const Inputs& in) {
         view.clock.task = focus->id;
     }
 
-    // The shown day's bars and time worked.
+    // The shown day's bars: every entry that overlaps the day, the running one too when it began before the
+    // loaded entries. Its time counts on the day it started.
     const Timestamp from = app::day_start(in.shown_day, in.tz);
     const Timestamp to = app::day_start(app::add_days(in.shown_day, 1), in.tz);
-    for (const auto& entry : load.entries) {
-        if (entry.started_at < from || entry.started_at >= to)
+    std::vector<const models::Entry*> shown;
+    if (load.running && load.running->started_at < entries_start(in))
+        shown.push_back(&*load.running);
+    for (const auto& entry : load.entries)
+        shown.push_back(&entry);
+    for (const auto* entry : shown) {
+        const bool started_here = entry->started_at >= from && entry->started_at < to;
+        if (!started_here && (entry->started_at >= to || entry->ended_at.value_or(in.now) <= from))
             continue;
-        view.clock.blocks.push_back(block(entry, in, tables));
-        if (shows_today && !entry.ended_at)
+        if (running && entry->id == load.running->id)
+            view.clock.running_block = view.clock.blocks.size();
+        view.clock.blocks.push_back(block(*entry, from, to, in, tables));
+        if (!started_here)
+            continue;
+        if (shows_today && !entry->ended_at)
             continue; // the tick adds the running time
-        view.clock.worked += tracked_seconds(entry.started_at, entry.ended_at.value_or(in.now));
+        view.clock.worked += tracked_seconds(entry->started_at, entry->ended_at.value_or(in.now));
     }
+    view.clock.counts_running = running && load.running->started_at >= from && load.running->started_at < to;
 
     view.calendar = calendar(load, in);
     view.days = plan_rows(load, in, tables);
@@ -528,12 +543,14 @@ Tick tick(const Clock& clock, Timestamp now, bool seconds, const date::time_zone
                 static_cast<long long>(total / 60 % 60));
         result.title = buffer;
     }
-    result.worked_minutes = clamp_int((clock.today ? clock.worked + running : clock.worked) / 60);
+    result.worked_minutes
+        = clamp_int((clock.today && clock.counts_running ? clock.worked + running : clock.worked) / 60);
     const float hours = app::local_hours(now, tz);
     result.now_hours = clock.today ? hours : -1.0f;
     result.blocks = clock.blocks;
-    if (clock.today && clock.started && !result.blocks.isEmpty())
-        result.blocks.back().end = hours;
+    // The running entry's bar grows; it is not always the last one (a range completed meanwhile may start later).
+    if (clock.today && clock.started && clock.running_block && *clock.running_block < result.blocks.size())
+        result.blocks[*clock.running_block].end = hours;
     return result;
 }
 

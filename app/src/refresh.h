@@ -59,7 +59,9 @@ struct Clock {
     std::int64_t base = 0; // seconds on the focus task by its ended entries
     std::int64_t worked = 0; // seconds on the shown day, without the running entry when that is today
     bool today = false; // the shown day is today
-    QList<ui::Block> blocks; // bars of the shown day, in start order
+    bool counts_running = false; // the running entry started on the shown day, so its time counts there
+    QList<ui::Block> blocks; // bars of the shown day, in start order, each cut to the day
+    std::optional<qsizetype> running_block; // the bar of the running entry, which the ticks stretch
 };
 
 // Everything one refresh writes, in plain values.
@@ -100,8 +102,8 @@ struct Tick {
 inline constexpr std::string_view palette_colors[]
     = { "#8c9a7c", "#7d8b9c", "#b8876c", "#b9a27a", "#9a8a9c", "#7f9a96" };
 
-// First instant of the entries a refresh loads: local midnight of the earlier of the shown day and the first day
-// of the statistics.
+// First instant of the entries a refresh loads: local midnight of the earlier of the day before the shown day
+// (whose entries may run past midnight into it) and the first day of the statistics.
 shared::Timestamp entries_start(const Inputs& in);
 
 // Every row the views could show, as the refresh has always read them (every task row of all time).

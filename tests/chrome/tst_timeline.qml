@@ -143,4 +143,79 @@ TestCase {
         compare(hour_lines(item).length, 14);
         verify(now_line(item).visible);
     }
+
+    property task draft
+
+    // A task of today on the real core (restarted on an empty database).
+    function add_task(title: string): string {
+        if (Store.goal_count === 0)
+            Store.goal_save("", "Work", "", "#8c9a7c");
+        test.draft.goal_id = Store.goals.get(0).id;
+        test.draft.title = title;
+        return Store.add(test.draft, 0, false);
+    }
+
+    // The bars as drawn from the core's blocks: label, start and end.
+    function drawn(item: var): var {
+        return bars(item).map(bar => bar.label + " " + bar.start.toFixed(2) + "-" + bar.end.toFixed(2));
+    }
+
+    // 23:00 to 01:00 is drawn on both days, cut at midnight; the hours count on the day it began.
+    function test_entry_across_midnight() {
+        Harness.set_now("2026-12-14T23:00:00");
+        Harness.restart();
+        const id = test.add_task("Late");
+        Store.toggle();
+        Harness.advance(7200);
+        Harness.refresh();
+        Store.toggle();
+        verify(!Store.running);
+        const item = make({ from: 0, to: 24, blocks: Store.blocks });
+        compare(test.drawn(item), ["Late 0.00-1.00"]);
+        compare(Store.worked, 0);
+        Store.show_day(-1);
+        compare(test.drawn(item), ["Late 23.00-24.00"]);
+        compare(Store.worked, 120);
+        Store.show_day(0);
+        Harness.set_now("2026-12-14T10:00:00");
+    }
+
+    // A clock running past midnight stays on the timeline from 00:00 and grows with every tick.
+    function test_clock_running_past_midnight() {
+        Harness.set_now("2026-12-14T23:30:00");
+        Harness.restart();
+        test.add_task("Night");
+        Store.toggle();
+        const item = make({ from: 0, to: 24, blocks: Store.blocks });
+        compare(test.drawn(item), ["Night 23.50-23.50"]);
+        Harness.advance(2700);
+        Harness.refresh();
+        compare(test.drawn(item), ["Night 0.00-0.25"]);
+        // The next tick, without a refresh.
+        Harness.advance(900);
+        tryVerify(() => test.drawn(item).join(", ") === "Night 0.00-0.50", 3000, "the next tick grows the bar");
+        Store.toggle();
+        Harness.set_now("2026-12-14T10:00:00");
+    }
+
+    // Another task completed with a range while the clock runs: its bar keeps its range, the running
+    // entry's bar grows.
+    function test_completion_while_the_clock_runs() {
+        Harness.set_now("2026-12-14T09:00:00");
+        Harness.restart();
+        test.add_task("Running");
+        const other = test.add_task("Other");
+        Store.toggle();
+        Harness.advance(3600);
+        Harness.refresh();
+        Store.complete(other, 9 * 60 + 15, 9 * 60 + 45);
+        verify(Store.running);
+        const item = make({ from: 7, to: 20, blocks: Store.blocks });
+        compare(test.drawn(item), ["Running 9.00-10.00", "Other 9.25-9.75"]);
+        Harness.advance(1800);
+        tryVerify(() => test.drawn(item).join(", ") === "Running 9.00-10.50, Other 9.25-9.75", 3000,
+                  "the next tick grows the running bar");
+        Store.toggle();
+        Harness.set_now("2026-12-14T10:00:00");
+    }
 }

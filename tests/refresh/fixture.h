@@ -90,7 +90,9 @@ inline void expect_same(const refresh::View& a, const refresh::View& b) {
     EXPECT_EQ(a.clock.base, b.clock.base);
     EXPECT_EQ(a.clock.worked, b.clock.worked);
     EXPECT_EQ(a.clock.today, b.clock.today);
+    EXPECT_EQ(a.clock.counts_running, b.clock.counts_running);
     EXPECT_TRUE(a.clock.blocks == b.clock.blocks) << "clock.blocks";
+    EXPECT_EQ(a.clock.running_block, b.clock.running_block);
 }
 
 // Wednesday, 10 February 2027, 14:00 in Berlin.

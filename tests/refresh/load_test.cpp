@@ -185,12 +185,12 @@ TEST_F(Loads, EqualStartsOfRunningEntriesPickTheSameOne) {
 TEST(EntriesStart, MidnightThatDoesNotExistStartsAtTheFirstInstantOfTheDay) {
     refresh::Inputs in;
     in.today = ymd(2019, 1, 1);
-    in.shown_day = ymd(2018, 11, 4); // São Paulo skipped from 00:00 to 01:00 that day
+    in.shown_day = ymd(2018, 11, 5); // the day before: São Paulo skipped from 00:00 to 01:00 on 4 November
     in.tz = date::locate_zone("America/Sao_Paulo");
     const auto expected = date::sys_days(ymd(2018, 11, 4)) + 3h; // 01:00 at UTC−2
     EXPECT_EQ(refresh::entries_start(in), expected);
 
-    // Otherwise the earlier of the shown day and the statistics' first day.
+    // Otherwise the earlier of the day before the shown day and the statistics' first day.
     in.shown_day = in.today;
     in.tz = berlin();
     EXPECT_EQ(refresh::entries_start(in), date::sys_days(ymd(2018, 12, 30)) + 23h); // Monday 31 December 2018

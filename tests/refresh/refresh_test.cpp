@@ -139,7 +139,11 @@ TEST_F(Refresh, RunningTaskIsTheFocusWhateverItsDayOrState) {
     EXPECT_EQ(v.clock.task, old.id);
     ASSERT_TRUE(v.focus);
     EXPECT_TRUE(v.focus->done);
-    EXPECT_TRUE(v.clock.blocks.empty());
+    // Still running today: its bar covers today up to now.
+    ASSERT_EQ(v.clock.blocks.size(), 1);
+    EXPECT_FLOAT_EQ(v.clock.blocks[0].start, 0.0f);
+    EXPECT_FLOAT_EQ(v.clock.blocks[0].end, 14.0f);
+    EXPECT_EQ(v.clock.running_block, 0);
 }
 
 TEST_F(Refresh, NothingOpenAndNothingRunningLeavesNoFocus) {
@@ -523,32 +527,61 @@ TEST_F(Refresh, BarsAndWorkedOfTheShownDay) {
     entry("t1", t, at(today, 8, 0), at(today, 9, 0));
     entry("run", t, at(today, 13, 0), std::nullopt);
 
+    // The entry across midnight is drawn on both days, cut to each; its time counts on the day it began.
     const auto past = view(inputs(-1));
     ASSERT_EQ(past.clock.blocks.size(), 2);
     EXPECT_FLOAT_EQ(past.clock.blocks[1].start, 23.5f);
-    EXPECT_FLOAT_EQ(past.clock.blocks[1].end, 0.5f); // the date part is dropped
+    EXPECT_FLOAT_EQ(past.clock.blocks[1].end, 24.0f);
     EXPECT_EQ(past.clock.worked, 90 * 60 + 60 * 60);
     EXPECT_FALSE(past.clock.today);
+    EXPECT_FALSE(past.clock.running_block);
 
     const auto now_view = view();
-    ASSERT_EQ(now_view.clock.blocks.size(), 2);
-    EXPECT_EQ(now_view.clock.blocks[0].label, "t");
-    EXPECT_EQ(now_view.clock.blocks[0].color, QColor(0, 0, 0xff));
-    EXPECT_FLOAT_EQ(now_view.clock.blocks[1].end, 14.0f);
-    EXPECT_EQ(now_view.clock.worked, 3600); // without the running entry
+    ASSERT_EQ(now_view.clock.blocks.size(), 3);
+    EXPECT_FLOAT_EQ(now_view.clock.blocks[0].start, 0.0f);
+    EXPECT_FLOAT_EQ(now_view.clock.blocks[0].end, 0.5f);
+    EXPECT_EQ(now_view.clock.blocks[1].label, "t");
+    EXPECT_EQ(now_view.clock.blocks[1].color, QColor(0, 0, 0xff));
+    EXPECT_FLOAT_EQ(now_view.clock.blocks[2].end, 14.0f);
+    EXPECT_EQ(now_view.clock.running_block, 2);
+    EXPECT_TRUE(now_view.clock.counts_running);
+    EXPECT_EQ(now_view.clock.worked, 3600); // without the running entry, without the one begun yesterday
     EXPECT_EQ(now_view.clock.started, at(today, 13, 0));
     EXPECT_EQ(now_view.clock.day, today);
     EXPECT_EQ(now_view.clock.base, 0); // the App's to fill
 }
 
-TEST_F(Refresh, RunningEntryOnAnotherDayCountsToNow) {
+// A clock running since last night stays on today's timeline from midnight; its time counts on the day it
+// began, to now. A clock started long before every loaded entry is drawn all the same.
+TEST_F(Refresh, RunningEntryAcrossMidnight) {
     const auto g = goal("Work");
     const auto t = save(task("t", g, today));
+    entry("done", t, at(today, 9, 0), at(today, 10, 0));
     entry("run", t, at(plus(today, -1), 22, 0), std::nullopt);
 
     const auto past = view(inputs(-1));
     EXPECT_EQ(past.clock.worked, 16 * 3600);
-    EXPECT_FLOAT_EQ(past.clock.blocks.at(0).end, 14.0f);
+    ASSERT_EQ(past.clock.blocks.size(), 1);
+    EXPECT_FLOAT_EQ(past.clock.blocks[0].start, 22.0f);
+    EXPECT_FLOAT_EQ(past.clock.blocks[0].end, 24.0f);
+
+    const auto now_view = view();
+    ASSERT_EQ(now_view.clock.blocks.size(), 2);
+    EXPECT_FLOAT_EQ(now_view.clock.blocks[0].start, 0.0f);
+    EXPECT_FLOAT_EQ(now_view.clock.blocks[0].end, 14.0f);
+    EXPECT_EQ(now_view.clock.running_block, 0);
+    EXPECT_FALSE(now_view.clock.counts_running);
+    EXPECT_EQ(now_view.clock.worked, 3600);
+
+    // Begun before the first day of the statistics (the first of January), so not among the loaded entries.
+    entry("old", t, at(ymd(2026, 12, 20), 8, 0), std::nullopt);
+    entry("run", t, at(plus(today, -1), 22, 0), at(plus(today, -1), 23, 0));
+    const auto old = view();
+    ASSERT_EQ(old.clock.blocks.size(), 2);
+    EXPECT_FLOAT_EQ(old.clock.blocks[0].start, 0.0f);
+    EXPECT_FLOAT_EQ(old.clock.blocks[0].end, 14.0f);
+    EXPECT_EQ(old.clock.running_block, 0);
+    EXPECT_EQ(old.clock.started, at(ymd(2026, 12, 20), 8, 0));
 }
 
 } // namespace

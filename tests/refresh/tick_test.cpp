@@ -74,6 +74,8 @@ TEST(Tick, ValuesWithAndWithoutARunningClock) {
     clock.base = 600;
     clock.worked = 1800;
     clock.blocks = { ui::Block { "a", QColor(1, 2, 3), 9, 10 }, ui::Block { "b", QColor(1, 2, 3), 15, 15.25f } };
+    clock.running_block = 1;
+    clock.counts_running = true;
 
     struct Case {
         const char* name;
@@ -107,6 +109,26 @@ TEST(Tick, ValuesWithAndWithoutARunningClock) {
     clock.blocks.clear();
     clock.started = at(today, 15, 0);
     EXPECT_TRUE(refresh::tick(clock, now_, false, berlin()).blocks.isEmpty());
+}
+
+// The bar that grows is the running entry's, wherever it stands: here a range completed meanwhile began later.
+// A clock running since yesterday grows its bar but adds nothing to today's time worked.
+TEST(Tick, OnlyTheRunningEntrysBarGrows) {
+    const Timestamp now_ = at(today, 15, 30);
+    refresh::Clock clock = running_since(at(today, 0, 0) - 1h);
+    clock.worked = 1800;
+    clock.blocks = { ui::Block { "run", QColor(1, 2, 3), 0, 14 }, ui::Block { "done", QColor(1, 2, 3), 14.5f, 15 } };
+    clock.running_block = 0;
+    const auto t = refresh::tick(clock, now_, false, berlin());
+    ASSERT_EQ(t.blocks.size(), 2);
+    EXPECT_FLOAT_EQ(t.blocks[0].end, 15.5f);
+    EXPECT_FLOAT_EQ(t.blocks[1].end, 15.0f);
+    EXPECT_EQ(t.worked_minutes, 30);
+
+    clock.counts_running = true;
+    EXPECT_EQ(refresh::tick(clock, now_, false, berlin()).worked_minutes, 30 + 16 * 60 + 30);
+    clock.running_block.reset(); // the running entry has no bar: none grows
+    EXPECT_TRUE(refresh::tick(clock, now_, false, berlin()).blocks == clock.blocks);
 }
 
 TEST(Tick, StaleOnceTheLocalDateChanges) {
