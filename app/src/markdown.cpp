@@ -326,7 +326,29 @@ std::optional<std::size_t> Parsed::box(std::string_view text, cmark_node* item, 
     // The task-list extension of this parser misses boxes inside block quotes, after another list marker on
     // the same line and with a tab between the brackets; such a box is still the paragraph's first text.
     cmark_node* first = paragraph ? cmark_node_first_child(paragraph) : nullptr;
-    if (!first || cmark_node_get_type(first) != CMARK_NODE_TEXT)
+    if (!first)
+        return std::nullopt;
+    // A ticked box reads as a link when the text defines a link reference labelled "x"; it is still the box,
+    // or ticking it would turn it into a link that can never be unticked.
+    cmark_node* link_text = cmark_node_get_type(first) == CMARK_NODE_LINK ? cmark_node_first_child(first) : nullptr;
+    if (link_text) {
+        cmark_node* after = cmark_node_next(first);
+        const std::string label = literal(link_text);
+        if (cmark_node_next(link_text) || (label != "x" && label != "X") || !after
+            || cmark_node_get_type(after) != CMARK_NODE_TEXT)
+            return std::nullopt;
+        const std::string value = literal(after);
+        if (value.empty() || !blank(value[0]))
+            return std::nullopt;
+        const auto position = source_box(offset(text, paragraph));
+        if (!position || text[*position] != label[0])
+            return std::nullopt;
+        const std::size_t content = value.find_first_not_of(" \t");
+        cmark_node_set_literal(after, content == std::string::npos ? "" : value.c_str() + content);
+        cmark_node_free(first);
+        return position;
+    }
+    if (cmark_node_get_type(first) != CMARK_NODE_TEXT)
         return std::nullopt;
     const std::string value = literal(first);
     if (value.size() < 4 || value[0] != '[' || !box_state(value[1]) || value[2] != ']' || !blank(value[3]))

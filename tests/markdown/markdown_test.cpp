@@ -172,6 +172,49 @@ TEST(MarkdownCheck, TogglesOneByte) {
     }
 }
 
+// Ticking box i changes that box's byte and nothing else; unticking it gives the text back. Every box stays
+// a box in both states, also where a ticked "[x]" could be read as a link to a reference labelled x.
+TEST(MarkdownCheck, EveryBoxRoundTrips) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        { "plain list", "- [ ] a\n- [x] b" },
+        { "reference x in the quote", "> - [ ] buy milk\n>\n> [x]: https://example.com" },
+        { "reference x after the quote", "> - [x] done\n> - [ ] open\n\n[x]: https://example.com" },
+        { "reference X after a second marker", "- - [ ] nested marker\n\n[X]: https://example.com" },
+        { "a link named x in the item", "> - [ ] see [x]\n>\n> [x]: https://example.com" },
+        { "ordered", "1. [ ] one\n2. [x] two" },
+        { "deep quote with emphasis", "> > - [ ] deep\n> > - [ ] *emph* text" },
+        { "nested and quoted", "- [ ] a\n  - [ ] child\n\n> - [ ] q" },
+        { "after a table", "| a | b |\n|---|---|\n| c | d |\n\n- [ ] after" },
+    };
+    for (const auto& [name, source] : cases) {
+        SCOPED_TRACE(name);
+        const auto before = markdown::parse(source);
+        ASSERT_FALSE(before.boxes.empty());
+        for (std::size_t i = 0; i < before.boxes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto ticked = markdown::check(source, i);
+            ASSERT_TRUE(ticked);
+            ASSERT_EQ(ticked->size(), source.size());
+            for (std::size_t b = 0; b < source.size(); ++b) {
+                if (b != before.boxes[i]) {
+                    ASSERT_EQ((*ticked)[b], source[b]) << "byte " << b;
+                }
+            }
+            const auto after = markdown::parse(*ticked);
+            ASSERT_EQ(after.boxes, before.boxes);
+            ASSERT_EQ(after.blocks.size(), before.blocks.size());
+            for (std::size_t k = 0; k < before.blocks.size(); ++k) {
+                const auto& was = before.blocks[k];
+                const auto& now = after.blocks[k];
+                EXPECT_EQ(now.checkbox, was.checkbox);
+                EXPECT_EQ(now.text, was.text);
+                EXPECT_EQ(now.checked, was.checkbox == int(i) ? !was.checked : was.checked);
+            }
+            EXPECT_EQ(markdown::check(*ticked, i), source);
+        }
+    }
+}
+
 TEST(MarkdownCheck, TwiceRestoresTheText) {
     const std::string source = "- [ ] Buy milk";
     const auto once = markdown::check(source, 0);
