@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -14,7 +17,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
 
 namespace menubar {
 
@@ -29,6 +36,53 @@ void require_main_thread() {
     const auto* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())
         app::broken("Menu bar is used off the main thread");
+}
+
+// A StatusNotifier host (the tray of current panels) is registered on the session bus now.
+bool status_notifier_host() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+        QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    call << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+    call.setAutoStartService(false);
+    const auto reply = bus.call(call, QDBus::Block, 500);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+// An X11 tray of the older kind (XEmbed) owns its selection on the display's screen now.
+bool xembed_tray() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    // ":0.1" names screen 1; without a screen part it is 0.
+    const QByteArray display = qgetenv("DISPLAY");
+    const auto dot = display.lastIndexOf('.');
+    const int screen = dot > display.lastIndexOf(':') ? display.mid(dot + 1).toInt() : 0;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+    const auto free_reply = [](void* reply) { std::free(reply); };
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(free_reply)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, name.size(), name.constData()), nullptr),
+        free_reply);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(free_reply)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+        free_reply);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+// Whether the desktop shows tray icons now. Qt asks the session bus for a StatusNotifier host only once per
+// process and keeps the answer, so it is asked only once a host is there: a panel that starts after the
+// program can still take the icon.
+bool tray_available() {
+    if (status_notifier_host())
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    return xembed_tray();
 }
 
 // A stopwatch drawn at run time: a light glyph with a dark rim reads on light and dark panels alike.
@@ -103,36 +157,46 @@ QString tool_tip(const QString& title, const QString& clock) {
 MenuBar::MenuBar(std::function<void()> pause, std::function<void()> done, std::function<bool()> available)
     : pause_(std::move(pause))
     , done_(std::move(done))
-    , available_(available ? std::move(available) : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
+    , available_(available ? std::move(available) : tray_available) {
 }
 
 MenuBar::~MenuBar() = default;
 
 void MenuBar::update(bool running, const std::string& title, const QStringList& menu_titles) {
     require_main_thread();
+    running_ = running;
     if (!running) {
         item_.reset();
         clock_.clear();
         return;
     }
+    title_ = QString::fromStdString(title);
+    menu_titles_ = menu_titles;
     if (!item_) {
         if (!widget_application() || !available_())
             return;
         create();
     }
-
-    title_ = QString::fromStdString(title);
     show_tool_tip();
-    const auto count = std::min<qsizetype>(menu_titles.size(), qsizetype(item_->menu_items.size()));
-    for (qsizetype i = 0; i < count; ++i)
-        item_->menu_items[std::size_t(i)]->setText(menu_titles[i]);
+    set_menu_titles();
 }
 
 void MenuBar::set_title(const std::string& text) {
     require_main_thread();
     clock_ = QString::fromStdString(text);
-    if (item_)
-        show_tool_tip();
+    if (!item_) {
+        if (!running_ || !widget_application() || !available_())
+            return;
+        create();
+        set_menu_titles();
+    }
+    show_tool_tip();
+}
+
+void MenuBar::set_menu_titles() {
+    const auto count = std::min<qsizetype>(menu_titles_.size(), qsizetype(item_->menu_items.size()));
+    for (qsizetype i = 0; i < count; ++i)
+        item_->menu_items[std::size_t(i)]->setText(menu_titles_[i]);
 }
 
 void MenuBar::create() {
@@ -150,6 +214,10 @@ void MenuBar::create() {
 
     item->status_item = std::make_unique<QSystemTrayIcon>(timer_icon());
     item->status_item->setContextMenu(item->menu.get());
+    QObject::connect(item->status_item.get(), &QSystemTrayIcon::activated, [](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            show_windows();
+    });
     item->status_item->show();
     item_ = std::move(item);
 }

@@ -32,7 +32,8 @@ void later(std::function<void()> f);
 // or the title alone before the first tick has given a clock text.
 QString tool_tip(const QString& title, const QString& clock);
 
-// Holder of the tray item: it has one exactly while the clock runs and a tray is available.
+// Holder of the tray item: it has one exactly while the clock runs and a tray is available. A left click on
+// the icon shows and raises the window, as the menu's show entry does.
 class MenuBar {
 public:
     // pause and done are run through `later`, so the item is never removed inside its own menu's signal.
@@ -48,7 +49,8 @@ public:
     // stopping at the shorter list); removes it when not running.
     void update(bool running, const std::string& title, const QStringList& menu_titles);
 
-    // Every tick while the clock runs: the clock text, shown in the tool tip after the title.
+    // Every tick while the clock runs: the clock text, shown in the tool tip after the title. A tray that has
+    // become available since the last refresh gets its item here, so a panel started late shows it at once.
     void set_title(const std::string& text);
 
     const Item* item() const { return item_.get(); }
@@ -56,13 +58,16 @@ public:
 private:
     void create();
     void show_tool_tip();
+    void set_menu_titles();
 
     std::function<void()> pause_;
     std::function<void()> done_;
     std::function<bool()> available_;
     std::unique_ptr<Item> item_;
+    bool running_ = false;
     QString title_;
     QString clock_;
+    QStringList menu_titles_;
 };
 
 } // namespace menubar

@@ -128,6 +128,55 @@ TEST_F(MenuBarTest, ShowRestoresMinimisedWindows) {
     EXPECT_TRUE(window.isVisible());
 }
 
+// A panel that starts after the clock (an autostarted program, a clock left running): the next tick shows the
+// item with the running task's tool tip and the menu titles of the last refresh.
+TEST_F(MenuBarTest, TrayThatAppearsWhileRunningGetsTheItemAtTheNextTick) {
+    bool tray = false;
+    menubar::MenuBar bar({}, {}, [&] { return tray; });
+    bar.update(true, "Write", { "Pause", "Erledigt", "Show Brindlow" });
+    bar.set_title(" 00:01");
+    EXPECT_EQ(bar.item(), nullptr);
+
+    tray = true;
+    bar.set_title(" 00:02");
+    ASSERT_NE(bar.item(), nullptr);
+    const auto* item = bar.item();
+    EXPECT_TRUE(item->status_item->isVisible());
+    EXPECT_EQ(item->status_item->toolTip(), QString::fromUtf8("Write — 00:02"));
+    EXPECT_EQ(item->menu_items[1]->text(), "Erledigt");
+    bar.set_title(" 00:03");
+    EXPECT_EQ(bar.item(), item) << "made once";
+
+    // Stopped: a tray that is there creates nothing until the clock runs again.
+    bar.update(false, "", {});
+    bar.set_title(" 00:04");
+    EXPECT_EQ(bar.item(), nullptr);
+}
+
+// A left click (or double click) on the icon shows and raises the window; the menu's own click does not.
+TEST_F(MenuBarTest, ActivationShowsTheWindow) {
+    QWindow window;
+    window.resize(200, 100);
+    window.show();
+    menubar::MenuBar bar({}, {}, [] { return true; });
+    bar.update(true, "Write", { "Pause", "Done", "Show Brindlow" });
+    ASSERT_NE(bar.item(), nullptr);
+    auto* icon = bar.item()->status_item.get();
+
+    const std::vector<std::pair<QSystemTrayIcon::ActivationReason, bool>> cases = {
+        { QSystemTrayIcon::Trigger, true },
+        { QSystemTrayIcon::DoubleClick, true },
+        { QSystemTrayIcon::Context, false },
+    };
+    for (const auto& [reason, shows] : cases) {
+        SCOPED_TRACE(reason);
+        window.setWindowStates(Qt::WindowMinimized);
+        emit icon->activated(reason);
+        EXPECT_EQ(window.windowStates(), shows ? Qt::WindowNoState : Qt::WindowMinimized);
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
 TEST_F(MenuBarTest, ToolTipShowsTitleAndClock) {
     EXPECT_EQ(menubar::tool_tip("Write", " 01:02:03"), QString::fromUtf8("Write — 01:02:03"));
     EXPECT_EQ(menubar::tool_tip("Write", ""), "Write") << "before the first tick";
