@@ -73,10 +73,8 @@ Item {
         Text {
             visible: (root.task.has_due ?? false) && !root.done
             Layout.fillHeight: true
-            text: {
-                Names.revision;
-                return visible ? Names.due(root.task.due) : "";
-            }
+            // The revisions are part of the expressions: compiled bindings drop a value read and not used.
+            text: visible && Names.revision >= 0 ? Names.due(root.task.due) : ""
             color: root.due_later ? Theme.grey : root.strong
             font.pixelSize: 14
             font.weight: root.due_later ? 400 : 600
@@ -86,12 +84,13 @@ Item {
         }
 
         Text {
+            objectName: "routine_label"
             visible: root.task.recurring ?? false
             Layout.fillHeight: true
-            text: {
-                Names.revision;
-                return visible ? "↻ " + Names.repeats(Store.routine(root.task.routine_id)) : "";
-            }
+            // The routine is looked up in the plan rows, which change after the task rows: read again
+            // whenever they change (a refresh, a new rule).
+            text: visible && Names.revision >= 0 && Store.days.revision >= 0
+                  ? "↻ " + Names.repeats(Store.routine(root.task.routine_id)) : ""
             color: Theme.grey
             font.pixelSize: 14
             verticalAlignment: Text.AlignVCenter
@@ -102,10 +101,7 @@ Item {
         Text {
             visible: root.show_minutes
             Layout.fillHeight: true
-            text: {
-                Names.revision;
-                return Names.duration(root.task.minutes ?? 0);
-            }
+            text: Names.revision >= 0 ? Names.duration(root.task.minutes ?? 0) : ""
             color: Theme.grey
             font.pixelSize: 15
             verticalAlignment: Text.AlignVCenter

@@ -61,18 +61,26 @@ QString ListModel::key(const QVariant& row) const {
 
 void ListModel::set_rows(QList<QVariant> rows) {
     const int before = count();
+    const int revision = m_revision;
     if (m_id_property >= 0)
         set_by_key(rows);
     else
         set_by_position(rows);
-    if (count() != before)
+    finish(before, revision);
+}
+
+void ListModel::finish(int count_before, int revision_before) {
+    if (count() != count_before)
         emit count_changed();
+    if (m_revision != revision_before)
+        emit revision_changed();
 }
 
 void ListModel::update(int index, QVariant row) {
     if (m_rows.at(index) == row)
         return;
     m_rows[index] = std::move(row);
+    ++m_revision;
     const QModelIndex changed = this->index(index);
     emit dataChanged(changed, changed);
 }
@@ -80,6 +88,7 @@ void ListModel::update(int index, QVariant row) {
 void ListModel::remove_range(int first, int last) {
     beginRemoveRows(QModelIndex(), first, last);
     m_rows.remove(first, last - first + 1);
+    ++m_revision;
     endRemoveRows();
 }
 
@@ -95,6 +104,7 @@ void ListModel::set_by_position(QList<QVariant>& rows) {
         beginInsertRows(QModelIndex(), count(), static_cast<int>(rows.size()) - 1);
         for (qsizetype i = kept; i < rows.size(); ++i)
             m_rows.append(std::move(rows[i]));
+        ++m_revision;
         endInsertRows();
     }
 }
@@ -155,6 +165,7 @@ void ListModel::set_by_key(QList<QVariant>& rows) {
             beginMoveRows(QModelIndex(), from, from, QModelIndex(), i);
             m_rows.move(from, i);
             keys.move(from, i);
+            ++m_revision;
             endMoveRows();
             update(i, std::move(rows[i]));
             continue;
@@ -167,6 +178,7 @@ void ListModel::set_by_key(QList<QVariant>& rows) {
             m_rows.insert(j, std::move(rows[j]));
             keys.insert(j, wanted.at(j));
         }
+        ++m_revision;
         endInsertRows();
         i = end - 1;
     }
@@ -179,24 +191,31 @@ void ListModel::append(const QVariant& row) {
 void ListModel::insert(int index, const QVariant& row) {
     if (index < 0 || index > count())
         return;
+    const int before = count();
+    const int revision = m_revision;
     beginInsertRows(QModelIndex(), index, index);
     m_rows.insert(index, row);
+    ++m_revision;
     endInsertRows();
-    emit count_changed();
+    finish(before, revision);
 }
 
 bool ListModel::remove_at(int index) {
     if (index < 0 || index >= count())
         return false;
+    const int before = count();
+    const int revision = m_revision;
     remove_range(index, index);
-    emit count_changed();
+    finish(before, revision);
     return true;
 }
 
 bool ListModel::replace(int index, const QVariant& row) {
     if (index < 0 || index >= count())
         return false;
+    const int revision = m_revision;
     update(index, row);
+    finish(count(), revision);
     return true;
 }
 

@@ -19,6 +19,9 @@ class ListModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Lists are made by the application core")
     Q_PROPERTY(int count READ count NOTIFY count_changed)
+    // Changes whenever a row changes, comes or goes: bindings that look rows up through a function (not
+    // through a delegate) read it to be worked out again.
+    Q_PROPERTY(int revision READ revision NOTIFY revision_changed)
 
 public:
     explicit ListModel(QMetaType row_type, QObject* parent = nullptr);
@@ -32,6 +35,7 @@ public:
 
     QMetaType row_type() const { return m_type; }
     int count() const { return static_cast<int>(m_rows.size()); }
+    int revision() const { return m_revision; }
     const QList<QVariant>& rows() const { return m_rows; }
 
     // Replaces the rows with the least change the views can see.
@@ -68,6 +72,7 @@ public:
 
 signals:
     void count_changed();
+    void revision_changed();
 
 private:
     static constexpr int row_role = Qt::UserRole;
@@ -77,11 +82,14 @@ private:
     void set_by_key(QList<QVariant>& rows);
     void update(int index, QVariant row);
     void remove_range(int first, int last);
+    // Signals the count and the revision after an edit that changed rows.
+    void finish(int count_before, int revision_before);
 
     QMetaType m_type;
     const QMetaObject* m_gadget = nullptr;
     int m_id_property = -1;
     QList<QVariant> m_rows;
+    int m_revision = 0;
 };
 
 } // namespace ui

@@ -113,7 +113,13 @@ void Store::remove(const QString& task_id) {
 }
 
 Routine Store::routine(const QString& routine_id) {
-    return handlers.routine ? handlers.routine(routine_id) : Routine();
+    // Read from the plan rows themselves, so that the answer needs no handler (bindings ask while the core
+    // starts) and always matches what the plan rows show.
+    for (const auto& day : m_days->values<Day>())
+        for (const auto& routine : day.routines)
+            if (routine.id == routine_id)
+                return routine;
+    return Routine();
 }
 
 void Store::routine_draft(const QList<QString>& variants) {

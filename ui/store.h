@@ -67,7 +67,6 @@ public:
         std::function<void(int months)> navigator_turn;
         std::function<int(const QColor&)> palette_index;
         std::function<void(const QString& task_id)> remove;
-        std::function<Routine(const QString& routine_id)> routine;
         std::function<void(const QList<QString>& variants)> routine_draft;
         std::function<void(int from_row, int from_index, int to_row, int to_index)> routine_move;
         std::function<void(const QString& routine_id)> routine_remove;

@@ -440,13 +440,6 @@ void App::connect_store()
     });
     h.palette_index = [](const QColor& color) { return answers::palette_index(color); };
     h.remove = weakly(self, [](App& app, const QString& id) { app.remove(id); });
-    h.routine = weakly(self, [](App& app, const QString& id) {
-        for (const auto& day : app.window().store().days()->values<ui::Day>())
-            for (const auto& routine : day.routines)
-                if (routine.id == id)
-                    return routine;
-        return ui::Routine {};
-    });
     h.routine_draft = [variants](const QList<QString>& rows) { variants->set(rows); };
     h.routine_move = weakly(self, [](App& app, int from_row, int from_index, int to_row, int to_index) {
         app.routine_move(index(from_row), index(from_index), index(to_row), index(to_index));

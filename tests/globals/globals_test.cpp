@@ -167,13 +167,14 @@ TEST_F(Globals, CallbacksFromQmlReachTheConnectedHandlersAndReturnTheirValues) {
     };
     store->handlers.clock = [](const QString& text) { return text.trimmed() == "9:05" ? 545 : -1; };
     store->handlers.date = [](int day) { return ui::Date { 14, 4, day, 2 }; };
-    store->handlers.routine = [](const QString& id) {
-        ui::Routine routine;
-        routine.id = id;
-        routine.title = QStringLiteral("Run");
-        routine.variants = { "short", "long" };
-        return routine;
-    };
+    // The routine is looked up in the plan rows.
+    ui::Routine run;
+    run.id = QStringLiteral("r1");
+    run.title = QStringLiteral("Run");
+    run.variants = { "short", "long" };
+    ui::Day monday;
+    monday.routines = { run };
+    store->days()->set(QList<ui::Day> { ui::Day {}, monday });
     QColor saved;
     store->handlers.goal_save
         = [&](const QString&, const QString&, const QString&, const QColor& color) { saved = color; };
