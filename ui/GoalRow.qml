@@ -147,7 +147,7 @@ Item {
 
             Text {
                 objectName: "goal_hours"
-                text: Names.revision, Names.hours(root.goal ? root.goal.hours : 0)
+                text: Names.revision >= 0 ? Names.hours(root.goal ? root.goal.hours : 0) : ""
                 color: Theme.grey
                 font.pixelSize: 15
                 Accessible.role: Accessible.StaticText

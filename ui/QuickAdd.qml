@@ -188,10 +188,7 @@ FocusScope {
 
             objectName: "day_chip"
             x: goal_chip.x - 14 - width
-            text: {
-                Names.revision;
-                return Names.day(Store.date(root.day));
-            }
+            text: Names.revision >= 0 ? Names.day(Store.date(root.day)) : ""
             text_color: root.day === 0 ? Theme.grey : Theme.text
             onClicked: root.toggle_picker()
         }

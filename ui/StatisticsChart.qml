@@ -37,8 +37,9 @@ Item {
         return Names.months_short[value] ?? "";
     }
 
+    // The revision argument makes a binding that calls this read the language's revision.
     function hours(value: real, revision: int): string {
-        return Names.hours(value);
+        return revision >= 0 ? Names.hours(value) : "";
     }
 
     Repeater {

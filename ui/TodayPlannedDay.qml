@@ -29,10 +29,8 @@ Item {
 
         Text {
             width: group.width
-            text: {
-                Names.revision;
-                return Names.day(root.date);
-            }
+            // The revision is part of the expression: compiled bindings drop a value read and not used.
+            text: Names.revision >= 0 ? Names.day(root.date) : ""
             color: Theme.grey
             font.pixelSize: 15
             font.weight: 600

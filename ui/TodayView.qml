@@ -34,11 +34,10 @@ FocusScope {
                                          && root.selected < Store.task_count
     readonly property int drop_row: Math.max(Store.done_count, Math.min(Store.task_count - 1,
         root.dragged + root.round_away((root.pointer_y - root.viewport_y - root.drag_origin) / 60)))
-    readonly property string summary: {
-        Names.revision;
-        return root.shown_offset > 0 ? Names.day(Store.shown_day)
-                                     : qsTr("%1 worked").arg(Names.duration(Store.worked));
-    }
+    // The revision is part of the expression: compiled bindings drop a value read and not used.
+    readonly property string summary: Names.revision < 0 ? ""
+                                      : root.shown_offset > 0 ? Names.day(Store.shown_day)
+                                                              : qsTr("%1 worked").arg(Names.duration(Store.worked))
     readonly property real viewport_y: -list.contentY
     readonly property real list_height: list_area.height
     readonly property real max_scroll: Math.max(list.contentHeight - list_area.height, 0)

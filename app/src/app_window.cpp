@@ -4,6 +4,7 @@
 #include "ui/account.h"
 #include "ui/names.h"
 #include "ui/preferences.h"
+#include "ui/shortcuts.h"
 #include "ui/store.h"
 #include "ui/updater.h"
 
@@ -21,12 +22,14 @@ AppWindow::AppWindow()
     m_account = new ui::Account(m_globals.get());
     m_names = new ui::Names(m_globals.get());
     m_preferences = new ui::Preferences(m_globals.get());
+    m_shortcuts = new ui::Shortcuts(m_globals.get());
     m_store = new ui::Store(m_globals.get());
     m_updater = new ui::Updater(m_globals.get());
     ui::About::register_instance(m_about);
     ui::Account::register_instance(m_account);
     ui::Names::register_instance(m_names);
     ui::Preferences::register_instance(m_preferences);
+    ui::Shortcuts::register_instance(m_shortcuts);
     ui::Store::register_instance(m_store);
     ui::Updater::register_instance(m_updater);
 }
@@ -87,7 +90,8 @@ bool AppWindow::select_translation(const QString& code)
         m_translator = std::move(translator);
     }
     QLocale::setDefault(QLocale(code == QLatin1String("de") ? QLocale::German : QLocale::English));
-    m_engine->retranslate();
     m_names->retranslate();
+    m_shortcuts->retranslate();
+    m_engine->retranslate();
     return true;
 }

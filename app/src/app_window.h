@@ -16,6 +16,7 @@ class About;
 class Account;
 class Names;
 class Preferences;
+class Shortcuts;
 class Store;
 class Updater;
 } // namespace ui
@@ -31,6 +32,7 @@ public:
     ui::Account& account() const { return *m_account; }
     ui::Names& names() const { return *m_names; }
     ui::Preferences& preferences() const { return *m_preferences; }
+    ui::Shortcuts& shortcuts() const { return *m_shortcuts; }
     ui::Store& store() const { return *m_store; }
     ui::Updater& updater() const { return *m_updater; }
 
@@ -55,6 +57,7 @@ private:
     ui::Account* m_account = nullptr;
     ui::Names* m_names = nullptr;
     ui::Preferences* m_preferences = nullptr;
+    ui::Shortcuts* m_shortcuts = nullptr;
     ui::Store* m_store = nullptr;
     ui::Updater* m_updater = nullptr;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
