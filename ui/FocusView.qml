@@ -66,18 +66,59 @@ FocusScope {
         }
     }
 
-    Text {
+    // The clock's digits each stand in a cell as wide as the widest digit, so the clock keeps its width
+    // and place as it ticks (the serif face has proportional figures).
+    Item {
         id: clock_text
+
+        readonly property string text: root.clock
+        readonly property color color: Store.running ? Theme.text : Theme.grey
+        readonly property font font: Qt.font({ family: "Brindlow Serif", pixelSize: 240 })
+        readonly property real digit_width: clock_text.widest_digit(metrics.font)
+
+        // The widest advance among the ten digits of a font.
+        function widest_digit(font: font): real {
+            let widest = 0;
+            for (let d = 0; d <= 9; ++d)
+                widest = Math.max(widest, metrics.advanceWidth(String(d)));
+            return widest;
+        }
 
         objectName: "clock"
         x: (root.width - width) / 2
         y: (root.height - height) / 2
+        width: cells.implicitWidth
+        height: cells.implicitHeight
         visible: Store.has_focus
-        text: root.clock
-        color: Store.running ? Theme.text : Theme.grey
-        font.family: "Brindlow Serif"
-        font.pixelSize: 240
-        Accessible.name: text
+        Accessible.role: Accessible.StaticText
+        Accessible.name: clock_text.text
+
+        FontMetrics {
+            id: metrics
+
+            font: clock_text.font
+        }
+
+        Row {
+            id: cells
+
+            Repeater {
+                // The count changes only with the number of characters, so a tick rebuilds no cell.
+                model: clock_text.text.length
+
+                Text {
+                    required property int index
+
+                    readonly property string glyph: clock_text.text.charAt(index)
+
+                    width: glyph >= "0" && glyph <= "9" ? clock_text.digit_width : implicitWidth
+                    text: glyph
+                    color: clock_text.color
+                    font: clock_text.font
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+        }
     }
 
     Loader {

@@ -111,6 +111,29 @@ TestCase {
         Preferences.seconds = true;
     }
 
+    // The clock keeps its width and place while it ticks: ten readings in which every digit changes
+    // (00:00:00, 01:01:01, ... 09:09:09) all have the width of the first.
+    function test_clock_width_steady() {
+        test.add_task("Write", "");
+        const item = test.make();
+        const clock = findChild(item, "clock");
+        Store.toggle();
+        waitForRendering(item);
+        const width = clock.width;
+        const x = clock.x;
+        verify(width > 0);
+        for (let d = 1; d <= 9; ++d) {
+            Harness.advance(3661);
+            Harness.refresh();
+            const digits = "0" + d;
+            compare(clock.text, digits + ":" + digits + ":" + digits);
+            waitForRendering(item);
+            compare(clock.width, width, clock.text);
+            compare(clock.x, x, clock.text);
+        }
+        Store.toggle();
+    }
+
     function test_start_pause_resume_done() {
         const id = test.add_task("Write", "");
         const item = test.make();
