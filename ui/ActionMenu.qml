@@ -255,15 +255,15 @@ FocusScope {
 
                                                 readonly property real natural: Math.max(cap.implicitWidth, 24)
 
+                                                objectName: "key_cap_" + row.n
                                                 visible: row.key_text !== "" || row.key_return
                                                 text: row.key_text
                                                 return_glyph: row.key_return
                                                 opacity: row.can_run ? 1 : 0.6
                                                 Layout.minimumWidth: 24
                                                 Layout.preferredWidth: cap.natural
-                                                Layout.maximumWidth: row.key_return ? Infinity
-                                                                                    : cap.natural
-                                                Layout.fillWidth: row.key_return
+                                                // Never wider than its content: spare width goes to the label.
+                                                Layout.maximumWidth: cap.natural
                                                 Layout.preferredHeight: Math.max(Math.min(cap.implicitHeight, 34), 24)
                                                 Layout.alignment: Qt.AlignVCenter
                                             }

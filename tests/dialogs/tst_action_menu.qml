@@ -115,4 +115,26 @@ TestCase {
         verify(!isNaN(item.offset));
         verify(item.offset <= 0 && item.offset >= -item.reach);
     }
+
+    // Key caps keep their own width in a wide menu; the label takes the rest. The Return caps of Done
+    // (text and arrow) and Edit (arrow alone, 7 + 13 + 7 px) were once stretched across the row.
+    function test_key_caps_keep_their_width_data() {
+        return [
+            { tag: "text", n: 0 },
+            { tag: "two digits", n: 14 },
+            { tag: "text and return", n: 15 },
+            { tag: "return alone", n: 16, width: 27 }
+        ];
+    }
+
+    function test_key_caps_keep_their_width(data) {
+        const item = test.make(980);
+        const cap = findChild(item, "key_cap_" + data.n);
+        verify(cap);
+        waitForRendering(item);
+        compare(cap.width, Math.max(cap.implicitWidth, 24));
+        if (data.width)
+            compare(cap.width, data.width);
+        verify(cap.width < 80);
+    }
 }
