@@ -681,6 +681,7 @@ Window {
                 ActionMenu {
                     id: action_menu
 
+                    objectName: "action_menu"
                     x: 12
                     y: 48
                     width: Math.min(menu_layer.width - 24, 360)

@@ -90,6 +90,12 @@ FocusScope {
             acceptedButtons: Qt.AllButtons
         }
 
+        TabFence {
+            id: first_fence
+
+            partner: last_fence
+        }
+
         Column {
             x: 28
             y: 28
@@ -214,6 +220,13 @@ FocusScope {
                     }
                 }
             }
+        }
+
+        TabFence {
+            id: last_fence
+
+            partner: first_fence
+            last: true
         }
     }
 

@@ -20,6 +20,14 @@ Column {
         root.submit();
     }
 
+    function move_focus(event: var, forward: bool) {
+        const next = input.nextItemInFocusChain(forward);
+        if (!next)
+            return;
+        event.accepted = true;
+        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+    }
+
     spacing: 10
 
     SystemPalette {
@@ -63,6 +71,7 @@ Column {
             font.pixelSize: 15
             wrapMode: TextEdit.Wrap
             selectByMouse: true
+            activeFocusOnTab: true
             selectionColor: colours.highlight
             selectedTextColor: colours.highlightedText
             onTextChanged: {
@@ -72,6 +81,9 @@ Column {
             // The text edit would take Control+Return as a line break; it saves the sheet instead.
             Keys.onReturnPressed: event => root.key_return(event)
             Keys.onEnterPressed: event => root.key_return(event)
+            // Tab moves on to the next control instead of typing a tab.
+            Keys.onTabPressed: event => root.move_focus(event, !(event.modifiers & Qt.ShiftModifier))
+            Keys.onBacktabPressed: event => root.move_focus(event, false)
         }
     }
 }

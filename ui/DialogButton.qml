@@ -17,10 +17,18 @@ Rectangle {
 
     implicitWidth: caption.implicitWidth + 36
     implicitHeight: 40
+    activeFocusOnTab: true
     radius: 8
     border.width: root.primary ? 0 : 1
     border.color: Theme.line
     color: area.containsMouse ? root.lit : root.base
+
+    Keys.onPressed: event => {
+        if (!ring.activates(event))
+            return;
+        event.accepted = true;
+        root.clicked();
+    }
 
     Behavior on color {
         enabled: Theme.animations
@@ -39,6 +47,10 @@ Rectangle {
         font.pixelSize: 15
         font.weight: root.primary ? 600 : 400
         Accessible.name: text
+    }
+
+    FocusRing {
+        id: ring
     }
 
     MouseArea {

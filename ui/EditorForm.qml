@@ -62,6 +62,7 @@ Column {
                 verticalAlignment: TextInput.AlignVCenter
                 clip: true
                 selectByMouse: true
+                activeFocusOnTab: true
                 selectionColor: colours.highlight
                 selectedTextColor: colours.highlightedText
                 onTextChanged: root.editor.title = title_field.text

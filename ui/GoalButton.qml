@@ -14,10 +14,18 @@ Rectangle {
 
     implicitWidth: 18 + caption.implicitWidth + 18
     implicitHeight: 40
+    activeFocusOnTab: true
     radius: 8
     color: area.containsMouse ? (root.primary ? Qt.darker(root.fill, 1.2) : Theme.hover) : root.fill
     border.width: root.primary ? 0 : 1
     border.color: Theme.line
+
+    Keys.onPressed: event => {
+        if (!ring.activates(event))
+            return;
+        event.accepted = true;
+        root.clicked();
+    }
 
     Behavior on color {
         enabled: Theme.animations
@@ -37,6 +45,10 @@ Rectangle {
         font.weight: root.primary ? 600 : 400
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+    }
+
+    FocusRing {
+        id: ring
     }
 
     MouseArea {

@@ -88,6 +88,12 @@ FocusScope {
         }
     }
 
+    TabFence {
+        id: first_fence
+
+        partner: last_fence
+    }
+
     ColumnLayout {
         id: column
 
@@ -193,6 +199,20 @@ FocusScope {
                         color: swatch.modelData
                         border.width: Qt.colorEqual(swatch.modelData, root.color) ? 2 : 0
                         border.color: Theme.text
+                        activeFocusOnTab: true
+
+                        Keys.onPressed: event => {
+                            if (!swatch_ring.activates(event))
+                                return;
+                            event.accepted = true;
+                            root.color = swatch.modelData;
+                        }
+
+                        FocusRing {
+                            id: swatch_ring
+
+                            control_radius: 13
+                        }
 
                         MouseArea {
                             anchors.fill: parent
@@ -244,5 +264,12 @@ FocusScope {
                 }
             }
         }
+    }
+
+    TabFence {
+        id: last_fence
+
+        partner: first_fence
+        last: true
     }
 }

@@ -49,6 +49,7 @@ Rectangle {
         font.pixelSize: 15
         clip: true
         selectByMouse: true
+        activeFocusOnTab: true
         cursorDelegate: Rectangle {
             width: 1
             color: Theme.text

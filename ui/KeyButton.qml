@@ -5,7 +5,8 @@ import QtQuick
 
 // A clickable key hint: a key cap with an optional grey label on a background that lights up under
 // the pointer. The key itself is handled by the window's commands; the button only shows it.
-// In the compact form (narrow touch layout) it shows a bordered text instead of the key cap.
+// In the compact form (narrow touch layout) it shows a bordered text instead of the key cap. In a dialog
+// the host lets Tab reach it (activeFocusOnTab); focused, Space or Return presses it.
 Rectangle {
     id: root
 
@@ -31,6 +32,13 @@ Rectangle {
                                                                     root.hover_color.b, 0)
     border.width: root.compact ? 1 : 0
     border.color: Theme.line
+
+    Keys.onPressed: event => {
+        if (!ring.activates(event))
+            return;
+        event.accepted = true;
+        root.clicked();
+    }
 
     Behavior on color {
         enabled: Theme.animations
@@ -83,6 +91,10 @@ Rectangle {
         font.pixelSize: 15
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+    }
+
+    FocusRing {
+        id: ring
     }
 
     MouseArea {

@@ -27,7 +27,7 @@ FocusScope {
     }
 
     function take_focus() {
-        keys.forceActiveFocus();
+        grid.forceActiveFocus();
     }
 
     width: Math.max(column.implicitWidth, 0)
@@ -38,47 +38,7 @@ FocusScope {
     Component.onCompleted: {
         Store.navigator_show(root.day);
         if (!root.embedded)
-            keys.forceActiveFocus();
-    }
-
-    Item {
-        id: keys
-
-        anchors.fill: parent
-        focus: true
-        activeFocusOnTab: true
-
-        Keys.onPressed: event => {
-            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
-            if (event.key === Qt.Key_Escape) {
-                if (root.embedded)
-                    return;
-                event.accepted = true;
-                root.cancel();
-            } else if (enter) {
-                if (root.embedded)
-                    return;
-                event.accepted = true;
-                root.chosen(root.day);
-            } else if (event.text === "t") {
-                if (event.modifiers & Qt.ControlModifier)
-                    return;
-                event.accepted = true;
-                root.choose(0);
-            } else if (event.key === Qt.Key_Left) {
-                event.accepted = true;
-                root.choose(root.day - 1);
-            } else if (event.key === Qt.Key_Right) {
-                event.accepted = true;
-                root.choose(root.day + 1);
-            } else if (event.key === Qt.Key_Up) {
-                event.accepted = true;
-                root.choose(root.day - 7);
-            } else if (event.key === Qt.Key_Down) {
-                event.accepted = true;
-                root.choose(root.day + 7);
-            }
-        }
+            grid.forceActiveFocus();
     }
 
     DropShadow {
@@ -142,6 +102,7 @@ FocusScope {
                 id: back
 
                 objectName: "navigator_back"
+                activeFocusOnTab: root.embedded
                 height: header.height
                 key: "\u2039"
                 onClicked: {
@@ -154,6 +115,7 @@ FocusScope {
                 id: on
 
                 objectName: "navigator_on"
+                activeFocusOnTab: root.embedded
                 height: header.height
                 key: "\u203a"
                 onClicked: {
@@ -187,12 +149,52 @@ FocusScope {
             }
         }
 
+        // The month grid takes the keys: arrows move the day, "t" goes to today; in a dialog Tab reaches it
+        // between the month buttons and the Today button.
         Item {
             id: grid
 
             objectName: "navigator_grid"
             width: 280
             height: Math.floor(root.cell_count / 7) * 40
+            focus: true
+            activeFocusOnTab: true
+
+            Keys.onPressed: event => {
+                const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
+                if (event.key === Qt.Key_Escape) {
+                    if (root.embedded)
+                        return;
+                    event.accepted = true;
+                    root.cancel();
+                } else if (enter) {
+                    if (root.embedded)
+                        return;
+                    event.accepted = true;
+                    root.chosen(root.day);
+                } else if (event.text === "t") {
+                    if (event.modifiers & Qt.ControlModifier)
+                        return;
+                    event.accepted = true;
+                    root.choose(0);
+                } else if (event.key === Qt.Key_Left) {
+                    event.accepted = true;
+                    root.choose(root.day - 1);
+                } else if (event.key === Qt.Key_Right) {
+                    event.accepted = true;
+                    root.choose(root.day + 1);
+                } else if (event.key === Qt.Key_Up) {
+                    event.accepted = true;
+                    root.choose(root.day - 7);
+                } else if (event.key === Qt.Key_Down) {
+                    event.accepted = true;
+                    root.choose(root.day + 7);
+                }
+            }
+
+            FocusRing {
+                visible: root.embedded && grid.activeFocus
+            }
 
             Repeater {
                 model: root.month.days
@@ -227,6 +229,7 @@ FocusScope {
                 id: today
 
                 objectName: "navigator_today"
+                activeFocusOnTab: root.embedded
                 height: footer.height
                 key: "t"
                 label: qsTr("Today")

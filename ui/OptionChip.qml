@@ -1,7 +1,8 @@
 import QtQuick
 
 // A choice of the task editor: a rounded box with a label and an optional goal dot, drawn as chosen or
-// not. The owner decides what is chosen and what a click changes.
+// not. The owner decides what is chosen and what a click changes. Tab reaches it; Space or Return
+// presses it.
 Item {
     id: root
 
@@ -18,6 +19,14 @@ Item {
     // Whole pixels: the layout rounds widths down, which would elide a label that fits.
     implicitWidth: 12 + (root.has_dot ? 18 : 0) + Math.ceil(label.implicitWidth) + 1 + 12
     implicitHeight: 34
+    activeFocusOnTab: true
+
+    Keys.onPressed: event => {
+        if (!ring.activates(event))
+            return;
+        event.accepted = true;
+        root.clicked();
+    }
 
     Rectangle {
         objectName: "chip_box"
@@ -74,6 +83,10 @@ Item {
             maximumLineCount: 1
             verticalAlignment: Text.AlignVCenter
         }
+    }
+
+    FocusRing {
+        id: ring
     }
 
     MouseArea {

@@ -79,6 +79,19 @@ Column {
                 text: qsTr("Days")
             }
 
+            // Why Save is dimmed: a weekly rule without a weekday would fall on no day.
+            Text {
+                objectName: "days_hint"
+                visible: (root.editor.weekdays & 127) === 0
+                width: root.width
+                text: qsTr("Choose at least one day to save the routine.")
+                color: Theme.grey
+                font.pixelSize: 14
+                wrapMode: Text.WordWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
             Row {
                 id: chips
 
@@ -172,6 +185,7 @@ Column {
             key: "+"
             label: qsTr("Add variant")
             compact: Theme.compact
+            activeFocusOnTab: true
             onClicked: root.add_variant()
         }
     }

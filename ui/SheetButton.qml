@@ -15,11 +15,19 @@ Rectangle {
 
     implicitWidth: label.implicitWidth + 36
     implicitHeight: 40
+    activeFocusOnTab: true
     radius: 8
     border.width: root.filled ? 0 : 1
     border.color: Theme.line
     color: root.filled ? (root.hovered ? Qt.darker(root.fill, 1.2) : root.fill)
                        : (root.hovered ? Theme.hover : Theme.surface)
+
+    Keys.onPressed: event => {
+        if (!ring.activates(event))
+            return;
+        event.accepted = true;
+        root.clicked();
+    }
 
     Behavior on color {
         enabled: Theme.animations
@@ -50,6 +58,10 @@ Rectangle {
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
+    }
+
+    FocusRing {
+        id: ring
     }
 
     MouseArea {

@@ -1,7 +1,7 @@
 import QtQuick
 
-// A form label with an on/off switch beside it. Only the track is clickable; the owner negates the
-// value behind `on`.
+// A form label with an on/off switch beside it. Only the track is clickable; Tab reaches the switch and
+// Space or Return toggles it. The owner negates the value behind `on`.
 Item {
     id: root
 
@@ -13,6 +13,14 @@ Item {
 
     implicitWidth: caption.implicitWidth + 16 + 40
     implicitHeight: Math.max(caption.implicitHeight, 24)
+    activeFocusOnTab: true
+
+    Keys.onPressed: event => {
+        if (!ring.activates(event))
+            return;
+        event.accepted = true;
+        root.toggled();
+    }
 
     Label {
         id: caption
@@ -58,6 +66,13 @@ Item {
                     easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
                 }
             }
+        }
+
+        FocusRing {
+            id: ring
+
+            target: root
+            control_radius: 12
         }
 
         MouseArea {

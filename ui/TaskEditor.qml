@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Qt5Compat.GraphicalEffects
 import Brindlow
 
@@ -17,7 +18,7 @@ FocusScope {
     property string description
     // The chosen goal, kept by id so that a refresh that reorders the goals keeps the choice.
     property string goal_id
-    // Row of the chosen goal in Store.goals; -1 when the draft's goal is not listed.
+    // Row of the chosen goal in Store.goals; -1 only while there is no goal at all.
     property int goal: -1
     property bool recurring: false
     property int repeat: 0
@@ -59,9 +60,11 @@ FocusScope {
         return ((weeks % 2) + 2) % 2 === 0;
     }
 
-    // The row of the chosen goal after the goals changed; an unknown goal stays unknown.
+    // The row of the chosen goal after the goals changed; a goal that is not listed (none, or one deleted
+    // meanwhile) gives the first row, so Save never stores an id that names no goal.
     function resolve_goal() {
-        root.goal = root.goal_id === "" ? (Store.goals.count > 0 ? 0 : -1) : Store.goal_index(root.goal_id);
+        const row = root.goal_id === "" ? -1 : Store.goal_index(root.goal_id);
+        root.goal = row >= 0 ? row : (Store.goals.count > 0 ? 0 : -1);
     }
 
     function open() {
@@ -126,6 +129,22 @@ FocusScope {
         return root.record;
     }
 
+    // Scrolls the body so that a control Tab has reached inside it is shown whole, with the label above it.
+    function reveal(item: Item) {
+        let inside = item;
+        while (inside && inside !== layout)
+            inside = inside.parent;
+        if (!inside)
+            return;
+        const y = item.mapToItem(layout, 0, 0).y;
+        const top = y - 40;
+        const bottom = y + item.height + 16;
+        if (top < body.contentY)
+            body.contentY = Math.max(top, 0);
+        else if (bottom > body.contentY + body.height)
+            body.contentY = Math.min(bottom - body.height, root.scroll_range);
+    }
+
     function remove() {
         const id = root.draft?.id ?? "";
         if (root.draft?.recurring === true)
@@ -151,6 +170,16 @@ FocusScope {
                    && (event.modifiers & Qt.ControlModifier)) {
             event.accepted = true;
             root.save();
+        }
+    }
+
+    Connections {
+        target: root.Window.window
+
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem;
+            if (item)
+                root.reveal(item);
         }
     }
 
@@ -191,6 +220,12 @@ FocusScope {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
+        }
+
+        TabFence {
+            id: first_fence
+
+            partner: last_fence
         }
 
         Text {
@@ -301,6 +336,13 @@ FocusScope {
                 text: qsTr("Save")
                 onClicked: root.save()
             }
+        }
+
+        TabFence {
+            id: last_fence
+
+            partner: first_fence
+            last: true
         }
     }
 

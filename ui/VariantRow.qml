@@ -70,6 +70,7 @@ Item {
             verticalAlignment: TextInput.AlignVCenter
             clip: true
             selectByMouse: true
+            activeFocusOnTab: true
             selectionColor: colours.highlight
             selectedTextColor: colours.highlightedText
             onTextChanged: {
@@ -106,6 +107,7 @@ Item {
         height: root.height
         key: "×"
         compact: Theme.compact
+        activeFocusOnTab: true
         onClicked: Store.routine_variant_remove(root.index)
     }
 }

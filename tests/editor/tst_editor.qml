@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Brindlow
 
@@ -41,6 +42,10 @@ TestCase {
             test.editor.destroy();
         test.editor = null;
         wait(0);
+        if (Preferences.language !== 0) {
+            Preferences.language = 0;
+            Preferences.save();
+        }
         // The Today page reads routines while the core restarts; it must have none left then.
         for (const routine of test.routines())
             Store.routine_remove(routine.id);
@@ -405,6 +410,27 @@ TestCase {
         verify(e.can_save);
     }
 
+    // Without a weekday a line beside the Days row says why Save is dimmed, in the chosen language.
+    function test_days_hint_data() {
+        return [
+            { tag: "English", language: 1, hint: "Choose at least one day to save the routine." },
+            { tag: "German", language: 2, hint: "Wähle mindestens einen Tag, um die Aufgabe zu speichern." }
+        ];
+    }
+
+    function test_days_hint(data) {
+        test.add_goal("Health");
+        Preferences.language = data.language;
+        Preferences.save();
+        const e = test.open_editor({ title: "Gym", recurring: true, convertible: false, repeat: 0, weekdays: 0 });
+        const hint = test.child("days_hint");
+        verify(hint.visible);
+        compare(hint.text, data.hint);
+        test.click(test.child("weekday_2"));
+        verify(!hint.visible);
+        verify(e.can_save);
+    }
+
     // "This week" and "Next week" over the weekdays of today (Monday 14 December 2026 onwards).
     function test_start_week_data() {
         return [
@@ -495,14 +521,130 @@ TestCase {
         compare(Store.tasks.get(0).goal_id, second);
     }
 
-    // A draft whose goal is not listed shows no chip chosen and keeps its goal unless one is chosen.
-    function test_unknown_goal_not_replaced() {
-        test.add_goal("Health");
+    // A draft whose goal is not listed (deleted on another device) starts on the first goal and saves it.
+    function test_unknown_goal_selects_first() {
+        const first = test.add_goal("Health");
+        test.add_goal("Work");
         const e = test.open_editor({ title: "Plan", goal_id: "gone" });
-        compare(e.goal, -1);
-        verify(!test.child("goal_0").selected);
+        compare(e.goal, 0);
+        verify(test.child("goal_0").selected);
         e.save();
-        compare(Store.tasks.get(0).goal_id, "gone");
+        compare(Store.tasks.get(0).goal_id, first);
+    }
+
+    // The focused element; a ring shows on every focused control that is not a text field.
+    function focused(): var {
+        return test.Window.activeFocusItem;
+    }
+
+    // Tab (or Shift+Tab) walks the named controls in this order and then comes back to the first.
+    function walk(names: var, backwards: bool) {
+        for (let i = 1; i <= names.length; ++i) {
+            keyClick(Qt.Key_Tab, backwards ? Qt.ShiftModifier : Qt.NoModifier);
+            const name = names[i % names.length];
+            const item = test.focused();
+            verify(item, "something has the focus after " + names[i - 1]);
+            compare(item.objectName, name, "after " + names[i - 1]);
+            const ring = findChild(item, "focus_ring");
+            if (ring)
+                verify(ring.visible, "ring on " + name);
+        }
+    }
+
+    // Every control of the task form, then the day column, then the buttons, in reading order both ways.
+    function test_tab_order_data() {
+        const calendar = ["navigator_back", "navigator_on", "navigator_grid", "navigator_today"];
+        return [
+            { tag: "new task", fields: { title: "Run" },
+              order: ["title_field", "description_field", "goal_0", "goal_1", "recurring_switch", "day_option",
+                      "due_option"].concat(calendar, ["cancel_button", "save_button"]) },
+            { tag: "task with a due day", fields: { id: "x", title: "Tax", has_due: true, due: 2 },
+              order: ["title_field", "description_field", "goal_0", "goal_1", "recurring_switch", "day_option",
+                      "due_option"].concat(calendar, ["early_switch", "remove_due", "delete_button", "cancel_button",
+                                                      "save_button"]) },
+            { tag: "two-weekly routine", fields: { title: "Swim", recurring: true, convertible: false, repeat: 2,
+                                                  weekdays: 1, variants: ["A"] },
+              order: ["title_field", "goal_0", "goal_1", "repeat_1", "repeat_0", "repeat_2", "repeat_3", "repeat_4",
+                      "weekday_0", "weekday_1", "weekday_2", "weekday_3", "weekday_4", "weekday_5", "weekday_6",
+                      "this_week", "next_week", "variant_field", "remove_variant", "add_variant", "cancel_button",
+                      "save_button"] },
+            { tag: "monthly routine", fields: { title: "Rent", recurring: true, convertible: false, repeat: 3 },
+              order: ["title_field", "goal_0", "goal_1", "repeat_1", "repeat_0", "repeat_2", "repeat_3", "repeat_4",
+                      "add_variant"].concat(calendar, ["cancel_button", "save_button"]) }
+        ];
+    }
+
+    function test_tab_order(data) {
+        test.add_goal("Health");
+        test.add_goal("Work");
+        test.open_editor(data.fields);
+        compare(test.focused().objectName, "title_field");
+        test.walk(data.order, false);
+        test.walk([data.order[0]].concat(data.order.slice(1).reverse()), true);
+    }
+
+    // Keys after Tab reach the control that shows the focus: Space and Return press it, Escape and
+    // Control+Return still reach the sheet.
+    function test_keys_after_tab() {
+        test.add_goal("Health");
+        const work = test.add_goal("Work");
+        const e = test.open_editor({ title: "Plan" });
+        keyClick(Qt.Key_Tab);
+        keyClick("x");
+        compare(test.child("description_field").text, "x", "typed into the field Tab reached");
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Tab);
+        compare(test.focused().objectName, "goal_1");
+        keyClick(Qt.Key_Space);
+        compare(e.goal, 1);
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Return);
+        verify(e.recurring, "Return toggles the switch");
+        keyClick(Qt.Key_Space);
+        verify(!e.recurring);
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Tab);
+        compare(test.focused().objectName, "due_option");
+        keyClick(Qt.Key_Space);
+        verify(e.has_due);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(close_spy.count, 1, "Control+Return saves from a control");
+        compare(Store.tasks.get(0).goal_id, work);
+        compare(Store.tasks.get(0).description, "x");
+        verify(Store.tasks.get(0).has_due);
+    }
+
+    function test_escape_from_a_control() {
+        test.add_goal("Health");
+        test.open_editor({ title: "Plan" });
+        for (let i = 0; i < 3; ++i)
+            keyClick(Qt.Key_Tab);
+        compare(test.focused().objectName, "recurring_switch");
+        keyClick(Qt.Key_Escape);
+        compare(close_spy.count, 1);
+        compare(Store.task_count, 0);
+    }
+
+    // A control Tab reaches below the visible part of the body scrolls into view.
+    function test_tab_scrolls_the_body() {
+        test.add_goal("Health");
+        const e = test.open_editor({ title: "Intervals", recurring: true, convertible: false, repeat: 2, weekdays: 1,
+                                     variants: ["a", "b", "c", "d", "e"] });
+        e.height = 420;
+        const body = test.child("body");
+        compare(body.contentY, 0);
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+        const add = test.child("add_variant");
+        compare(test.focused(), add);
+        const top = add.mapToItem(body.contentItem, 0, 0).y;
+        verify(top >= body.contentY && top + add.height <= body.contentY + body.height, "shown whole");
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Tab);
+        compare(test.focused().objectName, "title_field");
+        compare(body.contentY, 0, "back at the top with the title's label");
     }
 
     // Deleting uses the draft's kind, not the switch.

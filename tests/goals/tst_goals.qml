@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Brindlow
 
@@ -160,6 +161,43 @@ TestCase {
         compare(test.saved_count, 1);
         verify(Qt.colorEqual(Store.goals.get(0).color, Store.palette.get(2)));
         compare(Store.goals.get(0).name, "Run");
+    }
+
+    // Tab and Shift+Tab walk every control in reading order, never leave the editor and show a ring on
+    // each control that is not a text field; Space picks the focused colour, Return presses a button.
+    function test_tab_order() {
+        add("Run", false);
+        const e = open_editor(Store.goals.get(0));
+        const swatches = findChild(e, "goal_swatches");
+        const order = [findChild(e, "goal_name").input, findChild(e, "goal_description").input];
+        for (let i = 0; i < 6; ++i)
+            order.push(swatches.children[i]);
+        order.push(findChild(e, "goal_archive"), findChild(e, "goal_cancel"), findChild(e, "goal_save"));
+        compare(test.Window.activeFocusItem, order[0]);
+        for (const backwards of [false, true]) {
+            const steps = backwards ? [order[0]].concat(order.slice(1).reverse()) : order;
+            for (let i = 1; i <= steps.length; ++i) {
+                keyClick(Qt.Key_Tab, backwards ? Qt.ShiftModifier : Qt.NoModifier);
+                const item = steps[i % steps.length];
+                compare(test.Window.activeFocusItem, item, (backwards ? "back " : "") + i);
+                const ring = findChild(item, "focus_ring");
+                verify(order.indexOf(item) < 2 || (ring && ring.visible), "ring " + i);
+            }
+        }
+        keyClick(Qt.Key_Tab);
+        keyClick("x");
+        compare(findChild(e, "goal_description").text, "x");
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Space);
+        verify(Qt.colorEqual(e.color, Store.palette.get(1)));
+        for (let i = 0; i < 7; ++i)
+            keyClick(Qt.Key_Tab);
+        compare(test.Window.activeFocusItem, findChild(e, "goal_save"));
+        keyClick(Qt.Key_Return);
+        compare(test.saved_count, 1);
+        compare(Store.goals.get(0).description, "x");
+        verify(Qt.colorEqual(Store.goals.get(0).color, Store.palette.get(1)));
     }
 
     function test_archive_and_restore() {

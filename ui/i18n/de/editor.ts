@@ -134,6 +134,10 @@
         <translation>Tage</translation>
     </message>
     <message>
+        <source>Choose at least one day to save the routine.</source>
+        <translation>Wähle mindestens einen Tag, um die Aufgabe zu speichern.</translation>
+    </message>
+    <message>
         <source>Starts</source>
         <translation>Beginnt</translation>
     </message>
