@@ -10,6 +10,14 @@ Item {
     // This fence stands after the controls: Tab arriving here goes on to the first control.
     property bool last: false
 
+    // Gives the focus to the control next to this fence, inside the dialog: the first one after the first
+    // fence, the last one before the last fence. For a dialog that holds the focus itself when Tab comes.
+    function enter() {
+        const target = root.nextItemInFocusChain(!root.last);
+        if (target && target !== root && target !== root.partner)
+            target.forceActiveFocus(root.last ? Qt.BacktabFocusReason : Qt.TabFocusReason);
+    }
+
     width: 0
     height: 0
     activeFocusOnTab: true

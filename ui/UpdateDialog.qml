@@ -26,6 +26,11 @@ FocusScope {
         } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && root.state_ === 1) {
             event.accepted = true;
             Updater.install();
+        } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            // The card itself holds the focus: Tab starts at its first button, Shift+Tab at its last.
+            event.accepted = true;
+            const back = event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier);
+            (back ? last_fence : first_fence).enter();
         }
     }
 
@@ -51,6 +56,12 @@ FocusScope {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
+        }
+
+        TabFence {
+            id: first_fence
+
+            partner: last_fence
         }
 
         ColumnLayout {
@@ -186,6 +197,13 @@ FocusScope {
                     onClicked: Updater.install()
                 }
             }
+        }
+
+        TabFence {
+            id: last_fence
+
+            partner: first_fence
+            last: true
         }
     }
 }

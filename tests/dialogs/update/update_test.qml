@@ -117,6 +117,25 @@ TestCase {
         compare(Updater.state, data.after);
     }
 
+    // Tab walks the two buttons of an offer and stays in the dialog; Return presses the focused one.
+    function test_tab_between_buttons() {
+        Updates.show(1, "0.19.0", 0, "");
+        const item = test.make();
+        const later = findChild(item, "secondary");
+        const install = findChild(item, "install");
+        for (const expected of [later, install, later]) {
+            keyClick(Qt.Key_Tab);
+            verify(expected.activeFocus, expected.text);
+            verify(findChild(expected, "focus_ring").visible);
+        }
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+        verify(install.activeFocus, "Shift+Tab goes back");
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Return);
+        compare(closed.count, 1, "Later, not Install");
+        compare(Updater.state, 1);
+    }
+
     // An offer that comes while quick add is open waits until it has closed.
     function test_offer_waits_for_an_open_layer() {
         const w = Harness.root();
