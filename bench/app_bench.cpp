@@ -1,4 +1,5 @@
-// App::refresh and App::tick on the ten-year data set, showing today with a running entry, and the parts of a
+// App::refresh and App::tick on the ten-year data set on 31 December (a full year of entries), showing today
+// with a running entry; the round of one action up to the next frame of the shown window; and the parts of a
 // refresh on their own: the load (database reading), the build (pure computing) and the old full load.
 
 #include "app/src/app.h"
@@ -15,6 +16,9 @@
 #include "ui/store.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -42,7 +46,8 @@ public:
     Started() {
         setenv("TZ", "Europe/Berlin", 1);
         app::reset_zone();
-        const bench::Shape shape;
+        bench::Shape shape;
+        shape.today = shared::Day { date::year { 2026 }, date::month { 12 }, date::day { 31 } };
         shared::set_clock([now = fixed_now(shape)] { return now; });
 
         const fs::path path = folder.path() / "brindlow.sqlite";
@@ -50,8 +55,14 @@ public:
             auto db = database::manager::open(path.string());
             if (!db)
                 throw std::runtime_error(db.error().message);
-            if (auto filled = bench::fill(*db, bench::make(shape)); !filled)
+            const auto data = bench::make(shape);
+            if (auto filled = bench::fill(*db, data); !filled)
                 throw std::runtime_error(filled.error().message);
+            benchmark::AddCustomContext("data",
+                std::to_string(data.tasks.size()) + " tasks, " + std::to_string(data.entries.size()) + " entries, "
+                    + std::to_string(data.goals.size()) + " goals, " + std::to_string(data.routines.size())
+                    + " routines; " + std::to_string(shape.years) + " years up to " + shared::day_text(shape.today)
+                    + " 14:00 Europe/Berlin, an entry running");
         }
 
         QString error;
@@ -61,6 +72,25 @@ public:
         app = App::start(*window, path.string());
         if (!window->store().running())
             throw std::runtime_error("the data set's entry does not run at the fixed time");
+        // Shown as the user sees it, so the lists build their rows and the round can wait for a frame.
+        window->window()->show();
+        next_frame();
+    }
+
+    // Runs the event loop until the window has drawn its next frame.
+    void next_frame() {
+        auto* quick = window->window();
+        QEventLoop loop;
+        const auto swapped = QObject::connect(quick, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+        limit.start(10'000);
+        quick->requestUpdate();
+        const int code = loop.exec();
+        QObject::disconnect(swapped);
+        if (code != 0)
+            throw std::runtime_error("the window drew no frame");
     }
 
     ~Started() {
@@ -111,6 +141,24 @@ void app_refresh(benchmark::State& state) {
     auto& app = *started().app;
     for (auto _ : state)
         app.refresh();
+}
+
+// One action's whole round as the user sees it: a task added to today through Store (its transaction and the
+// refresh), the models updated, and the window's next frame drawn. The task is removed again, unmeasured.
+void app_round(benchmark::State& state) {
+    auto& s = started();
+    auto& store = s.window->store();
+    ui::Task draft;
+    draft.goal_id = store.goals()->values<ui::Goal>().value(0).id;
+    draft.title = QStringLiteral("Call the bank");
+    for (auto _ : state) {
+        const QString id = store.add(draft, 0, false);
+        s.next_frame();
+        state.PauseTiming();
+        store.remove(id);
+        s.next_frame();
+        state.ResumeTiming();
+    }
 }
 
 void app_tick(benchmark::State& state) {
@@ -174,6 +222,7 @@ void refresh_build(benchmark::State& state) {
 
 // bench/run lists these in its table of the application core, with the aims of a refresh and a tick.
 BENCHMARK(app_refresh)->Name("app/refresh")->Unit(benchmark::kMillisecond);
+BENCHMARK(app_round)->Name("app/round")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(app_tick)->Name("app/tick")->Unit(benchmark::kMicrosecond);
 BENCHMARK(refresh_load)->Name("refresh/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(today_prepare)->Name("refresh/prepare")->Unit(benchmark::kMillisecond);
@@ -186,6 +235,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // The App starts before any measurement, so a profile of one benchmark holds that benchmark only.
+    started();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     instance.reset();
