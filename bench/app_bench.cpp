@@ -114,15 +114,13 @@ public:
         return in;
     }
 
-    // The refresh's load transaction as the App runs it: today's preparation, then the rows.
+    // The refresh's load transaction as the App runs it between changes: the rows, and the entries of the year
+    // from the cache, with nothing written since the last load.
     refresh::Load load(const refresh::Inputs& in) {
-        return app->db([&](database::Connection& c) -> database::Result<refresh::Load> {
-            if (auto prepared = today::prepare(c, in.today); !prepared)
-                return prepared.error();
-            return refresh::load(c, in);
-        });
+        return app->db([&](database::Connection& c) { return refresh::load(c, in, cache, database::Written {}); });
     }
 
+    refresh::Cache cache;
     bench::Folder folder { "brindlow-app-bench" };
     std::unique_ptr<AppWindow> window;
     std::shared_ptr<App> app;
@@ -183,8 +181,8 @@ void refresh_load(benchmark::State& state) {
     }
 }
 
-// Today's preparation alone, the first part of the load transaction: steady work once the first refresh has
-// made today's routine tasks and carried the open ones.
+// Today's preparation alone, the first part of the load transaction after a change of tasks, routines or goals:
+// steady work once the first refresh has made today's routine tasks and carried the open ones.
 void today_prepare(benchmark::State& state) {
     auto& s = started();
     const auto in = s.inputs();

@@ -74,6 +74,8 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     , m_menubar([] { App::current()->toggle(); }, [] { App::current()->done(); })
     , m_widget(widget::path_for(m_database_path))
 {
+    // The refresh follows the rows each change writes; a large write (a first sync) is read again whole.
+    m_connection.watch(1024);
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_tick, &QTimer::timeout, [] { App::current()->tick(); });
@@ -194,10 +196,19 @@ void App::refresh()
     const bool pulled = sync.pulled(*this, in.today);
 
     auto load = db([&](database::Connection& c) -> database::Result<refresh::Load> {
-        if (pulled)
+        auto written = c.take_written();
+        if (!written)
+            return written.error();
+        if (m_preparation.due(in.today, *written) && pulled) {
             if (auto prepared = today::prepare(c, in.today); !prepared)
                 return prepared.error();
-        return refresh::load(c, in);
+            m_preparation.ran(in.today);
+            auto more = c.take_written();
+            if (!more)
+                return more.error();
+            written->add(std::move(*more));
+        }
+        return refresh::load(c, in, m_cache, *written);
     });
     auto view = refresh::build(load, in);
 

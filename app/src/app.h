@@ -8,6 +8,7 @@
 #include "app/src/menubar.h"
 #include "app/src/refresh.h"
 #include "app/src/sync/sync.h"
+#include "app/src/today.h"
 #include "app/src/update/update.h"
 #include "app/src/widget.h"
 
@@ -115,6 +116,8 @@ private:
     bool m_in_transaction = false;
     std::string m_database_path;
     refresh::Clock m_clock;
+    refresh::Cache m_cache;
+    today::Schedule m_preparation;
     QTimer m_tick;
     menubar::MenuBar m_menubar;
     widget::Widget m_widget;

@@ -69,25 +69,41 @@ std::vector<Day> preview_days(const Inputs& in) {
     return days;
 }
 
-// The lookups a refresh builds once from its rows.
+// The lookups a refresh builds once from its rows, and the time counted from the window: seconds per task and
+// per day and goal of the goal list.
 struct Tables {
     std::unordered_map<std::string, const models::Goal*> goals;
     std::unordered_map<std::string, const models::Task*> tasks;
-    std::unordered_map<std::string, std::string> task_goals;
-    std::unordered_map<std::string, std::int64_t> tracked;
+    std::unordered_map<std::string_view, std::int64_t> tracked;
     std::unordered_map<std::string, int> open_routine_tasks;
+    std::vector<statistics::Time> times;
 
     Tables(const Load& load, Timestamp now) {
-        for (const auto& goal : load.goals)
-            goals.emplace(goal.id, &goal);
+        std::unordered_map<std::string_view, std::size_t> goal_index;
+        for (std::size_t g = 0; g < load.goals.size(); ++g) {
+            goals.emplace(load.goals[g].id, &load.goals[g]);
+            goal_index.emplace(load.goals[g].id, g);
+        }
         for (const auto& task : load.tasks) {
             tasks.emplace(task.id, &task);
-            task_goals.emplace(task.id, task.goal_id);
             if (!task.deleted && !task.completed_at && task.routine_id)
                 ++open_routine_tasks[*task.routine_id];
         }
-        for (const auto& entry : load.entries)
-            tracked[entry.task_id] += tracked_seconds(entry.started_at, entry.ended_at.value_or(now));
+        if (!load.window)
+            return;
+        // The goal index of each task once, then one pass over the entries.
+        std::unordered_map<std::string_view, std::optional<std::size_t>> task_goal;
+        for (const auto& [task, goal] : load.window->goals) {
+            const auto found = goal ? goal_index.find(*goal) : goal_index.end();
+            task_goal.emplace(task, found == goal_index.end() ? std::nullopt : std::optional(found->second));
+        }
+        times.reserve(load.window->entries.size());
+        for (const auto& [id, entry] : load.window->entries) {
+            const auto seconds = statistics::tracked(entry.started_at, entry.ended_at, now);
+            tracked[entry.task_id] += seconds;
+            if (const auto found = task_goal.find(entry.task_id); found != task_goal.end() && found->second)
+                times.push_back(statistics::Time { entry.day, *found->second, seconds });
+        }
     }
 
     const models::Goal* goal(const std::string& id) const {
@@ -123,7 +139,7 @@ ui::Task task_record(const models::Task& task, Day today, const Tables& tables) 
     }
     record.due_early = task.due_early;
     record.done = task.completed_at.has_value();
-    if (const auto found = tables.tracked.find(task.id); found != tables.tracked.end())
+    if (const auto found = tables.tracked.find(std::string_view(task.id)); found != tables.tracked.end())
         record.minutes = clamp_int(found->second / 60);
     record.recurring = task.routine_id.has_value();
     return record;
@@ -317,31 +333,31 @@ ui::Date date(Day day, Day today) {
 
 namespace {
 
-// The goals, routines and entries both loads read alike.
-database::Result<Load> load_common(database::Connection& db, Timestamp start) {
-    namespace manager = database::manager;
+// The goals and routines both loads read alike.
+database::Result<Load> load_common(database::Connection& db) {
     Load load;
     auto goals = database::statements::goals_query(db);
     if (!goals)
         return goals.error();
     load.goals = std::move(*goals);
-    auto routines = manager::routines::list(db);
+    auto routines = database::manager::routines::list(db);
     if (!routines)
         return routines.error();
     load.routines = std::move(*routines);
-    auto entries = manager::entries::since(db, start);
-    if (!entries)
-        return entries.error();
-    load.entries = std::move(*entries);
     return load;
 }
 
 } // namespace
 
 database::Result<Load> load_full(database::Connection& db, const Inputs& in) {
-    auto load = load_common(db, entries_start(in));
+    auto load = load_common(db);
     if (!load)
         return load.error();
+    const Timestamp start = entries_start(in);
+    auto entries = database::manager::entries::since(db, start);
+    if (!entries)
+        return entries.error();
+    load->entries = std::move(*entries);
     auto tasks = database::statements::all_tasks_query(db);
     if (!tasks)
         return tasks.error();
@@ -350,15 +366,32 @@ database::Result<Load> load_full(database::Connection& db, const Inputs& in) {
     if (!running)
         return running.error();
     load->running = std::move(*running);
+    load->window = std::make_shared<const Window>(Window::of(start, load->entries, load->tasks, in.tz));
     return load;
 }
 
-database::Result<Load> load(database::Connection& db, const Inputs& in) {
+database::Result<Load> load(
+    database::Connection& db, const Inputs& in, Cache& cache, const database::Written& written) {
     const Timestamp start = entries_start(in);
-    auto common = load_common(db, start);
+    auto common = load_common(db);
     if (!common)
         return common.error();
     Load load = std::move(*common);
+    auto window = cache.update(db, start, in.tz, written);
+    if (!window)
+        return window.error();
+    load.window = std::move(*window);
+    // The entries of the shown day's bars: those that started on it, and those since the start of the load that
+    // began earlier and run into it, which the window tells.
+    const Timestamp from = app::day_start(in.shown_day, in.tz);
+    Timestamp first = from;
+    for (const auto& [id, entry] : load.window->entries)
+        if (entry.started_at < first && entry.ended_at.value_or(in.now) > from)
+            first = entry.started_at;
+    auto entries = queries::entries_between(db, first, app::day_start(app::add_days(in.shown_day, 1), in.tz));
+    if (!entries)
+        return entries.error();
+    load.entries = std::move(*entries);
     auto running = queries::running_entry(db, start);
     if (!running)
         return running.error();
@@ -395,12 +428,13 @@ database::Result<Load> load(database::Connection& db, const Inputs& in) {
     if (variants)
         if (auto taken = take(queries::open_routine_tasks(db)); !taken)
             return taken.error();
-    if (auto taken = take(queries::entry_tasks(db, start)); !taken)
-        return taken.error();
 
+    // The tasks of the running entry and of the shown day's bars, and those whose ids the previews would take.
     std::vector<std::string> ids;
     if (load.running)
         ids.push_back(load.running->task_id);
+    for (const auto& entry : load.entries)
+        ids.push_back(entry.task_id);
     for (const Day day : preview_days(in))
         for (const auto& routine : load.routines)
             if (routine.on(day))
@@ -428,8 +462,7 @@ View build(const Load& load, const Inputs& in) {
         goals.push_back(statistics::Goal { goal.id, app::color(goal.color), included });
         view.statistics_goals.push_back(included);
     }
-    auto stats = statistics::compute(
-        goals, load.entries, tables.task_goals, in.today, in.sunday, in.now, in.statistics_offset, in.tz);
+    auto stats = statistics::compute(goals, tables.times, in.today, in.sunday, in.statistics_offset);
     for (std::size_t i = 0; i < load.goals.size(); ++i) {
         const auto& goal = load.goals[i];
         view.goals.push_back(ui::Goal { text(goal.id), text(goal.name), text(goal.description), goals[i].color,

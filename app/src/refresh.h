@@ -9,6 +9,7 @@
 #include "app/src/models/goal.h"
 #include "app/src/models/routine.h"
 #include "app/src/models/task.h"
+#include "app/src/refresh_cache.h"
 #include "app/src/widget.h"
 #include "shared/values.h"
 #include "ui/records.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <date/tz.h>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,8 +37,11 @@ struct Load {
     // included.
     std::vector<models::Task> tasks;
     std::vector<models::Routine> routines; // not deleted; by position, then id
-    std::vector<models::Entry> entries; // not deleted, started at or after entries_start, by start
+    // Not deleted, by start: those that started on the shown day (load_full: since entries_start).
+    std::vector<models::Entry> entries;
     std::optional<models::Entry> running;
+    // Every entry since entries_start, as the statistics and the minutes of the tasks count them.
+    std::shared_ptr<const Window> window;
 };
 
 // The values a refresh takes once at its start.
@@ -109,8 +114,10 @@ shared::Timestamp entries_start(const Inputs& in);
 // Every row the views could show, as the refresh has always read them (every task row of all time).
 database::Result<Load> load_full(database::Connection& db, const Inputs& in);
 
-// The rows that `build` looks at, through indexed queries; `build` gives the same view as from `load_full`.
-database::Result<Load> load(database::Connection& db, const Inputs& in);
+// The rows that `build` looks at, through indexed queries, and the window of entries kept in `cache` and brought
+// up to date with the rows written since the last load; `build` gives the same view as from `load_full`.
+database::Result<Load> load(
+    database::Connection& db, const Inputs& in, Cache& cache, const database::Written& written);
 
 // Everything the views show, from the loaded rows.
 View build(const Load& load, const Inputs& in);

@@ -59,11 +59,24 @@ Result<std::vector<Row>> open_routine_tasks(database::Connection& db) {
     return rows(db, query, { value_of(false) });
 }
 
-Result<std::vector<Row>> entry_tasks(database::Connection& db, shared::Timestamp since) {
-    static const Query query { "refresh_entry_tasks_query",
-        select(" WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
-               " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?))))") };
-    return rows(db, query, { value_of(false), value_of(since) });
+Result<std::vector<models::Entry>> entries_between(
+    database::Connection& db, shared::Timestamp from, shared::Timestamp to) {
+    static const Query query { "refresh_entries_between_query",
+        "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at, entries.updated_at,"
+        " entries.deleted, entries.dirty FROM entries"
+        " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?) AND (entries.started_at < ?))"
+        " ORDER BY entries.started_at" };
+    std::vector<models::Entry> found;
+    auto loaded = db.load(query, { value_of(false), value_of(from), value_of(to) }, [&](database::Row& row) -> Result<void> {
+        auto entry = database::from_row<models::Entry>(row);
+        if (!entry)
+            return entry.error();
+        found.push_back(std::move(*entry));
+        return {};
+    });
+    if (!loaded)
+        return loaded.error();
+    return found;
 }
 
 Result<std::optional<models::Entry>> running_entry(database::Connection& db, shared::Timestamp since) {

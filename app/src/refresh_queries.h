@@ -29,8 +29,9 @@ database::Result<std::vector<Row>> tasks_after(database::Connection& db, shared:
 // Open tasks of routines (not deleted, not completed, with a routine id).
 database::Result<std::vector<Row>> open_routine_tasks(database::Connection& db);
 
-// The tasks of the entries not deleted that started at or after `since`, deleted tasks included.
-database::Result<std::vector<Row>> entry_tasks(database::Connection& db, shared::Timestamp since);
+// The entries not deleted that started at or after `from` and before `to`, by start.
+database::Result<std::vector<models::Entry>> entries_between(
+    database::Connection& db, shared::Timestamp from, shared::Timestamp to);
 
 // The running entry: the latest-started entry not deleted without an end, the later row on equal starts. The
 // same row as `running_entry_query`: first among the entries started at or after `since` by the start index, and

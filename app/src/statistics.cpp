@@ -21,19 +21,6 @@ shared::Day add_days(shared::Day day, std::int64_t count) {
     return shared::Day { Days { day } + date::days { static_cast<int>(count) } };
 }
 
-// The goal index of an entry's task, when both the task and its goal are known.
-std::optional<std::size_t> goal_index(std::span<const Goal> goals,
-    const std::unordered_map<std::string, std::string>& tasks, const std::string& task_id) {
-    const auto task = tasks.find(task_id);
-    if (task == tasks.end())
-        return std::nullopt;
-    for (std::size_t g = 0; g < goals.size(); ++g) {
-        if (goals[g].id == task->second)
-            return g;
-    }
-    return std::nullopt;
-}
-
 std::vector<std::int32_t> week_labels(shared::Day start) {
     std::vector<std::int32_t> labels;
     for (int i = 0; i < 7; ++i)
@@ -180,9 +167,41 @@ Heatmap heatmap(date::year year, bool sunday, const DayHours& hours) {
     return map;
 }
 
+std::optional<std::size_t> goal_of(std::span<const Goal> goals, const std::string& goal_id) {
+    for (std::size_t g = 0; g < goals.size(); ++g) {
+        if (goals[g].id == goal_id)
+            return g;
+    }
+    return std::nullopt;
+}
+
+std::int32_t local_day(shared::Timestamp time, const date::time_zone* zone) {
+    return day_number(shared::Day { date::floor<date::days>(zone->to_local(shared::floor_seconds(time))) });
+}
+
+std::int64_t tracked(shared::Timestamp start, std::optional<shared::Timestamp> end, shared::Timestamp now) {
+    return std::max<std::int64_t>(0, shared::seconds_between(start, end.value_or(now)));
+}
+
 Result compute(std::span<const Goal> goals, std::span<const models::Entry> entries,
     const std::unordered_map<std::string, std::string>& tasks, shared::Day today, bool sunday, shared::Timestamp now,
     std::int32_t offset, const date::time_zone* zone) {
+    std::vector<Time> times;
+    times.reserve(entries.size());
+    for (const auto& entry : entries) {
+        const auto task = tasks.find(entry.task_id);
+        if (task == tasks.end())
+            continue;
+        const auto g = goal_of(goals, task->second);
+        if (!g)
+            continue;
+        times.push_back(Time { local_day(entry.started_at, zone), *g, tracked(entry.started_at, entry.ended_at, now) });
+    }
+    return compute(goals, times, today, sunday, offset);
+}
+
+Result compute(std::span<const Goal> goals, std::span<const Time> times, shared::Day today, bool sunday,
+    std::int32_t offset) {
     offset = clamp_offset(today, offset);
     const std::size_t goal_count = goals.size();
 
@@ -193,36 +212,47 @@ Result compute(std::span<const Goal> goals, std::span<const models::Entry> entri
     const auto year = today.year() + date::years { offset };
     const auto month_days = day_number(month_last) - day_number(month_first) + 1;
 
-    Buckets current(week_labels(current_start), goal_count);
-    Buckets week(week_labels(week_first), goal_count);
-    Buckets month(count_labels(1, month_days), goal_count);
-    Buckets months(count_labels(0, 12), goal_count);
-    DayHours per_day;
+    // Whole seconds are summed, so the hours do not depend on the order of the entries.
+    using Seconds = std::vector<std::vector<std::int64_t>>;
+    const auto table = [goal_count](std::size_t buckets) { return Seconds(buckets, std::vector<std::int64_t>(goal_count)); };
+    Seconds current = table(7);
+    Seconds week = table(7);
+    Seconds month = table(static_cast<std::size_t>(month_days));
+    Seconds months = table(12);
+    std::unordered_map<std::int32_t, std::int64_t> per_day;
 
     const auto current_number = day_number(current_start);
     const auto week_number = day_number(week_first);
-    for (const auto& entry : entries) {
-        const auto g = goal_index(goals, tasks, entry.task_id);
-        if (!g)
+    const auto month_number = day_number(month_first);
+    const auto year_first = day_number(year / 1 / 1);
+    const auto year_last = day_number(year / 12 / 31);
+    for (const auto& time : times) {
+        if (time.goal >= goal_count)
             continue;
-        const auto local = zone->to_local(shared::floor_seconds(entry.started_at));
-        const shared::Day day { date::floor<date::days>(local) };
-        const auto number = day_number(day);
-        const auto seconds
-            = std::max<std::int64_t>(0, shared::seconds_between(entry.started_at, entry.ended_at.value_or(now)));
-        const float hours = static_cast<float>(seconds) / 3600.0f;
-
-        if (goals[*g].included)
-            per_day[number] += hours;
+        const auto g = time.goal;
+        const auto number = time.day;
+        if (goals[g].included)
+            per_day[number] += time.seconds;
         if (const auto i = std::int64_t { number } - current_number; i >= 0 && i < 7)
-            current.rows[i][*g] += hours;
+            current[static_cast<std::size_t>(i)][g] += time.seconds;
         if (const auto i = std::int64_t { number } - week_number; i >= 0 && i < 7)
-            week.rows[i][*g] += hours;
-        if (day.year() == year)
-            months.rows[unsigned(day.month()) - 1][*g] += hours;
-        if (day.year() == month_first.year() && day.month() == month_first.month())
-            month.rows[unsigned(day.day()) - 1][*g] += hours;
+            week[static_cast<std::size_t>(i)][g] += time.seconds;
+        if (const auto i = std::int64_t { number } - month_number; i >= 0 && i < month_days)
+            month[static_cast<std::size_t>(i)][g] += time.seconds;
+        if (number >= year_first && number <= year_last) {
+            const shared::Day day { Days { date::days { number } } };
+            months[unsigned(day.month()) - 1][g] += time.seconds;
+        }
     }
+
+    const auto hours = [](std::int64_t seconds) { return static_cast<float>(seconds) / 3600.0f; };
+    const auto buckets = [&](std::vector<std::int32_t> labels, const Seconds& sums) {
+        Buckets made(std::move(labels), goal_count);
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            for (std::size_t g = 0; g < goal_count; ++g)
+                made.rows[i][g] = hours(sums[i][g]);
+        return made;
+    };
 
     std::vector<QColor> colors;
     std::vector<bool> included;
@@ -232,11 +262,15 @@ Result compute(std::span<const Goal> goals, std::span<const models::Entry> entri
     }
 
     Result result;
-    result.current_week = current.totals(goal_count);
-    result.week = week.period(colors, included, week_first, add_days(week_first, 6));
-    result.month = month.period(colors, included, month_first, month_last);
-    result.year = months.period(colors, included, year / 1 / 1, year / 12 / 31);
-    auto map = heatmap(year, sunday, per_day);
+    result.current_week = buckets(week_labels(current_start), current).totals(goal_count);
+    result.week
+        = buckets(week_labels(week_first), week).period(colors, included, week_first, add_days(week_first, 6));
+    result.month = buckets(count_labels(1, month_days), month).period(colors, included, month_first, month_last);
+    result.year = buckets(count_labels(0, 12), months).period(colors, included, year / 1 / 1, year / 12 / 31);
+    DayHours day_hours;
+    for (const auto& [day, seconds] : per_day)
+        day_hours[day] = hours(seconds);
+    auto map = heatmap(year, sunday, day_hours);
     result.year.squares = std::move(map.squares);
     result.year.weeks = map.weeks;
     return result;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <date/date.h>
 #include <date/tz.h>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -75,8 +76,27 @@ shared::Day first_day(shared::Day today, bool sunday, std::int32_t offset);
 // Squares and column count of the year's heat map from the hours per day.
 Heatmap heatmap(date::year year, bool sunday, const DayHours& hours);
 
+// Time worked on one local date for one goal of the goal list.
+struct Time {
+    std::int32_t day = 0; // days since 1970-01-01
+    std::size_t goal = 0; // index into the goal list
+    std::int64_t seconds = 0;
+};
+
+// The index of a goal id in the goal list; none when it is not listed.
+std::optional<std::size_t> goal_of(std::span<const Goal> goals, const std::string& goal_id);
+// The local date of an instant, as days since 1970-01-01.
+std::int32_t local_day(shared::Timestamp time, const date::time_zone* zone);
+// Whole seconds from the start to the end (to `now` while running), at least 0.
+std::int64_t tracked(shared::Timestamp start, std::optional<shared::Timestamp> end, shared::Timestamp now);
+
 // The hours of the current week per goal and the week, month and year periods `offset` periods back (0 or less;
-// clamped to min_offset). Entries of unknown tasks or goals are left out.
+// clamped to min_offset), from the time worked per day and goal.
+Result compute(std::span<const Goal> goals, std::span<const Time> times, shared::Day today, bool sunday,
+    std::int32_t offset);
+
+// The same from the entries: each counts on the local date it started, for the goal of its task. Entries of
+// unknown tasks or goals are left out.
 Result compute(std::span<const Goal> goals, std::span<const models::Entry> entries,
     const std::unordered_map<std::string, std::string>& tasks, shared::Day today, bool sunday, shared::Timestamp now,
     std::int32_t offset, const date::time_zone* zone);

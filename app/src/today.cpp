@@ -111,6 +111,16 @@ shared::Day effective_due(shared::Day due, bool early) {
     return before.ok() ? before : due;
 }
 
+bool Schedule::due(shared::Day today, const database::Written& written) {
+    m_written = m_written || written.touched("tasks") || written.touched("routines") || written.touched("goals");
+    return m_written || m_day != today;
+}
+
+void Schedule::ran(shared::Day today) {
+    m_day = today;
+    m_written = false;
+}
+
 Result<std::vector<models::Task>> open(database::Connection& db, shared::Day day) {
     auto tasks = database::statements::tasks_between_query(db, day, day);
     if (!tasks)

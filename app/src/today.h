@@ -7,6 +7,7 @@
 #include "app/src/models/task.h"
 #include "shared/values.h"
 
+#include <optional>
 #include <vector>
 
 namespace today {
@@ -15,6 +16,21 @@ namespace today {
 // pulls later tasks whose due day has come, creates the task of each routine that falls on today, lifts
 // tasks that became due and renumbers today's open tasks. A second run over unchanged rows writes nothing.
 database::Result<void> prepare(database::Connection& db, shared::Day today);
+
+// When a preparation can have work: on a new day, or once a task, routine or goal has been written since it last
+// ran (by an action, a merge or another connection). Skipping it otherwise gives the same rows, since a second run
+// over unchanged rows writes nothing.
+class Schedule {
+public:
+    // Takes note of what was written; true when preparing `today` could change a row.
+    bool due(shared::Day today, const database::Written& written);
+    // The preparation of `today` has run; its own writes need no other.
+    void ran(shared::Day today);
+
+private:
+    std::optional<shared::Day> m_day;
+    bool m_written = false;
+};
 
 // The open tasks of one day in position order.
 database::Result<std::vector<models::Task>> open(database::Connection& db, shared::Day day);

@@ -52,6 +52,11 @@ template <class T> T ok(database::Result<T> result) {
     return std::move(*result);
 }
 
+inline void ok(database::Result<void> result) {
+    if (!result)
+        throw std::runtime_error(result.error().message);
+}
+
 inline void ok(database::Result<std::int64_t> result) {
     if (!result)
         throw std::runtime_error(result.error().message);
@@ -106,6 +111,7 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "brindlow-refresh-XXXXXX").string();
         folder = ::mkdtemp(pattern.data());
         db.emplace(ok(database::manager::open((folder / "brindlow.sqlite").string())));
+        db->watch(1024);
         shared::set_clock([] { return now; });
     }
     ~Database() override {
@@ -189,9 +195,16 @@ protected:
         return in;
     }
 
+    // The fast load keeps its cache from one call to the next, as the App does between refreshes.
     refresh::Load load(const refresh::Inputs& in, bool full) {
-        return ok(database::transaction(
-            *db, [&](database::Connection& c) { return full ? refresh::load_full(c, in) : refresh::load(c, in); }));
+        return ok(database::transaction(*db, [&](database::Connection& c) -> database::Result<refresh::Load> {
+            if (full)
+                return refresh::load_full(c, in);
+            auto written = c.take_written();
+            if (!written)
+                return written.error();
+            return refresh::load(c, in, cache, *written);
+        }));
     }
 
     // The view from the fast load, checked against the view from every row.
@@ -203,6 +216,7 @@ protected:
 
     std::filesystem::path folder;
     std::optional<database::Connection> db;
+    refresh::Cache cache;
     std::int32_t position = 0;
 };
 

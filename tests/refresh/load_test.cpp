@@ -1,4 +1,7 @@
+#include "app/src/actions.h"
 #include "app/src/dates.h"
+#include "app/src/sync/cycle.h"
+#include "app/src/today.h"
 #include "tests/refresh/fixture.h"
 
 #include <random>
@@ -160,6 +163,227 @@ TEST_F(Loads, FastLoadShowsWhatTheFullLoadShows) {
     const auto v = view();
     EXPECT_TRUE(v.running);
     EXPECT_EQ(v.running_title, "runs now");
+}
+
+// One refresh as the App runs it: today prepared only when its schedule says so, the window from the cache.
+class Session : public Loads {
+protected:
+    Timestamp clock = now;
+    today::Schedule schedule;
+
+    Day day() const { return app::local_day(clock, berlin()); }
+
+    refresh::Inputs view_inputs(int shown, int month, int statistics, bool sunday, bool hide) const {
+        refresh::Inputs in;
+        in.today = day();
+        in.now = clock;
+        in.tz = berlin();
+        in.sunday = sunday;
+        in.shown_day = plus(in.today, shown);
+        in.month_offset = month;
+        in.statistics_offset = statistics;
+        if (hide)
+            in.hidden = { uuid("Work") };
+        return in;
+    }
+
+    refresh::Load refreshed(const refresh::Inputs& in) {
+        return ok(database::transaction(*db, [&](database::Connection& c) -> database::Result<refresh::Load> {
+            auto written = c.take_written();
+            if (!written)
+                return written.error();
+            if (schedule.due(in.today, *written)) {
+                if (auto prepared = today::prepare(c, in.today); !prepared)
+                    return prepared.error();
+                schedule.ran(in.today);
+                auto more = c.take_written();
+                if (!more)
+                    return more.error();
+                written->add(std::move(*more));
+            }
+            return refresh::load(c, in, cache, *written);
+        }));
+    }
+
+    // A preparation now would write nothing: skipping it left the rows as preparing every time would.
+    void expect_prepared(Day today) {
+        ok(database::transaction(*db, [&](database::Connection& c) -> database::Result<void> {
+            if (auto prepared = today::prepare(c, today); !prepared)
+                return prepared;
+            auto written = c.take_written();
+            if (!written)
+                return written.error();
+            EXPECT_FALSE(written->table("tasks")) << "a skipped preparation had work";
+            return {};
+        }));
+    }
+
+    template <class F> void change(F&& work) {
+        ok(database::transaction(*db, [&](database::Connection& c) -> database::Result<void> { return work(c); }));
+    }
+
+    std::vector<models::Task> all_tasks() { return ok(database::statements::all_tasks_query(*db)); }
+
+    std::string any_task() {
+        const auto tasks = all_tasks();
+        return tasks[std::size_t(between(0, int(tasks.size()) - 1))].id;
+    }
+
+    std::string any_goal() {
+        static const char* names[] = { "Work", "Home", "Archived", "Deleted", "No such goal" };
+        return uuid(names[between(0, 4)]);
+    }
+
+    static QUuid wire(const std::string& id) { return QUuid::fromString(QString::fromStdString(id)); }
+
+    // Rows as the sync server sends them: newer copies of stored tasks and entries with another goal, day, task,
+    // time or deletion, entries of tasks that arrive later, new tasks, goals and routines.
+    shared::sync::SyncResponse received(int round) {
+        shared::sync::SyncResponse response;
+        auto& changes = response.changes;
+        const auto later = clock + std::chrono::hours(1);
+        const auto name = [&](const char* what, int i) { return std::string(what) + std::to_string(round) + "." + std::to_string(i); };
+        for (int i = 0; i < 3; ++i) {
+            const auto tasks = all_tasks();
+            auto task = tasks[std::size_t(between(0, int(tasks.size()) - 1))];
+            if (chance(30)) {
+                task.id = uuid(name("late task ", i)); // an earlier round's entries may name it already
+                task.routine_id.reset();
+            }
+            task.goal_id = any_goal();
+            if (chance(30))
+                task.day = plus(day(), between(-3, 3));
+            task.deleted = chance(15);
+            task.updated_at = later;
+            auto row = shared::sync::from(task);
+            if (row)
+                changes.tasks.push_back(*row);
+        }
+        for (int i = 0; i < 4; ++i) {
+            shared::sync::Entry entry;
+            entry.id = wire(uuid(chance(50) ? name("received entry ", i) : "entry " + std::to_string(between(0, 699))));
+            entry.task_id = wire(chance(25) ? uuid(name("late task ", between(0, 2))) : any_task());
+            entry.started_at = clock - std::chrono::minutes(between(10, 60 * 24 * 400));
+            if (chance(85))
+                entry.ended_at = entry.started_at + std::chrono::minutes(between(1, 300));
+            entry.deleted = chance(15);
+            entry.updated_at = later;
+            changes.entries.push_back(entry);
+        }
+        if (chance(30)) {
+            shared::sync::Goal goal;
+            goal.id = wire(uuid(chance(50) ? "Home" : name("received goal ", 0)));
+            goal.name = "Received";
+            goal.color = "#445566";
+            goal.archived = chance(30);
+            goal.deleted = chance(20);
+            goal.updated_at = later;
+            changes.goals.push_back(goal);
+        }
+        if (chance(30)) {
+            shared::sync::Routine routine;
+            routine.id = wire(uuid(name("received routine ", 0)));
+            routine.goal_id = wire(uuid("Home"));
+            routine.title = "Received routine";
+            routine.repeat = models::daily;
+            routine.weekdays = 1;
+            routine.variants = { "a", "b" };
+            routine.updated_at = later;
+            changes.routines.push_back(routine);
+        }
+        return response;
+    }
+
+    // One random change of the kinds the App makes, a merge, a write of another connection, or time passing.
+    void act(int round) {
+        const Day today = day();
+        switch (between(0, 12)) {
+        case 0: {
+            actions::Draft draft { .goal_id = any_goal(), .title = "added " + std::to_string(round) };
+            if (chance(40))
+                draft.due_offset = between(-1, 3);
+            draft.due_early = chance(30);
+            change([&](auto& c) -> database::Result<void> {
+                auto added = actions::add(c, draft, between(-2, 9), chance(50), today);
+                if (!added)
+                    return added.error();
+                return {};
+            });
+            break;
+        }
+        case 1: {
+            actions::Draft draft { .id = any_task(), .goal_id = any_goal(), .title = "edited" };
+            if (chance(50))
+                draft.due_offset = between(-2, 4);
+            change([&](auto& c) { return actions::edit(c, draft, between(-2, 6), today); });
+            break;
+        }
+        case 2:
+            change([&](auto& c) { return actions::remove(c, any_task()); });
+            break;
+        case 3:
+        case 4:
+            change([&](auto& c) { return actions::toggle(c, any_task()); });
+            break;
+        case 5:
+            change([&](auto& c) { return actions::done(c, any_task()); });
+            break;
+        case 6: {
+            const auto span = actions::range(today, between(0, 600), between(601, 1439), clock, berlin());
+            if (span)
+                change([&](auto& c) { return actions::complete_range(c, any_task(), span->first, span->second); });
+            break;
+        }
+        case 7:
+            change([&](auto& c) {
+                return chance(50) ? actions::goal_archive(c, any_goal())
+                                  : actions::goal_save(c, "", "new goal", "", 10, 20, 30);
+            });
+            break;
+        case 8:
+            change([&](auto& c) {
+                return chance(50) ? actions::routine_remove(c, uuid(chance(50) ? "daily" : "weekly"))
+                                  : actions::routine_save(c, "", "new routine", models::daily, 0, today, uuid("Home"), { "x", "y" });
+            });
+            break;
+        case 9: {
+            const auto response = received(round);
+            change([&](auto& c) { return app::sync::merge(c, {}, response, clock); });
+            break;
+        }
+        case 10: {
+            // Another connection to the same file: the next refresh must notice it without a report.
+            auto other = ok(database::manager::open((folder / "brindlow.sqlite").string()));
+            auto e = models::Entry::start(any_task());
+            e.id = uuid("elsewhere " + std::to_string(round));
+            e.started_at = clock - std::chrono::hours(between(1, 30));
+            e.ended_at = clock;
+            ok(database::statements::entry_replace(other, e));
+            break;
+        }
+        default:
+            // From a few minutes to two days: some steps reach a new day, a new month or a new year.
+            clock += std::chrono::minutes(between(1, 60 * 48));
+            break;
+        }
+    }
+};
+
+TEST_F(Session, CachedViewEqualsFullLoadAfterEveryChange) {
+    generate();
+    for (int round = 0; round < 160; ++round) {
+        act(round);
+        const bool sunday = chance(20);
+        const auto in = view_inputs(chance(70) ? 0 : between(-40, 12), chance(70) ? 0 : between(-3, 2),
+            chance(80) ? 0 : -between(1, 2), sunday, chance(20));
+        SCOPED_TRACE(testing::Message() << "round " << round << " on " << shared::day_text(in.today) << ", shown "
+                                        << app::days_between(in.today, in.shown_day));
+        const auto fast = refreshed(in);
+        expect_same(refresh::build(fast, in), refresh::build(load(in, true), in));
+        expect_prepared(in.today);
+        if (HasFailure())
+            return;
+    }
 }
 
 TEST_F(Loads, SameDayTiesKeepStorageOrderInBothLoads) {

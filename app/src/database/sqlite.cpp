@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <sqlite3.h>
+#include <string_view>
+#include <utility>
 
 namespace database {
 
@@ -253,6 +255,83 @@ Result<Statement*> Connection::acquire(const Query& query, std::optional<Stateme
     if (query.cache == Cache::none)
         return &owned.emplace(std::move(prepared));
     return &cache.emplace(std::move(key), std::move(prepared)).first->second;
+}
+
+const Written::Table* Written::table(const std::string& name) const {
+    const auto found = tables.find(name);
+    return found == tables.end() ? nullptr : &found->second;
+}
+
+bool Written::touched(const std::string& name) const {
+    return deleted || elsewhere || table(name);
+}
+
+void Written::add(Written later) {
+    for (auto& [name, rows] : later.tables) {
+        auto& table = tables[name];
+        table.full = table.full || rows.full;
+        if (table.full)
+            table.rows = {};
+        else
+            table.rows.insert(table.rows.end(), rows.rows.begin(), rows.rows.end());
+    }
+    deleted = deleted || later.deleted;
+    elsewhere = elsewhere || later.elsewhere;
+}
+
+void Connection::watch(std::size_t limit) {
+    log = std::make_unique<Log>();
+    log->limit = limit;
+    if (auto version = data_version())
+        log->data_version = *version;
+    sqlite3_update_hook(
+        connection.get(),
+        [](void* target, int operation, const char* database, const char* table, sqlite3_int64 rowid) {
+            auto& log = *static_cast<Log*>(target);
+            // Temporary tables are nobody's rows.
+            if (std::string_view(database) != "main")
+                return;
+            if (operation == SQLITE_DELETE)
+                log.written.deleted = true;
+            auto& written = log.written.tables[table];
+            if (written.full)
+                return;
+            if (written.rows.size() >= log.limit) {
+                written.full = true;
+                written.rows = {};
+                return;
+            }
+            written.rows.push_back(rowid);
+        },
+        log.get());
+}
+
+Result<Written> Connection::take_written() {
+    // Unwatched, nothing can be told apart.
+    if (!log)
+        return Written { .elsewhere = true };
+    Written written = std::exchange(log->written, Written {});
+    auto version = data_version();
+    if (!version)
+        return version.error();
+    written.elsewhere = *version != log->data_version;
+    log->data_version = *version;
+    return written;
+}
+
+Result<std::int64_t> Connection::data_version() {
+    static const Query query { "data_version_pragma", "PRAGMA data_version" };
+    std::int64_t version = 0;
+    auto read = load(query, {}, [&](Row& row) -> Result<void> {
+        auto value = row.bigint();
+        if (!value)
+            return value.error();
+        version = *value;
+        return {};
+    });
+    if (!read)
+        return read.error();
+    return version;
 }
 
 Result<std::int64_t> Connection::execute(const Query& query, const std::vector<Value>& values) {

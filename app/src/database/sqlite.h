@@ -100,6 +100,25 @@ private:
     std::unique_ptr<sqlite3_stmt, Finalize> statement;
 };
 
+// The rows written through one connection since the last look, as SQLite reports them: rowids per table (a
+// table's list stops at the watch's limit and is then marked full), and whether a row was deleted or another
+// connection has committed meanwhile. A row replaced under the same key arrives as an insert of a new rowid.
+struct Written {
+    struct Table {
+        std::vector<std::int64_t> rows;
+        bool full = false;
+    };
+    std::unordered_map<std::string, Table> tables;
+    bool deleted = false;
+    bool elsewhere = false;
+
+    const Table* table(const std::string& name) const;
+    // Some row of the table was written (or the log cannot tell).
+    bool touched(const std::string& name) const;
+    // Adds what was written later.
+    void add(Written later);
+};
+
 // The one open database connection and its statement cache, which lives as long as the connection.
 class Connection {
 public:
@@ -120,14 +139,27 @@ public:
     // How many prepared statements the cache keeps.
     std::size_t cached() const { return cache.size(); }
 
+    // Starts the log of written rows, keeping at most `limit` rowids per table.
+    void watch(std::size_t limit);
+    // The rows written since the watch started or since the last take; the log starts afresh.
+    Result<Written> take_written();
+
 private:
     struct Close {
         void operator()(sqlite3* connection) const;
     };
+    struct Log {
+        Written written;
+        std::size_t limit = 0;
+        std::int64_t data_version = 0;
+    };
 
     explicit Connection(sqlite3* connection);
     Result<Statement*> acquire(const Query& query, std::optional<Statement>& owned);
+    Result<std::int64_t> data_version();
 
+    // Declared before the connection: SQLite's hook points at it until the connection closes.
+    std::unique_ptr<Log> log;
     std::unique_ptr<sqlite3, Close> connection;
     // Declared after the connection so that every statement is finalised before it closes.
     std::unordered_map<std::string, Statement> cache;

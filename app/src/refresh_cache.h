@@ -1,0 +1,60 @@
+#pragma once
+
+// The time entries a refresh counts, kept between refreshes: reading a year of entries on every change cost more
+// than a frame, while a change touches a handful of rows that the connection reports.
+
+#include "app/src/database/result.h"
+#include "app/src/database/sqlite.h"
+#include "app/src/models/entry.h"
+#include "app/src/models/task.h"
+#include "shared/values.h"
+
+#include <cstdint>
+#include <date/tz.h>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+namespace refresh {
+
+// The entries not deleted that started at or after `start`, reduced to what the statistics and the minutes of the
+// tasks count, and the goal of each of their tasks.
+struct Window {
+    struct Entry {
+        std::string task_id;
+        shared::Timestamp started_at {};
+        std::optional<shared::Timestamp> ended_at;
+        std::int32_t day = 0; // the local date of the start, days since 1970-01-01
+    };
+
+    shared::Timestamp start {};
+    std::unordered_map<std::string, Entry> entries; // by entry id
+    // Task id to its goal id, for every task an entry names; none when no such task is stored.
+    std::unordered_map<std::string, std::optional<std::string>> goals;
+
+    // From the loaded rows: `entries` started at or after `start`, `tasks` every stored task.
+    static Window of(shared::Timestamp start, std::span<const models::Entry> entries,
+        std::span<const models::Task> tasks, const date::time_zone* tz);
+};
+
+// A Window kept from one refresh to the next. Read whole at first, after a change of zone, a deleted row, a
+// commit of another connection or a write too large to follow row by row; otherwise moved to the new start and
+// patched from the rows the connection wrote since the last refresh.
+class Cache {
+public:
+    database::Result<std::shared_ptr<const Window>> update(database::Connection& db, shared::Timestamp start,
+        const date::time_zone* tz, const database::Written& written);
+
+private:
+    database::Result<void> read(database::Connection& db, shared::Timestamp from, std::optional<shared::Timestamp> to);
+    database::Result<void> patch_entry(database::Connection& db, std::int64_t rowid);
+    database::Result<void> patch_task(database::Connection& db, std::int64_t rowid);
+    database::Result<void> add(database::Connection& db, std::string id, Window::Entry entry);
+
+    std::shared_ptr<Window> m_window;
+    const date::time_zone* m_tz = nullptr;
+};
+
+} // namespace refresh
