@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QQmlContext>
@@ -93,11 +94,13 @@ void Harness::cleanupTestCase()
     m_window.reset();
 }
 
-void Harness::start()
+void Harness::start(const QString& copy_of)
 {
     m_folder = std::make_unique<QTemporaryDir>();
     const auto path = m_folder->filePath(QStringLiteral("run%1/brindlow.sqlite").arg(++m_run));
     QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!copy_of.isEmpty() && !QFile::copy(copy_of, path))
+        qFatal("Harness: %s could not be copied", qPrintable(copy_of));
     m_path = path;
     m_app = App::start(*m_window, path.toStdString());
 }
@@ -116,6 +119,12 @@ void Harness::restart()
 {
     drop();
     start();
+}
+
+void Harness::restart_from(const QString& path)
+{
+    drop();
+    start(path);
 }
 
 QString Harness::scratch(const QString& name) const { return m_folder->filePath(name); }

@@ -29,6 +29,8 @@ public:
     Q_INVOKABLE void advance(int seconds);
     // A fresh core on an empty database (keeps the clock); the globals stay the same objects.
     Q_INVOKABLE void restart();
+    // A fresh core on a copy of the database file at `path` (keeps the clock); the file itself stays as it is.
+    Q_INVOKABLE void restart_from(const QString& path);
     // The core started again on the same database, as a restart of the program would (keeps the clock).
     Q_INVOKABLE void reopen();
     // The web addresses handed to the system's opener since the last call (none reach a browser).
@@ -49,7 +51,7 @@ public slots:
     void cleanupTestCase();
 
 private:
-    void start();
+    void start(const QString& copy_of = {});
     void drop();
 
     std::unique_ptr<QTemporaryDir> m_folder;
