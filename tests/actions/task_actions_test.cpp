@@ -82,7 +82,7 @@ TEST_F(TaskActions, AddCountsTheDueDayFromToday) {
     // Offsets beyond the calendar are an error, not an overflow.
     const auto far = std::numeric_limits<int>::max();
     for (auto [offset, due] : { std::pair { far, std::optional<int> {} }, { 0, std::optional { far } } }) {
-        auto result = database::transaction(*db, [&](database::Connection& c) {
+        auto result = database::transaction(*db, [&, offset = offset, due = due](database::Connection& c) {
             return actions::add(c, { .goal_id = "g", .title = "x", .due_offset = due }, offset, false, today_);
         });
         ASSERT_FALSE(result);
