@@ -2,7 +2,8 @@
 // links with names and targets built from a few parts (so that "..", "." and chains of links come up often), any
 // permission bits, and any file type written into the central directory. The input's first byte may instead ask
 // for the rest to be taken as the archive itself. Whether the unpacking succeeds or not, nothing may appear beside
-// the staging folder, and nothing inside it may lead out of it or be other than a file, a folder or a link.
+// the staging folder, and nothing inside it may be other than a file, a folder or a link, or keep set-id bits;
+// when it succeeds, every link must lead inside.
 
 #include "fuzz/fuzz.h"
 
@@ -140,12 +141,16 @@ bool within(const fs::path& path, const fs::path& folder) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
-void check(const fs::path& root, const fs::path& staging) {
+// What an unpacking leaves. A failed one may leave anything inside the staging folder, which is never moved into
+// place; a successful one is the bundle.
+void check(const fs::path& root, const fs::path& staging, bool unpacked) {
     for (const auto& entry : fs::directory_iterator(root))
         fuzz::require(entry.path() == staging, "nothing is unpacked beside the staging folder");
     for (const auto& entry : fs::recursive_directory_iterator(staging)) {
         const auto status = entry.symlink_status();
         if (fs::is_symlink(status)) {
+            if (!unpacked)
+                continue;
             std::error_code error;
             const auto target = fs::weakly_canonical(entry.path(), error);
             // A loop of links leads nowhere; anything else must end inside.
@@ -169,12 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto staging = root.path / "staging";
     fs::create_directory(staging);
-    (void)update::extract(archive, staging);
+    const bool unpacked = !update::extract(archive, staging);
     // Unpacked folders may lack read, write or search permission: give it back to walk and remove them.
     for (const auto& entry : fs::recursive_directory_iterator(staging))
-        if (entry.is_directory() && !entry.is_symlink())
+        if (fs::is_directory(entry.symlink_status()))
             fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-    check(root.path, staging);
+    check(root.path, staging, unpacked);
     std::error_code error;
     fs::remove_all(staging, error);
     fuzz::require(!error, "the staging folder is removed");
