@@ -3,6 +3,7 @@
 // empty answers. Every reply the reader accepts must read as it is written.
 
 #include "fuzz/fuzz.h"
+#include "fuzz/memory_database.h"
 
 #include "app/src/account.h"
 #include "app/src/database/manager.h"
@@ -14,15 +15,6 @@
 #include <vector>
 
 namespace {
-
-database::Connection& connection() {
-    static auto db = [] {
-        auto opened = database::manager::open(":memory:");
-        fuzz::require(bool(opened), "an in-memory database opens");
-        return std::move(*opened);
-    }();
-    return db;
-}
 
 // The reply read as T; when it decodes, it must read the same after it is written.
 template <class T> std::optional<T> read(std::string_view text) {
@@ -36,7 +28,7 @@ template <class T> std::optional<T> read(std::string_view text) {
 
 void stored(const std::string& key, const std::string& value) {
     namespace statements = database::statements;
-    auto& db = connection();
+    auto& db = fuzz::memory_database();
     fuzz::require(bool(statements::preference_replace(db, key, value)), "a preference is stored");
     auto back = statements::preference_query(db, key);
     fuzz::require(back && *back && **back == value, "a stored preference reads back unchanged");

@@ -2,17 +2,16 @@
 // links with names and targets built from a few parts (so that "..", "." and chains of links come up often), any
 // permission bits, and any file type written into the central directory. The input's first byte may instead ask
 // for the rest to be taken as the archive itself. Whether the unpacking succeeds or not, nothing may appear beside
-// the staging folder, and nothing inside it may be other than a file, a folder or a link, or keep set-id bits;
-// when it succeeds, every link must lead inside.
+// the staging folder, and nothing inside it may be other than a file, a folder or a link, or keep set-id bits.
 
 #include "fuzz/fuzz.h"
 
 #include "app/src/update/install.h"
+#include "tests/update/zip.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <filesystem>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,82 +57,45 @@ std::string path(FuzzedDataProvider& in) {
     return out;
 }
 
-struct Entry {
-    std::string name;
-    unsigned type = AE_IFREG;
-    unsigned perm = 0644;
-    std::string content; // a file's bytes or a link's target
-    std::optional<std::uint32_t> mode; // written over the central directory's Unix mode
-};
-
-std::string zip(const std::vector<Entry>& entries) {
-    std::string out;
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open2(
-        a, &out, nullptr,
-        [](archive*, void* data, const void* buffer, size_t size) -> la_ssize_t {
-            static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), size);
-            return static_cast<la_ssize_t>(size);
-        },
-        nullptr, nullptr);
-    for (const auto& e : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.name.c_str());
-        archive_entry_set_filetype(entry, e.type);
-        archive_entry_set_perm(entry, e.perm);
-        archive_entry_set_mtime(entry, 1'700'000'000, 0);
-        if (e.type == AE_IFREG)
-            archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
-        if (e.type == AE_IFLNK)
-            archive_entry_set_symlink(entry, e.content.c_str());
-        if (archive_write_header(a, entry) >= ARCHIVE_WARN && e.type == AE_IFREG && !e.content.empty())
-            archive_write_data(a, e.content.data(), e.content.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-
-    // The central directory records follow in entry order: "made by Unix" and the mode in the high half of the
-    // external attributes.
-    std::size_t at = 0;
-    for (const auto& e : entries) {
-        at = out.find("PK\x01\x02", at);
-        if (at == std::string::npos || at + 46 > out.size())
-            break;
-        if (e.mode) {
-            out[at + 5] = 3;
-            for (int i = 0; i < 2; ++i)
-                out[at + 40 + static_cast<std::size_t>(i)] = static_cast<char>((*e.mode >> (8 * i)) & 0xFF);
-        }
-        at += 4;
-    }
-    return out;
-}
-
 std::string archive_of(FuzzedDataProvider& in) {
     if (in.ConsumeIntegralInRange(0, 15) == 0)
         return in.ConsumeRemainingBytesAsString();
-    std::vector<Entry> entries(in.ConsumeIntegralInRange<std::size_t>(1, most_entries));
+    std::vector<support::Entry> entries(in.ConsumeIntegralInRange<std::size_t>(1, most_entries));
+    // Any file type and mode, written over the central directory's.
+    std::vector<std::pair<std::string, unsigned>> modes;
     for (auto& e : entries) {
         e.name = path(in);
         switch (in.ConsumeIntegralInRange(0, 2)) {
         case 0:
-            e.type = AE_IFREG;
+            e.kind = support::Entry::Kind::File;
             e.content = in.ConsumeRandomLengthString(32);
             break;
         case 1:
-            e.type = AE_IFDIR;
+            e.kind = support::Entry::Kind::Folder;
             break;
         default:
-            e.type = AE_IFLNK;
+            e.kind = support::Entry::Kind::Link;
             e.content = path(in);
         }
-        e.perm = in.ConsumeIntegral<std::uint16_t>() & 07777;
+        e.mode = in.ConsumeIntegral<std::uint16_t>() & 07777;
         if (in.ConsumeIntegralInRange(0, 7) == 0)
-            e.mode = in.ConsumeIntegral<std::uint16_t>();
+            modes.emplace_back(e.name, in.ConsumeIntegral<std::uint16_t>());
     }
-    return zip(entries);
+    // The writer refuses some names, and libarchive may store a name otherwise than given: such an input makes
+    // no archive, or keeps the mode the writer chose.
+    std::string archive;
+    try {
+        archive = support::zip(entries);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
+    for (const auto& [name, mode] : modes) {
+        try {
+            archive = support::with_mode(archive, name, mode);
+        } catch (const std::runtime_error&) {
+        }
+    }
+    return archive;
 }
 
 bool within(const fs::path& path, const fs::path& folder) {
@@ -141,11 +103,16 @@ bool within(const fs::path& path, const fs::path& folder) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
+// Small enough that the input reaches them.
+constexpr update::Limits limits { 256, 6 };
+
 // What an unpacking leaves. A failed one may leave anything inside the staging folder, which is never moved into
-// place; a successful one is the bundle.
+// place; a successful one is the bundle: within the limits, without group or other write bits, and every link
+// leads inside the top-level folder that holds it, since only that folder is moved into place.
 void check(const fs::path& root, const fs::path& staging, bool unpacked) {
     for (const auto& entry : fs::directory_iterator(root))
         fuzz::require(entry.path() == staging, "nothing is unpacked beside the staging folder");
+    std::uintmax_t bytes = 0;
     for (const auto& entry : fs::recursive_directory_iterator(staging)) {
         const auto status = entry.symlink_status();
         if (fs::is_symlink(status)) {
@@ -153,8 +120,9 @@ void check(const fs::path& root, const fs::path& staging, bool unpacked) {
                 continue;
             std::error_code error;
             const auto target = fs::weakly_canonical(entry.path(), error);
+            const auto top = staging / *entry.path().lexically_relative(staging).begin();
             // A loop of links leads nowhere; anything else must end inside.
-            fuzz::require(error || within(target, staging), "every unpacked link leads inside the staging folder");
+            fuzz::require(error || within(target, top), "every unpacked link leads inside its top-level folder");
             continue;
         }
         fuzz::require(fs::is_regular_file(status) || fs::is_directory(status),
@@ -162,7 +130,14 @@ void check(const fs::path& root, const fs::path& staging, bool unpacked) {
         const auto perms = status.permissions();
         fuzz::require((perms & (fs::perms::set_uid | fs::perms::set_gid)) == fs::perms::none,
             "unpacked files have no set-id bits");
+        if (!unpacked)
+            continue;
+        fuzz::require((perms & (fs::perms::group_write | fs::perms::others_write)) == fs::perms::none,
+            "unpacked files and folders have no group or other write bits");
+        if (fs::is_regular_file(status))
+            bytes += fs::file_size(entry.path());
     }
+    fuzz::require(!unpacked || bytes <= limits.bytes, "an unpacked archive stays within the limit of bytes");
 }
 
 } // namespace
@@ -174,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto staging = root.path / "staging";
     fs::create_directory(staging);
-    const bool unpacked = !update::extract(archive, staging);
+    const bool unpacked = !update::extract(archive, staging, limits);
     // Unpacked folders may lack read, write or search permission: give it back to walk and remove them.
     for (const auto& entry : fs::recursive_directory_iterator(staging))
         if (fs::is_directory(entry.symlink_status()))

@@ -2,6 +2,7 @@
 // and pushed again. Every reply the reader accepts must be stored and read back unchanged.
 
 #include "fuzz/fuzz.h"
+#include "fuzz/memory_database.h"
 
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
@@ -15,15 +16,6 @@
 namespace {
 
 namespace statements = database::statements;
-
-database::Connection& connection() {
-    static auto db = [] {
-        auto opened = database::manager::open(":memory:");
-        fuzz::require(bool(opened), "an in-memory database opens");
-        return std::move(*opened);
-    }();
-    return db;
-}
 
 // What a table holds after a pull of `rows` in order, by stored id: a received row replaces a stored one only
 // when it is newer. Each stored row with the wire row it came from.
@@ -69,7 +61,7 @@ void pushed_as_received(
 
 void check(const shared::sync::SyncResponse& reply) {
     namespace preferences = database::manager::preferences;
-    auto& db = connection();
+    auto& db = fuzz::memory_database();
     const auto& changes = reply.changes;
     const auto goals = pulled<models::Goal>(changes.goals, models::Goal::from);
     const auto tasks = pulled<models::Task>(changes.tasks, models::Task::from);
@@ -116,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = shared::from_json<shared::sync::SyncResponse>(shared::to_json(*reply));
     fuzz::require(again && *again == *reply, "a reply reads as it is written");
 
-    auto& db = connection();
+    auto& db = fuzz::memory_database();
     fuzz::require(bool(db.batch("BEGIN")), "a transaction begins");
     check(*reply);
     fuzz::require(bool(db.batch("ROLLBACK")), "the transaction rolls back");

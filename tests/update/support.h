@@ -1,7 +1,9 @@
 #pragma once
 
-// Test helpers for the updater: a signing key made with libsodium, zip archives made with libarchive,
-// a release site on loopback, temporary folders and a snapshot of a folder tree.
+// Test helpers for the updater: a signing key made with libsodium, zip archives (zip.h), a release site on
+// loopback, temporary folders and a snapshot of a folder tree.
+
+#include "zip.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,24 +37,6 @@ private:
     std::uint8_t m_public[32];
     std::uint8_t m_secret[64];
 };
-
-// One entry of a zip archive.
-struct Entry {
-    enum class Kind { File, Folder, Link };
-    Kind kind = Kind::File;
-    std::string name;
-    std::string content; // file content, or the target of a link
-    int mode = 0644;
-};
-
-Entry file(std::string name, std::string content, int mode = 0644);
-Entry directory(std::string name);
-Entry symlink_to(std::string name, std::string target);
-
-std::string zip(const std::vector<Entry>& entries);
-
-// The archive with the Unix file type and mode of entry `name` in its central directory set to `mode`.
-std::string with_mode(std::string archive, const std::string& name, unsigned mode);
 
 // What a release site answers for one path.
 struct Reply {
