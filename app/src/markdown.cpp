@@ -340,8 +340,9 @@ std::optional<std::size_t> Parsed::box(std::string_view text, cmark_node* item, 
         const std::string value = literal(after);
         if (value.empty() || !blank(value[0]))
             return std::nullopt;
+        // Only the shortcut form "[x]" then a blank: "[x][]" or "[x](url)" stays a link once unticked.
         const auto position = source_box(offset(text, paragraph));
-        if (!position || text[*position] != label[0])
+        if (!position || text[*position] != label[0] || *position + 2 >= text.size() || !blank(text[*position + 2]))
             return std::nullopt;
         const std::size_t content = value.find_first_not_of(" \t");
         cmark_node_set_literal(after, content == std::string::npos ? "" : value.c_str() + content);

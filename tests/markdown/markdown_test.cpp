@@ -165,6 +165,9 @@ TEST(MarkdownCheck, TogglesOneByte) {
         { "in a quote", "> - [ ] q\n>   - [ ] r", 1, "> - [ ] q\n>   - [x] r" },
         { "CR LF", "a\r\n\r\n- [ ] x\r\n- [ ] y", 1, "a\r\n\r\n- [ ] x\r\n- [x] y" },
         { "after a byte order mark", "\xEF\xBB\xBF- [ ] a", 0, "\xEF\xBB\xBF- [x] a" },
+        // Unticked, these read as text: ticked, they are links, not boxes.
+        { "collapsed reference", "> - [X][] a\n>\n> [x]: /u", 0, std::nullopt },
+        { "inline link", "> - [x](https://example.com) a", 0, std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
