@@ -9,6 +9,7 @@ import QtQuick.Window
 // The main window: the header, the five pages as tabs, the dialog layers and the action menu, and the
 // table of 23 numbered commands that the keys and the action menu run. Pages and dialogs are found by
 // name; one that is not part of the build shows an empty page or keeps its layer and commands closed.
+// A page is created on its first visit.
 Window {
     id: root
 
@@ -78,9 +79,29 @@ Window {
                                        || (root.focus_page !== null && root.focus_page.showing_description === true)
     property bool update_shown: false
 
+    function fade_of(tab: int): var {
+        switch (tab) {
+        case 0: return today_fade;
+        case 1: return focus_fade;
+        case 2: return statistics_fade;
+        case 3: return plan_fade;
+        }
+        return goals_fade;
+    }
+
+    // Creates the page of the current tab on its first visit.
+    function visit() {
+        root.fade_of(root.tab).visited = true;
+    }
+
+    function first_visit() {
+        root.visit();
+        root.focus_tab();
+    }
+
     // Gives the keyboard focus to the page of the current tab.
     function focus_tab() {
-        const fade = [today_fade, focus_fade, statistics_fade, plan_fade][root.tab] ?? goals_fade;
+        const fade = root.fade_of(root.tab);
         if (fade.page)
             fade.page.forceActiveFocus(Qt.OtherFocusReason);
     }
@@ -302,7 +323,7 @@ Window {
     }
 
     function can_start_goal(): bool {
-        return root.goals !== null && Components.exists("GoalEditor");
+        return Components.exists("GoalsView") && Components.exists("GoalEditor");
     }
 
     // The add action of the pages, the header and New Task: quick add, or a first goal.
@@ -315,11 +336,13 @@ Window {
         root.start_goal();
     }
 
+    // The Goals page, created by the visit if it was not yet, starts a new goal.
     function start_goal() {
-        if (!root.goals)
+        if (!Components.exists("GoalsView"))
             return;
         root.tab = 4;
-        root.goals.new_goal();
+        if (root.goals)
+            root.goals.new_goal();
     }
 
     function open_settings(page: int) {
@@ -441,6 +464,7 @@ Window {
 
     onMobileChanged: root.update_compact()
     onTabChanged: {
+        root.visit();
         if (!root.editing_goal)
             root.focus_tab();
     }
@@ -455,7 +479,15 @@ Window {
         root.apply_theme();
         if (Store.running)
             root.tab = 1;
-        root.focus_tab();
+    }
+
+    // A page, created on its first visit and kept from then on.
+    // The first page is created once the event loop runs, after the core's first refresh: a running
+    // clock opens the Focus page, and Today is then created only when it is visited.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: root.first_visit()
     }
 
     component Page: Item {
@@ -463,6 +495,7 @@ Window {
 
         required property int number
         required property string name
+        property bool visited: false
         readonly property url url: Components.url(fade.name)
         readonly property Item real: found.item as Item
         readonly property Item page: (found.item ?? blank.item) as Item
@@ -487,6 +520,7 @@ Window {
                 id: found
 
                 anchors.fill: parent
+                active: fade.visited
                 source: fade.url
             }
 
@@ -495,7 +529,7 @@ Window {
                 id: blank
 
                 anchors.fill: parent
-                active: !Components.exists(fade.name)
+                active: fade.visited && !Components.exists(fade.name)
 
                 sourceComponent: FocusScope {}
             }

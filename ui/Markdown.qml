@@ -17,6 +17,11 @@ Item {
     property bool show_checkboxes: true
     property bool show_text: true
 
+    // The part of the view on screen, in its own coordinates, set by a host that scrolls it: only the
+    // blocks near it are built, so a description of thousands of lines costs what a screenful does.
+    property real shown_top: 0
+    property real shown_bottom: 1e9
+
     readonly property var blocks: Store.markdown(root.text)
     readonly property color muted: Theme.grey
     readonly property color line_color: Theme.line
@@ -40,220 +45,234 @@ Item {
 
     implicitWidth: {
         let widest = 0;
-        for (let i = 0; i < rows.count; ++i) {
-            const row = rows.itemAt(i);
-            if (row)
+        const built = column.contentItem.children;
+        for (let i = 0; i < built.length; ++i) {
+            const row = built[i];
+            if (row && row.natural_width !== undefined)
                 widest = Math.max(widest, row.natural_width);
         }
         return widest;
     }
-    implicitHeight: column.implicitHeight
+    implicitHeight: column.contentHeight
 
-    Column {
+    // The blocks as a list that builds the rows within the shown part (at least 400 px of them, so the
+    // height it estimates for the rest stays steady) and shows them where they belong in the view.
+    ListView {
         id: column
 
+        readonly property real band_top: Math.max(0, Math.min(root.shown_top, root.height - 400))
+        readonly property real band_bottom: Math.max(column.band_top + 400, Math.min(root.shown_bottom, root.height))
+
+        function align() {
+            column.contentY = column.originY + column.band_top;
+        }
+
+        y: column.band_top
         width: root.width
+        height: Math.max(0, column.band_bottom - column.band_top)
+        interactive: false
+        cacheBuffer: 200
         spacing: root.font_size * 0.25
+        model: root.blocks
 
-        Repeater {
-            id: rows
+        onBand_topChanged: column.align()
+        onOriginYChanged: column.align()
+        onContentHeightChanged: column.align()
+        Component.onCompleted: column.align()
 
-            model: root.blocks
+        delegate: Item {
+            id: row
 
-            delegate: Item {
-                id: row
+            required property string marker
+            required property string text
+            required property int checkbox
+            required property int depth
+            required property int level
+            required property int kind
+            required property bool checked
+            required property bool quote
 
-                required property string marker
-                required property string text
-                required property int checkbox
-                required property int depth
-                required property int level
-                required property int kind
-                required property bool checked
-                required property bool quote
+            readonly property real size: root.font_size
+            readonly property real gap: row.size * 0.5
+            readonly property real indent: row.size * row.depth * 1.25
+            readonly property bool is_rule: row.kind === 3
+            readonly property real marker_x: row.indent + (row.quote ? 2 + row.gap : 0)
+            readonly property real box_x: row.marker_x + (row.marker !== "" ? marker_text.implicitWidth + row.gap : 0)
+            readonly property real content_x: row.box_x + (row.checkbox >= 0 ? row.size * 0.9 + row.gap : 0)
+            readonly property real text_size: row.kind !== 1 ? row.size
+                                                             : row.level === 1 ? row.size * 1.3
+                                                                               : row.level === 2 ? row.size * 1.15 : row.size
+            readonly property real natural_width: row.content_x + (row.is_rule ? 0 : body_measure.implicitWidth)
 
-                readonly property real size: root.font_size
-                readonly property real gap: row.size * 0.5
-                readonly property real indent: row.size * row.depth * 1.25
-                readonly property bool is_rule: row.kind === 3
-                readonly property real marker_x: row.indent + (row.quote ? 2 + row.gap : 0)
-                readonly property real box_x: row.marker_x + (row.marker !== "" ? marker_text.implicitWidth + row.gap : 0)
-                readonly property real content_x: row.box_x + (row.checkbox >= 0 ? row.size * 0.9 + row.gap : 0)
-                readonly property real text_size: row.kind !== 1 ? row.size
-                                                                 : row.level === 1 ? row.size * 1.3
-                                                                                   : row.level === 2 ? row.size * 1.15 : row.size
-                readonly property real natural_width: row.content_x + (row.is_rule ? 0 : body_measure.implicitWidth)
+            width: root.width
+            height: Math.max(row.is_rule ? row.size : body.implicitHeight,
+                             row.marker !== "" ? marker_text.implicitHeight : 0,
+                             row.checkbox >= 0 ? line.implicitHeight : 0)
 
-                width: root.width
-                height: Math.max(row.is_rule ? row.size : body.implicitHeight,
-                                 row.marker !== "" ? marker_text.implicitHeight : 0,
-                                 row.checkbox >= 0 ? line.implicitHeight : 0)
+            Rectangle {
+                x: row.indent
+                width: 2
+                height: row.height
+                visible: row.quote && root.show_text
+                color: root.line_color
+            }
 
-                Rectangle {
-                    x: row.indent
-                    width: 2
-                    height: row.height
-                    visible: row.quote && root.show_text
-                    color: root.line_color
-                }
+            Text {
+                id: marker_text
 
-                Text {
-                    id: marker_text
+                x: row.marker_x
+                visible: row.marker !== "" && root.show_text
+                text: row.marker
+                color: root.muted
+                font.pixelSize: row.size
+            }
 
-                    x: row.marker_x
-                    visible: row.marker !== "" && root.show_text
-                    text: row.marker
-                    color: root.muted
-                    font.pixelSize: row.size
-                }
+            // One line at the base size, so the box lines up with the first line of the text.
+            Text {
+                id: line
 
-                // One line at the base size, so the box lines up with the first line of the text.
-                Text {
-                    id: line
+                visible: false
+                text: " "
+                font.pixelSize: row.size
+            }
 
-                    visible: false
-                    text: " "
-                    font.pixelSize: row.size
-                }
+            Loader {
+                active: row.checkbox >= 0
+                x: row.box_x
+                width: row.size * 0.9
+                height: row.height
+                visible: root.show_checkboxes
 
-                Loader {
-                    active: row.checkbox >= 0
-                    x: row.box_x
-                    width: row.size * 0.9
-                    height: row.height
-                    visible: root.show_checkboxes
+                sourceComponent: Item {
+                    id: box_cell
 
-                    sourceComponent: Item {
-                        id: box_cell
+                    readonly property real side: row.size * 0.9
+                    readonly property real line_height: line.implicitHeight
+                    readonly property bool ticked: row.checked
 
-                        readonly property real side: row.size * 0.9
-                        readonly property real line_height: line.implicitHeight
-                        readonly property bool ticked: row.checked
+                    Rectangle {
+                        id: box
 
-                        Rectangle {
-                            id: box
+                        y: (box_cell.line_height - box_cell.side) / 2
+                        width: box_cell.side
+                        height: box_cell.side
+                        radius: 3
+                        border.width: box_cell.ticked ? 0 : 1.5
+                        border.color: box_area.containsMouse ? root.muted : root.line_color
+                        color: box_cell.ticked ? (Theme.dark ? "#d6d2cb" : "#363431")
+                                               : Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
 
-                            y: (box_cell.line_height - box_cell.side) / 2
-                            width: box_cell.side
-                            height: box_cell.side
-                            radius: 3
-                            border.width: box_cell.ticked ? 0 : 1.5
-                            border.color: box_area.containsMouse ? root.muted : root.line_color
-                            color: box_cell.ticked ? (Theme.dark ? "#d6d2cb" : "#363431")
-                                                   : Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
+                        Behavior on color {
+                            enabled: Theme.animations
 
-                            Behavior on color {
-                                enabled: Theme.animations
+                            ColorAnimation {
+                                duration: 120
+                            }
+                        }
 
-                                ColorAnimation {
-                                    duration: 120
+                        Behavior on border.color {
+                            enabled: Theme.animations
+
+                            ColorAnimation {
+                                duration: 120
+                            }
+                        }
+
+                        Shape {
+                            readonly property real s: box_cell.side * 0.7
+
+                            x: (box_cell.side - s) / 2
+                            y: (box_cell.side - s) / 2
+                            width: s
+                            height: s
+                            visible: box_cell.ticked
+                            layer.enabled: true
+                            layer.samples: 4
+
+                            ShapePath {
+                                id: tick
+
+                                readonly property real k: (box_cell.side * 0.7 - 1.5) / 10
+
+                                strokeWidth: 1.5
+                                strokeColor: Theme.surface
+                                fillColor: "transparent"
+                                capStyle: ShapePath.FlatCap
+                                joinStyle: ShapePath.MiterJoin
+                                miterLimit: 4
+                                startX: 0.75 + 1.5 * tick.k
+                                startY: 0.75 + 5.2 * tick.k
+
+                                PathLine {
+                                    x: 0.75 + 4 * tick.k
+                                    y: 0.75 + 7.5 * tick.k
+                                }
+                                PathLine {
+                                    x: 0.75 + 8.5 * tick.k
+                                    y: 0.75 + 2.5 * tick.k
                                 }
                             }
+                        }
 
-                            Behavior on border.color {
-                                enabled: Theme.animations
+                        MouseArea {
+                            id: box_area
 
-                                ColorAnimation {
-                                    duration: 120
-                                }
-                            }
-
-                            Shape {
-                                readonly property real s: box_cell.side * 0.7
-
-                                x: (box_cell.side - s) / 2
-                                y: (box_cell.side - s) / 2
-                                width: s
-                                height: s
-                                visible: box_cell.ticked
-                                layer.enabled: true
-                                layer.samples: 4
-
-                                ShapePath {
-                                    id: tick
-
-                                    readonly property real k: (box_cell.side * 0.7 - 1.5) / 10
-
-                                    strokeWidth: 1.5
-                                    strokeColor: Theme.surface
-                                    fillColor: "transparent"
-                                    capStyle: ShapePath.FlatCap
-                                    joinStyle: ShapePath.MiterJoin
-                                    miterLimit: 4
-                                    startX: 0.75 + 1.5 * tick.k
-                                    startY: 0.75 + 5.2 * tick.k
-
-                                    PathLine {
-                                        x: 0.75 + 4 * tick.k
-                                        y: 0.75 + 7.5 * tick.k
-                                    }
-                                    PathLine {
-                                        x: 0.75 + 8.5 * tick.k
-                                        y: 0.75 + 2.5 * tick.k
-                                    }
-                                }
-                            }
-
-                            MouseArea {
-                                id: box_area
-
-                                anchors.fill: parent
-                                hoverEnabled: true
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: root.checked(row.checkbox)
-                            }
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.checked(row.checkbox)
                         }
                     }
                 }
+            }
 
-                Loader {
-                    active: row.is_rule
-                    x: row.content_x
-                    width: Math.max(row.width - row.content_x, 0)
-                    height: row.size
-                    visible: root.show_text
+            Loader {
+                active: row.is_rule
+                x: row.content_x
+                width: Math.max(row.width - row.content_x, 0)
+                height: row.size
+                visible: root.show_text
 
-                    sourceComponent: Item {
-                        Rectangle {
-                            y: (row.size - 1) / 2
-                            width: parent.width
-                            height: 1
-                            color: root.line_color
-                        }
+                sourceComponent: Item {
+                    Rectangle {
+                        y: (row.size - 1) / 2
+                        width: parent.width
+                        height: 1
+                        color: root.line_color
                     }
                 }
+            }
 
-                Text {
-                    id: body
+            Text {
+                id: body
 
-                    x: row.content_x
-                    width: Math.max(row.width - row.content_x, 0)
-                    height: row.height
-                    visible: !row.is_rule && root.show_text
-                    // Links in the view's colour, also in a checked block.
-                    text: row.is_rule ? "" : StyledText.html(row.text, root.color)
-                    textFormat: Text.RichText
-                    wrapMode: Text.Wrap
-                    clip: true
-                    color: row.checked ? root.muted : root.color
-                    font.pixelSize: row.text_size
-                    onLinkActivated: link => root.open(link)
+                x: row.content_x
+                width: Math.max(row.width - row.content_x, 0)
+                height: row.height
+                visible: !row.is_rule && root.show_text
+                // Links in the view's colour, also in a checked block.
+                text: row.is_rule ? "" : StyledText.html(row.text, root.color)
+                textFormat: Text.RichText
+                wrapMode: Text.Wrap
+                clip: true
+                color: row.checked ? root.muted : root.color
+                font.pixelSize: row.text_size
+                onLinkActivated: link => root.open(link)
 
-                    HoverHandler {
-                        enabled: body.hoveredLink !== ""
-                        cursorShape: Qt.PointingHandCursor
-                    }
+                HoverHandler {
+                    enabled: body.hoveredLink !== ""
+                    cursorShape: Qt.PointingHandCursor
                 }
+            }
 
-                // The unwrapped width of the text, for the preferred width of the whole view.
-                Text {
-                    id: body_measure
+            // The unwrapped width of the text, for the preferred width of the whole view.
+            Text {
+                id: body_measure
 
-                    visible: false
-                    text: body.text
-                    textFormat: Text.RichText
-                    font.pixelSize: row.text_size
-                }
+                visible: false
+                text: body.text
+                textFormat: Text.RichText
+                font.pixelSize: row.text_size
             }
         }
     }

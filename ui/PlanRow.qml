@@ -22,7 +22,6 @@ Item {
     readonly property int count: root.routines ? root.routines.length : 0
     // The row box's top in the list's content.
     readonly property real box_top: root.y + box.y
-    readonly property real box_height: box.height
     readonly property bool over: !!root.page && root.page.drag_day >= 0 && root.page.list_pointer_y >= 0
                                  && root.page.list_pointer_y < root.page.list_height
                                  && root.page.content_x >= 0 && root.page.content_x < root.width

@@ -168,7 +168,8 @@ FocusScope {
     }
 
     // Deletes the selected routine, found by its id: the index alone may name another routine after
-    // a refresh that changed the row.
+    // a refresh that changed the row. The selection moves one up, so a second Delete never takes the
+    // routine that slid into the deleted one's place; none is selected after the first was deleted.
     function remove() {
         if (root.selected_routine < 0)
             return;
@@ -177,7 +178,7 @@ FocusScope {
             return;
         const was = root.selected_routine;
         Store.routine_remove(routine.id);
-        root.selected_routine = Math.min(was, root.routine_count - 1);
+        root.selected_routine = Math.min(was - 1, root.routine_count - 1);
     }
 
     function select_row(day: int) {
@@ -293,14 +294,15 @@ FocusScope {
         list.contentY = -Math.max(-root.scroll_range, Math.min(offset, 0));
     }
 
-    // Scrolls the list just far enough to show the selected row's box whole.
+    // Scrolls the list just far enough to show the selected row whole, the group heading above the
+    // monthly row included, so no row stays cut off under the key bar.
     function reveal() {
         const row = root.row_at(root.selected_day);
         if (!row)
             return;
         column.forceLayout();
-        const top = row.box_top;
-        const bottom = top + row.box_height;
+        const top = row.y;
+        const bottom = top + row.height;
         const offset = -list.contentY;
         if (top + offset < 0)
             root.scroll_to(-top);
@@ -308,8 +310,8 @@ FocusScope {
             root.scroll_to(root.list_height - bottom);
     }
 
-    function row_at(day: int): PlanRow {
-        return rows.itemAt(day) as PlanRow;
+    function row_at(day: int): var {
+        return rows.itemAt(day);
     }
 
     function update_selected_id() {
@@ -402,6 +404,7 @@ FocusScope {
         Item {
             id: list_area
 
+            objectName: "plan_list_area"
             width: parent.width
             height: Math.max(0, root.height - 2 * root.column_margin - list_area.y - 8 - bar.height)
 
@@ -443,6 +446,7 @@ FocusScope {
         PlanActionBar {
             id: bar
 
+            objectName: "plan_bar"
             width: parent.width
             selected_routine: root.selected_routine
             onEdit: root.edit()

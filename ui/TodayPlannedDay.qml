@@ -1,103 +1,34 @@
 import QtQuick
 import Brindlow
-// qmllint disable unqualified
-// Qt 6.4: a Loader cannot build a bound inline component, so the row delegates reach outer ids.
 
-// One later planned day below the Today list, faded: its label and its tasks, numbered from 1. Its rows
-// cannot be selected or dragged; a double click opens the editor on the task for the group's day.
+// The label of a later planned day below the Today list, faded like the day's rows, which follow it as
+// rows of the list. The shown day's own rows come first, under an empty section that shows nothing.
 Item {
     id: root
 
-    required property var modelData
+    // The planned day's offset from today as text; empty for the shown day's rows.
+    required property string section
 
-    readonly property var date: root.modelData.date
-    readonly property var tasks: root.modelData.tasks
+    readonly property bool planned: root.section !== ""
 
-    // A double click on a row: the page opens the editor on the task for this group's day.
-    signal edit(var task, var date)
-
-    objectName: "planned_day_" + root.date.offset
-    height: group.implicitHeight + 18
+    objectName: root.planned ? "planned_day_" + root.section : ""
+    // The group's top padding, its label, and the list's spacing before its first row.
+    height: root.planned ? 18 + label.implicitHeight + 6 : 0
+    visible: root.planned
     opacity: 0.45
 
-    Column {
-        id: group
+    Text {
+        id: label
 
         y: 18
         width: root.width
-        spacing: 6
-
-        Text {
-            width: group.width
-            // The revision is part of the expression: compiled bindings drop a value read and not used.
-            text: Names.revision >= 0 ? Names.day(root.date) : ""
-            color: Theme.grey
-            font.pixelSize: 15
-            font.weight: 600
-            elide: Text.ElideRight
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-
-        Repeater {
-            model: root.tasks
-
-            delegate: Item {
-                id: row
-
-                required property int index
-                required property var modelData
-
-                objectName: "planned_row_" + row.index
-                width: group.width
-                height: content.card_height
-
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 8
-                    color: touch.containsMouse ? Theme.hover : Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
-
-                    Behavior on color {
-                        enabled: Theme.animations
-
-                        ColorAnimation {
-                            duration: 120
-                        }
-                    }
-                }
-
-                TodayTaskContent {
-                    id: content
-
-                    width: row.width
-                    height: row.height
-                    task: row.modelData
-                    number: Number(row.index + 1).toString()
-                }
-
-                DragTouch {
-                    id: touch
-
-                    anchors.fill: parent
-                    draggable: false
-                    onDoubleClicked: root.edit(row.modelData, root.date)
-                }
-
-                Loader {
-                    active: content.has_description
-                    x: content.description_x
-                    y: content.description_y
-                    width: content.description_width
-                    height: content.description_height
-
-                    sourceComponent: Markdown {
-                        text: content.description
-                        font_size: 15
-                        show_text: false
-                        onChecked: n => Store.check(row.modelData.id, n)
-                    }
-                }
-            }
-        }
+        // The revision is part of the expression: compiled bindings drop a value read and not used.
+        text: Names.revision >= 0 && root.planned ? Names.day(Store.date(Number(root.section))) : ""
+        color: Theme.grey
+        font.pixelSize: 15
+        font.weight: 600
+        elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

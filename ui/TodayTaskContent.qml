@@ -14,6 +14,9 @@ Item {
     property bool next: false
     property bool show_minutes: false
     property color title_color: Theme.text
+    // The part of the card on screen, in the card's coordinates, for a long description (Markdown).
+    property real shown_top: 0
+    property real shown_bottom: 1e9
 
     readonly property string description: root.task.description ?? ""
     readonly property bool has_description: root.description !== ""
@@ -134,5 +137,7 @@ Item {
         font_size: 15
         color: Theme.grey
         show_checkboxes: false
+        shown_top: root.shown_top - root.description_y
+        shown_bottom: root.shown_bottom - root.description_y
     }
 }

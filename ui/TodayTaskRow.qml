@@ -3,16 +3,20 @@ import Brindlow
 // qmllint disable unqualified
 // Qt 6.4: a Loader cannot build a bound inline component, so the loaded layers reach outer ids.
 
-// One row of the shown day's list: selected by a click, opened by a double click, reordered by dragging
-// an open stored task. Whether it shows as done depends on its index alone. The drag state lives on the
-// page, which computes the drop row, draws the ghost and scrolls near the edges; the row gets the page's
-// state as properties and reports its gestures as signals (a property of the page's own type would
-// make the two files depend on each other, which Qt 6.4 refuses).
+// One row of the Today list. A row of the shown day is selected by a click, opened by a double click and
+// reordered by dragging an open stored task; whether it shows as done depends on its index alone. A row
+// of a later planned day is drawn faded, numbered within its day, and only opens on a double click. The
+// drag state lives on the page, which computes the drop row, draws the ghost and scrolls near the edges;
+// the row gets the page's state as properties and reports its gestures as signals (a property of the
+// page's own type would make the two files depend on each other, which Qt 6.4 refuses).
 Item {
     id: root
 
     required property int index
-    required property var modelData
+    required property var task
+    required property bool planned
+    required property var date
+    required property int number
     required property Flickable scroller
     // The page's state (TodayView).
     property bool placing: false
@@ -22,21 +26,28 @@ Item {
     property int drop_row: 0
     property real max_scroll: 0
 
-    readonly property var task: root.modelData
-    readonly property bool is_done: root.index < Store.done_count
-    readonly property bool is_next: Store.shown_day.offset === 0 && root.index === Store.done_count
-    readonly property bool is_pending: root.placing && root.task.id === root.pending
-    readonly property bool is_selected: root.index === root.selected && !root.placing && root.dragged < 0
-    readonly property bool is_current: root.placing ? root.task.id === root.pending : root.index === root.selected
-    readonly property bool draggable: Store.done_count <= root.index && root.index < Store.task_count
-                                      && !root.placing
-    readonly property int drop_mark: root.dragged < 0 || root.index !== root.drop_row
+    readonly property bool shown_day: !root.planned
+    readonly property bool is_done: root.shown_day && root.index < Store.done_count
+    readonly property bool is_next: root.shown_day && Store.shown_day.offset === 0 && root.index === Store.done_count
+    readonly property bool is_pending: root.shown_day && root.placing && root.task.id === root.pending
+    readonly property bool is_selected: root.shown_day && root.index === root.selected && !root.placing
+                                        && root.dragged < 0
+    readonly property bool is_current: root.shown_day && (root.placing ? root.task.id === root.pending
+                                                                       : root.index === root.selected)
+    readonly property bool draggable: root.shown_day && Store.done_count <= root.index
+                                      && root.index < Store.task_count && !root.placing
+    readonly property int drop_mark: !root.shown_day || root.dragged < 0 || root.index !== root.drop_row
                                      || root.index === root.dragged ? 0 : root.dragged > root.index ? 1 : 2
     readonly property color strong: Theme.pair("#d6d2cb", "#363431")
+    // The part of the row inside the list area.
+    readonly property real shown_top: root.scroller.contentY - root.y
+    readonly property real shown_bottom: root.shown_top + root.scroller.height
 
     // A click and a double click on the row.
     signal tapped(int row)
     signal opened(int row)
+    // A double click on a planned row: the task for its group's day.
+    signal planned_opened(var task, var date)
     // Each move of a drag: the pointer's window y, its distance below the row's top when it was pressed,
     // its travel since the press, and the row's window x and width.
     signal drag_moved(int row, real pointer_y, real grab_y, real dy, real x, real width)
@@ -44,25 +55,27 @@ Item {
     // The row went away while it was dragged, so its release will never come.
     signal drag_lost
 
-    // Scrolls the list so that the current row is fully visible.
+    // Scrolls the list so that the current row is fully visible; offsets count from the list's origin.
     function reveal() {
         if (!root.is_current)
             return;
-        const v = -root.scroller.contentY;
+        const origin = root.scroller.originY;
+        const v = origin - root.scroller.contentY;
+        const y = root.y - origin;
         const h_area = root.scroller.height;
         const m = root.max_scroll;
         let target = v;
-        if (root.y + v < 0)
-            target = Math.max(-m, Math.min(-root.y, 0));
-        else if (root.y + root.height + v > h_area)
-            target = Math.max(-m, Math.min(h_area - root.y - root.height, 0));
+        if (y + v < 0)
+            target = Math.max(-m, Math.min(-y, 0));
+        else if (y + root.height + v > h_area)
+            target = Math.max(-m, Math.min(h_area - y - root.height, 0));
         if (target !== v)
-            root.scroller.contentY = -target;
+            root.scroller.contentY = origin - target;
     }
 
-    objectName: "task_row_" + root.index
+    objectName: root.planned ? "planned_row_" + root.date.offset + "_" + root.number : "task_row_" + root.index
     height: content.card_height
-    opacity: root.task.preview ? 0.6 : 1
+    opacity: root.planned ? 0.45 : root.task.preview ? 0.6 : 1
 
     Behavior on opacity {
         enabled: Theme.animations
@@ -72,15 +85,19 @@ Item {
         }
     }
 
-    onIs_currentChanged: root.reveal()
-    onYChanged: root.reveal()
-    Component.onCompleted: root.reveal()
     // A row taken away mid-drag cannot report its release: end the drag here, so no ghost or
     // auto-scroll stays behind.
-    Component.onDestruction: {
+    function leave() {
         if (touch && touch.dragging)
             root.drag_lost();
     }
+
+    onIs_currentChanged: root.reveal()
+    onYChanged: root.reveal()
+    Component.onCompleted: root.reveal()
+    Component.onDestruction: root.leave()
+    ListView.onReused: root.reveal()
+    ListView.onPooled: root.leave()
 
     Rectangle {
         id: card
@@ -118,10 +135,12 @@ Item {
         width: root.width
         height: root.height
         task: root.task
-        number: root.is_done ? "✓" : Number(root.index + 1).toString()
+        number: root.is_done ? "✓" : Number((root.planned ? root.number : root.index) + 1).toString()
         done: root.is_done
         next: root.is_next
         show_minutes: root.is_done
+        shown_top: root.shown_top
+        shown_bottom: root.shown_bottom
     }
 
     DragTouch {
@@ -131,8 +150,16 @@ Item {
         height: root.height
         draggable: root.draggable
 
-        onTapped: root.tapped(root.index)
-        onDoubleClicked: root.opened(root.index)
+        onTapped: {
+            if (root.shown_day)
+                root.tapped(root.index);
+        }
+        onDoubleClicked: {
+            if (root.planned)
+                root.planned_opened(root.task, root.date);
+            else
+                root.opened(root.index);
+        }
         onDragged: (x, y, dx, dy) => {
             const at = root.mapToItem(null, 0, 0);
             root.drag_moved(root.index, at.y + y, y - dy, dy, at.x, root.width);
@@ -151,6 +178,8 @@ Item {
             text: content.description
             font_size: 15
             show_text: false
+            shown_top: root.shown_top - content.description_y
+            shown_bottom: root.shown_bottom - content.description_y
             onChecked: n => Store.check(root.task.id, n)
         }
     }

@@ -38,9 +38,19 @@ FocusScope {
     readonly property string summary: Names.revision < 0 ? ""
                                       : root.shown_offset > 0 ? Names.day(Store.shown_day)
                                                               : qsTr("%1 worked").arg(Names.duration(Store.worked))
-    readonly property real viewport_y: -list.contentY
+    // The list's offset from its top (0, or negative when scrolled down); the view may move its origin.
+    readonly property real viewport_y: list.originY - list.contentY
     readonly property real list_height: list_area.height
     readonly property real max_scroll: Math.max(list.contentHeight - list_area.height, 0)
+    // The row the list keeps built even out of view: the dragged, the placed or the selected one.
+    readonly property int current_row: {
+        root.rows_revision;
+        if (root.dragged >= 0)
+            return root.dragged;
+        if (root.placing)
+            return Store.index_of(root.pending);
+        return root.selected < Store.tasks.count ? root.selected : -1;
+    }
     readonly property real scroll_speed: {
         if (root.dragged < 0 || Math.abs(root.max_scroll) < 0.000001)
             return 0;
@@ -243,14 +253,17 @@ FocusScope {
         root.drag_width = width;
     }
 
-    // The drop moves the dragged task by its id: a refresh may have shifted its row.
+    // The drop moves the dragged task by its id: a refresh may have shifted its row. The moved task is
+    // selected, also when its new row number is the one already selected.
     function drop() {
         if (root.dragged >= 0) {
             const target = root.drop_row;
-            const from = Store.index_of(root.drag_id);
+            const id = root.drag_id;
+            const from = Store.index_of(id);
             if (from >= 0 && from !== target)
                 Store.move(from, target);
             root.selected = target;
+            root.selected_id = id !== "" ? id : root.task_id(target);
         }
         root.end_drag();
         root.forceActiveFocus(Qt.OtherFocusReason);
@@ -262,7 +275,7 @@ FocusScope {
     }
 
     function set_viewport(v: real) {
-        list.contentY = -Math.max(-root.max_scroll, Math.min(v, 0));
+        list.contentY = list.originY - Math.max(-root.max_scroll, Math.min(v, 0));
     }
 
     function update_positions() {
@@ -393,71 +406,67 @@ FocusScope {
 
             onYChanged: root.update_positions()
 
-            Flickable {
+            // The shown day's rows, then each planned day's label and rows: only what is on screen is built.
+            ListView {
                 id: list
 
                 objectName: "today_list"
                 anchors.fill: parent
                 clip: true
-                contentWidth: width
-                contentHeight: Math.max(list_area.height, list_column.implicitHeight)
+                spacing: 6
                 boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.VerticalFlick
+                reuseItems: true
+                cacheBuffer: 600
+                keyNavigationEnabled: false
+                highlightFollowsCurrentItem: false
+                currentIndex: root.current_row
 
-                Column {
-                    id: list_column
+                model: TodayRows {
+                    tasks: Store.tasks
+                    planned: Store.planned
+                }
 
-                    objectName: "today_rows"
+                delegate: TodayTaskRow {
+                    scroller: list
                     width: list.width
-                    spacing: 6
-
-                    Repeater {
-                        model: Store.tasks
-
-                        delegate: TodayTaskRow {
-                            scroller: list
-                            width: list_column.width
-                            placing: root.placing
-                            pending: root.pending
-                            selected: root.selected
-                            dragged: root.dragged
-                            drop_row: root.drop_row
-                            max_scroll: root.max_scroll
-                            onTapped: row => root.select_row(row)
-                            onOpened: row => root.open_row(row)
-                            onDrag_moved: (row, pointer, grab, dy, x, width) => {
-                                root.drag_moved(row, pointer, grab, dy, x, width);
-                            }
-                            onDropped: root.drop()
-                            onDrag_lost: root.end_drag()
-                        }
+                    placing: root.placing
+                    pending: root.pending
+                    selected: root.selected
+                    dragged: root.dragged
+                    drop_row: root.drop_row
+                    max_scroll: root.max_scroll
+                    onTapped: row => root.select_row(row)
+                    onOpened: row => root.open_row(row)
+                    onPlanned_opened: (task, date) => root.edit_on(task, date)
+                    onDrag_moved: (row, pointer, grab, dy, x, width) => {
+                        root.drag_moved(row, pointer, grab, dy, x, width);
                     }
+                    onDropped: root.drop()
+                    onDrag_lost: root.end_drag()
+                }
 
-                    Loader {
-                        objectName: "empty_state"
-                        active: Store.tasks.count === 0
-                        visible: active
-                        width: list_column.width
-                        height: active ? 54 : 0
+                section.property: "section"
+                section.delegate: TodayPlannedDay {
+                    width: list.width
+                }
 
-                        sourceComponent: Text {
-                            text: qsTr("Nothing planned")
-                            color: Theme.grey
-                            font.pixelSize: 16
-                            verticalAlignment: Text.AlignVCenter
-                            elide: Text.ElideRight
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                    }
+                header: Loader {
+                    objectName: "empty_state"
+                    active: Store.tasks.count === 0
+                    visible: active
+                    width: list.width
+                    height: active ? 54 + 6 : 0
 
-                    Repeater {
-                        model: Store.planned
-
-                        delegate: TodayPlannedDay {
-                            width: list_column.width
-                            onEdit: (task, date) => root.edit_on(task, date)
-                        }
+                    sourceComponent: Text {
+                        height: 54
+                        text: qsTr("Nothing planned")
+                        color: Theme.grey
+                        font.pixelSize: 16
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
             }

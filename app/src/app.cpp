@@ -429,7 +429,7 @@ void App::connect_store()
     });
     h.markdown = [](const QString& text) {
         QList<QVariant> rows;
-        for (const auto& block : markdown::parse(text.toStdString()).blocks)
+        for (const auto& block : markdown::blocks(text.toStdString()))
             rows.append(QVariant::fromValue(block));
         return rows;
     };

@@ -1,6 +1,8 @@
 #include "app/src/markdown.h"
 
 #include <algorithm>
+#include <list>
+#include <unordered_map>
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
@@ -382,6 +384,47 @@ Parsed parse(std::string_view text) {
     if (root)
         parsed.flow(text, cmark_node_first_child(root.get()), 0, false);
     return parsed;
+}
+
+namespace {
+
+// Recently shown texts with their rows, the most recent first, within a few megabytes of source text.
+class Recent {
+public:
+    const std::vector<ui::MarkdownBlock>& get(const std::string& text) {
+        if (auto found = m_index.find(text); found != m_index.end()) {
+            m_order.splice(m_order.begin(), m_order, found->second);
+            return found->second->blocks;
+        }
+        m_order.push_front(Kept { text, parse(text).blocks });
+        m_index.emplace(m_order.front().text, m_order.begin());
+        m_bytes += text.size();
+        while (m_order.size() > 1 && (m_order.size() > max_texts || m_bytes > max_bytes)) {
+            m_bytes -= m_order.back().text.size();
+            m_index.erase(m_order.back().text);
+            m_order.pop_back();
+        }
+        return m_order.front().blocks;
+    }
+
+private:
+    struct Kept {
+        std::string text;
+        std::vector<ui::MarkdownBlock> blocks;
+    };
+    static constexpr std::size_t max_texts = 512;
+    static constexpr std::size_t max_bytes = 4 << 20;
+
+    std::list<Kept> m_order;
+    std::unordered_map<std::string_view, std::list<Kept>::iterator> m_index;
+    std::size_t m_bytes = 0;
+};
+
+} // namespace
+
+const std::vector<ui::MarkdownBlock>& blocks(const std::string& text) {
+    static Recent recent;
+    return recent.get(text);
 }
 
 std::optional<std::string> check(std::string_view text, std::size_t n) {

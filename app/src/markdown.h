@@ -37,6 +37,10 @@ private:
 // Parses UTF-8 Markdown (CommonMark with tables, task lists, strikethrough, autolinks and footnotes).
 Parsed parse(std::string_view text);
 
+// The rows of a text, parsed once and kept while the text is among the recently shown ones: every view of a
+// description asks again on each refresh and each time a row is built. UI thread only.
+const std::vector<ui::MarkdownBlock>& blocks(const std::string& text);
+
 // The text with box `n` toggled, or nothing when the text has n or fewer boxes.
 std::optional<std::string> check(std::string_view text, std::size_t n);
 

@@ -34,12 +34,12 @@ TestCase {
         return item;
     }
 
-    // The block rows, in order.
+    // The block rows that are built, in order.
     function rows(item: var): var {
-        const column = item.children[0];
+        const column = item.children[0].contentItem;
         const result = [];
         for (let i = 0; i < column.children.length; ++i) {
-            if (column.children[i].kind !== undefined)
+            if (column.children[i].kind !== undefined && column.children[i].visible)
                 result.push(column.children[i]);
         }
         return result.sort((a, b) => a.y - b.y);
@@ -136,6 +136,35 @@ TestCase {
         item.show_text = false;
         compare(item.implicitHeight, height);
         compare(rows(item).map(r => [r.y, r.height, r.box_x]), shown);
+    }
+
+    // A long checklist shown through a band builds only the rows near the band, keeps its whole height,
+    // and its boxes there report their own numbers.
+    function test_long_text_builds_the_shown_rows() {
+        let text = "";
+        for (let i = 0; i < 2000; ++i)
+            text += "- [ ] item " + i + "\n";
+        const item = createTemporaryObject(view, test, { text: text, font_size: 16, shown_top: 0, shown_bottom: 300 });
+        spy.target = item;
+        spy.clear();
+        verify(rows(item).length < 100, "built: " + rows(item).length);
+        verify(item.implicitHeight > 2000 * 16, "the whole height: " + item.implicitHeight);
+        item.shown_top = 20000;
+        item.shown_bottom = 20300;
+        const list = rows(item).filter(r => r.y >= 20000 && r.y < 20280);
+        verify(list.length > 5, "rows built in the band");
+        const first = list[0];
+        const column = item.children[0];
+        // The band on screen, as a scrolling host would bring it.
+        item.y = 50 - 20000;
+        const at = first.mapToItem(item, 0, 0);
+        verify(at.y >= 19990 && at.y < 20300, "drawn where it belongs: " + at.y);
+        mouseClick(item, at.x + first.box_x + 7, at.y + 8);
+        compare(spy.count, 1);
+        compare(spy.signalArguments[0][0], first.checkbox);
+        compare(first.text, "item " + first.checkbox, "the box of its own row");
+        verify(first.checkbox > 500);
+        verify(column.contentItem.children.length < 200, "still only a band of rows");
     }
 
     function test_heading_sizes_data() {

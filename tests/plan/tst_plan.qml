@@ -220,8 +220,50 @@ TestCase {
         compare(p.scroll_offset, 0, "first row back at the top");
     }
 
-    // Delete takes the selected routine by id, also after a refresh reordered its row.
-    function test_delete_follows_the_routine() {
+    // Every row, the monthly one with its group heading, can be brought into view by the keys and then
+    // lies whole inside the list area, above the key bar, at every window size.
+    function test_rows_clear_of_the_bar_data() {
+        return [
+            { tag: "1120 x 760", width: 1120, height: 760 },
+            { tag: "smallest", width: 860, height: 600 },
+            { tag: "tall", width: 1400, height: 1100 },
+            { tag: "compact", width: 560, height: 720, mobile: true }
+        ];
+    }
+
+    function test_rows_clear_of_the_bar(data) {
+        test.seed_week();
+        const w = test.window;
+        const p = test.plan;
+        w.mobile = data.mobile ?? false;
+        w.width = data.width;
+        w.height = data.height;
+        tryCompare(p, "width", data.width);
+        const bar = findChild(p, "plan_bar");
+        const area = findChild(p, "plan_list_area");
+        for (let day = 0; day < Store.days.count; ++day) {
+            if (day > 0)
+                keyClick(Qt.Key_Down);
+            compare(p.selected_day, day);
+            verify(waitForItemPolished(area));
+            const row = p.row_at(day);
+            const top = row.mapToItem(null, 0, 0).y;
+            const bottom = row.mapToItem(null, 0, row.height).y;
+            const area_top = area.mapToItem(null, 0, 0).y;
+            const area_bottom = area.mapToItem(null, 0, area.height).y;
+            const bar_top = bar.mapToItem(null, 0, 0).y;
+            verify(area_bottom <= bar_top, "the list ends above the bar");
+            verify(top >= area_top - 0.5, "row " + day + " top " + top + " below the list top " + area_top);
+            verify(bottom <= area_bottom + 0.5, "row " + day + " bottom " + bottom + " above " + area_bottom);
+            verify(bar.mapToItem(null, 0, bar.height).y <= p.mapToItem(null, 0, p.height).y + 0.5,
+                   "the bar inside the page");
+        }
+        w.mobile = false;
+    }
+
+    // Delete takes the selected routine by id, also after a refresh reordered its row, and moves the
+    // selection one up: a second Delete never takes the routine that slid into the deleted one's place.
+    function test_delete_moves_the_selection_up() {
         test.seed_week();
         const p = test.plan;
         p.selected_day = 0;
@@ -231,14 +273,20 @@ TestCase {
         compare(p.selected_routine, 0, "selection followed B");
         keyClick(Qt.Key_Delete);
         compare(test.titles(0), "C,A");
-        compare(p.selected_routine, 0, "the next routine takes the place");
-        p.selected_routine = 1;
-        p.remove();
+        compare(p.selected_routine, -1, "the first routine deleted: none selected");
+        keyClick(Qt.Key_Delete);
+        compare(test.titles(0), "C,A", "a second Delete without a selection deletes nothing");
+        keyClick(Qt.Key_Right);
+        keyClick(Qt.Key_Right);
+        compare(p.selected_routine, 1);
+        keyClick(Qt.Key_Delete);
         compare(test.titles(0), "C");
-        compare(p.selected_routine, 0, "the new last routine");
-        p.remove();
+        compare(p.selected_routine, 0, "one up");
+        compare(p.selected_id, test.routine("C").id);
+        keyClick(Qt.Key_Delete);
         compare(test.titles(0), "");
         compare(p.selected_routine, -1);
+        compare(test.titles(1), "D,E", "the other rows keep their routines");
     }
 
     // The task editor in the window's drafting layer, or null while the layer is closed. It comes

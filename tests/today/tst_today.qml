@@ -102,14 +102,15 @@ TestCase {
         return out.join("");
     }
 
-    // The live row of an index (rows of earlier days may linger until they are deleted). The column
+    // The live row of an index (rows taken out of the list may linger, hidden, for reuse). The list
     // places its rows only when it is polished before the next frame: until then a row added by the
-    // last refresh sits at y 0, over the first row, and a press there would reach it instead.
+    // last refresh may sit over another one, and a press there would reach it instead.
     function row(i: int): var {
-        const column = findChild(test.today, "today_rows");
-        verify(waitForItemPolished(column), "the rows are laid out");
-        for (let k = 0; k < column.children.length; ++k) {
-            const child = column.children[k];
+        const list = findChild(test.today, "today_list");
+        verify(waitForItemPolished(list), "the rows are laid out");
+        const rows = list.contentItem.children;
+        for (let k = 0; k < rows.length; ++k) {
+            const child = rows[k];
             if (child.objectName === "task_row_" + i && child.visible)
                 return child;
         }
@@ -355,6 +356,36 @@ TestCase {
         compare(test.drop_lines(), "");
     }
 
+    // The moved task is selected after every drop, also when its new row number is the one already
+    // selected, so a following Delete acts on it. Today: "A" done, then "B", "C", "D".
+    function test_drop_selects_the_moved_task_data() {
+        return [
+            { tag: "up onto the selected row", selected: 1, from: 3, dy: -120, drop: 1, order: "ADBC",
+              left: "ABC" },
+            { tag: "down onto the selected row", selected: 3, from: 1, dy: 120, drop: 3, order: "ACDB",
+              left: "ACD" },
+            { tag: "back onto its own row", selected: 2, from: 3, dy: 10, drop: 3, order: "ABCD", left: "ABC" },
+            { tag: "onto another row", selected: 1, from: 2, dy: 60, drop: 3, order: "ABDC", left: "ABD" }
+        ];
+    }
+
+    function test_drop_selects_the_moved_task(data) {
+        test.seed_today();
+        test.today.selected = data.selected;
+        const moved = Store.tasks.get(data.from).title;
+        test.drag_row(data.from, data.dy);
+        compare(test.today.drop_row, data.drop);
+        mouseRelease(test.row(data.from), 40, 20 + data.dy);
+        compare(test.titles(), data.order);
+        compare(test.today.selected, data.drop);
+        // The re-selection after the refresh has run.
+        wait(0);
+        compare(test.today.selected, data.drop);
+        compare(Store.tasks.get(test.today.selected).title, moved);
+        keyClick(Qt.Key_Delete);
+        compare(test.titles(), data.left, "Delete takes the moved task");
+    }
+
     // A done row, and any row while a task is placed, does not drag: the pointer moves with the button
     // held and nothing is dragged or moved.
     function test_rows_that_do_not_drag_data() {
@@ -477,10 +508,9 @@ TestCase {
         } else if (how === "double click") {
             mouseDoubleClickSequence(test.row(row), 40, 20);
         } else {
-            const group = findChild(test.today, "planned_day_" + day);
-            verify(group, "the group of day " + day);
-            verify(waitForItemPolished(group.children[0]));
-            mouseDoubleClickSequence(findChild(group, "planned_row_" + row), 40, 20);
+            verify(findChild(test.today, "planned_day_" + day), "the label of day " + day);
+            verify(waitForItemPolished(findChild(test.today, "today_list")));
+            mouseDoubleClickSequence(findChild(test.today, "planned_row_" + day + "_" + row), 40, 20);
         }
         tryVerify(() => test.find_editor() !== null, 1000, "the editor opens");
         test.editor = test.find_editor();

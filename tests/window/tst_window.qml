@@ -22,7 +22,9 @@ TestCase {
         w.completing = false;
         w.editing_goal = false;
         w.showing_settings = false;
-        w.tab = 0;
+        // Every page, created on its first visit.
+        for (const tab of [4, 3, 2, 1, 0])
+            w.tab = tab;
         w.mobile = false;
         w.width = 1120;
         w.height = 760;

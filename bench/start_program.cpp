@@ -1,0 +1,255 @@
+// The program bench/start runs: it starts the real window and App on a database (or a bare Qt Quick window for
+// comparison), reports the time from launch to the first frame and ends at once, so the process's peak memory
+// is that of the start. It also writes the data sets it starts on.
+//
+//   start_program make PATH YEARS [idle] [description BYTES]   writes a data set (YEARS 0: an empty database)
+//   start_program bare                                         the bare window
+//   start_program app PATH                                     Brindlow on PATH
+//   start_program soak PATH ACTIONS                            Brindlow on PATH, then ACTIONS actions after a
+//                                                              warm-up: prints the peak memory before and after
+//
+// BRINDLOW_BENCH_LAUNCH holds the launch time (nanoseconds since the epoch); the program prints
+// "first_frame_ms N" measured from it.
+
+#include "app/src/app.h"
+#include "app/src/app_window.h"
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+#include "app/src/dates.h"
+#include "bench/generate.h"
+#include "shared/clock.h"
+#include "ui/about.h"
+#include "ui/fonts.h"
+#include "ui/list_model.h"
+#include "ui/store.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <fstream>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
+
+namespace {
+
+const bench::Shape ten_years;
+
+// The data set's today at 14:00 in Berlin, as the App benchmarks use it.
+void fix_clock() {
+    setenv("TZ", "Europe/Berlin", 1);
+    app::reset_zone();
+    const date::local_seconds when { date::local_days(ten_years.today).time_since_epoch() + std::chrono::hours(14) };
+    const auto now
+        = std::chrono::time_point_cast<std::chrono::nanoseconds>(app::zone()->to_sys(when, date::choose::earliest));
+    shared::set_clock([now] { return now; });
+}
+
+// Prints the time since launch and ends the process without tearing anything down.
+void first_frame() {
+    const char* launch = std::getenv("BRINDLOW_BENCH_LAUNCH");
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const double ms = launch ? double(now - std::atoll(launch)) / 1e6 : 0.0;
+    std::printf("first_frame_ms %.3f\n", ms);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+void quit_on_first_frame(QQuickWindow* window) {
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, &first_frame, Qt::DirectConnection);
+}
+
+// A checklist of about `bytes` bytes.
+std::string checklist(std::size_t bytes) {
+    std::string text;
+    for (int n = 1; text.size() < bytes; ++n)
+        text += "- [" + std::string(n % 3 == 0 ? "x" : " ") + "] Item " + std::to_string(n)
+            + ": call the supplier about the **second** delivery and note the answer\n";
+    return text;
+}
+
+int make(int argc, char** argv) {
+    if (argc < 4)
+        return 2;
+    const std::string path = argv[2];
+    bench::Shape shape;
+    shape.years = std::atoi(argv[3]);
+    bool idle = false;
+    std::size_t description = 0;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "idle") == 0)
+            idle = true;
+        else if (std::strcmp(argv[i], "description") == 0 && i + 1 < argc)
+            description = std::strtoull(argv[++i], nullptr, 10);
+    }
+    auto db = database::manager::open(path);
+    if (!db) {
+        std::fprintf(stderr, "%s\n", db.error().message.c_str());
+        return 1;
+    }
+    if (shape.years <= 0)
+        return 0;
+    const double scale = double(shape.years) / ten_years.years;
+    shape.tasks = int(ten_years.tasks * scale);
+    shape.entries = int(ten_years.entries * scale);
+    auto data = bench::make(shape);
+    // Without the running entry the window opens on Today instead of Focus.
+    if (idle && !data.entries.empty() && !data.entries.back().ended_at)
+        data.entries.back().ended_at = data.entries.back().started_at + std::chrono::minutes(30);
+    if (description > 0) {
+        auto task = models::Task::make(data.goals.front().id, "Long checklist", shape.today);
+        task.description = checklist(description);
+        task.position = 1000;
+        data.tasks.push_back(std::move(task));
+    }
+    if (auto filled = bench::fill(*db, data); !filled) {
+        std::fprintf(stderr, "%s\n", filled.error().message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// An ApplicationWindow of the window's size with four Texts and a 30-row ListView.
+int bare(QApplication& application) {
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    width: 1120
+    height: 760
+    visible: true
+    Column {
+        Text { text: "Today" }
+        Text { text: "Focus" }
+        Text { text: "Statistics" }
+        Text { text: "Plan" }
+        ListView {
+            width: 400
+            height: 600
+            model: 30
+            delegate: Text { required property int index; text: "Row " + index }
+        }
+    }
+}
+)");
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    quit_on_first_frame(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
+    return application.exec();
+}
+
+int start(const std::string& path) {
+    fix_clock();
+    if (auto failure = ui::register_fonts(); !failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return 1;
+    }
+    QString error;
+    auto window = AppWindow::make(&error);
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    window->about().set_version(QStringLiteral("0.18.1"));
+    window->about().emit_changes();
+    auto started = App::start(*window, path);
+    quit_on_first_frame(window->window());
+    return window->run_loop();
+}
+
+// The process's peak resident memory so far, in KiB.
+long peak_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Runs the event loop until the window has drawn a frame (or 100 ms passed).
+void next_frame(QQuickWindow* window) {
+    QEventLoop loop;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    window->update();
+    loop.exec();
+}
+
+// Five actions as a user takes them: add a task, start the clock, mark it done, go round the tabs, open
+// quick add and cancel it.
+void cycle(AppWindow& window, int n) {
+    auto& store = window.store();
+    auto* root = window.window();
+    auto task = store.focus();
+    task.id.clear();
+    task.title = QStringLiteral("Soak %1").arg(n);
+    task.description = QStringLiteral("- [ ] first\n- [x] second");
+    task.has_due = false;
+    task.goal_id = store.goals()->get(0).value<ui::Goal>().id;
+    store.add(task, 0, false);
+    next_frame(root);
+    store.toggle();
+    next_frame(root);
+    store.done();
+    next_frame(root);
+    for (int tab : { 0, 1, 2, 3, 4, 0 }) {
+        root->setProperty("tab", tab);
+        next_frame(root);
+    }
+    root->setProperty("adding", true);
+    next_frame(root);
+    root->setProperty("adding", false);
+    next_frame(root);
+}
+
+int soak(QApplication& application, const std::string& path, int actions) {
+    fix_clock();
+    if (auto failure = ui::register_fonts(); !failure.isEmpty())
+        return 1;
+    QString error;
+    auto window = AppWindow::make(&error);
+    if (!window)
+        return 1;
+    auto started = App::start(*window, path);
+    window->window()->show();
+    QTimer::singleShot(0, [&] {
+        const int cycles = actions / 5;
+        for (int n = 0; n < 50; ++n)
+            cycle(*window, n);
+        const long warm = peak_kib();
+        for (int n = 0; n < cycles; ++n)
+            cycle(*window, 50 + n);
+        const long after = peak_kib();
+        std::printf("peak_after_warm_up_kib %ld\npeak_after_actions_kib %ld\n", warm, after);
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    return application.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "make") == 0)
+        return make(argc, argv);
+    QApplication application(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "bare") == 0)
+        return bare(application);
+    if (argc >= 3 && std::strcmp(argv[1], "app") == 0)
+        return start(argv[2]);
+    if (argc >= 4 && std::strcmp(argv[1], "soak") == 0)
+        return soak(application, argv[2], std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [description BYTES] | bare | app PATH | soak PATH ACTIONS\n");
+    return 2;
+}
