@@ -322,8 +322,9 @@ FocusScope {
     activeFocusOnTab: true
 
     onShown_offsetChanged: root.selected = Store.done_count
-    // A list that got shorter keeps no offset beyond its new end.
-    onMax_scrollChanged: root.set_viewport(root.viewport_y)
+    // A list that got shorter keeps no offset beyond its new end; after the list has settled, as moving
+    // it builds rows that change its estimated length.
+    onMax_scrollChanged: clamp.restart()
     onSelectedChanged: root.selected_id = root.task_id(root.selected)
     onXChanged: root.update_positions()
     onYChanged: root.update_positions()
@@ -357,6 +358,13 @@ FocusScope {
         function onDataChanged() {
             follow.start();
         }
+    }
+
+    Timer {
+        id: clamp
+
+        interval: 0
+        onTriggered: root.set_viewport(root.viewport_y)
     }
 
     // Once after the changes of one refresh, when the model has settled.
