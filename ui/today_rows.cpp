@@ -7,25 +7,24 @@ TodayRows::TodayRows(QObject* parent)
 }
 
 void TodayRows::set_tasks(ListModel* tasks) {
-    if (m_tasks == tasks)
-        return;
-    if (m_tasks)
-        disconnect(m_tasks, nullptr, this, nullptr);
-    m_tasks = tasks;
-    follow(tasks);
-    rebuild();
-    emit tasks_changed();
+    if (replace(m_tasks, tasks))
+        emit tasks_changed();
 }
 
 void TodayRows::set_planned(ListModel* planned) {
-    if (m_planned == planned)
-        return;
-    if (m_planned)
-        disconnect(m_planned, nullptr, this, nullptr);
-    m_planned = planned;
-    follow(planned);
+    if (replace(m_planned, planned))
+        emit planned_changed();
+}
+
+bool TodayRows::replace(QPointer<ListModel>& slot, ListModel* source) {
+    if (slot == source)
+        return false;
+    if (slot)
+        disconnect(slot, nullptr, this, nullptr);
+    slot = source;
+    follow(source);
     rebuild();
-    emit planned_changed();
+    return true;
 }
 
 // Each change of a source is passed on at once, so the rows are current right after a Store call returns.

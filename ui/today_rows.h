@@ -56,6 +56,8 @@ signals:
     void planned_changed();
 
 private:
+    // Puts `source` in `slot`, following it instead of the one before; false when it was there already.
+    bool replace(QPointer<ListModel>& slot, ListModel* source);
     void follow(ListModel* source);
     void rebuild();
 
