@@ -186,8 +186,9 @@ void next_frame(QQuickWindow* window) {
     loop.exec();
 }
 
-// Five actions as a user takes them: add a task, start the clock, mark it done, go round the tabs, open
-// quick add and cancel it.
+// Five actions as a user takes them: add a task at the top, start the clock on it, mark it done, go round
+// the tabs, open quick add and cancel it. The task is then deleted, so the day's data stays as it was and
+// whatever remains is memory the program keeps.
 void cycle(AppWindow& window, int n) {
     auto& store = window.store();
     auto* root = window.window();
@@ -197,7 +198,7 @@ void cycle(AppWindow& window, int n) {
     task.description = QStringLiteral("- [ ] first\n- [x] second");
     task.has_due = false;
     task.goal_id = store.goals()->get(0).value<ui::Goal>().id;
-    store.add(task, 0, false);
+    const QString id = store.add(task, 0, true);
     next_frame(root);
     store.toggle();
     next_frame(root);
@@ -210,6 +211,8 @@ void cycle(AppWindow& window, int n) {
     root->setProperty("adding", true);
     next_frame(root);
     root->setProperty("adding", false);
+    next_frame(root);
+    store.remove(id);
     next_frame(root);
 }
 
