@@ -215,13 +215,40 @@ const std::vector<Shot>& table() {
                 d.set(d.page("today"), "selected", 3);
                 d.call(d.page("today"), "edit");
             } },
+        // Tab has reached the second goal: its focus ring.
+        { "task-editor-tab",
+            [](Driver& d) {
+                d.set(d.page("today"), "selected", 3);
+                d.call(d.page("today"), "edit");
+                d.wait(100);
+                for (int i = 0; i < 3; ++i)
+                    d.key(Qt::Key_Tab);
+            } },
         { "routine-editor", [](Driver& d) { edit_routine(d, QStringLiteral("Run")); } },
+        // A weekly rule without a weekday: the line beside Days says why Save is dimmed.
+        { "routine-editor-no-day",
+            [](Driver& d) {
+                edit_routine(d, QStringLiteral("Run"));
+                auto& layer = d.find(QStringLiteral("drafting_layer"));
+                auto& editor = *d.get(*d.get(layer, "item").value<QObject*>(), "dialog").value<QObject*>();
+                d.set(editor, "repeat", 0);
+                d.set(editor, "weekdays", 0);
+            } },
         { "routine-editor-two-weeks", [](Driver& d) { edit_routine(d, QStringLiteral("Team retrospective")); } },
         { "routine-editor-yearly", [](Driver& d) { edit_routine(d, QStringLiteral("Renew the car insurance")); } },
         { "goal-editor",
             [](Driver& d) {
                 show_tab(d, 4);
                 d.call(d.page("goals"), "edit");
+            } },
+        // Tab has reached the third colour.
+        { "goal-editor-tab",
+            [](Driver& d) {
+                show_tab(d, 4);
+                d.call(d.page("goals"), "edit");
+                d.wait(100);
+                for (int i = 0; i < 4; ++i)
+                    d.key(Qt::Key_Tab);
             } },
         { "goal-new", [](Driver& d) { d.call(d.window(), "start_goal"); } },
         { "quick-add",
