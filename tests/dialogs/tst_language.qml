@@ -22,6 +22,8 @@ TestCase {
         w.requestActivate();
         tryVerify(() => w.active);
         w.showing_menu = false;
+        // The Today page is built on its first visit.
+        w.tab = 1;
         w.tab = 0;
         Store.goal_save("", "Work", "", "#8c9a7c");
         test.draft.goal_id = Store.goals.get(0).id;

@@ -29,6 +29,9 @@ TestCase {
         w.completing = false;
         w.editing_goal = false;
         w.showing_settings = false;
+        // Pages are built on their first visit.
+        for (const tab of [1, 4, 0])
+            w.tab = tab;
         w.today.picking = false;
         w.today.placing = false;
         w.focus_page.showing_description = false;
