@@ -21,6 +21,9 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <malloc.h>
+#include <sqlite3.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -65,6 +68,7 @@ public:
                     + " 14:00 Europe/Berlin, an entry running");
         }
 
+        sqlite3_memory_highwater(1);
         QString error;
         window = AppWindow::make(&error);
         if (!window)
@@ -75,6 +79,28 @@ public:
         // Shown as the user sees it, so the lists build their rows and the round can wait for a frame.
         window->window()->show();
         next_frame();
+        benchmark::AddCustomContext("core memory", core_memory(path));
+    }
+
+    // What the core keeps: SQLite's heap (its page cache mostly) after the start and at its peak, and the heap of
+    // the refresh's window of entries, measured by filling a second one.
+    std::string core_memory(const fs::path& path) {
+        const auto mib = [](std::int64_t bytes) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+            return std::string(text);
+        };
+        const auto in = inputs();
+        const auto before = static_cast<std::int64_t>(mallinfo2().uordblks);
+        auto window = app->db([&](database::Connection& c) {
+            return refresh::Cache().update(c, refresh::entries_start(in), in.tz, database::Written {});
+        });
+        const auto after = static_cast<std::int64_t>(mallinfo2().uordblks);
+        return "database file " + mib(static_cast<std::int64_t>(fs::file_size(path))) + "; SQLite heap after start "
+            + mib(sqlite3_memory_used()) + ", peak " + mib(sqlite3_memory_highwater(0)) + " (page cache limit "
+            + std::to_string(database::manager::cache_kib / 1024) + " MiB); refresh window "
+            + std::to_string(window->entries.size()) + " entries of " + std::to_string(window->goals.size())
+            + " tasks, " + mib(after - before);
     }
 
     // Runs the event loop until the window has drawn its next frame.
@@ -159,6 +185,17 @@ void app_round(benchmark::State& state) {
     }
 }
 
+// The refresh with the connection's page cache limited to state.range(0) KiB, beside the size `open` chooses.
+void app_refresh_cache(benchmark::State& state) {
+    auto& s = started();
+    const auto pragma = "PRAGMA cache_size = -" + std::to_string(state.range(0));
+    s.app->db([&](database::Connection& c) { return c.batch(pragma); });
+    for (auto _ : state)
+        s.app->refresh();
+    const auto chosen = "PRAGMA cache_size = -" + std::to_string(database::manager::cache_kib);
+    s.app->db([&](database::Connection& c) { return c.batch(chosen); });
+}
+
 void app_tick(benchmark::State& state) {
     auto& app = *started().app;
     for (auto _ : state)
@@ -220,6 +257,13 @@ void refresh_build(benchmark::State& state) {
 
 // bench/run lists these in its table of the application core, with the aims of a refresh and a tick.
 BENCHMARK(app_refresh)->Name("app/refresh")->Unit(benchmark::kMillisecond);
+BENCHMARK(app_refresh_cache)
+    ->Name("app/refresh_cache")
+    ->Arg(1024)
+    ->Arg(2000)
+    ->Arg(8192)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(app_round)->Name("app/round")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(app_tick)->Name("app/tick")->Unit(benchmark::kMicrosecond);
 BENCHMARK(refresh_load)->Name("refresh/load")->Unit(benchmark::kMillisecond);

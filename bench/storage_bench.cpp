@@ -1,5 +1,7 @@
 // The storage layer beside bare SQLite loops that do the same reads and writes: the floor each path is
-// measured against.
+// measured against, the least a program on the C API must do for the same result. A floor opens its connection
+// as `database::manager::open` does (same flags, same page cache), prepares one statement once and runs its
+// writes in one committed transaction.
 
 #include "app/src/database/encoding.h"
 #include "app/src/database/manager.h"
@@ -8,7 +10,7 @@
 #include "bench/folder.h"
 #include "bench/generate.h"
 
-#include <array>
+#include <optional>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +75,7 @@ struct Bare {
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr)
             != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
+        exec("PRAGMA cache_size = -" + std::to_string(database::manager::cache_kib));
     }
     ~Bare() { sqlite3_close_v2(db); }
     Bare(const Bare&) = delete;
@@ -182,84 +185,58 @@ constexpr const char* all_tasks_sql = "SELECT tasks.id, tasks.goal_id, tasks.rou
     return tasks;
 }
 
-// The task upsert with the optional columns that are present (bit 0 routine_id, 1 due, 2 completed_at), as
-// the storage layer words it.
-std::string upsert_sql(unsigned present) {
-    std::string names = "id, goal_id";
-    if (present & 1)
-        names += ", routine_id";
-    names += ", title, description, day";
-    if (present & 2)
-        names += ", due";
-    names += ", due_early, due_moved, position";
-    if (present & 4)
-        names += ", completed_at";
-    names += ", updated_at, deleted, dirty";
-    const int count = 11 + ((present & 1) != 0) + ((present & 2) != 0) + ((present & 4) != 0);
-    std::string marks = "?";
-    for (int i = 1; i < count; ++i)
-        marks += ", ?";
-    return "INSERT INTO tasks (" + names + ") VALUES (" + marks
-        + ") ON CONFLICT (id) DO UPDATE SET goal_id = excluded.goal_id, routine_id = excluded.routine_id, "
-          "title = excluded.title, description = excluded.description, day = excluded.day, due = excluded.due, "
-          "due_early = excluded.due_early, due_moved = excluded.due_moved, position = excluded.position, "
-          "completed_at = excluded.completed_at, updated_at = excluded.updated_at, deleted = excluded.deleted, "
-          "dirty = ? WHERE (tasks.updated_at < excluded.updated_at)";
+// The received tasks stored in one committed transaction by one prepared upsert: a new row is inserted, a stored
+// one overwritten when the received copy is newer, absent optional values bound as NULL.
+void bare_pull(Bare& bare, const std::vector<models::Task>& tasks) {
+    bare.exec("BEGIN IMMEDIATE");
+    sqlite3_stmt* s = bare.prepare("INSERT INTO tasks (id, goal_id, routine_id, title, description, day, due, due_early,"
+                                   " due_moved, position, completed_at, updated_at, deleted, dirty)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET"
+                                   " goal_id = excluded.goal_id, routine_id = excluded.routine_id,"
+                                   " title = excluded.title, description = excluded.description, day = excluded.day,"
+                                   " due = excluded.due, due_early = excluded.due_early,"
+                                   " due_moved = excluded.due_moved, position = excluded.position,"
+                                   " completed_at = excluded.completed_at, updated_at = excluded.updated_at,"
+                                   " deleted = excluded.deleted, dirty = 0"
+                                   " WHERE (tasks.updated_at < excluded.updated_at)");
+    for (const auto& task : tasks) {
+        const std::string day = shared::day_text(task.day);
+        const std::string due = task.due ? shared::day_text(*task.due) : std::string();
+        const std::string completed = task.completed_at ? database::timestamp_text(*task.completed_at) : std::string();
+        const std::string updated = database::timestamp_text(task.updated_at);
+        const auto text = [s](int at, const std::string& value) {
+            sqlite3_bind_text(s, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+        };
+        text(1, task.id);
+        text(2, task.goal_id);
+        if (task.routine_id)
+            text(3, *task.routine_id);
+        else
+            sqlite3_bind_null(s, 3);
+        text(4, task.title);
+        text(5, task.description);
+        text(6, day);
+        if (task.due)
+            text(7, due);
+        else
+            sqlite3_bind_null(s, 7);
+        sqlite3_bind_int64(s, 8, task.due_early);
+        sqlite3_bind_int64(s, 9, task.due_moved);
+        sqlite3_bind_int64(s, 10, task.position);
+        if (task.completed_at)
+            text(11, completed);
+        else
+            sqlite3_bind_null(s, 11);
+        text(12, updated);
+        sqlite3_bind_int64(s, 13, task.deleted);
+        sqlite3_bind_int64(s, 14, task.dirty);
+        if (sqlite3_step(s) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(bare.db));
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    bare.exec("COMMIT");
 }
-
-// The eight wordings of the upsert, prepared once, and the loop that runs it per received row.
-struct BareUpsert {
-    Bare& bare;
-    std::array<sqlite3_stmt*, 8> statements {};
-
-    explicit BareUpsert(Bare& bare)
-        : bare(bare) {
-        for (unsigned present = 0; present < 8; ++present)
-            statements[present] = bare.prepare(upsert_sql(present), SQLITE_PREPARE_PERSISTENT);
-    }
-    ~BareUpsert() {
-        for (auto* statement : statements)
-            sqlite3_finalize(statement);
-    }
-
-    void run(const std::vector<models::Task>& tasks) {
-        for (const auto& task : tasks) {
-            const unsigned present = (task.routine_id ? 1u : 0u) | (task.due ? 2u : 0u) | (task.completed_at ? 4u : 0u);
-            sqlite3_stmt* s = statements[present];
-            const std::string day = shared::day_text(task.day);
-            const std::string due = task.due ? shared::day_text(*task.due) : std::string();
-            const std::string completed
-                = task.completed_at ? database::timestamp_text(*task.completed_at) : std::string();
-            const std::string updated = database::timestamp_text(task.updated_at);
-            int at = 0;
-            auto text = [&](const std::string& value) {
-                sqlite3_bind_text(s, ++at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-            };
-            auto number = [&](std::int64_t value) { sqlite3_bind_int64(s, ++at, value); };
-            text(task.id);
-            text(task.goal_id);
-            if (task.routine_id)
-                text(*task.routine_id);
-            text(task.title);
-            text(task.description);
-            text(day);
-            if (task.due)
-                text(due);
-            number(task.due_early);
-            number(task.due_moved);
-            number(task.position);
-            if (task.completed_at)
-                text(completed);
-            text(updated);
-            number(task.deleted);
-            number(task.dirty);
-            number(0);
-            if (sqlite3_step(s) != SQLITE_DONE)
-                throw std::runtime_error(sqlite3_errmsg(bare.db));
-            sqlite3_reset(s);
-        }
-    }
-};
 
 // 1. Opening and migrating
 
@@ -338,36 +315,35 @@ void all_tasks_floor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(data().tasks.size()));
 }
 
-// 3. Storing received rows in one transaction, rolled back (untimed) so each round starts alike
+// 3. Storing received rows in one committed transaction. Each round works on a fresh copy of the data set,
+// opened before the clock runs, so every round stores the same rows into the same file.
 
 void pull(benchmark::State& state, bool replacing) {
-    auto db = open(copy_of_heavy("pull.sqlite"));
     const auto received = bench::received_tasks(data(), received_count, replacing, 7);
     for (auto _ : state) {
         state.PauseTiming();
+        std::optional<database::Connection> db = open(copy_of_heavy("pull.sqlite"));
         auto tasks = received;
-        check(db.batch("BEGIN"));
         state.ResumeTiming();
-        check(database::manager::tasks::pull(db, std::move(tasks)));
+        check(database::transaction(
+            *db, [&](database::Connection& c) { return database::manager::tasks::pull(c, std::move(tasks)); }));
         state.PauseTiming();
-        check(db.batch("ROLLBACK"));
+        db.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(received.size()));
 }
 
 void pull_floor(benchmark::State& state, bool replacing) {
-    Bare bare(copy_of_heavy("pull.sqlite"));
-    BareUpsert upsert(bare);
     const auto received = bench::received_tasks(data(), received_count, replacing, 7);
     for (auto _ : state) {
         state.PauseTiming();
-        auto tasks = received;
-        bare.exec("BEGIN");
+        std::optional<Bare> bare;
+        bare.emplace(copy_of_heavy("pull.sqlite"));
         state.ResumeTiming();
-        upsert.run(tasks);
+        bare_pull(*bare, received);
         state.PauseTiming();
-        bare.exec("ROLLBACK");
+        bare.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(received.size()));

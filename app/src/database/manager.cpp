@@ -133,9 +133,10 @@ Result<Connection> open(const std::string& path) {
     restrict_new_file(*connection);
     if (auto writable = check_writable(*connection); !writable)
         return Error { "Failed to open database " + path + ": " + writable.error().message };
-    // A refresh reads the task and entry tables on every change; a page cache of up to 64 MiB keeps years of rows
-    // in memory instead of re-reading them from the file (SQLite's default holds 2 MiB).
-    if (auto cached = connection->batch("PRAGMA cache_size = -65536"); !cached)
+    // The page cache holds what a refresh reads (about 4 MiB on ten years of rows: the year's entries and the
+    // shown days); a larger one only keeps the pages of whole-table passes, such as a sync's search for dirty
+    // rows, for the rest of the run. Refreshes measured alike from 1 to 64 MiB.
+    if (auto cached = connection->batch("PRAGMA cache_size = -" + std::to_string(cache_kib)); !cached)
         return Error { "Failed to open database " + path + ": " + cached.error().message };
     if (auto migrated = migrations::run(*connection); !migrated)
         return Error { "Failed to run pending database migrations: " + migrated.error().message };

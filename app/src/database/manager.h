@@ -18,6 +18,9 @@
 
 namespace database::manager {
 
+// The page cache of the connection, in KiB (`open` sets it; the storage benchmarks give their floors the same).
+inline constexpr int cache_kib = 4096;
+
 // Opens the file (read-write, created when missing, URI names; "sqlite://" read as "file:"), makes a new file
 // owner-only, makes sure that the file and a journal beside it can be written (waiting out another program's
 // short lock) and applies the pending migrations. The error is the fatal message: "Database path is not UTF-8",
