@@ -16,6 +16,7 @@
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
 #include "app/src/dates.h"
+#include "app/src/today.h"
 #include "bench/generate.h"
 #include "shared/clock.h"
 #include "ui/about.h"
@@ -105,15 +106,24 @@ int make(int argc, char** argv) {
     // Without the running entry the window opens on Today instead of Focus.
     if (idle && !data.entries.empty() && !data.entries.back().ended_at)
         data.entries.back().ended_at = data.entries.back().started_at + std::chrono::minutes(30);
-    if (description > 0) {
-        auto task = models::Task::make(data.goals.front().id, "Long checklist", shape.today);
-        task.description = checklist(description);
-        task.position = 1000;
-        data.tasks.push_back(std::move(task));
-    }
     if (auto filled = bench::fill(*db, data); !filled) {
         std::fprintf(stderr, "%s\n", filled.error().message.c_str());
         return 1;
+    }
+    // The day as a start finds it once the program has run today, so every start of a run does the same work.
+    if (auto prepared = database::transaction(*db, [&](auto& c) { return today::prepare(c, shape.today); }); !prepared) {
+        std::fprintf(stderr, "%s\n", prepared.error().message.c_str());
+        return 1;
+    }
+    if (description > 0) {
+        // First on today's list, so its rows are on screen at start.
+        auto task = models::Task::make(data.goals.front().id, "Long checklist", shape.today);
+        task.description = checklist(description);
+        task.position = -1;
+        if (auto stored = database::statements::task_replace(*db, task); !stored) {
+            std::fprintf(stderr, "%s\n", stored.error().message.c_str());
+            return 1;
+        }
     }
     return 0;
 }
