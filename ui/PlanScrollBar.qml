@@ -29,7 +29,7 @@ Loader {
         property real press_y: 0
 
         Rectangle {
-            y: root.range > 0 ? track.travel * root.list.contentY / root.range : 0
+            y: root.range > 0 ? track.travel * (root.list.contentY - root.list.originY) / root.range : 0
             width: 6
             height: track.thumb_length
             radius: 3
@@ -53,14 +53,14 @@ Loader {
             preventStealing: true
 
             onPressed: mouse => {
-                track.start_offset = -root.list.contentY;
+                track.start_offset = root.list.originY - root.list.contentY;
                 track.press_y = mouse.y;
             }
             onPositionChanged: mouse => {
                 if (!area.pressed || track.travel <= 0)
                     return;
                 const offset = track.start_offset - root.range * (mouse.y - track.press_y) / track.travel;
-                root.list.contentY = -Math.max(-root.range, Math.min(offset, 0));
+                root.list.contentY = root.list.originY - Math.max(-root.range, Math.min(offset, 0));
             }
         }
     }

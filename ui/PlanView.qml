@@ -48,8 +48,9 @@ FocusScope {
     readonly property int column_margin: Theme.compact ? 16 : 36
     readonly property real list_height: list_area.height
     readonly property real scroll_range: Math.max(list.contentHeight - list.height, 0)
-    // The list's offset: 0 at the top, -scroll_range at the bottom.
-    readonly property real scroll_offset: -list.contentY
+    // The list's offset: 0 at the top, -scroll_range at the bottom. The list's content starts at its
+    // origin, which moves as rows of a guessed height are built.
+    readonly property real scroll_offset: list.originY - list.contentY
     readonly property real list_pointer_y: root.drag_y - root.list_origin.y
     readonly property real content_x: root.drag_x - root.list_origin.x
     readonly property real content_y: root.list_pointer_y + list.contentY
@@ -291,27 +292,23 @@ FocusScope {
     }
 
     function scroll_to(offset: real) {
-        list.contentY = -Math.max(-root.scroll_range, Math.min(offset, 0));
+        list.contentY = list.originY - Math.max(-root.scroll_range, Math.min(offset, 0));
     }
 
     // Scrolls the list just far enough to show the selected row whole, the group heading above the
     // monthly row included, so no row stays cut off under the key bar.
     function reveal() {
-        const row = root.row_at(root.selected_day);
-        if (!row)
-            return;
-        column.forceLayout();
-        const top = row.y;
-        const bottom = top + row.height;
-        const offset = -list.contentY;
-        if (top + offset < 0)
-            root.scroll_to(-top);
-        else if (bottom + offset > root.list_height)
-            root.scroll_to(root.list_height - bottom);
+        if (root.selected_day >= 0 && root.selected_day < list.count)
+            list.positionViewAtIndex(root.selected_day, ListView.Contain);
     }
 
+    // The row's item, built when it is out of view.
     function row_at(day: int): var {
-        return rows.itemAt(day);
+        if (day < 0 || day >= list.count)
+            return null;
+        if (!list.itemAtIndex(day))
+            list.positionViewAtIndex(day, ListView.Contain);
+        return list.itemAtIndex(day);
     }
 
     function update_selected_id() {
@@ -408,32 +405,24 @@ FocusScope {
             width: parent.width
             height: Math.max(0, root.height - 2 * root.column_margin - list_area.y - 8 - bar.height)
 
-            Flickable {
+            // Only the rows in view (and the dragged one's) are built; during a drag every row stays, so
+            // the dragged chip and its gesture live through the scrolling.
+            ListView {
                 id: list
 
                 anchors.fill: parent
                 clip: true
-                contentWidth: width
-                contentHeight: Math.max(height, column.implicitHeight)
+                spacing: 8
+                cacheBuffer: root.drag_day >= 0 ? 100000 : 0
                 boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.VerticalFlick
+                highlightFollowsCurrentItem: false
+                keyNavigationEnabled: false
+                model: Store.days
 
-                Column {
-                    id: column
-
+                delegate: PlanRow {
                     width: list.width
-                    spacing: 8
-
-                    Repeater {
-                        id: rows
-
-                        model: Store.days
-
-                        delegate: PlanRow {
-                            width: column.width
-                            page: root
-                        }
-                    }
+                    page: root
                 }
             }
 
