@@ -274,10 +274,11 @@ Result<void> move_task(database::Connection& db, shared::Day day, std::size_t fr
 }
 
 Result<void> done(database::Connection& db, std::string_view focus_task_id) {
-    auto exists = statements::task_exists_query(db, focus_task_id);
-    if (!exists)
-        return exists.error();
-    if (!*exists)
+    // A row that is there but does not decode counts as gone.
+    auto found = statements::task_query(db, focus_task_id);
+    if (!found)
+        return found.error();
+    if (!*found)
         return {};
     if (auto stopped = stop(db, std::string(focus_task_id)); !stopped)
         return stopped.error();
@@ -297,11 +298,12 @@ Result<void> toggle(database::Connection& db, std::string_view focus_task_id) {
 
 Result<void> complete_range(
     database::Connection& db, std::string_view task_id, shared::Timestamp start, shared::Timestamp end) {
-    // A dialog may still name a task that a sync has just replaced: no entry for a task that is not there.
-    auto exists = statements::task_exists_query(db, task_id);
-    if (!exists)
-        return exists.error();
-    if (!*exists)
+    // A dialog may still name a task that a sync has just replaced: no entry for a task that is not there or
+    // does not decode.
+    auto found = statements::task_query(db, task_id);
+    if (!found)
+        return found.error();
+    if (!*found)
         return {};
     if (auto stopped = stop(db, std::string(task_id)); !stopped)
         return stopped.error();

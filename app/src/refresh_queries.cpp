@@ -25,9 +25,9 @@ Result<std::vector<Row>> rows(
     database::Connection& db, const Query& query, const std::vector<database::Value>& values) {
     std::vector<Row> found;
     auto loaded = db.load(query, values, [&](database::Row& row) -> Result<void> {
-        auto task = database::from_row<models::Task>(row);
+        auto task = database::readable<models::Task>(db, row);
         if (!task)
-            return task.error();
+            return {};
         auto rowid = row.bigint();
         if (!rowid)
             return rowid.error();
@@ -67,13 +67,12 @@ Result<std::vector<models::Entry>> entries_between(
         " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?) AND (entries.started_at < ?))"
         " ORDER BY entries.started_at" };
     std::vector<models::Entry> found;
-    auto loaded = db.load(query, { value_of(false), value_of(from), value_of(to) }, [&](database::Row& row) -> Result<void> {
-        auto entry = database::from_row<models::Entry>(row);
-        if (!entry)
-            return entry.error();
-        found.push_back(std::move(*entry));
-        return {};
-    });
+    auto loaded
+        = db.load(query, { value_of(false), value_of(from), value_of(to) }, [&](database::Row& row) -> Result<void> {
+              if (auto entry = database::readable<models::Entry>(db, row))
+                  found.push_back(std::move(*entry));
+              return {};
+          });
     if (!loaded)
         return loaded.error();
     return found;
@@ -86,22 +85,19 @@ Result<std::optional<models::Entry>> running_entry(database::Connection& db, sha
         "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at, entries.updated_at,"
         " entries.deleted, entries.dirty FROM entries INDEXED BY entries_started_at"
         " WHERE ((entries.started_at >= ?) AND (entries.ended_at IS NULL) AND (entries.deleted = ?))"
-        " ORDER BY entries.started_at DESC, entries.rowid DESC LIMIT ?" };
+        " ORDER BY entries.started_at DESC, entries.rowid DESC" };
     static const Query older { "refresh_running_entry_query",
         "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at, entries.updated_at,"
         " entries.deleted, entries.dirty FROM entries NOT INDEXED"
         " WHERE ((entries.started_at < ?) AND (entries.ended_at IS NULL) AND (entries.deleted = ?))"
-        " ORDER BY entries.started_at DESC, entries.rowid DESC LIMIT ?" };
+        " ORDER BY entries.started_at DESC, entries.rowid DESC" };
+    // No LIMIT: each stops at its first row that decodes, so a running entry that does not is passed over.
     std::optional<models::Entry> found;
     for (const auto* query : { &recent, &older }) {
-        auto loaded = db.load(*query, { value_of(since), value_of(false), value_of(std::int64_t { 1 }) },
-            [&](database::Row& row) -> Result<void> {
-                auto entry = database::from_row<models::Entry>(row);
-                if (!entry)
-                    return entry.error();
-                found = std::move(*entry);
-                return {};
-            });
+        auto loaded = db.load(*query, { value_of(since), value_of(false) }, [&](database::Row& row) -> Result<bool> {
+            found = database::readable<models::Entry>(db, row);
+            return !found;
+        });
         if (!loaded)
             return loaded.error();
         if (found)

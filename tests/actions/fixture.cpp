@@ -45,16 +45,21 @@ void Database::TearDown() {
     std::filesystem::remove_all(folder);
 }
 
-models::Goal Database::goal(std::string id, std::int32_t position, bool archived) {
-    return { .id = id, .name = id, .color = "#8c9a7c", .position = position, .archived = archived };
+models::Goal Database::goal(std::string name, std::int32_t position, bool archived) {
+    return { .id = uuid_of(name), .name = name, .color = "#8c9a7c", .position = position, .archived = archived };
 }
 
-models::Task Database::task(std::string id, shared::Day day, std::int32_t position) {
-    return { .id = id, .goal_id = "g", .title = id, .day = day, .position = position };
+models::Task Database::task(std::string name, shared::Day day, std::int32_t position) {
+    return { .id = uuid_of(name), .goal_id = uuid_of("g"), .title = name, .day = day, .position = position };
 }
 
-models::Routine Database::routine(std::string id, std::int16_t repeat, std::int16_t weekdays, std::int32_t position) {
-    return { .id = id, .goal_id = "g", .title = id, .position = position, .repeat = repeat, .weekdays = weekdays };
+models::Routine Database::routine(std::string name, std::int16_t repeat, std::int16_t weekdays, std::int32_t position) {
+    return { .id = uuid_of(name),
+        .goal_id = uuid_of("g"),
+        .title = name,
+        .position = position,
+        .repeat = repeat,
+        .weekdays = weekdays };
 }
 
 void Database::put(const models::Goal& goal) {
@@ -70,20 +75,20 @@ void Database::put(const models::Entry& entry) {
     ok(database::statements::entry_replace(*db, entry));
 }
 
-models::Task Database::get_task(const std::string& id) {
-    return ok(database::required(database::statements::task_query(*db, id)));
+models::Task Database::get_task(const std::string& name) {
+    return ok(database::required(database::statements::task_query(*db, uuid_of(name))));
 }
 
-models::Routine Database::get_routine(const std::string& id) {
-    return ok(database::required(database::statements::routine_query(*db, id)));
+models::Routine Database::get_routine(const std::string& name) {
+    return ok(database::required(database::statements::routine_query(*db, uuid_of(name))));
 }
 
 std::vector<models::Task> Database::all_tasks() {
     return ok(database::statements::all_tasks_query(*db));
 }
 
-std::vector<models::Entry> Database::entries(const std::string& task_id) {
-    return ok(database::statements::task_entries_query(*db, task_id));
+std::vector<models::Entry> Database::entries(const std::string& task_name) {
+    return ok(database::statements::task_entries_query(*db, uuid_of(task_name)));
 }
 
 std::vector<std::string> Database::listed(shared::Day day) {

@@ -8,12 +8,14 @@
 #include "app/src/models/goal.h"
 #include "app/src/models/routine.h"
 #include "app/src/models/task.h"
+#include "tests/storage/storage.h"
 
 #include <date/tz.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace actions_test {
@@ -24,6 +26,7 @@ const date::time_zone* berlin();
 shared::Timestamp local(shared::Day day, int hour, int minute);
 // The n-th fixed UUID text, so that routine ids can name their tasks.
 std::string uuid(int n);
+using storage_test::uuid_of;
 
 template <class T> T ok(database::Result<T> result) {
     if (!result) {
@@ -49,18 +52,20 @@ protected:
         return ok(database::transaction(*db, [&](database::Connection& c) { return work(c); }));
     }
 
-    models::Goal goal(std::string id, std::int32_t position = 0, bool archived = false);
-    models::Task task(std::string id, shared::Day day, std::int32_t position = 0);
-    models::Routine routine(std::string id, std::int16_t repeat, std::int16_t weekdays, std::int32_t position = 0);
+    // Rows whose ids are uuid_of their names; tasks and routines belong to the goal "g".
+    models::Goal goal(std::string name, std::int32_t position = 0, bool archived = false);
+    models::Task task(std::string name, shared::Day day, std::int32_t position = 0);
+    models::Routine routine(std::string name, std::int16_t repeat, std::int16_t weekdays, std::int32_t position = 0);
     void put(const models::Goal& goal);
     void put(const models::Task& task);
     void put(const models::Routine& routine);
     void put(const models::Entry& entry);
 
-    models::Task get_task(const std::string& id);
-    models::Routine get_routine(const std::string& id);
+    // By name or id.
+    models::Task get_task(const std::string& name);
+    models::Routine get_routine(const std::string& name);
     std::vector<models::Task> all_tasks();
-    std::vector<models::Entry> entries(const std::string& task_id);
+    std::vector<models::Entry> entries(const std::string& task_name);
     // Titles of a day's tasks in listed order, and their positions.
     std::vector<std::string> listed(shared::Day day);
     std::vector<std::int32_t> positions(shared::Day day);

@@ -21,7 +21,7 @@ protected:
         put(goal("X", 0, true));
         put(goal("Y", 1, true));
     }
-    models::Goal stored(const std::string& id) { return *ok(database::statements::goal_query(*db, id)); }
+    models::Goal stored(const std::string& name) { return *ok(database::statements::goal_query(*db, uuid_of(name))); }
 };
 
 TEST_F(GoalActions, SaveCreatesLastAmongActiveWithColourText) {
@@ -35,7 +35,7 @@ TEST_F(GoalActions, SaveCreatesLastAmongActiveWithColourText) {
     EXPECT_EQ(created.position, 5);
     EXPECT_FALSE(created.archived);
 
-    run([](database::Connection& c) { return actions::goal_save(c, "X", "Renamed", "d", 0x0a, 0, 0xff); });
+    run([](database::Connection& c) { return actions::goal_save(c, uuid_of("X"), "Renamed", "d", 0x0a, 0, 0xff); });
     const auto edited = stored("X");
     EXPECT_EQ(edited.name, "Renamed");
     EXPECT_EQ(edited.color, "#0a00ff");
@@ -44,7 +44,7 @@ TEST_F(GoalActions, SaveCreatesLastAmongActiveWithColourText) {
     EXPECT_TRUE(edited.dirty);
 
     const auto before = goal_names();
-    run([](database::Connection& c) { return actions::goal_save(c, "gone", "New", "", 1, 2, 3); });
+    run([](database::Connection& c) { return actions::goal_save(c, uuid_of("gone"), "New", "", 1, 2, 3); });
     EXPECT_EQ(goal_names(), before) << "an unknown id creates nothing";
 }
 
@@ -77,17 +77,17 @@ TEST_F(GoalActions, MoveStaysWithinTheGroup) {
 
 TEST_F(GoalActions, ArchiveGoesLastInTheGroupItJoins) {
     put_goals();
-    run([](database::Connection& c) { return actions::goal_archive(c, "B"); });
+    run([](database::Connection& c) { return actions::goal_archive(c, uuid_of("B")); });
     EXPECT_TRUE(stored("B").archived);
     EXPECT_EQ(stored("B").position, 2);
     EXPECT_EQ(stored("C").position, 2) << "the group it left keeps its gap";
 
-    run([](database::Connection& c) { return actions::goal_archive(c, "B"); });
+    run([](database::Connection& c) { return actions::goal_archive(c, uuid_of("B")); });
     EXPECT_FALSE(stored("B").archived);
     EXPECT_EQ(stored("B").position, 5);
 
     const auto before = goal_names();
-    run([](database::Connection& c) { return actions::goal_archive(c, "gone"); });
+    run([](database::Connection& c) { return actions::goal_archive(c, uuid_of("gone")); });
     EXPECT_EQ(goal_names(), before);
 }
 
@@ -120,7 +120,7 @@ protected:
     void save(std::string id, std::string title, std::int16_t repeat, std::int16_t weekdays,
         shared::Day anchor = day(2024, 3, 20)) {
         run([&](database::Connection& c) {
-            return actions::routine_save(c, id, title, repeat, weekdays, anchor, "g", { " a ", "", "b" });
+            return actions::routine_save(c, id, title, repeat, weekdays, anchor, uuid_of("g"), { " a ", "", "b" });
         });
     }
     models::Routine titled(const std::string& title) {

@@ -1,4 +1,5 @@
 #include "app/src/actions.h"
+#include "app/src/today.h"
 #include "fixture.h"
 
 #include <limits>
@@ -34,8 +35,8 @@ protected:
         for (int i = 0; i < count; ++i)
             put(task("t" + std::to_string(i), day, i));
     }
-    models::Entry running(std::string id, std::string task_id, shared::Timestamp started) {
-        return { .id = std::move(id), .task_id = std::move(task_id), .started_at = started };
+    models::Entry running(std::string_view name, std::string_view task_name, shared::Timestamp started) {
+        return { .id = uuid_of(name), .task_id = uuid_of(task_name), .started_at = started };
     }
 };
 
@@ -61,7 +62,7 @@ TEST_F(TaskActions, AddPlacesTopOrBottomOfTheTargetDay) {
         auto done = task("done", today_, 7);
         done.completed_at = now;
         put(done);
-        const auto id = add({ .goal_id = "g", .title = "  new \n", .description = " text " }, c.offset, c.top);
+        const auto id = add({ .goal_id = uuid_of("g"), .title = "  new \n", .description = " text " }, c.offset, c.top);
         const auto added = get_task(id);
         EXPECT_EQ(added.day, c.day);
         EXPECT_EQ(added.title, "new");
@@ -72,7 +73,7 @@ TEST_F(TaskActions, AddPlacesTopOrBottomOfTheTargetDay) {
 }
 
 TEST_F(TaskActions, AddCountsTheDueDayFromToday) {
-    const auto id = add({ .goal_id = "g", .title = "x", .due_offset = 3, .due_early = true }, 5, false);
+    const auto id = add({ .goal_id = uuid_of("g"), .title = "x", .due_offset = 3, .due_early = true }, 5, false);
     const auto added = get_task(id);
     EXPECT_EQ(added.day, day(2024, 3, 18));
     EXPECT_EQ(added.due, day(2024, 3, 16));
@@ -83,7 +84,7 @@ TEST_F(TaskActions, AddCountsTheDueDayFromToday) {
     const auto far = std::numeric_limits<int>::max();
     for (auto [offset, due] : { std::pair { far, std::optional<int> {} }, { 0, std::optional { far } } }) {
         auto result = database::transaction(*db, [&, offset = offset, due = due](database::Connection& c) {
-            return actions::add(c, { .goal_id = "g", .title = "x", .due_offset = due }, offset, false, today_);
+            return actions::add(c, { .goal_id = uuid_of("g"), .title = "x", .due_offset = due }, offset, false, today_);
         });
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, "Date out of range");
@@ -151,25 +152,65 @@ TEST_F(TaskActions, UnknownIdsChangeNothing) {
     put(task("a", today_));
     const auto before = all_tasks();
     auto draft = draft_of(get_task("a"));
-    draft.id = "gone";
+    draft.id = uuid_of("gone");
     edit(draft, 1);
-    run([](database::Connection& c) { return actions::check(c, "gone", 0); });
-    run([](database::Connection& c) { return actions::remove(c, "gone"); });
-    run([](database::Connection& c) { return actions::done(c, "gone"); });
-    run([&](database::Connection& c) { return actions::complete_range(c, "gone", now - std::chrono::hours(1), now); });
+    run([](database::Connection& c) { return actions::check(c, uuid_of("gone"), 0); });
+    run([](database::Connection& c) { return actions::remove(c, uuid_of("gone")); });
+    run([](database::Connection& c) { return actions::done(c, uuid_of("gone")); });
+    run([&](database::Connection& c) {
+        return actions::complete_range(c, uuid_of("gone"), now - std::chrono::hours(1), now);
+    });
     EXPECT_EQ(all_tasks(), before);
     EXPECT_TRUE(entries("gone").empty());
+}
+
+// A row that does not decode is as good as gone to every action, and no action writes over it.
+TEST_F(TaskActions, AnUnreadableRowIsLeftAsItIs) {
+    auto routine_of_today = routine(uuid(1), models::daily, 0);
+    put(goal("g"));
+    put(routine_of_today);
+    auto broken = task("broken", today_);
+    broken.id = *routine_of_today.task_id(today_);
+    broken.description = "- [ ] box";
+    put(broken);
+    ok(db->batch("UPDATE tasks SET updated_at = 'garbage' WHERE id = '" + broken.id + "'"));
+    const auto row = [&] {
+        std::string text;
+        ok(db->load(database::Query { "row",
+                        "SELECT quote(title) || quote(updated_at) || quote(completed_at) ||"
+                        " quote(deleted) FROM tasks",
+                        database::Cache::none },
+            {}, [&](database::Row& r) -> database::Result<void> {
+                text += *r.text();
+                return {};
+            }));
+        return text;
+    };
+    const auto before = row();
+
+    auto draft = draft_of(broken);
+    draft.title = "edited";
+    edit(draft, 1);
+    run([&](database::Connection& c) { return actions::check(c, broken.id, 0); });
+    run([&](database::Connection& c) { return actions::remove(c, broken.id); });
+    run([&](database::Connection& c) { return actions::done(c, broken.id); });
+    run([&](database::Connection& c) {
+        return actions::complete_range(c, broken.id, now - std::chrono::hours(1), now);
+    });
+    run([](database::Connection& c) { return today::prepare(c, today_); });
+    EXPECT_EQ(row(), before);
+    EXPECT_TRUE(entries(broken.id).empty());
 }
 
 TEST_F(TaskActions, CheckTogglesOneBoxOrWritesNothing) {
     auto t = task("a", today_);
     t.description = "- [ ] one\n- [ ] two";
     put(t);
-    run([](database::Connection& c) { return actions::check(c, "a", 1); });
+    run([](database::Connection& c) { return actions::check(c, uuid_of("a"), 1); });
     EXPECT_EQ(get_task("a").description, "- [ ] one\n- [x] two");
     const auto checked = get_task("a");
     for (std::size_t n : { std::size_t { 2 }, beyond }) {
-        run([&](database::Connection& c) { return actions::check(c, "a", n); });
+        run([&](database::Connection& c) { return actions::check(c, uuid_of("a"), n); });
         EXPECT_EQ(get_task("a"), checked);
     }
 }
@@ -179,12 +220,12 @@ TEST_F(TaskActions, RemoveEndsOnlyItsOwnEntry) {
     put(task("b", today_, 1));
     put(task("c", today_, 2));
     put(running("e", "b", now - std::chrono::hours(1)));
-    run([](database::Connection& c) { return actions::remove(c, "a"); });
+    run([](database::Connection& c) { return actions::remove(c, uuid_of("a")); });
     EXPECT_TRUE(get_task("a").deleted);
     EXPECT_FALSE(entries("b").front().ended_at);
     EXPECT_EQ(get_task("c").position, 2) << "other positions stay";
 
-    run([](database::Connection& c) { return actions::remove(c, "b"); });
+    run([](database::Connection& c) { return actions::remove(c, uuid_of("b")); });
     EXPECT_EQ(entries("b").front().ended_at, now);
 }
 
@@ -225,11 +266,11 @@ TEST_F(TaskActions, TogglePausesAnyRunningEntryOrStartsTheFocusTask) {
     put(task("focus", today_, 0));
     put(task("other", today_, 1));
     put(running("e", "other", now - std::chrono::hours(1)));
-    run([](database::Connection& c) { return actions::toggle(c, "focus"); });
+    run([](database::Connection& c) { return actions::toggle(c, uuid_of("focus")); });
     EXPECT_EQ(entries("other").front().ended_at, now);
     EXPECT_TRUE(entries("focus").empty()) << "a pause starts nothing";
 
-    run([](database::Connection& c) { return actions::toggle(c, "focus"); });
+    run([](database::Connection& c) { return actions::toggle(c, uuid_of("focus")); });
     const auto started = entries("focus");
     ASSERT_EQ(started.size(), 1U);
     EXPECT_EQ(started.front().started_at, now);
@@ -256,7 +297,7 @@ TEST_F(TaskActions, DoneAndCompleteAdvanceTheRoutine) {
         put(t);
         if (c.with_entry)
             put(running("e", "focus", now - std::chrono::hours(1)));
-        run([](database::Connection& conn) { return actions::done(conn, "focus"); });
+        run([](database::Connection& conn) { return actions::done(conn, uuid_of("focus")); });
         EXPECT_EQ(get_task("focus").completed_at, now);
         EXPECT_EQ(get_routine(r.id).next_variant, 5);
         const auto tracked = entries("focus");
@@ -271,7 +312,7 @@ TEST_F(TaskActions, CompleteOfATaskWhoseRoutineIsGoneStillCompletes) {
     auto t = task("a", today_);
     t.routine_id = uuid(9);
     put(t);
-    run([&](database::Connection& c) { return actions::complete(c, "a", now); });
+    run([&](database::Connection& c) { return actions::complete(c, uuid_of("a"), now); });
     EXPECT_EQ(get_task("a").completed_at, now);
 }
 
@@ -320,7 +361,7 @@ TEST_F(TaskActions, CompleteRangeStoresTheEntryAndCompletesAtItsEnd) {
     put(running("e", "a", local(today_, 9, 0)));
     const auto start = local(today_, 10, 0);
     const auto end = local(today_, 11, 0);
-    run([&](database::Connection& c) { return actions::complete_range(c, "a", start, end); });
+    run([&](database::Connection& c) { return actions::complete_range(c, uuid_of("a"), start, end); });
     const auto tracked = entries("a");
     ASSERT_EQ(tracked.size(), 2U);
     EXPECT_EQ(tracked[0].ended_at, now) << "the running entry ends now";

@@ -68,10 +68,10 @@ TEST_F(Prepare, MakesRoutineTasksAtTheTopOnlyWhereTheyBelong) {
     auto not_today = routine(uuid(3), models::weekly, 1 << 3, 2);
     put(not_today);
     auto of_archived = routine(uuid(4), models::daily, 0, 3);
-    of_archived.goal_id = "archived";
+    of_archived.goal_id = uuid_of("archived");
     put(of_archived);
     auto of_missing = routine(uuid(5), models::daily, 0, 4);
-    of_missing.goal_id = "no such goal";
+    of_missing.goal_id = uuid_of("no such goal");
     put(of_missing);
     auto removed_task = routine(uuid(6), models::daily, 0, 5);
     put(removed_task);
@@ -83,7 +83,9 @@ TEST_F(Prepare, MakesRoutineTasksAtTheTopOnlyWhereTheyBelong) {
     auto yesterdays = task("routine 7 yesterday", day(2024, 3, 12), 0);
     yesterdays.routine_id = open_elsewhere.id;
     put(yesterdays);
-    put(routine("not-a-uuid", models::daily, 0, 7));
+    auto not_a_uuid = routine("not-a-uuid", models::daily, 0, 7);
+    not_a_uuid.id = "not-a-uuid";
+    put(not_a_uuid);
     auto deleted_routine = routine(uuid(8), models::daily, 0, 8);
     deleted_routine.deleted = true;
     put(deleted_routine);
@@ -95,7 +97,7 @@ TEST_F(Prepare, MakesRoutineTasksAtTheTopOnlyWhereTheyBelong) {
     EXPECT_EQ(positions(today_), (std::vector<std::int32_t> { 0, 1, 2, 3 }));
     const auto made = get_task(*run_routine.task_id(today_));
     EXPECT_EQ(made.routine_id, run_routine.id);
-    EXPECT_EQ(made.goal_id, "g");
+    EXPECT_EQ(made.goal_id, uuid_of("g"));
     EXPECT_TRUE(made.dirty);
     EXPECT_EQ(get_routine(run_routine.id).next_variant, 3) << "making a task does not advance the variant";
     EXPECT_EQ(all_tasks().size(), 5U) << "no task for the other routines";

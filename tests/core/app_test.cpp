@@ -4,16 +4,20 @@
 #include "app/src/database/statements.h"
 #include "app/src/dates.h"
 #include "shared/clock.h"
+#include "ui/account.h"
 #include "ui/preferences.h"
 #include "ui/store.h"
+#include "ui/updater.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 #include <thread>
 
@@ -388,4 +392,239 @@ TEST_F(AppTest, AReplacedLocaltimeFileIsFollowedAtTheNextTick)
     point("America/New_York");
     app->tick();
     EXPECT_NE(widget_file().find("2026-12-14"), std::string::npos);
+}
+
+namespace {
+
+// One stored value a careless writer, a damaged file or another program may leave in a column.
+struct Hostile {
+    std::string table;
+    std::string column;
+    std::string value; // SQL literal
+    std::string reason; // why the row cannot be read; empty when it can
+    bool reached = true; // some query of the program reads the row (none selects a row whose `deleted` is not 0)
+};
+
+std::vector<Hostile> hostile_rows() {
+    std::vector<Hostile> rows {
+        // A bad date or time in every column that holds one.
+        { "goals", "updated_at", "'garbage'", "Invalid datetime garbage" },
+        { "tasks", "day", "'not-a-date'", "Invalid date not-a-date" },
+        { "tasks", "day", "'2026-13-45'", "Invalid date 2026-13-45" },
+        { "tasks", "day", "20261214", "Invalid date 20261214" },
+        { "tasks", "due", "'2026-02-30'", "Invalid date 2026-02-30" },
+        { "tasks", "completed_at", "'yesterday'", "Invalid datetime yesterday" },
+        { "tasks", "updated_at", "'9999-12-31 00:00:00'", "Invalid datetime 9999-12-31 00:00:00" },
+        { "entries", "started_at", "'garbage'", "Invalid datetime garbage" },
+        { "entries", "ended_at", "'1677-01-01 00:00:00'", "Invalid datetime 1677-01-01 00:00:00" },
+        { "entries", "updated_at", "''", "Invalid datetime " },
+        { "routines", "updated_at", "'soon'", "Invalid datetime soon" },
+        { "routines", "day", "'2262-01-01'", "Invalid date 2262-01-01" },
+        // Huge and negative integers, unknown enum values, integers that are none.
+        { "goals", "position", "9223372036854775807", "" },
+        { "goals", "archived", "-1", "" },
+        { "tasks", "position", "1099511627776", "" },
+        { "tasks", "position", "-7", "" },
+        { "tasks", "position", "'abc'", "Invalid integer abc" },
+        { "tasks", "due_early", "5", "" },
+        { "entries", "deleted", "2.5", "Invalid integer 2.5", false },
+        { "routines", "weekday", "7", "Invalid weekday 7" },
+        { "routines", "weekday", "-1", "Invalid weekday -1" },
+        { "routines", "weekday", "65539", "" },
+        { "routines", "repeat", "99", "" },
+        { "routines", "repeat", "-32768", "" },
+        { "routines", "weekdays", "70000", "" },
+        { "routines", "next_variant", "-2147483648", "" },
+        { "routines", "next_variant", "1099511627776", "" },
+        // Ids that are no UUIDs.
+        { "goals", "id", "'two words'", "Invalid UUID two words" },
+        { "tasks", "id", "'not-a-uuid'", "Invalid UUID not-a-uuid" },
+        { "tasks", "goal_id", "''", "Invalid UUID " },
+        { "tasks", "routine_id", "'r'", "Invalid UUID r" },
+        { "entries", "task_id", "'x'", "Invalid UUID x" },
+        { "routines", "goal_id", "upper('0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01')", "" },
+        // Invalid UTF-8 and a title of 1 MB.
+        { "goals", "name", "x'c328ff'", "" },
+        { "tasks", "title", "x'c328ff'", "" },
+        { "routines", "variants", "x'610aff0a62'", "" },
+        { "tasks", "title", "printf('%.*c', 1000000, 'x')", "" },
+    };
+    // NULL in each NOT NULL column, with the constraint dropped.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> required {
+        { "goals", { "id", "name", "color", "position", "archived", "updated_at", "deleted", "dirty", "description" } },
+        { "tasks",
+            { "id", "goal_id", "title", "day", "position", "updated_at", "deleted", "dirty", "description", "due_early",
+                "due_moved" } },
+        { "entries", { "id", "task_id", "started_at", "updated_at", "deleted", "dirty" } },
+        { "routines",
+            { "id", "goal_id", "title", "weekday", "variants", "next_variant", "position", "updated_at", "deleted",
+                "dirty", "repeat", "weekdays" } },
+        { "preferences", { "value" } },
+    };
+    for (const auto& [table, columns] : required)
+        for (const auto& column : columns)
+            rows.push_back({ table, column, "NULL", "Unexpected NULL in column " + column,
+                column != "deleted" && !(table == "tasks" && column == "day") });
+    return rows;
+}
+
+std::string bytes_of(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+void batch(const std::string& path, const std::string& sql) {
+    auto connection = database::manager::open(path);
+    ASSERT_TRUE(connection);
+    auto done = connection->batch("PRAGMA synchronous = OFF;" + sql);
+    ASSERT_TRUE(done) << done.error().message << "\n" << sql;
+}
+
+// Every column of the rows, as stored.
+std::string row_text(const std::string& path, const std::string& table, const std::string& where) {
+    sqlite3* connection = nullptr;
+    sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(connection, ("SELECT * FROM " + table + " WHERE " + where).c_str(), -1, &statement, nullptr);
+    std::string text;
+    while (statement && sqlite3_step(statement) == SQLITE_ROW)
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
+            text += std::to_string(sqlite3_column_type(statement, i)) + ":"
+                + std::string(bytes ? bytes : "", std::size_t(sqlite3_column_bytes(statement, i))) + "|";
+        }
+    sqlite3_finalize(statement);
+    sqlite3_close(connection);
+    return text;
+}
+
+} // namespace
+
+// Rows that a damaged file or another program left behind: none ends the program; a row that cannot be read is
+// left out of every view, named once and left as it is in the file; every other row is shown as before.
+TEST_F(AppTest, HostileStoredRows) {
+    const std::string goal = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
+    const std::map<std::string, std::string> hostile_ids {
+        { "goals", "11111111-1d4e-4a55-9a3a-3f1f1d2b6c01" },
+        { "tasks", "22222222-1d4e-4a55-9a3a-3f1f1d2b6c01" },
+        { "entries", "33333333-1d4e-4a55-9a3a-3f1f1d2b6c01" },
+        { "routines", "44444444-1d4e-4a55-9a3a-3f1f1d2b6c01" },
+        { "preferences", "timeline_from" },
+    };
+    // Monday 14 December 2026, 10:00 in Berlin: a goal with a task of today and an hour worked on it, and a
+    // routine of Tuesdays; one more row of each table becomes the hostile one. Nothing is carried or made today.
+    const std::string seed_sql = "INSERT INTO goals VALUES ('" + goal
+        + "', 'Work', '#8c9a7c', 0, 0, '2026-12-01 00:00:00', 0, 0, '');"
+          "INSERT INTO goals VALUES ('"
+        + hostile_ids.at("goals")
+        + "', 'Other', '#7d8b9c', 1, 0, '2026-12-01 00:00:00', 0, 0, '');"
+          "INSERT INTO tasks VALUES ('aaaaaaaa-1d4e-4a55-9a3a-3f1f1d2b6c01', '"
+        + goal
+        + "', NULL, 'Good task', '2026-12-14', 0, NULL, '2026-12-01 00:00:00', 0, 0, '', NULL, 0, 0);"
+          "INSERT INTO tasks VALUES ('"
+        + hostile_ids.at("tasks") + "', '" + goal
+        + "', NULL, 'Hostile task', '2026-12-14', 1, NULL, '2026-12-01 00:00:00', 0, 0, '', NULL, 0, 0);"
+          "INSERT INTO entries VALUES ('bbbbbbbb-1d4e-4a55-9a3a-3f1f1d2b6c01', 'aaaaaaaa-1d4e-4a55-9a3a-3f1f1d2b6c01',"
+          " '2026-12-14 07:00:00', '2026-12-14 08:00:00', '2026-12-01 00:00:00', 0, 0);"
+          "INSERT INTO entries VALUES ('"
+        + hostile_ids.at("entries")
+        + "', 'aaaaaaaa-1d4e-4a55-9a3a-3f1f1d2b6c01',"
+          " '2026-12-14 05:00:00', '2026-12-14 06:00:00', '2026-12-01 00:00:00', 0, 0);"
+          "INSERT INTO routines VALUES ('cccccccc-1d4e-4a55-9a3a-3f1f1d2b6c01', '"
+        + goal
+        + "', 'Good routine', 1, '', 0, 0, '2026-12-01 00:00:00', 0, 0, 0, 2, NULL);"
+          "INSERT INTO routines VALUES ('"
+        + hostile_ids.at("routines") + "', '" + goal
+        + "', 'Hostile routine', 2, 'a\nb', 1, 1, '2026-12-01 00:00:00', 0, 0, 0, 4, '2026-12-02');"
+          "INSERT INTO preferences VALUES ('timeline_from', '6');";
+
+    // One window for every run, as a restart of the core would leave it.
+    const auto run_app = [&] {
+        if (!window) {
+            start();
+            return;
+        }
+        window->store().handlers = {};
+        window->account().handlers = {};
+        window->preferences().handlers = {};
+        window->updater().handlers = {};
+        App::stop();
+        app.reset();
+        app = App::start(*window, path);
+    };
+    const auto seeded = folder.filePath("seeded.sqlite").toStdString();
+    batch(seeded, seed_sql);
+    int n = 0;
+    for (const auto& c : hostile_rows()) {
+        SCOPED_TRACE(c.table + "." + c.column + " = " + c.value.substr(0, 60));
+        path = folder.filePath(QString("hostile-%1.sqlite").arg(n++)).toStdString();
+        const std::string id = hostile_ids.at(c.table);
+        const std::string key = c.table == "preferences" ? "key" : "id";
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(seeded), QString::fromStdString(path)));
+        if (c.value == "NULL")
+            batch(path,
+                "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'NOT NULL', '')"
+                " WHERE type = 'table'; PRAGMA writable_schema = OFF;");
+        batch(path, "UPDATE " + c.table + " SET " + c.column + " = " + c.value + " WHERE " + key + " = '" + id + "'");
+        // The hostile row is the second of its table (the only one of the preferences).
+        const std::string where = c.table == "preferences" ? "rowid = 1" : "rowid = 2";
+        std::string named = id;
+        if (c.column == key)
+            named = c.value == "NULL" ? "NULL" : c.value.substr(1, c.value.size() - 2);
+        const auto row = row_text(path, c.table, where);
+        const auto file = bytes_of(path);
+
+        testing::internal::CaptureStderr();
+        run_app();
+        app->refresh();
+        store().show_day(1);
+        store().show_day(-1);
+        store().show_day(0);
+        store().statistics_turn(-1);
+        store().statistics_turn(1);
+        app->tick();
+        EXPECT_EQ(bytes_of(path), file) << "refreshing on hostile rows writes nothing";
+
+        // Everything else is shown as before.
+        const auto goals = store().goals()->values<ui::Goal>();
+        const auto work = std::find_if(goals.begin(), goals.end(), [](const ui::Goal& g) { return g.name == "Work"; });
+        ASSERT_NE(work, goals.end());
+        EXPECT_GE(work->hours, 1.0f);
+        const auto tasks = store().tasks()->values<ui::Task>();
+        EXPECT_TRUE(std::any_of(tasks.begin(), tasks.end(), [](const ui::Task& t) { return t.title == "Good task"; }));
+        if (c.table == "tasks" && !c.reason.empty()) {
+            EXPECT_FALSE(
+                std::any_of(tasks.begin(), tasks.end(), [](const ui::Task& t) { return t.title == "Hostile task"; }));
+        }
+        bool previewed = false;
+        for (const auto& day : store().planned()->values<ui::PlannedDay>())
+            for (const auto& task : day.tasks)
+                previewed = previewed || task.title == "Good routine";
+        EXPECT_TRUE(previewed);
+        const auto tuesday = store().days()->values<ui::Day>()[1].routines;
+        EXPECT_TRUE(std::any_of(
+            tuesday.begin(), tuesday.end(), [](const ui::Routine& r) { return r.title == "Good routine"; }));
+        EXPECT_NE(widget_file().find("Good task"), std::string::npos);
+
+        // Actions on the day leave the row as it was.
+        store().toggle();
+        store().toggle();
+        const auto stderr_text = testing::internal::GetCapturedStderr();
+        if (!c.reason.empty()) {
+            EXPECT_EQ(row_text(path, c.table, where), row) << "an unreadable row stays as it is";
+        }
+
+        // Named once, or not at all when the row reads or no query reaches it.
+        std::size_t lines = 0;
+        for (auto at = stderr_text.find("Skipped unreadable"); at != std::string::npos;
+             at = stderr_text.find("Skipped unreadable", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.reason.empty() || !c.reached ? 0u : 1u) << stderr_text;
+        if (!c.reason.empty() && c.reached) {
+            const auto line = "Skipped unreadable " + c.table + " row " + named + ": " + c.reason + "\n";
+            EXPECT_NE(stderr_text.find(line), std::string::npos) << stderr_text;
+        }
+    }
 }

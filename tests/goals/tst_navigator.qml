@@ -12,6 +12,7 @@ TestCase {
     width: 600
     height: 800
 
+    property task draft
     property int chosen_day: -999999
     property int chosen_count: 0
     property int cancel_count: 0
@@ -193,10 +194,9 @@ TestCase {
 
     function test_task_dot() {
         Store.goal_save("", "Run", "", "#8c9a7c");
-        let task = Store.focus;
-        task.goal_id = Store.goals.get(0).id;
-        task.title = "Lap";
-        Store.add(task, 0, false);
+        test.draft.goal_id = Store.goals.get(0).id;
+        test.draft.title = "Lap";
+        Store.add(test.draft, 0, false);
         const p = make({ day: 3 });
         verify(cell_of(p, 14).has_tasks);
         verify(!cell_of(p, 15).has_tasks);

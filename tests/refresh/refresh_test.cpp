@@ -323,14 +323,14 @@ TEST_F(Refresh, PreviewsNeedAnActiveGoalAUuidAndNoStoredTask) {
         }
     EXPECT_EQ(plain_days, (std::vector<int> { 3, 4, 5, 6, 7 }));
 
-    // Every one of them is still listed in the plan rows, the deleted goal's without colour.
+    // The others are still listed in the plan rows, the deleted goal's without colour; the row whose id is no
+    // UUID cannot be read and is left out.
     ASSERT_EQ(v.days.size(), 9);
     const auto& monday = v.days[0].routines;
-    ASSERT_EQ(monday.size(), 4);
+    ASSERT_EQ(monday.size(), 3);
     EXPECT_EQ(monday[0].color, QColor(0x10, 0x20, 0x30));
     EXPECT_EQ(monday[1].color, QColor(0x40, 0x50, 0x60));
     EXPECT_EQ(monday[2].color, transparent);
-    EXPECT_EQ(monday[3].id, "not-a-uuid");
 }
 
 TEST_F(Refresh, TwoWeeklyReferenceDay) {

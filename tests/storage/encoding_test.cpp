@@ -109,9 +109,11 @@ TEST(Encoding, DateReadsOnlyItsOneForm) {
 TEST(Encoding, ColumnsDecodeByDeclaredType) {
     Database d;
     d.run("INSERT INTO routines (id, goal_id, title, weekday, variants, next_variant, position, updated_at, deleted,"
-          " dirty, repeat, weekdays, day) VALUES ('r', 'g', 't', 65539, '', 4294967297, 0,"
-          " '2026-11-23T15:00:00Z', 2, 0, -1, 70000, NULL)");
-    auto routine = ok(database::required(database::statements::routine_query(d.db, "r")));
+          " dirty, repeat, weekdays, day) VALUES ('"
+        + uuid_of("r") + "', '" + uuid_of("g")
+        + "', 't', 65539, '',"
+          " 4294967297, 0, '2026-11-23T15:00:00Z', 2, 0, -1, 70000, NULL)");
+    auto routine = ok(database::required(database::statements::routine_query(d.db, uuid_of("r"))));
     EXPECT_EQ(routine.weekday, 3); // SMALLINT cut to 16 bits
     EXPECT_EQ(routine.next_variant, 1); // INTEGER read as 32 bits
     EXPECT_TRUE(routine.deleted); // BOOLEAN 2 is true
@@ -122,25 +124,70 @@ TEST(Encoding, ColumnsDecodeByDeclaredType) {
     EXPECT_FALSE(routine.day);
 }
 
-TEST(Encoding, UndecodableRowFailsTheStatement) {
+// A row that does not decode is left out of what a statement gives, and named once on standard error.
+TEST(Encoding, UnreadableRowsAreLeftOutAndNamedOnce) {
     Database d;
-    d.run("INSERT INTO entries VALUES ('a', 't', '2026-11-23 10:00:00', NULL, '2026-11-23 10:00:00', 0, 1)");
-    d.run("INSERT INTO entries VALUES ('b', 't', 'soon', NULL, '2026-11-23 10:00:00', 0, 1)");
-    auto entries = database::statements::dirty_entries_query(d.db);
-    ASSERT_FALSE(entries);
-    EXPECT_EQ(entries.error().message, "Invalid datetime soon");
+    const auto a = uuid_of("a"), b = uuid_of("b"), c = uuid_of("c"), t = uuid_of("t");
+    d.run("INSERT INTO entries VALUES ('" + a + "', '" + t
+        + "', '2026-11-23 10:00:00', NULL, '2026-11-23 10:00:00', 0, 1)");
+    d.run("INSERT INTO entries VALUES ('" + b + "', '" + t + "', 'soon', NULL, '2026-11-23 10:00:00', 0, 1)");
+    d.run("INSERT INTO entries VALUES ('" + c
+        + "', 'no task', '2026-11-23 11:00:00', NULL, '2026-11-23 10:00:00', 0, 1)");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        auto entries = ok(database::statements::dirty_entries_query(d.db));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].id, a);
+        // The latest running entry does not decode: the one before it runs.
+        EXPECT_EQ(ok(database::manager::entries::running(d.db))->id, a);
+        EXPECT_EQ(ok(database::statements::task_entries_query(d.db, t)).size(), 1u);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Skipped unreadable entries row " + b
+            + ": Invalid datetime soon\n"
+              "Skipped unreadable entries row "
+            + c + ": Invalid UUID no task\n");
 
-    // The schema forbids NULL there, so hand the decoder a row of a query instead.
-    const database::Query query { "goal_row",
-        "SELECT 'g', 'n', '', '#000000', 0, 0, '2026-11-23 10:00:00', NULL AS deleted, 0", database::Cache::none };
-    auto goal = d.db.load(query, {}, [](database::Row& row) -> database::Result<void> {
-        auto decoded = database::from_row<models::Goal>(row);
-        if (!decoded)
-            return decoded.error();
-        return {};
-    });
-    ASSERT_FALSE(goal);
-    EXPECT_EQ(goal.error().message, "Unexpected NULL in column deleted");
+    // Hostile bytes are named safely and cut short.
+    d.run("INSERT INTO goals VALUES (x'1b5b326a0aff', 'n', '#000000', 0, 0, '2026-11-23 10:00:00', 0, 1, '')");
+    d.run("INSERT INTO goals VALUES ('" + std::string(300, 'x')
+        + "', 'n', '#000000', 0, 0, '2026-11-23 10:00:00', 0, 1, '')");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ok(database::statements::goals_query(d.db)).empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Skipped unreadable goals row \\x1b[2j\\x0a\\xff: Invalid UUID \\x1b[2j\\x0a\\xff\n"
+        "Skipped unreadable goals row "
+            + std::string(200, 'x') + "...: Invalid UUID " + std::string(187, 'x') + "...\n");
+}
+
+// The decoder itself reports the first column that does not read.
+TEST(Encoding, DecodingNamesTheFirstProblem) {
+    Database d;
+    struct Case {
+        const char* columns;
+        const char* error;
+    };
+    const std::string id = "'" + uuid_of("g") + "'";
+    const Case cases[] = {
+        { "NULL AS deleted", "Unexpected NULL in column deleted" },
+        { "'yes'", "Invalid integer yes" },
+        { "1.5", "Invalid integer 1.5" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const database::Query query { "goal_row",
+            "SELECT " + id + ", 'n', '', '#000000', 0, 0, '2026-11-23 10:00:00', " + c.columns + ", 0",
+            database::Cache::none };
+        std::optional<database::Error> error;
+        ok(d.db.load(query, {}, [&](database::Row& row) -> database::Result<void> {
+            auto decoded = database::from_row<models::Goal>(row);
+            if (!decoded)
+                error = decoded.error();
+            return {};
+        }));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message, c.error);
+    }
 }
 
 TEST(Encoding, ParameterCountMustMatch) {

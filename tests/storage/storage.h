@@ -5,11 +5,13 @@
 #include "app/src/database/encoding.h"
 #include "app/src/database/manager.h"
 
+#include <QUuid>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace storage_test {
 
@@ -88,6 +90,14 @@ inline shared::Timestamp at(const std::string& text) {
     if (!time)
         throw std::runtime_error(time.error().message);
     return *time;
+}
+
+// A UUID text named after a test's short name (a UUID stays as it is): stored ids must be UUIDs.
+inline std::string uuid_of(std::string_view name) {
+    if (shared::is_uuid(name))
+        return std::string(name);
+    static const QUuid space = QUuid::fromString(QStringLiteral("{6ba7b811-9dad-11d1-80b4-00c04fd430c8}"));
+    return shared::uuid_text(QUuid::createUuidV5(space, QByteArray(name.data(), qsizetype(name.size()))));
 }
 
 inline shared::Day day(int y, unsigned m, unsigned d) {

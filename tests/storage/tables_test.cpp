@@ -3,6 +3,7 @@
 #include "storage.h"
 
 #include <chrono>
+#include <map>
 
 using namespace storage_test;
 using namespace std::chrono_literals;
@@ -16,9 +17,9 @@ const auto t0 = at("2026-11-23 15:00:00");
 // The four synced tables behind one interface, so their sync bookkeeping is tested alike.
 struct Goals {
     using Record = models::Goal;
-    static Record make(std::string id, shared::Timestamp updated_at, std::string mark, bool dirty) {
+    static Record make(std::string name, shared::Timestamp updated_at, std::string mark, bool dirty) {
         return {
-            .id = std::move(id), .name = std::move(mark), .color = "#000000", .updated_at = updated_at, .dirty = dirty
+            .id = uuid_of(name), .name = std::move(mark), .color = "#000000", .updated_at = updated_at, .dirty = dirty
         };
     }
     static std::string mark(const Record& r) { return r.name; }
@@ -26,20 +27,20 @@ struct Goals {
     static database::Result<void> pull(database::Connection& db, std::vector<Record> r) {
         return manager::goals::pull(db, std::move(r));
     }
-    static std::optional<Record> find(database::Connection& db, const std::string& id) {
-        return ok(statements::goal_query(db, id));
+    static std::optional<Record> find(database::Connection& db, const std::string& name) {
+        return ok(statements::goal_query(db, uuid_of(name)));
     }
-    static std::int64_t clean(database::Connection& db, const std::string& id, shared::Timestamp at) {
-        return ok(statements::goal_clean_update(db, id, at));
+    static std::int64_t clean(database::Connection& db, const std::string& name, shared::Timestamp at) {
+        return ok(statements::goal_clean_update(db, uuid_of(name), at));
     }
     static void all_dirty(database::Connection& db) { ok(statements::goals_dirty_update(db)); }
 };
 
 struct Tasks {
     using Record = models::Task;
-    static Record make(std::string id, shared::Timestamp updated_at, std::string mark, bool dirty) {
-        return { .id = std::move(id),
-            .goal_id = "g",
+    static Record make(std::string name, shared::Timestamp updated_at, std::string mark, bool dirty) {
+        return { .id = uuid_of(name),
+            .goal_id = uuid_of("g"),
             .title = std::move(mark),
             .day = day(2026, 11, 23),
             .updated_at = updated_at,
@@ -50,20 +51,21 @@ struct Tasks {
     static database::Result<void> pull(database::Connection& db, std::vector<Record> r) {
         return manager::tasks::pull(db, std::move(r));
     }
-    static std::optional<Record> find(database::Connection& db, const std::string& id) {
-        return ok(statements::task_query(db, id));
+    static std::optional<Record> find(database::Connection& db, const std::string& name) {
+        return ok(statements::task_query(db, uuid_of(name)));
     }
-    static std::int64_t clean(database::Connection& db, const std::string& id, shared::Timestamp at) {
-        return ok(statements::task_clean_update(db, id, at));
+    static std::int64_t clean(database::Connection& db, const std::string& name, shared::Timestamp at) {
+        return ok(statements::task_clean_update(db, uuid_of(name), at));
     }
     static void all_dirty(database::Connection& db) { ok(statements::tasks_dirty_update(db)); }
 };
 
 struct Entries {
     using Record = models::Entry;
-    static Record make(std::string id, shared::Timestamp updated_at, std::string mark, bool dirty) {
+    // The mark names the entry's task.
+    static Record make(std::string name, shared::Timestamp updated_at, std::string mark, bool dirty) {
         return {
-            .id = std::move(id), .task_id = std::move(mark), .started_at = t0, .updated_at = updated_at, .dirty = dirty
+            .id = uuid_of(name), .task_id = uuid_of(mark), .started_at = t0, .updated_at = updated_at, .dirty = dirty
         };
     }
     static std::string mark(const Record& r) { return r.task_id; }
@@ -71,26 +73,26 @@ struct Entries {
     static database::Result<void> pull(database::Connection& db, std::vector<Record> r) {
         return manager::entries::pull(db, std::move(r));
     }
-    static std::optional<Record> find(database::Connection& db, const std::string& id) {
+    static std::optional<Record> find(database::Connection& db, const std::string& name) {
         for (auto& entry : ok(statements::dirty_entries_query(db)))
-            if (entry.id == id)
+            if (entry.id == uuid_of(name))
                 return entry;
         for (auto& entry : ok(manager::entries::since(db, shared::Timestamp {})))
-            if (entry.id == id)
+            if (entry.id == uuid_of(name))
                 return entry;
         return std::nullopt;
     }
-    static std::int64_t clean(database::Connection& db, const std::string& id, shared::Timestamp at) {
-        return ok(statements::entry_clean_update(db, id, at));
+    static std::int64_t clean(database::Connection& db, const std::string& name, shared::Timestamp at) {
+        return ok(statements::entry_clean_update(db, uuid_of(name), at));
     }
     static void all_dirty(database::Connection& db) { ok(statements::entries_dirty_update(db)); }
 };
 
 struct Routines {
     using Record = models::Routine;
-    static Record make(std::string id, shared::Timestamp updated_at, std::string mark, bool dirty) {
-        return { .id = std::move(id),
-            .goal_id = "g",
+    static Record make(std::string name, shared::Timestamp updated_at, std::string mark, bool dirty) {
+        return { .id = uuid_of(name),
+            .goal_id = uuid_of("g"),
             .title = std::move(mark),
             .updated_at = updated_at,
             .dirty = dirty,
@@ -101,16 +103,21 @@ struct Routines {
     static database::Result<void> pull(database::Connection& db, std::vector<Record> r) {
         return manager::routines::pull(db, std::move(r));
     }
-    static std::optional<Record> find(database::Connection& db, const std::string& id) {
-        return ok(statements::routine_query(db, id));
+    static std::optional<Record> find(database::Connection& db, const std::string& name) {
+        return ok(statements::routine_query(db, uuid_of(name)));
     }
-    static std::int64_t clean(database::Connection& db, const std::string& id, shared::Timestamp at) {
-        return ok(statements::routine_clean_update(db, id, at));
+    static std::int64_t clean(database::Connection& db, const std::string& name, shared::Timestamp at) {
+        return ok(statements::routine_clean_update(db, uuid_of(name), at));
     }
     static void all_dirty(database::Connection& db) { ok(manager::routines::mark_all_dirty(db)); }
 };
 
 template <class Table> class SyncedTable : public testing::Test { };
+
+// The mark a row made with `mark` reads back with.
+template <class T> std::string marked(const std::string& mark) {
+    return T::mark(T::make("any", t0, mark, false));
+}
 using AllTables = testing::Types<Goals, Tasks, Entries, Routines>;
 TYPED_TEST_SUITE(SyncedTable, AllTables);
 
@@ -139,7 +146,7 @@ TYPED_TEST(SyncedTable, PullKeepsTheLastWriter) {
         ok(T::pull(d.db, { T::make("x", t0, "received", false) }));
         auto row = T::find(d.db, "x");
         ASSERT_TRUE(row);
-        EXPECT_EQ(T::mark(*row), c.replaced ? "received" : "local");
+        EXPECT_EQ(T::mark(*row), marked<T>(c.replaced ? "received" : "local"));
         EXPECT_EQ(row->updated_at, c.replaced ? t0 : t0 + *c.stored);
         EXPECT_EQ(row->dirty, c.dirty_after);
     }
@@ -152,10 +159,11 @@ TYPED_TEST(SyncedTable, PullStopsAtTheFirstError) {
         "CREATE TRIGGER refuse BEFORE INSERT ON goals WHEN NEW.name = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;"
         "CREATE TRIGGER refuse_tasks BEFORE INSERT ON tasks WHEN NEW.title = 'bad' BEGIN SELECT RAISE(ABORT, "
         "'refused'); END;"
-        "CREATE TRIGGER refuse_entries BEFORE INSERT ON entries WHEN NEW.task_id = 'bad' BEGIN SELECT RAISE(ABORT, "
-        "'refused'); END;"
-        "CREATE TRIGGER refuse_routines BEFORE INSERT ON routines WHEN NEW.title = 'bad' BEGIN SELECT RAISE(ABORT, "
-        "'refused'); END;");
+        "CREATE TRIGGER refuse_entries BEFORE INSERT ON entries WHEN NEW.task_id = '"
+        + uuid_of("bad")
+        + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+          "CREATE TRIGGER refuse_routines BEFORE INSERT ON routines WHEN NEW.title = 'bad' BEGIN SELECT RAISE(ABORT, "
+          "'refused'); END;");
     auto pulled = T::pull(
         d.db, { T::make("a", t0, "first", false), T::make("b", t0, "bad", false), T::make("c", t0, "third", false) });
     ASSERT_FALSE(pulled);
@@ -196,11 +204,12 @@ TEST(Tables, TimesAreStoredCanonically) {
 TEST(Tables, AbsentOptionalsAreNull) {
     Database d;
     auto task = Tasks::make("t", t0, "task", true);
-    task.routine_id = "r";
+    task.routine_id = uuid_of("r");
     task.due = day(2026, 11, 30);
     task.completed_at = t0;
     ok(manager::tasks::save(d.db, task));
-    EXPECT_EQ(d.scalar("SELECT routine_id || due || completed_at FROM tasks"), "r2026-11-302026-11-23 15:00:00");
+    EXPECT_EQ(d.scalar("SELECT routine_id || due || completed_at FROM tasks"),
+        uuid_of("r") + "2026-11-302026-11-23 15:00:00");
     task.routine_id.reset();
     task.due.reset();
     task.completed_at.reset();
@@ -230,7 +239,7 @@ TEST(Tables, AbsentOptionalsAreNull) {
     EXPECT_EQ(d.scalar("SELECT quote(day) FROM routines"), "NULL");
     EXPECT_EQ(d.scalar("SELECT quote(ended_at) FROM entries"), "NULL");
     EXPECT_EQ(d.scalar("SELECT quote(due) FROM tasks"), "NULL");
-    EXPECT_EQ(ok(manager::entries::running(d.db))->id, "e"); // a finished entry runs again
+    EXPECT_EQ(ok(manager::entries::running(d.db))->id, uuid_of("e")); // a finished entry runs again
 }
 
 TEST(Tables, SaveStampsAndMarksDirty) {
@@ -265,32 +274,33 @@ TEST(Tables, GoalOrderAndFilters) {
     goal("D", false, 2, true, true);
     std::string order;
     for (const auto& g : ok(statements::goals_query(d.db)))
-        order += g.id;
+        order += g.name;
     EXPECT_EQ(order, "CAB");
     std::string dirty;
     for (const auto& g : ok(statements::dirty_goals_query(d.db)))
-        dirty += g.id;
+        dirty += g.name;
     std::sort(dirty.begin(), dirty.end());
     EXPECT_EQ(dirty, "BD");
-    EXPECT_TRUE(ok(statements::goal_query(d.db, "D")));
-    EXPECT_EQ(ok(statements::goal_query(d.db, "Z")), std::nullopt);
-    auto missing = database::required(statements::goal_query(d.db, "Z"));
+    EXPECT_TRUE(ok(statements::goal_query(d.db, uuid_of("D"))));
+    EXPECT_EQ(ok(statements::goal_query(d.db, uuid_of("Z"))), std::nullopt);
+    auto missing = database::required(statements::goal_query(d.db, uuid_of("Z")));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message, "Record not found");
 }
 
 TEST(Tables, RoutineOrderAndFilters) {
     Database d;
-    for (const auto& [id, position, deleted] : { std::tuple { "b", 0, false }, std::tuple { "a", 1, false },
+    // Equal positions go by id: these ids sort as their letters.
+    for (const auto& [name, position, deleted] : { std::tuple { "b", 0, false }, std::tuple { "a", 1, false },
              std::tuple { "c", 0, false }, std::tuple { "d", 0, true } }) {
-        auto r = Routines::make(id, t0, id, true);
+        auto r = Routines::make(std::string("00000000-0000-4000-8000-00000000000") + name, t0, name, true);
         r.position = position;
         r.deleted = deleted;
         Routines::store(d.db, r);
     }
     std::string order;
     for (const auto& r : ok(manager::routines::list(d.db)))
-        order += r.id;
+        order += r.title;
     EXPECT_EQ(order, "bca");
     EXPECT_EQ(ok(manager::routines::dirty(d.db)).size(), 4u);
 }
@@ -324,13 +334,13 @@ TEST(Tables, TaskQueries) {
         if (r.completed)
             task.completed_at = t0;
         if (r.routine)
-            task.routine_id = r.routine;
+            task.routine_id = uuid_of(r.routine);
         Tasks::store(d.db, task);
     }
     auto ids = [](const std::vector<models::Task>& tasks) {
         std::string list;
         for (const auto& t : tasks)
-            list += t.id + " ";
+            list += t.title + " ";
         return list;
     };
     const auto today = day(2026, 11, 23);
@@ -339,11 +349,11 @@ TEST(Tables, TaskQueries) {
     EXPECT_EQ(ids(ok(statements::tasks_between_query(d.db, today, today))), "today-1 today-2 ");
     EXPECT_EQ(ids(ok(statements::tasks_between_query(d.db, day(2026, 11, 19), day(2026, 11, 20)))),
         "earlier early-done early ");
-    EXPECT_EQ(ok(statements::open_routine_tasks_count_query(d.db, "r")), 3);
-    EXPECT_EQ(ok(statements::open_routine_tasks_count_query(d.db, "none")), 0);
-    EXPECT_TRUE(ok(statements::task_exists_query(d.db, "today-gone")));
-    EXPECT_FALSE(ok(statements::task_exists_query(d.db, "nothing")));
-    EXPECT_TRUE(ok(statements::task_query(d.db, "today-gone")));
+    EXPECT_EQ(ok(statements::open_routine_tasks_count_query(d.db, uuid_of("r"))), 3);
+    EXPECT_EQ(ok(statements::open_routine_tasks_count_query(d.db, uuid_of("none"))), 0);
+    EXPECT_TRUE(ok(statements::task_exists_query(d.db, uuid_of("today-gone"))));
+    EXPECT_FALSE(ok(statements::task_exists_query(d.db, uuid_of("nothing"))));
+    EXPECT_TRUE(ok(statements::task_query(d.db, uuid_of("today-gone"))));
     EXPECT_EQ(ok(statements::all_tasks_query(d.db)).size(), std::size(rows));
     EXPECT_TRUE(ok(statements::dirty_tasks_query(d.db)).empty());
 }
@@ -367,14 +377,16 @@ TEST(Tables, EntryQueries) {
     entry("running-gone", "t", t0 + 4h, std::nullopt, true);
     entry("done-gone", "t", t0 + 1h, t0 + 2h, true);
 
-    EXPECT_EQ(ok(manager::entries::running(d.db))->id, "running-late");
+    const std::map<std::string, std::string> names { { uuid_of("before"), "before" }, { uuid_of("exact"), "exact" },
+        { uuid_of("running-early"), "running-early" }, { uuid_of("running-late"), "running-late" } };
+    EXPECT_EQ(ok(manager::entries::running(d.db))->id, uuid_of("running-late"));
     std::string since;
     for (const auto& e : ok(manager::entries::since(d.db, t0)))
-        since += e.id + " ";
+        since += names.at(e.id) + " ";
     EXPECT_EQ(since, "exact running-early running-late ");
     std::string of_task;
-    for (const auto& e : ok(statements::task_entries_query(d.db, "t")))
-        of_task += e.id + " ";
+    for (const auto& e : ok(statements::task_entries_query(d.db, uuid_of("t"))))
+        of_task += names.at(e.id) + " ";
     EXPECT_EQ(of_task.size(), std::string("before exact running-early ").size());
     EXPECT_NE(of_task.find("running-early"), std::string::npos);
     EXPECT_EQ(of_task.find("gone"), std::string::npos);
@@ -387,7 +399,7 @@ TEST(Tables, StatementsAreCachedAsIntended) {
         ok(statements::goals_query(d.db));
         ok(statements::preference_query(d.db, "theme"));
         ok(statements::goal_upsert(d.db, Goals::make("g", t0, "g", false)));
-        ok(statements::goal_clean_update(d.db, "g", t0));
+        ok(statements::goal_clean_update(d.db, uuid_of("g"), t0));
     }
     EXPECT_EQ(d.db.cached(), start + 3); // the list, the preference and the upsert; not the update
     auto task = Tasks::make("t", t0, "t", false);

@@ -68,7 +68,7 @@ TEST_F(Cycle, CollectsEveryDirtyRowWithTheCursor) {
     auto removed = task(task_a, "removed", t0, true);
     removed.deleted = true;
     ok(statements::task_replace(db, removed));
-    // A row whose id is not a UUID cannot travel.
+    // A row whose id is not a UUID cannot be read, so it cannot travel.
     ok(statements::goal_replace(db, goal("not-a-uuid", "broken", t0, true)));
 
     auto collected = ok(sync::collect(db, 41));
@@ -82,7 +82,7 @@ TEST_F(Cycle, CollectsEveryDirtyRowWithTheCursor) {
 
     ok(sync::merge(db, collected.pushed, {}, at(t2)));
     EXPECT_FALSE(stored_goal(goal_a).dirty);
-    EXPECT_TRUE(stored_goal("not-a-uuid").dirty);
+    EXPECT_EQ(local.scalar("SELECT dirty FROM goals WHERE id = 'not-a-uuid'"), "1");
 }
 
 TEST_F(Cycle, MergeKeepsTheNewerRow) {
@@ -165,6 +165,50 @@ TEST_F(Cycle, AnAnswerThatDoesNotDecodeChangesNothing) {
         EXPECT_EQ(ok(statements::preference_query(db, "cursor")), "3");
         EXPECT_EQ(ok(statements::preference_query(db, "synced_at")), std::nullopt);
     }
+}
+
+// A stored row that does not decode is neither pushed nor replaced by a received row with its id: it stays as
+// it is in the file, dirty, and is named once.
+TEST_F(Cycle, UnreadableRowsStayOutOfThePushAndAreNeverOverwritten) {
+    const std::string broken = "00000000-0000-4000-8000-0000000000b1";
+    const std::string broken_entry = "00000000-0000-4000-8000-0000000000b2";
+    ok(statements::task_replace(db, task(task_a, "fine", t0, true)));
+    ok(statements::task_replace(db, task(broken, "broken", t0, true)));
+    local.run("UPDATE tasks SET day = 'not-a-date' WHERE id = '" + broken + "'");
+    local.run(
+        "INSERT INTO entries VALUES ('" + broken_entry + "', '" + task_a + "', 'garbage', NULL, '" + t0 + "', 0, 1)");
+    const auto stored_task
+        = local.scalar("SELECT title || day || updated_at || dirty FROM tasks WHERE id = '" + broken + "'");
+    const auto stored_entry
+        = local.scalar("SELECT started_at || updated_at || dirty FROM entries WHERE id = '" + broken_entry + "'");
+
+    testing::internal::CaptureStderr();
+    auto collected = ok(sync::collect(db, 0));
+    ASSERT_EQ(collected.request.changes.tasks.size(), 1u);
+    EXPECT_EQ(shared::uuid_text(collected.request.changes.tasks[0].id), task_a);
+    EXPECT_TRUE(collected.request.changes.entries.empty());
+
+    // The server sends newer versions of both; neither replaces what is stored.
+    shared::sync::SyncResponse response;
+    response.cursor = 5;
+    auto newer = task(broken, "received", t2, false);
+    response.changes.tasks.push_back(*shared::sync::from(newer));
+    models::Entry entry { .id = broken_entry, .task_id = task_a, .started_at = at(t1), .updated_at = at(t2) };
+    response.changes.entries.push_back(*shared::sync::from(entry));
+    ok(sync::merge(db, collected.pushed, response, at(t2)));
+    ok(sync::collect(db, 5));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Skipped unreadable tasks row " + broken
+            + ": Invalid date not-a-date\n"
+              "Skipped unreadable entries row "
+            + broken_entry + ": Invalid datetime garbage\n");
+
+    EXPECT_EQ(
+        local.scalar("SELECT title || day || updated_at || dirty FROM tasks WHERE id = '" + broken + "'"), stored_task);
+    EXPECT_EQ(local.scalar("SELECT started_at || updated_at || dirty FROM entries WHERE id = '" + broken_entry + "'"),
+        stored_entry);
+    EXPECT_FALSE(ok(statements::task_query(db, task_a))->dirty);
+    EXPECT_EQ(ok(statements::preference_query(db, "cursor")), "5");
 }
 
 // Every day and time of a reply at and just past the edges of the representable years: a reply holding one

@@ -8,6 +8,7 @@ TestCase {
     name: "Window"
     when: windowShown
 
+    property task draft
     readonly property var window: Harness.root()
 
     function init() {
@@ -47,11 +48,10 @@ TestCase {
 
     // A task of the first goal on today's list.
     function add_task(title: string) {
-        let task = Store.focus;
-        task.goal_id = Store.goals.get(0).id;
-        task.title = title;
+        test.draft.goal_id = Store.goals.get(0).id;
+        test.draft.title = title;
         const before = Store.task_count;
-        Store.add(task, 0, false);
+        Store.add(test.draft, 0, false);
         compare(Store.task_count, before + 1, "task stored");
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/src/database/encoding.h"
 
+#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 #include <string_view>
@@ -13,6 +14,24 @@ namespace {
 
 Error engine_error(sqlite3* connection) {
     return Error { connection ? sqlite3_errmsg(connection) : "out of memory" };
+}
+
+// Stored bytes as one safe line: printable ASCII kept, every other byte as \xHH, and no more than a screenful.
+std::string printable(std::string_view text) {
+    constexpr std::size_t limit = 200;
+    constexpr char hex[] = "0123456789abcdef";
+    std::string line;
+    for (const char c : text.substr(0, limit)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            line += c;
+            continue;
+        }
+        line.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
+    }
+    if (text.size() > limit)
+        line += "...";
+    return line;
 }
 
 } // namespace
@@ -40,10 +59,6 @@ Value value_of(shared::Day value) {
 }
 
 // Row
-
-bool Row::null() const {
-    return sqlite3_column_type(statement, column) == SQLITE_NULL;
-}
 
 Error Row::null_error(int index) const {
     const char* name = sqlite3_column_name(statement, index);
@@ -91,15 +106,22 @@ Result<std::string> Row::text() {
 }
 
 Result<std::int64_t> Row::bigint() {
-    if (null())
-        return null_error(column);
-    return static_cast<std::int64_t>(sqlite3_column_int64(statement, take()));
+    const int index = take();
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
+    case SQLITE_NULL:
+        return null_error(index);
+    default:
+        return Error { "Invalid integer " + raw_text(index) };
+    }
 }
 
 Result<std::int32_t> Row::integer() {
-    if (null())
-        return null_error(column);
-    return static_cast<std::int32_t>(sqlite3_column_int(statement, take()));
+    auto value = bigint();
+    if (!value)
+        return value.error();
+    return static_cast<std::int32_t>(*value);
 }
 
 Result<std::int16_t> Row::smallint() {
@@ -152,6 +174,13 @@ Result<std::optional<shared::Day>> Row::optional_day() {
     if (!day)
         return day.error();
     return std::optional(*day);
+}
+
+std::string Row::raw_text(int index) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    if (!bytes)
+        return "NULL";
+    return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
 }
 
 // Statement
@@ -332,6 +361,15 @@ Result<std::int64_t> Connection::data_version() {
     if (!read)
         return read.error();
     return version;
+}
+
+void Connection::skipped(std::string_view table, std::string_view id, const Error& reason) {
+    std::string key;
+    key.append(table).append(1, '\0').append(id).append(1, '\0').append(reason.message);
+    if (!named.insert(std::move(key)).second)
+        return;
+    std::fprintf(stderr, "Skipped unreadable %s row %s: %s\n", std::string(table).c_str(), printable(id).c_str(),
+        printable(reason.message).c_str());
 }
 
 Result<std::int64_t> Connection::execute(const Query& query, const std::vector<Value>& values) {

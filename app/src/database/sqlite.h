@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -58,6 +60,7 @@ public:
 
     Result<std::string> text();
     Result<std::optional<std::string>> optional_text();
+    // The integer columns hold integers only: a text or a real there fails with "Invalid integer {value}".
     Result<std::int32_t> integer(); // INTEGER: read as 32 bits
     Result<std::int16_t> smallint(); // SMALLINT: read as 32 bits, cut to 16
     Result<std::int64_t> bigint(); // COUNT(*) and other 64-bit results
@@ -67,8 +70,10 @@ public:
     Result<shared::Day> day();
     Result<std::optional<shared::Day>> optional_day();
 
+    // A column's bytes as they are, "NULL" for NULL: for naming a row that does not decode.
+    std::string raw_text(int index) const;
+
 private:
-    bool null() const;
     Error null_error(int index) const;
     // The next column's text without a copy, or none for NULL; valid until the next step.
     Result<std::optional<std::string_view>> raw();
@@ -119,7 +124,8 @@ struct Written {
     void add(Written later);
 };
 
-// The one open database connection and its statement cache, which lives as long as the connection.
+// The one open database connection, its statement cache and the unreadable rows it has named, which live as
+// long as the connection.
 class Connection {
 public:
     // Opens with SQLite's open call and the given flags; the error is SQLite's text.
@@ -133,7 +139,8 @@ public:
     // Runs a statement to completion; the number of changed rows.
     Result<std::int64_t> execute(const Query& query, const std::vector<Value>& values);
 
-    // Runs a statement and hands each row to `on_row` (which returns Result<void>); the first error stops it.
+    // Runs a statement and hands each row to `on_row`, which returns Result<void>, or Result<bool> whose false
+    // stops the statement early; the first error stops it too.
     template <class F> Result<void> load(const Query& query, const std::vector<Value>& values, F&& on_row);
 
     // How many prepared statements the cache keeps.
@@ -143,6 +150,10 @@ public:
     void watch(std::size_t limit);
     // The rows written since the watch started or since the last take; the log starts afresh.
     Result<Written> take_written();
+
+    // Names a stored row that cannot be read on standard error, once for each table, id and reason:
+    // "Skipped unreadable {table} row {id}: {reason}", its bytes shown safely and cut short when long.
+    void skipped(std::string_view table, std::string_view id, const Error& reason);
 
 private:
     struct Close {
@@ -163,6 +174,7 @@ private:
     std::unique_ptr<sqlite3, Close> connection;
     // Declared after the connection so that every statement is finalised before it closes.
     std::unordered_map<std::string, Statement> cache;
+    std::unordered_set<std::string> named;
 };
 
 // Resets a statement when a use of it ends, so a cached SELECT holds no lock between uses.
@@ -193,8 +205,12 @@ template <class F> Result<void> Connection::load(const Query& query, const std::
         if (!*more)
             return {};
         Row row((*statement)->handle());
-        if (auto taken = on_row(row); !taken)
+        auto taken = on_row(row);
+        if (!taken)
             return taken.error();
+        if constexpr (std::is_same_v<decltype(taken), Result<bool>>)
+            if (!*taken)
+                return {};
     }
 }
 

@@ -1,6 +1,8 @@
 #include "app/src/database/statements.h"
 
 #include <array>
+#include <initializer_list>
+#include <string>
 
 namespace database {
 
@@ -57,10 +59,8 @@ template <class T>
 Result<std::vector<T>> load_all(Connection& db, const Query& query, const std::vector<Value>& values) {
     std::vector<T> rows;
     auto loaded = db.load(query, values, [&](Row& row) -> Result<void> {
-        auto record = from_row<T>(row);
-        if (!record)
-            return record.error();
-        rows.push_back(std::move(*record));
+        if (auto record = readable<T>(db, row))
+            rows.push_back(std::move(*record));
         return {};
     });
     if (!loaded)
@@ -68,14 +68,49 @@ Result<std::vector<T>> load_all(Connection& db, const Query& query, const std::v
     return rows;
 }
 
+// The first row that decodes; the statement stops there.
 template <class T>
 Result<std::optional<T>> load_first(Connection& db, const Query& query, const std::vector<Value>& values) {
-    auto rows = load_all<T>(db, query, values);
-    if (!rows)
-        return rows.error();
-    if (rows->empty())
-        return std::optional<T> {};
-    return std::optional<T>(std::move(rows->front()));
+    std::optional<T> first;
+    auto loaded = db.load(query, values, [&](Row& row) -> Result<bool> {
+        first = readable<T>(db, row);
+        return !first;
+    });
+    if (!loaded)
+        return loaded.error();
+    return first;
+}
+
+// The query of one row by id, for each table.
+template <class T> const Query& by_id();
+template <> const Query& by_id<models::Goal>() {
+    static const Query query { "goal_query", select("goals", goal_columns, " WHERE (goals.id = ?) LIMIT ?") };
+    return query;
+}
+template <> const Query& by_id<models::Task>() {
+    static const Query query { "task_query", select("tasks", task_columns, " WHERE (tasks.id = ?) LIMIT ?") };
+    return query;
+}
+template <> const Query& by_id<models::Entry>() {
+    static const Query query { "entry_query", select("entries", entry_columns, " WHERE (entries.id = ?) LIMIT ?") };
+    return query;
+}
+template <> const Query& by_id<models::Routine>() {
+    static const Query query { "routine_query",
+        select("routines", routine_columns, " WHERE (routines.id = ?) LIMIT ?") };
+    return query;
+}
+
+template <class T> Result<std::optional<T>> load_by_id(Connection& db, std::string_view id) {
+    return load_first<T>(db, by_id<T>(), { value_of(std::string(id)), value_of(std::int64_t { 1 }) });
+}
+
+// The first of the ids that is not a UUID, as the reason its row does not decode.
+std::optional<Error> not_uuid(std::initializer_list<const std::string*> ids) {
+    for (const auto* id : ids)
+        if (id && !shared::is_uuid(*id))
+            return Error { "Invalid UUID " + *id };
+    return std::nullopt;
 }
 
 Result<std::int64_t> replace(Connection& db, std::string_view name, std::string_view table, Columns columns) {
@@ -205,6 +240,8 @@ template <> Result<models::Goal> from_row(Row& row) {
         && read(row.integer(), goal.position, error) && read(row.boolean(), goal.archived, error)
         && read(row.timestamp(), goal.updated_at, error) && read(row.boolean(), goal.deleted, error)
         && read(row.boolean(), goal.dirty, error));
+    if (!error)
+        error = not_uuid({ &goal.id });
     if (error)
         return *error;
     return goal;
@@ -220,6 +257,8 @@ template <> Result<models::Task> from_row(Row& row) {
         && read(row.boolean(), task.due_moved, error) && read(row.integer(), task.position, error)
         && read(row.optional_timestamp(), task.completed_at, error) && read(row.timestamp(), task.updated_at, error)
         && read(row.boolean(), task.deleted, error) && read(row.boolean(), task.dirty, error));
+    if (!error)
+        error = not_uuid({ &task.id, &task.goal_id, task.routine_id ? &*task.routine_id : nullptr });
     if (error)
         return *error;
     return task;
@@ -232,6 +271,8 @@ template <> Result<models::Entry> from_row(Row& row) {
         && read(row.timestamp(), entry.started_at, error) && read(row.optional_timestamp(), entry.ended_at, error)
         && read(row.timestamp(), entry.updated_at, error) && read(row.boolean(), entry.deleted, error)
         && read(row.boolean(), entry.dirty, error));
+    if (!error)
+        error = not_uuid({ &entry.id, &entry.task_id });
     if (error)
         return *error;
     return entry;
@@ -247,10 +288,31 @@ template <> Result<models::Routine> from_row(Row& row) {
         && read(row.boolean(), routine.deleted, error) && read(row.boolean(), routine.dirty, error)
         && read(row.smallint(), routine.repeat, error) && read(row.smallint(), routine.weekdays, error)
         && read(row.optional_day(), routine.day, error));
+    if (!error)
+        error = not_uuid({ &routine.id, &routine.goal_id });
+    if (!error && !shared::sync::valid_weekday(routine.weekday))
+        error = Error { "Invalid weekday " + std::to_string(routine.weekday) };
     if (error)
         return *error;
     return routine;
 }
+
+template <class T> Result<bool> unreadable(Connection& db, std::string_view id) {
+    bool found = false;
+    auto loaded = db.load(by_id<T>(), { value_of(std::string(id)), value_of(std::int64_t { 1 }) },
+        [&](Row& row) -> Result<void> {
+            found = !readable<T>(db, row);
+            return {};
+        });
+    if (!loaded)
+        return loaded.error();
+    return found;
+}
+
+template Result<bool> unreadable<models::Goal>(Connection& db, std::string_view id);
+template Result<bool> unreadable<models::Task>(Connection& db, std::string_view id);
+template Result<bool> unreadable<models::Entry>(Connection& db, std::string_view id);
+template Result<bool> unreadable<models::Routine>(Connection& db, std::string_view id);
 
 namespace statements {
 
@@ -263,9 +325,10 @@ Result<std::optional<std::string>> preference_query(Connection& db, std::string_
     auto loaded
         = db.load(query, { value_of(std::string(key)), value_of(std::int64_t { 1 }) }, [&](Row& row) -> Result<void> {
               auto text = row.text();
-              if (!text)
-                  return text.error();
-              value = std::move(*text);
+              if (text)
+                  value = std::move(*text);
+              else
+                  db.skipped("preferences", key, text.error());
               return {};
           });
     if (!loaded)
@@ -286,8 +349,7 @@ Result<std::int64_t> preference_delete(Connection& db, std::string_view key) {
 // Goals
 
 Result<std::optional<models::Goal>> goal_query(Connection& db, std::string_view id) {
-    static const Query query { "goal_query", select("goals", goal_columns, " WHERE (goals.id = ?) LIMIT ?") };
-    return load_first<models::Goal>(db, query, { value_of(std::string(id)), value_of(std::int64_t { 1 }) });
+    return load_by_id<models::Goal>(db, id);
 }
 
 Result<std::vector<models::Goal>> goals_query(Connection& db) {
@@ -321,8 +383,7 @@ Result<std::int64_t> goals_dirty_update(Connection& db) {
 // Tasks
 
 Result<std::optional<models::Task>> task_query(Connection& db, std::string_view id) {
-    static const Query query { "task_query", select("tasks", task_columns, " WHERE (tasks.id = ?) LIMIT ?") };
-    return load_first<models::Task>(db, query, { value_of(std::string(id)), value_of(std::int64_t { 1 }) });
+    return load_by_id<models::Task>(db, id);
 }
 
 Result<std::vector<models::Task>> all_tasks_query(Connection& db) {
@@ -431,10 +492,11 @@ Result<std::vector<models::Entry>> entries_since_query(Connection& db, shared::T
 }
 
 Result<std::optional<models::Entry>> running_entry_query(Connection& db) {
+    // No LIMIT: when the latest running entry does not decode, the one before it runs.
     static const Query query { "running_entry_query",
         select("entries", entry_columns,
-            " WHERE ((entries.deleted = ?) AND (entries.ended_at IS NULL)) ORDER BY entries.started_at DESC LIMIT ?") };
-    return load_first<models::Entry>(db, query, { value_of(false), value_of(std::int64_t { 1 }) });
+            " WHERE ((entries.deleted = ?) AND (entries.ended_at IS NULL)) ORDER BY entries.started_at DESC") };
+    return load_first<models::Entry>(db, query, { value_of(false) });
 }
 
 Result<std::int64_t> entry_replace(Connection& db, const models::Entry& entry) {
@@ -457,9 +519,7 @@ Result<std::int64_t> entries_dirty_update(Connection& db) {
 // Routines
 
 Result<std::optional<models::Routine>> routine_query(Connection& db, std::string_view id) {
-    static const Query query { "routine_query",
-        select("routines", routine_columns, " WHERE (routines.id = ?) LIMIT ?") };
-    return load_first<models::Routine>(db, query, { value_of(std::string(id)), value_of(std::int64_t { 1 }) });
+    return load_by_id<models::Routine>(db, id);
 }
 
 Result<std::vector<models::Routine>> routines_query(Connection& db) {

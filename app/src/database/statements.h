@@ -28,12 +28,34 @@ Columns values(const models::Task& task);
 Columns values(const models::Entry& entry);
 Columns values(const models::Routine& routine);
 
-// Decodes one row whose select list is the record's columns in record order.
+// The table that holds each stored record.
+template <class T> constexpr std::string_view table_of = "";
+template <> inline constexpr std::string_view table_of<models::Goal> = "goals";
+template <> inline constexpr std::string_view table_of<models::Task> = "tasks";
+template <> inline constexpr std::string_view table_of<models::Entry> = "entries";
+template <> inline constexpr std::string_view table_of<models::Routine> = "routines";
+
+// Decodes one row whose select list is the record's columns in record order. A row decodes when every column
+// reads by its type (a representable day or time, an integer in an integer column, no NULL where the record
+// has no absent value), every id is a UUID and a routine's weekday is one of 0..6.
 template <class T> Result<T> from_row(Row& row);
 template <> Result<models::Goal> from_row(Row& row);
 template <> Result<models::Task> from_row(Row& row);
 template <> Result<models::Entry> from_row(Row& row);
 template <> Result<models::Routine> from_row(Row& row);
+
+// One row as a record, or none when it does not decode: such a row is left out of what the caller reads,
+// stays as it is in the file, and is named once on standard error with its table and id.
+template <class T> std::optional<T> readable(Connection& db, Row& row) {
+    auto record = from_row<T>(row);
+    if (record)
+        return std::move(*record);
+    db.skipped(table_of<T>, row.raw_text(0), record.error());
+    return std::nullopt;
+}
+
+// Whether a row with this id is stored but does not decode (and so is named).
+template <class T> Result<bool> unreadable(Connection& db, std::string_view id);
 
 // The value of a row that must exist, or "Record not found".
 template <class T> Result<T> required(Result<std::optional<T>> found) {
@@ -46,13 +68,14 @@ template <class T> Result<T> required(Result<std::optional<T>> found) {
 
 namespace statements {
 
-// Preferences
+// Preferences: a row whose value is NULL counts as not set (and is named).
 Result<std::optional<std::string>> preference_query(Connection& db, std::string_view key);
 Result<std::int64_t> preference_replace(Connection& db, std::string_view key, std::string_view value);
 Result<std::int64_t> preference_delete(Connection& db, std::string_view key);
 
 // Goals
 Result<std::optional<models::Goal>> goal_query(Connection& db, std::string_view id);
+// The list and dirty-rows queries leave out the rows that do not decode; a query by id finds none for such a row.
 Result<std::vector<models::Goal>> goals_query(Connection& db); // active before archived, then by position
 Result<std::vector<models::Goal>> dirty_goals_query(Connection& db);
 Result<std::int64_t> goal_replace(Connection& db, const models::Goal& goal);
@@ -78,7 +101,7 @@ Result<std::int64_t> tasks_dirty_update(Connection& db);
 Result<std::vector<models::Entry>> dirty_entries_query(Connection& db);
 Result<std::vector<models::Entry>> task_entries_query(Connection& db, std::string_view task_id);
 Result<std::vector<models::Entry>> entries_since_query(Connection& db, shared::Timestamp since);
-Result<std::optional<models::Entry>> running_entry_query(Connection& db);
+Result<std::optional<models::Entry>> running_entry_query(Connection& db); // the latest readable one
 Result<std::int64_t> entry_replace(Connection& db, const models::Entry& entry);
 Result<std::int64_t> entry_upsert(Connection& db, const models::Entry& entry);
 Result<std::int64_t> entry_clean_update(Connection& db, std::string_view id, shared::Timestamp updated_at);

@@ -33,13 +33,29 @@ Result<void> clean(database::Connection& db, const std::vector<Stored>& rows, Cl
     return {};
 }
 
+// The received rows as stored records, without those whose id a stored row holds that does not decode: that
+// row stays in the file as it is.
 template <class Stored, class Wire, class Convert>
-std::vector<Stored> stored(const std::vector<Wire>& rows, Convert convert) {
+Result<std::vector<Stored>> stored(database::Connection& db, const std::vector<Wire>& rows, Convert convert) {
     std::vector<Stored> result;
     result.reserve(rows.size());
-    for (const auto& row : rows)
-        result.push_back(convert(row));
+    for (const auto& row : rows) {
+        auto record = convert(row);
+        auto held = database::unreadable<Stored>(db, record.id);
+        if (!held)
+            return held.error();
+        if (!*held)
+            result.push_back(std::move(record));
+    }
     return result;
+}
+
+template <class Stored, class Wire, class Convert, class Pull>
+Result<void> pull(database::Connection& db, const std::vector<Wire>& rows, Convert convert, Pull store) {
+    auto records = stored<Stored>(db, rows, convert);
+    if (!records)
+        return records.error();
+    return store(db, std::move(*records));
 }
 
 } // namespace
@@ -90,14 +106,14 @@ Result<void> merge(
         return done;
 
     const auto& changes = response.changes;
-    if (auto done = manager::goals::pull(db, stored<models::Goal>(changes.goals, models::Goal::from)); !done)
+    if (auto done = pull<models::Goal>(db, changes.goals, models::Goal::from, manager::goals::pull); !done)
         return done;
-    if (auto done = manager::tasks::pull(db, stored<models::Task>(changes.tasks, models::Task::from)); !done)
+    if (auto done = pull<models::Task>(db, changes.tasks, models::Task::from, manager::tasks::pull); !done)
         return done;
-    if (auto done = manager::entries::pull(db, stored<models::Entry>(changes.entries, models::Entry::from)); !done)
+    if (auto done = pull<models::Entry>(db, changes.entries, models::Entry::from, manager::entries::pull); !done)
         return done;
     auto routine = [](const shared::sync::Routine& row) { return models::from(row); };
-    if (auto done = manager::routines::pull(db, stored<models::Routine>(changes.routines, routine)); !done)
+    if (auto done = pull<models::Routine>(db, changes.routines, routine, manager::routines::pull); !done)
         return done;
 
     if (auto done = statements::preference_replace(db, "cursor", std::to_string(response.cursor)); !done)

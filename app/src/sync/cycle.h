@@ -32,14 +32,15 @@ struct Collected {
 };
 
 // Every dirty goal, task, entry and routine (deleted ones included) as wire records with the cursor. A row
-// whose stored ids are not UUIDs cannot travel: it is left out and stays dirty.
+// that does not decode, its ids included, cannot travel: it is left out and stays dirty.
 database::Result<Collected> collect(database::Connection& db, std::int64_t cursor);
 
 // POST "/sync" through the authorized call.
 Outcome<shared::sync::SyncResponse> exchange(Client& client, const shared::sync::SyncRequest& request);
 
 // Marks the pushed rows clean where they did not change meanwhile, stores the received rows where they are
-// newer, then the cursor and the time of the sync.
+// newer, then the cursor and the time of the sync. A received row never replaces a stored one that does not
+// decode: that row stays as it is in the file.
 database::Result<void> merge(
     database::Connection& db, const Pushed& pushed, const shared::sync::SyncResponse& response, shared::Timestamp now);
 
