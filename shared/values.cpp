@@ -146,10 +146,16 @@ std::optional<Timestamp> instant(std::int64_t seconds, std::int64_t nanos) {
 }
 
 Parts parts(Timestamp time) {
+    // The remainder, not seconds * 10^9: the whole seconds of the earliest instants times 10^9 overflow.
     const std::int64_t count = time.time_since_epoch().count();
-    const std::int64_t seconds = floor_div(count, nanos_per_second);
+    std::int64_t seconds = count / nanos_per_second;
+    std::int64_t nanosecond = count % nanos_per_second;
+    if (nanosecond < 0) {
+        nanosecond += nanos_per_second;
+        --seconds;
+    }
     const std::int64_t days = floor_div(seconds, seconds_per_day);
-    return Parts { days, seconds - days * seconds_per_day, count - seconds * nanos_per_second };
+    return Parts { days, seconds - days * seconds_per_day, nanosecond };
 }
 
 date::sys_seconds floor_seconds(Timestamp time) {
