@@ -72,13 +72,15 @@ std::vector<Day> preview_days(const Inputs& in) {
 // The lookups a refresh builds once from its rows, and the time counted from the window: seconds per task and
 // per day and goal of the goal list.
 struct Tables {
-    std::unordered_map<std::string, const models::Goal*> goals;
-    std::unordered_map<std::string, const models::Task*> tasks;
-    std::unordered_map<std::string_view, std::int64_t> tracked;
-    std::unordered_map<std::string, int> open_routine_tasks;
+    std::unordered_map<std::string_view, const models::Goal*> goals;
+    std::unordered_map<std::string_view, const models::Task*> tasks;
+    std::unordered_map<std::string_view, int> open_routine_tasks;
+    std::vector<std::int64_t> tracked; // by place in the window's tasks
     std::vector<statistics::Time> times;
+    const Window* window = nullptr;
 
-    Tables(const Load& load, Timestamp now) {
+    Tables(const Load& load, Timestamp now)
+        : window(load.window.get()) {
         std::unordered_map<std::string_view, std::size_t> goal_index;
         for (std::size_t g = 0; g < load.goals.size(); ++g) {
             goals.emplace(load.goals[g].id, &load.goals[g]);
@@ -89,21 +91,32 @@ struct Tables {
             if (!task.deleted && !task.completed_at && task.routine_id)
                 ++open_routine_tasks[*task.routine_id];
         }
-        if (!load.window)
+        if (!window)
             return;
         // The goal index of each task once, then one pass over the entries.
-        std::unordered_map<std::string_view, std::optional<std::size_t>> task_goal;
-        for (const auto& [task, goal] : load.window->goals) {
-            const auto found = goal ? goal_index.find(*goal) : goal_index.end();
-            task_goal.emplace(task, found == goal_index.end() ? std::nullopt : std::optional(found->second));
-        }
-        times.reserve(load.window->entries.size());
-        for (const auto& [id, entry] : load.window->entries) {
+        std::vector<std::optional<std::size_t>> task_goal(window->tasks.size());
+        for (std::size_t t = 0; t < window->tasks.size(); ++t)
+            if (const auto& goal = window->tasks[t].goal_id)
+                if (const auto found = goal_index.find(*goal); found != goal_index.end())
+                    task_goal[t] = found->second;
+        tracked.assign(window->tasks.size(), 0);
+        times.reserve(window->entries.size());
+        for (const auto& [id, entry] : window->entries) {
             const auto seconds = statistics::tracked(entry.started_at, entry.ended_at, now);
-            tracked[entry.task_id] += seconds;
-            if (const auto found = task_goal.find(entry.task_id); found != task_goal.end() && found->second)
-                times.push_back(statistics::Time { entry.day, *found->second, seconds });
+            tracked[entry.task] += seconds;
+            if (const auto goal = task_goal[entry.task])
+                times.push_back(statistics::Time { entry.day, *goal, seconds });
         }
+    }
+
+    // The seconds counted for a task since the start of the window.
+    std::optional<std::int64_t> tracked_of(const std::string& task_id) const {
+        if (!window)
+            return std::nullopt;
+        const auto place = window->find(task_id);
+        if (!place)
+            return std::nullopt;
+        return tracked[*place];
     }
 
     const models::Goal* goal(const std::string& id) const {
@@ -139,8 +152,8 @@ ui::Task task_record(const models::Task& task, Day today, const Tables& tables) 
     }
     record.due_early = task.due_early;
     record.done = task.completed_at.has_value();
-    if (const auto found = tables.tracked.find(std::string_view(task.id)); found != tables.tracked.end())
-        record.minutes = clamp_int(found->second / 60);
+    if (const auto seconds = tables.tracked_of(task.id))
+        record.minutes = clamp_int(*seconds / 60);
     record.recurring = task.routine_id.has_value();
     return record;
 }

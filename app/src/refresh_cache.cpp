@@ -2,7 +2,6 @@
 
 #include "app/src/statistics.h"
 
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,7 @@ using database::value_of;
 // Only the columns the window keeps; a row whose values cannot be read is left out, as the views leave it out.
 struct Read {
     std::string id;
+    std::string task_id;
     Window::Entry entry;
     bool deleted = false;
     bool readable = false; // the id was read, the other columns were not
@@ -34,13 +34,45 @@ std::optional<Read> read_entry(Row& row, const date::time_zone* tz, bool with_de
     auto deleted = with_deleted ? row.boolean() : database::Result<bool>(false);
     if (!task_id || !started || !ended || !deleted)
         return read;
-    read.entry = Window::Entry { std::move(*task_id), *started, *ended, statistics::local_day(*started, tz) };
+    read.task_id = std::move(*task_id);
+    read.entry = Window::Entry { 0, *started, *ended, statistics::local_day(*started, tz) };
     read.deleted = *deleted;
     read.readable = true;
     return read;
 }
 
 } // namespace
+
+std::uint32_t Window::place(const std::string& task_id) {
+    const auto [found, added] = places.try_emplace(task_id, static_cast<std::uint32_t>(tasks.size()));
+    if (added)
+        tasks.push_back(Task { task_id, std::nullopt });
+    return found->second;
+}
+
+std::optional<std::uint32_t> Window::find(const std::string& task_id) const {
+    const auto found = places.find(task_id);
+    if (found == places.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void Window::compact() {
+    std::vector<std::optional<std::uint32_t>> moved(tasks.size());
+    std::vector<Task> kept;
+    for (auto& [id, entry] : entries) {
+        auto& to = moved[entry.task];
+        if (!to) {
+            to = static_cast<std::uint32_t>(kept.size());
+            kept.push_back(std::move(tasks[entry.task]));
+        }
+        entry.task = *to;
+    }
+    tasks = std::move(kept);
+    places.clear();
+    for (std::uint32_t i = 0; i < tasks.size(); ++i)
+        places.emplace(tasks[i].id, i);
+}
 
 Window Window::of(shared::Timestamp start, std::span<const models::Entry> entries,
     std::span<const models::Task> tasks, const date::time_zone* tz) {
@@ -49,13 +81,16 @@ Window Window::of(shared::Timestamp start, std::span<const models::Entry> entrie
     for (const auto& entry : entries) {
         if (entry.deleted || entry.started_at < start)
             continue;
-        window.entries.insert_or_assign(entry.id,
-            Entry { entry.task_id, entry.started_at, entry.ended_at, statistics::local_day(entry.started_at, tz) });
-        window.goals.emplace(entry.task_id, std::nullopt);
+        const auto task = window.place(entry.task_id);
+        window.entries.insert_or_assign(
+            entry.id, Entry { task, entry.started_at, entry.ended_at, statistics::local_day(entry.started_at, tz) });
     }
     for (const auto& task : tasks)
-        if (const auto found = window.goals.find(task.id); found != window.goals.end() && !found->second)
-            found->second = task.goal_id;
+        if (const auto found = window.places.find(task.id); found != window.places.end()) {
+            auto& goal = window.tasks[found->second].goal_id;
+            if (!goal)
+                goal = task.goal_id;
+        }
     return window;
 }
 
@@ -86,10 +121,7 @@ Result<std::shared_ptr<const Window>> Cache::update(
     } else if (start > window.start) {
         window.start = start;
         std::erase_if(window.entries, [&](const auto& item) { return item.second.started_at < start; });
-        std::unordered_set<std::string_view> named;
-        for (const auto& [id, entry] : window.entries)
-            named.insert(entry.task_id);
-        std::erase_if(window.goals, [&](const auto& item) { return !named.contains(item.first); });
+        window.compact();
     }
     if (const auto* rows = written.table("tasks"))
         for (const auto rowid : rows->rows)
@@ -118,9 +150,11 @@ Result<void> Cache::read(database::Connection& db, shared::Timestamp from, std::
         auto read = read_entry(row, m_tz, false);
         if (!read || !read->readable)
             return {};
-        if (window.goals.emplace(read->entry.task_id, std::nullopt).second)
-            unknown.push_back(read->entry.task_id);
-        window.entries.insert_or_assign(std::move(read->id), std::move(read->entry));
+        const auto known = window.tasks.size();
+        read->entry.task = window.place(read->task_id);
+        if (read->entry.task >= known)
+            unknown.push_back(std::move(read->task_id));
+        window.entries.insert_or_assign(std::move(read->id), read->entry);
         return {};
     });
     if (!loaded)
@@ -140,27 +174,29 @@ Result<void> Cache::read(database::Connection& db, shared::Timestamp from, std::
         auto goal = row.text();
         if (!id || !goal)
             return {};
-        if (const auto found = window.goals.find(*id); found != window.goals.end())
-            found->second = std::move(*goal);
+        if (const auto found = window.places.find(*id); found != window.places.end())
+            window.tasks[found->second].goal_id = std::move(*goal);
         return {};
     });
 }
 
-Result<void> Cache::add(database::Connection& db, std::string id, Window::Entry entry) {
+Result<void> Cache::add(database::Connection& db, std::string id, const std::string& task_id, Window::Entry entry) {
     auto& window = *m_window;
-    if (!window.goals.contains(entry.task_id)) {
+    const auto known = window.tasks.size();
+    entry.task = window.place(task_id);
+    if (entry.task >= known) {
         static const Query query { "window_task_goal_query", "SELECT tasks.goal_id FROM tasks WHERE (tasks.id = ?)" };
         std::optional<std::string> goal;
-        auto loaded = db.load(query, { value_of(entry.task_id) }, [&](Row& row) -> Result<void> {
+        auto loaded = db.load(query, { value_of(task_id) }, [&](Row& row) -> Result<void> {
             if (auto text = row.text())
                 goal = std::move(*text);
             return {};
         });
         if (!loaded)
             return loaded.error();
-        window.goals.emplace(entry.task_id, std::move(goal));
+        window.tasks[entry.task].goal_id = std::move(goal);
     }
-    window.entries.insert_or_assign(std::move(id), std::move(entry));
+    window.entries.insert_or_assign(std::move(id), entry);
     return {};
 }
 
@@ -182,7 +218,7 @@ Result<void> Cache::patch_entry(database::Connection& db, std::int64_t rowid) {
         m_window->entries.erase(found->id);
         return {};
     }
-    return add(db, std::move(found->id), std::move(found->entry));
+    return add(db, std::move(found->id), found->task_id, found->entry);
 }
 
 Result<void> Cache::patch_task(database::Connection& db, std::int64_t rowid) {
@@ -193,8 +229,8 @@ Result<void> Cache::patch_task(database::Connection& db, std::int64_t rowid) {
         auto goal = row.text();
         if (!id || !goal)
             return {};
-        if (const auto found = m_window->goals.find(*id); found != m_window->goals.end())
-            found->second = std::move(*goal);
+        if (const auto found = m_window->places.find(*id); found != m_window->places.end())
+            m_window->tasks[found->second].goal_id = std::move(*goal);
         return {};
     });
 }

@@ -16,23 +16,37 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace refresh {
 
 // The entries not deleted that started at or after `start`, reduced to what the statistics and the minutes of the
-// tasks count, and the goal of each of their tasks.
+// tasks count, and the goal of each of their tasks. An entry names its task by its place in `tasks`, so that a
+// refresh counts the year's entries without looking up a task id for each.
 struct Window {
     struct Entry {
-        std::string task_id;
+        std::uint32_t task = 0; // index into `tasks`
         shared::Timestamp started_at {};
         std::optional<shared::Timestamp> ended_at;
         std::int32_t day = 0; // the local date of the start, days since 1970-01-01
     };
+    struct Task {
+        std::string id;
+        std::optional<std::string> goal_id; // none when no such task is stored
+    };
 
     shared::Timestamp start {};
     std::unordered_map<std::string, Entry> entries; // by entry id
-    // Task id to its goal id, for every task an entry names; none when no such task is stored.
-    std::unordered_map<std::string, std::optional<std::string>> goals;
+    // Every task an entry names (and perhaps some that no entry names any more), and their places by id.
+    std::vector<Task> tasks;
+    std::unordered_map<std::string, std::uint32_t> places;
+
+    // The place of a task id, added (without a goal) when it is new.
+    std::uint32_t place(const std::string& task_id);
+    // The place of a task id; none when no entry of the window names it.
+    std::optional<std::uint32_t> find(const std::string& task_id) const;
+    // Drops the tasks that no entry names.
+    void compact();
 
     // From the loaded rows: `entries` started at or after `start`, `tasks` every stored task.
     static Window of(shared::Timestamp start, std::span<const models::Entry> entries,
@@ -51,7 +65,8 @@ private:
     database::Result<void> read(database::Connection& db, shared::Timestamp from, std::optional<shared::Timestamp> to);
     database::Result<void> patch_entry(database::Connection& db, std::int64_t rowid);
     database::Result<void> patch_task(database::Connection& db, std::int64_t rowid);
-    database::Result<void> add(database::Connection& db, std::string id, Window::Entry entry);
+    database::Result<void> add(database::Connection& db, std::string id, const std::string& task_id,
+        Window::Entry entry);
 
     std::shared_ptr<Window> m_window;
     const date::time_zone* m_tz = nullptr;
