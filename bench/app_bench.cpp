@@ -99,11 +99,12 @@ public:
         return "database file " + mib(static_cast<std::int64_t>(fs::file_size(path))) + "; SQLite heap after start "
             + mib(sqlite3_memory_used()) + ", peak " + mib(sqlite3_memory_highwater(0)) + " (page cache limit "
             + std::to_string(database::manager::cache_kib / 1024) + " MiB); refresh window "
-            + std::to_string(window->entries.size()) + " entries of " + std::to_string(window->goals.size())
+            + std::to_string(window->entries.size()) + " entries of " + std::to_string(window->tasks.size())
             + " tasks, " + mib(after - before);
     }
 
-    // Runs the event loop until the window has drawn its next frame.
+    // Runs the event loop until the window has drawn its next frame, asked for even when nothing on screen
+    // changed (a task added below the visible rows changes no item).
     void next_frame() {
         auto* quick = window->window();
         QEventLoop loop;
@@ -112,7 +113,7 @@ public:
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
         limit.start(10'000);
-        quick->requestUpdate();
+        quick->update();
         const int code = loop.exec();
         QObject::disconnect(swapped);
         if (code != 0)
@@ -183,6 +184,18 @@ void app_round(benchmark::State& state) {
         s.next_frame();
         state.ResumeTiming();
     }
+}
+
+// The write of one action alone: one row in one committed transaction, the disk's sync included. The round
+// above holds one of these.
+void app_commit(benchmark::State& state) {
+    auto& s = started();
+    for (auto _ : state)
+        s.app->db([](database::Connection& c) -> database::Result<void> {
+            if (auto saved = database::statements::preference_replace(c, "bench_commit", "1"); !saved)
+                return saved.error();
+            return {};
+        });
 }
 
 // The refresh with the connection's page cache limited to state.range(0) KiB, beside the size `open` chooses.
@@ -265,6 +278,7 @@ BENCHMARK(app_refresh_cache)
     ->Arg(65536)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(app_round)->Name("app/round")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(app_commit)->Name("app/commit")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(app_tick)->Name("app/tick")->Unit(benchmark::kMicrosecond);
 BENCHMARK(refresh_load)->Name("refresh/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(today_prepare)->Name("refresh/prepare")->Unit(benchmark::kMillisecond);
