@@ -297,7 +297,7 @@ protected:
     // One random change of the kinds the App makes, a merge, a write of another connection, or time passing.
     void act(int round) {
         const Day today = day();
-        switch (between(0, 12)) {
+        switch (between(0, 13)) {
         case 0: {
             actions::Draft draft { .goal_id = any_goal(), .title = "added " + std::to_string(round) };
             if (chance(40))
@@ -361,6 +361,13 @@ protected:
             ok(database::statements::entry_replace(other, e));
             break;
         }
+        case 11:
+            // A task dragged to another row of today's list or of a day shown beside it.
+            change([&](auto& c) {
+                return actions::move_task(c, plus(today, between(-1, 2)), std::size_t(between(0, 8)),
+                    std::size_t(between(0, 8)));
+            });
+            break;
         default:
             // From a few minutes to two days: some steps reach a new day, a new month or a new year.
             clock += std::chrono::minutes(between(1, 60 * 48));
@@ -371,6 +378,8 @@ protected:
 
 TEST_F(Session, CachedViewEqualsFullLoadAfterEveryChange) {
     generate();
+    // Clocks started and tasks completed by the actions take the session's time.
+    shared::set_clock([this] { return clock; });
     for (int round = 0; round < 160; ++round) {
         act(round);
         const bool sunday = chance(20);
