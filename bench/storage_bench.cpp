@@ -376,4 +376,16 @@ BENCHMARK(pull_new_floor)->Name("pull_new/floor")->Unit(benchmark::kMillisecond)
 BENCHMARK(pull_replace)->Name("pull_replace/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(pull_replace_floor)->Name("pull_replace/floor")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const bench::Shape shape;
+    benchmark::AddCustomContext("data",
+        std::to_string(data().tasks.size()) + " tasks, " + std::to_string(data().entries.size()) + " entries, "
+            + std::to_string(data().goals.size()) + " goals, " + std::to_string(data().routines.size())
+            + " routines; " + std::to_string(shape.years) + " years up to " + shared::day_text(shape.today));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
