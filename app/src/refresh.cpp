@@ -405,7 +405,7 @@ database::Result<Load> load(
     if (!entries)
         return entries.error();
     load.entries = std::move(*entries);
-    auto running = queries::running_entry(db, start);
+    auto running = database::manager::entries::running(db);
     if (!running)
         return running.error();
     load.running = std::move(*running);

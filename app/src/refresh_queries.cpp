@@ -78,34 +78,6 @@ Result<std::vector<models::Entry>> entries_between(
     return found;
 }
 
-Result<std::optional<models::Entry>> running_entry(database::Connection& db, shared::Timestamp since) {
-    // The latest entry is found among the recent ones by the start index; only when none of them runs does the
-    // pass over the whole table look at the older ones.
-    static const Query recent { "refresh_recent_running_entry_query",
-        "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at, entries.updated_at,"
-        " entries.deleted, entries.dirty FROM entries INDEXED BY entries_started_at"
-        " WHERE ((entries.started_at >= ?) AND (entries.ended_at IS NULL) AND (entries.deleted = ?))"
-        " ORDER BY entries.started_at DESC, entries.rowid DESC" };
-    static const Query older { "refresh_running_entry_query",
-        "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at, entries.updated_at,"
-        " entries.deleted, entries.dirty FROM entries NOT INDEXED"
-        " WHERE ((entries.started_at < ?) AND (entries.ended_at IS NULL) AND (entries.deleted = ?))"
-        " ORDER BY entries.started_at DESC, entries.rowid DESC" };
-    // No LIMIT: each stops at its first row that decodes, so a running entry that does not is passed over.
-    std::optional<models::Entry> found;
-    for (const auto* query : { &recent, &older }) {
-        auto loaded = db.load(*query, { value_of(since), value_of(false) }, [&](database::Row& row) -> Result<bool> {
-            found = database::readable<models::Entry>(db, row);
-            return !found;
-        });
-        if (!loaded)
-            return loaded.error();
-        if (found)
-            break;
-    }
-    return found;
-}
-
 Result<std::vector<Row>> task(database::Connection& db, std::string_view id) {
     static const Query query { "refresh_task_query", select(" WHERE (tasks.id = ?)") };
     return rows(db, query, { value_of(std::string(id)) });

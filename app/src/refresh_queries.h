@@ -10,7 +10,6 @@
 #include "shared/values.h"
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,12 +31,6 @@ database::Result<std::vector<Row>> open_routine_tasks(database::Connection& db);
 // The entries not deleted that started at or after `from` and before `to`, by start.
 database::Result<std::vector<models::Entry>> entries_between(
     database::Connection& db, shared::Timestamp from, shared::Timestamp to);
-
-// The running entry: the latest-started entry not deleted without an end, the later row on equal starts. The
-// same row as `running_entry_query`: first among the entries started at or after `since` by the start index, and
-// only when none of them runs by one pass over the older rows, instead of a walk down the start index that reads
-// every row when nothing runs.
-database::Result<std::optional<models::Entry>> running_entry(database::Connection& db, shared::Timestamp since);
 
 // The task with this id, deleted or not; none when there is no such row.
 database::Result<std::vector<Row>> task(database::Connection& db, std::string_view id);

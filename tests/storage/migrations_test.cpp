@@ -9,7 +9,7 @@ using namespace storage_test;
 namespace {
 
 const char* const versions[] = { "202611181200000000", "202611201300000000", "202611221200000000", "202611231200000000",
-    "202611231300000000", "202611231500000000", "202612131200000000" };
+    "202611231300000000", "202611231500000000", "202612131200000000", "202612141200000000" };
 
 std::string recorded(Database& d) {
     std::string list;
@@ -79,7 +79,8 @@ TEST(Migrations, NewFileGetsTheWholeSchema) {
     EXPECT_EQ(
         d.scalar("SELECT group_concat(name || ':' || tbl_name, ' ') FROM (SELECT name, tbl_name FROM sqlite_master"
                  " WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)"),
-        "entries_started_at:entries entries_task_id:entries tasks_day:tasks tasks_open_day:tasks");
+        "entries_running:entries entries_started_at:entries entries_task_id:entries tasks_day:tasks"
+        " tasks_open_day:tasks");
     EXPECT_EQ(recorded(d), all_versions());
     // Columns in their physical order, with the nullable ones marked.
     const std::pair<const char*, const char*> tables[] = {

@@ -6,8 +6,8 @@
 
 namespace database::migrations {
 
-const std::array<Migration, 7>& all() {
-    static const std::array<Migration, 7> migrations { {
+const std::array<Migration, 8>& all() {
+    static const std::array<Migration, 8> migrations { {
         { "2026-11-18-120000-0000_create_tables",
             "CREATE TABLE goals (\n"
             "    id TEXT PRIMARY KEY NOT NULL,\n"
@@ -92,6 +92,11 @@ const std::array<Migration, 7>& all() {
             "CREATE INDEX entries_task_id ON entries (task_id);\n",
             "DROP INDEX entries_task_id;\n"
             "DROP INDEX tasks_open_day;\n" },
+        // The running entry is looked for at every refresh; without an index of the entries that have no end,
+        // finding that none runs read the whole table.
+        { "2026-12-14-120000-0000_add_running_entries_index",
+            "CREATE INDEX entries_running ON entries (started_at) WHERE ended_at IS NULL;\n",
+            "DROP INDEX entries_running;\n" },
     } };
     return migrations;
 }

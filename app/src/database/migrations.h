@@ -22,7 +22,7 @@ struct Migration {
 inline constexpr std::string_view table = "__brindlow_migrations";
 
 // The six migrations, oldest first.
-const std::array<Migration, 7>& all();
+const std::array<Migration, 8>& all();
 
 // The version of a migration: its name before the first "_", without "-".
 std::string version(std::string_view name);

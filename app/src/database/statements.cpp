@@ -492,10 +492,13 @@ Result<std::vector<models::Entry>> entries_since_query(Connection& db, shared::T
 }
 
 Result<std::optional<models::Entry>> running_entry_query(Connection& db) {
-    // No LIMIT: when the latest running entry does not decode, the one before it runs.
+    // No LIMIT: when the latest running entry does not decode, the one before it runs. The later row wins on
+    // equal starts. The entries_running index holds only the entries without an end, so finding that none runs
+    // reads no other row.
     static const Query query { "running_entry_query",
         select("entries", entry_columns,
-            " WHERE ((entries.deleted = ?) AND (entries.ended_at IS NULL)) ORDER BY entries.started_at DESC") };
+            " WHERE ((entries.deleted = ?) AND (entries.ended_at IS NULL))"
+            " ORDER BY entries.started_at DESC, entries.rowid DESC") };
     return load_first<models::Entry>(db, query, { value_of(false) });
 }
 
