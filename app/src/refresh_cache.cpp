@@ -1,5 +1,6 @@
 #include "app/src/refresh_cache.h"
 
+#include "app/src/database/statements.h"
 #include "app/src/statistics.h"
 
 #include <utility>
@@ -14,31 +15,39 @@ using database::Result;
 using database::Row;
 using database::value_of;
 
-// Only the columns the window keeps; a row whose values cannot be read is left out, as the views leave it out.
+// The entry columns in record order, decoded as every reader of entries decodes them.
+constexpr const char* entry_select = "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at,"
+                                     " entries.updated_at, entries.deleted, entries.dirty FROM entries";
+
+// The task columns in record order with the description only as empty or NULL: the window needs a task's goal
+// and whether its row decodes as the views decode it, not the text.
+constexpr const char* task_select = "SELECT tasks.id, tasks.goal_id, tasks.routine_id, tasks.title,"
+                                    " iif(tasks.description IS NULL, NULL, '') AS description, tasks.day, tasks.due,"
+                                    " tasks.due_early, tasks.due_moved, tasks.position, tasks.completed_at,"
+                                    " tasks.updated_at, tasks.deleted, tasks.dirty FROM tasks";
+
+// An entry row as the window keeps it.
 struct Read {
     std::string id;
     std::string task_id;
     Window::Entry entry;
     bool deleted = false;
-    bool readable = false; // the id was read, the other columns were not
 };
 
-std::optional<Read> read_entry(Row& row, const date::time_zone* tz, bool with_deleted) {
-    auto id = row.text();
-    if (!id)
+// None when the row does not decode: such a row is named once and left out, as the views leave it out.
+std::optional<Read> read_entry(database::Connection& db, Row& row, const date::time_zone* tz) {
+    auto entry = database::readable<models::Entry>(db, row);
+    if (!entry)
         return std::nullopt;
-    Read read { std::move(*id) };
-    auto task_id = row.text();
-    auto started = row.timestamp();
-    auto ended = row.optional_timestamp();
-    auto deleted = with_deleted ? row.boolean() : database::Result<bool>(false);
-    if (!task_id || !started || !ended || !deleted)
-        return read;
-    read.task_id = std::move(*task_id);
-    read.entry = Window::Entry { 0, *started, *ended, statistics::local_day(*started, tz) };
-    read.deleted = *deleted;
-    read.readable = true;
-    return read;
+    const Window::Entry kept { 0, entry->started_at, entry->ended_at, statistics::local_day(entry->started_at, tz) };
+    return Read { std::move(entry->id), std::move(entry->task_id), kept, entry->deleted };
+}
+
+// A task row's id and goal; no goal when the row does not decode, as the views then know no such task.
+std::pair<std::string, std::optional<std::string>> read_goal(database::Connection& db, Row& row) {
+    if (auto task = database::readable<models::Task>(db, row))
+        return { std::move(task->id), std::move(task->goal_id) };
+    return { row.raw_text(0), std::nullopt };
 }
 
 } // namespace
@@ -136,24 +145,22 @@ Result<std::shared_ptr<const Window>> Cache::update(
 
 Result<void> Cache::read(database::Connection& db, shared::Timestamp from, std::optional<shared::Timestamp> to) {
     static const Query since { "window_entries_since_query",
-        "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at FROM entries"
-        " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?))" };
+        std::string(entry_select) + " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?))" };
     static const Query between { "window_entries_between_query",
-        "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at FROM entries"
-        " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?) AND (entries.started_at < ?))" };
+        std::string(entry_select)
+            + " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?) AND (entries.started_at < ?))" };
     std::vector<database::Value> values { value_of(false), value_of(from) };
     if (to)
         values.push_back(value_of(*to));
     auto& window = *m_window;
-    std::vector<std::string> unknown;
+    bool unknown = false;
     auto loaded = db.load(to ? between : since, values, [&](Row& row) -> Result<void> {
-        auto read = read_entry(row, m_tz, false);
-        if (!read || !read->readable)
+        auto read = read_entry(db, row, m_tz);
+        if (!read)
             return {};
         const auto known = window.tasks.size();
         read->entry.task = window.place(read->task_id);
-        if (read->entry.task >= known)
-            unknown.push_back(std::move(read->task_id));
+        unknown = unknown || read->entry.task >= known;
         window.entries.insert_or_assign(std::move(read->id), read->entry);
         return {};
     });
@@ -162,20 +169,19 @@ Result<void> Cache::read(database::Connection& db, shared::Timestamp from, std::
 
     // The goals of the tasks just named, in one pass over the entries' tasks.
     static const Query goals_since { "window_task_goals_since_query",
-        "SELECT tasks.id, tasks.goal_id FROM tasks WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
-        " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?))))" };
+        std::string(task_select)
+            + " WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
+              " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?))))" };
     static const Query goals_between { "window_task_goals_between_query",
-        "SELECT tasks.id, tasks.goal_id FROM tasks WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
-        " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?) AND (entries.started_at < ?))))" };
-    if (unknown.empty())
+        std::string(task_select)
+            + " WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
+              " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?) AND (entries.started_at < ?))))" };
+    if (!unknown)
         return {};
     return db.load(to ? goals_between : goals_since, values, [&](Row& row) -> Result<void> {
-        auto id = row.text();
-        auto goal = row.text();
-        if (!id || !goal)
-            return {};
-        if (const auto found = window.places.find(*id); found != window.places.end())
-            window.tasks[found->second].goal_id = std::move(*goal);
+        auto [id, goal] = read_goal(db, row);
+        if (const auto found = window.places.find(id); found != window.places.end())
+            window.tasks[found->second].goal_id = std::move(goal);
         return {};
     });
 }
@@ -185,11 +191,10 @@ Result<void> Cache::add(database::Connection& db, std::string id, const std::str
     const auto known = window.tasks.size();
     entry.task = window.place(task_id);
     if (entry.task >= known) {
-        static const Query query { "window_task_goal_query", "SELECT tasks.goal_id FROM tasks WHERE (tasks.id = ?)" };
+        static const Query query { "window_task_goal_query", std::string(task_select) + " WHERE (tasks.id = ?)" };
         std::optional<std::string> goal;
         auto loaded = db.load(query, { value_of(task_id) }, [&](Row& row) -> Result<void> {
-            if (auto text = row.text())
-                goal = std::move(*text);
+            goal = read_goal(db, row).second;
             return {};
         });
         if (!loaded)
@@ -201,20 +206,25 @@ Result<void> Cache::add(database::Connection& db, std::string id, const std::str
 }
 
 Result<void> Cache::patch_entry(database::Connection& db, std::int64_t rowid) {
-    static const Query query { "window_entry_query",
-        "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at, entries.deleted FROM entries"
-        " WHERE (entries.rowid = ?)" };
+    static const Query query { "window_entry_query", std::string(entry_select) + " WHERE (entries.rowid = ?)" };
     std::optional<Read> found;
+    std::optional<std::string> unreadable;
     auto loaded = db.load(query, { value_of(rowid) }, [&](Row& row) -> Result<void> {
-        found = read_entry(row, m_tz, true);
+        found = read_entry(db, row, m_tz);
+        if (!found)
+            unreadable = row.raw_text(0);
         return {};
     });
     if (!loaded)
         return loaded.error();
+    if (unreadable) {
+        m_window->entries.erase(*unreadable);
+        return {};
+    }
     // A rowid written and gone again (a replaced row) was reported again under its new rowid.
     if (!found)
         return {};
-    if (!found->readable || found->deleted || found->entry.started_at < m_window->start) {
+    if (found->deleted || found->entry.started_at < m_window->start) {
         m_window->entries.erase(found->id);
         return {};
     }
@@ -222,15 +232,11 @@ Result<void> Cache::patch_entry(database::Connection& db, std::int64_t rowid) {
 }
 
 Result<void> Cache::patch_task(database::Connection& db, std::int64_t rowid) {
-    static const Query query { "window_task_query",
-        "SELECT tasks.id, tasks.goal_id FROM tasks WHERE (tasks.rowid = ?)" };
+    static const Query query { "window_task_query", std::string(task_select) + " WHERE (tasks.rowid = ?)" };
     return db.load(query, { value_of(rowid) }, [&](Row& row) -> Result<void> {
-        auto id = row.text();
-        auto goal = row.text();
-        if (!id || !goal)
-            return {};
-        if (const auto found = m_window->places.find(*id); found != m_window->places.end())
-            m_window->tasks[found->second].goal_id = std::move(*goal);
+        auto [id, goal] = read_goal(db, row);
+        if (const auto found = m_window->places.find(id); found != m_window->places.end())
+            m_window->tasks[found->second].goal_id = std::move(goal);
         return {};
     });
 }

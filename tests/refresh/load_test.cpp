@@ -395,6 +395,25 @@ TEST_F(Session, CachedViewEqualsFullLoadAfterEveryChange) {
     }
 }
 
+// Rows that stop decoding after the cache has read them (another program, a damaged file) leave the counted time
+// as a full load leaves it: an entry naming no UUID and tasks whose time cannot be read.
+TEST_F(Session, RowsThatStopDecodingLeaveTheCachedViewLikeAFullLoad) {
+    generate();
+    const auto in = view_inputs(0, 0, 0, false, false);
+    const auto compare = [&] {
+        const auto fast = refreshed(in); // first: it prepares today
+        expect_same(refresh::build(fast, in), refresh::build(load(in, true), in));
+    };
+    compare();
+    change([](auto& c) {
+        return c.batch("UPDATE entries SET task_id = 'x' WHERE rowid IN"
+                       " (SELECT rowid FROM entries ORDER BY started_at DESC LIMIT 2 OFFSET 1);"
+                       "UPDATE tasks SET updated_at = 'garbage' WHERE id IN"
+                       " (SELECT task_id FROM entries ORDER BY started_at DESC LIMIT 20 OFFSET 3)");
+    });
+    compare();
+}
+
 TEST_F(Loads, SameDayTiesKeepStorageOrderInBothLoads) {
     const auto g = goal("Work");
     // Inserted against id order, all at the same position.
