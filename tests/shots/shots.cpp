@@ -23,12 +23,12 @@ namespace {
 const QString ada = QStringLiteral("ada@example.org");
 const QString horse = QStringLiteral("correct horse");
 
-// Row i of the Today list once the column has placed it (a row added by the last refresh sits at the top
+// Row i of the Today list once the list has placed it (a row added by the last refresh sits at the top
 // until then).
 QQuickItem& today_row(Driver& d, int i) {
-    auto& column = d.find(QStringLiteral("today_rows"), &d.page("today"));
-    QQuickTest::qWaitForPolish(&column);
-    return d.find(QStringLiteral("task_row_%1").arg(i), &column);
+    auto& list = d.find(QStringLiteral("today_list"), &d.page("today"));
+    QQuickTest::qWaitForPolish(&list);
+    return d.find(QStringLiteral("task_row_%1").arg(i), &list);
 }
 
 // A row held half-way through a drag by dy, in steps as a hand would move it.
