@@ -31,11 +31,14 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
 
@@ -251,6 +254,55 @@ int soak(QApplication& application, const std::string& path, int actions) {
     return application.exec();
 }
 
+
+// The description of the task titled `title` on today's list, with its id.
+std::pair<QString, QString> described(AppWindow& window, const QString& title) {
+    auto* tasks = window.store().tasks();
+    for (int i = 0; i < tasks->count(); ++i)
+        if (auto task = tasks->get(i).value<ui::Task>(); task.title == title)
+            return { task.id, task.description };
+    return {};
+}
+
+// Ticks the long description's check boxes one after another (each a text not seen before) and then
+// unticks them: for each, the time from the tick to the first frame drawn after the list shows it.
+int tick(QApplication& application, const std::string& path, int ticks) {
+    fix_clock();
+    if (auto failure = ui::register_fonts(); !failure.isEmpty())
+        return 1;
+    QString error;
+    auto window = AppWindow::make(&error);
+    if (!window)
+        return 1;
+    auto started = App::start(*window, path);
+    window->window()->show();
+    QTimer::singleShot(0, [&] {
+        auto* root = window->window();
+        next_frame(root);
+        next_frame(root);
+        const QString title = QStringLiteral("Long checklist");
+        std::vector<double> times;
+        for (int n = 0; n < 2 * ticks; ++n) {
+            const auto [id, before] = described(*window, title);
+            if (id.isEmpty()) {
+                std::fprintf(stderr, "no task \"Long checklist\" on today's list\n");
+                std::_Exit(1);
+            }
+            const auto from = std::chrono::steady_clock::now();
+            window->store().check(id, n % ticks);
+            while (described(*window, title).second == before)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            next_frame(root);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count());
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("tick_median_ms %.3f\ntick_max_ms %.3f\n", times[times.size() / 2], times.back());
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    return application.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +315,9 @@ int main(int argc, char** argv) {
         return start(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "soak") == 0)
         return soak(application, argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [description BYTES] | bare | app PATH | soak PATH ACTIONS\n");
+    if (argc >= 4 && std::strcmp(argv[1], "tick") == 0)
+        return tick(application, argv[2], std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [description BYTES] | bare | app PATH | soak PATH ACTIONS"
+                         " | tick PATH BOXES\n");
     return 2;
 }

@@ -104,6 +104,9 @@ Item {
                 width: Math.max(card.width - 56, 0)
                 height: implicitHeight
                 text: Store.focus.description
+                // Only the part in view is built.
+                shown_top: scroller.contentY - card.y - description.y
+                shown_bottom: description.shown_top + scroller.height
                 onChecked: index => Store.check(Store.focus.id, index)
             }
         }

@@ -22,7 +22,9 @@ Item {
     property real shown_top: 0
     property real shown_bottom: 1e9
 
-    readonly property var blocks: Store.markdown(root.text)
+    // One list for the view's life: a new text changes only the rows that differ, so ticking a box rebuilds
+    // one row and the rest stay as they are.
+    readonly property var blocks: Store.markdown("")
     readonly property color muted: Theme.grey
     readonly property color line_color: Theme.line
 
@@ -43,6 +45,13 @@ Item {
             Qt.openUrlExternally(link);
     }
 
+    function render() {
+        Store.markdown(root.text, root.blocks);
+    }
+
+    onTextChanged: root.render()
+    Component.onCompleted: root.render()
+
     implicitWidth: {
         let widest = 0;
         const built = column.contentItem.children;
@@ -60,8 +69,12 @@ Item {
     ListView {
         id: column
 
+        // No taller than the window: while a host's scroll settles, the top and bottom it reports may come
+        // from two positions, and a band between them would build a long text whole.
         readonly property real band_top: Math.max(0, Math.min(root.shown_top, root.height - 400))
-        readonly property real band_bottom: Math.max(column.band_top + 400, Math.min(root.shown_bottom, root.height))
+        readonly property real band_bottom: Math.max(column.band_top + 400,
+                                                     Math.min(root.shown_bottom, root.height,
+                                                              column.band_top + Math.max(root.Window.height, 400)))
 
         function align() {
             column.contentY = column.originY + column.band_top;

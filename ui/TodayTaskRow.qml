@@ -65,9 +65,11 @@ Item {
         const h_area = root.scroller.height;
         const m = root.max_scroll;
         let target = v;
-        if (y + v < 0)
+        // A row taller than the area shows its top (its title and the start of its description) and stays
+        // where it is while that is in view.
+        if (y + v < 0 || (root.height > h_area && y + v > h_area))
             target = Math.max(-m, Math.min(-y, 0));
-        else if (y + root.height + v > h_area)
+        else if (root.height <= h_area && y + root.height + v > h_area)
             target = Math.max(-m, Math.min(h_area - y - root.height, 0));
         if (target !== v)
             root.scroller.contentY = origin - target;

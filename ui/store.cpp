@@ -1,5 +1,7 @@
 #include "ui/store.h"
 
+#include "ui/markdown_block.h"
+
 namespace ui {
 
 namespace {
@@ -82,9 +84,13 @@ int Store::index_of(const QString& task_id) {
     return handlers.index_of ? handlers.index_of(task_id) : -1;
 }
 
-ListModel* Store::markdown(const QString& text) {
-    auto* model = ListModel::from(handlers.markdown ? handlers.markdown(text) : QList<QVariant>());
-    QJSEngine::setObjectOwnership(model, QJSEngine::JavaScriptOwnership);
+ListModel* Store::markdown(const QString& text, ListModel* into) {
+    auto* model = into;
+    if (!model) {
+        model = ListModel::of<MarkdownBlock>();
+        QJSEngine::setObjectOwnership(model, QJSEngine::JavaScriptOwnership);
+    }
+    model->set_rows(handlers.markdown ? handlers.markdown(text) : QList<QVariant>());
     return model;
 }
 

@@ -147,8 +147,9 @@ public:
     Q_INVOKABLE void goal_move(int from, int to);
     Q_INVOKABLE void goal_save(const QString& id, const QString& name, const QString& description, const QColor& color);
     Q_INVOKABLE int index_of(const QString& task_id);
-    // A new model the caller owns (QML: the JavaScript engine).
-    Q_INVOKABLE ui::ListModel* markdown(const QString& text);
+    // The blocks of `text` in `into` (a list an earlier call gave), whose rows change one by one, so ticking a
+    // box changes one row; without `into` a new list the caller owns (QML: the JavaScript engine).
+    Q_INVOKABLE ui::ListModel* markdown(const QString& text, ui::ListModel* into = nullptr);
     Q_INVOKABLE void move(int from, int to);
     Q_INVOKABLE void navigator_show(int day);
     Q_INVOKABLE void navigator_turn(int months);

@@ -167,6 +167,31 @@ TestCase {
         verify(column.contentItem.children.length < 200, "still only a band of rows");
     }
 
+    // A new text keeps the rows whose blocks stay the same: ticking a box rebuilds nothing else.
+    function test_new_text_changes_only_its_rows() {
+        const item = make("- [ ] first\n- [ ] second\n- [ ] third", 16);
+        const before = rows(item);
+        item.text = "- [ ] first\n- [x] second\n- [ ] third";
+        const after = rows(item);
+        compare(after.length, 3);
+        verify(after[0] === before[0] && after[2] === before[2], "the unchanged rows stay");
+        verify(after[1].checked);
+        item.text = "- [ ] first";
+        tryVerify(() => rows(item).length === 1, 1000, "the removed rows go");
+        verify(rows(item)[0] === before[0]);
+    }
+
+    // A host that reports a band spanning the whole text (as one may while its scroll settles) gets no more
+    // than a window's height of rows.
+    function test_band_no_taller_than_the_window() {
+        let text = "";
+        for (let i = 0; i < 2000; ++i)
+            text += "- [ ] item " + i + "\n";
+        const item = createTemporaryObject(view, test, { text: text, font_size: 16, shown_top: 0, shown_bottom: 1e9 });
+        verify(item.implicitHeight > 2000 * 16);
+        verify(rows(item).length < 200, "built: " + rows(item).length);
+    }
+
     function test_heading_sizes_data() {
         return [
             { tag: "level 1", text: "# A", size: 20.8 },

@@ -694,6 +694,29 @@ TestCase {
         verify(!test.today.picking, "a click beside the calendar closes it");
     }
 
+    // A current row taller than the list keeps its top in view: it never scrolls on to the end of its
+    // description.
+    function test_tall_row_shows_its_top() {
+        let text = "";
+        for (let i = 0; i < 300; ++i)
+            text += "- [ ] step " + i + "\n";
+        test.add("B", 0);
+        Store.add(test.new_task("Long", text), 0, false);
+        compare(test.titles(), "BLong");
+        test.today.selected = 1;
+        const long_row = test.row(1);
+        verify(long_row.height > findChild(test.today, "today_list").height);
+        // As the list asks it again when the row moves.
+        long_row.reveal();
+        compare(test.today.viewport_y, 0, "its top is in view: nothing moves");
+        test.today.selected = 0;
+        compare(test.today.viewport_y, 0);
+        test.today.set_viewport(-test.today.max_scroll);
+        test.today.selected = 1;
+        tryVerify(() => Math.abs(test.today.viewport_y + long_row.y - findChild(test.today, "today_list").originY) < 0.5,
+                  1000, "scrolled back up to its top");
+    }
+
     function test_scroll_thumb() {
         for (let i = 0; i < 14; ++i)
             test.add("T" + i, 0);
