@@ -29,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(ticked && ticked->size() == text.size(), "every box that is shown can be ticked");
         const auto again = markdown::parse(*ticked);
         fuzz::require(again.boxes == parsed.boxes, "ticking a box keeps every box where it is");
+        auto turned = parsed.blocks;
+        for (auto& block : turned)
+            if (block.checkbox == static_cast<int>(n))
+                block.checked = !block.checked;
+        fuzz::require(again.blocks == turned, "ticking a box changes its own row's state and nothing else");
+        fuzz::require(markdown::blocks(*ticked) == again.blocks, "the rows kept for a ticked text are its parse");
         fuzz::require(checked((*ticked)[at]) != checked(text[at]), "ticking a box changes its state");
 
         std::string plain(text);

@@ -388,15 +388,24 @@ Parsed parse(std::string_view text) {
 
 namespace {
 
-// Recently shown texts with their rows, the most recent first, within a few megabytes of source text.
+// Recently shown texts with their parse, the most recent first, within a few megabytes of source text.
 class Recent {
 public:
-    const std::vector<ui::MarkdownBlock>& get(const std::string& text) {
+    const Parsed& get(const std::string& text) {
         if (auto found = m_index.find(text); found != m_index.end()) {
             m_order.splice(m_order.begin(), m_order, found->second);
-            return found->second->blocks;
+            return found->second->parsed;
         }
-        m_order.push_front(Kept { text, parse(text).blocks });
+        return put(text, parse(text));
+    }
+
+    const Parsed& put(const std::string& text, Parsed parsed) {
+        if (auto found = m_index.find(text); found != m_index.end()) {
+            m_bytes -= text.size();
+            m_order.erase(found->second);
+            m_index.erase(found);
+        }
+        m_order.push_front(Kept { text, std::move(parsed) });
         m_index.emplace(m_order.front().text, m_order.begin());
         m_bytes += text.size();
         while (m_order.size() > 1 && (m_order.size() > max_texts || m_bytes > max_bytes)) {
@@ -404,13 +413,13 @@ public:
             m_index.erase(m_order.back().text);
             m_order.pop_back();
         }
-        return m_order.front().blocks;
+        return m_order.front().parsed;
     }
 
 private:
     struct Kept {
         std::string text;
-        std::vector<ui::MarkdownBlock> blocks;
+        Parsed parsed;
     };
     static constexpr std::size_t max_texts = 512;
     static constexpr std::size_t max_bytes = 4 << 20;
@@ -420,20 +429,31 @@ private:
     std::size_t m_bytes = 0;
 };
 
+Recent& recent() {
+    static Recent kept;
+    return kept;
+}
+
 } // namespace
 
 const std::vector<ui::MarkdownBlock>& blocks(const std::string& text) {
-    static Recent recent;
-    return recent.get(text);
+    return recent().get(text).blocks;
 }
 
 std::optional<std::string> check(std::string_view text, std::size_t n) {
-    const Parsed parsed = parse(text);
+    const std::string source(text);
+    Parsed parsed = recent().get(source);
     if (n >= parsed.boxes.size())
         return std::nullopt;
-    std::string out(text);
+    std::string out(source);
     char& state = out[parsed.boxes[n]];
     state = state == 'x' || state == 'X' ? ' ' : 'x';
+    // A box's state byte changes no other row, so the ticked text's parse is this one with the box turned:
+    // the view shows the tick without parsing the whole text again.
+    for (auto& block : parsed.blocks)
+        if (block.checkbox == static_cast<int>(n))
+            block.checked = state == 'x';
+    recent().put(out, std::move(parsed));
     return out;
 }
 

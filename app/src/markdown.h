@@ -38,10 +38,11 @@ private:
 Parsed parse(std::string_view text);
 
 // The rows of a text, parsed once and kept while the text is among the recently shown ones: every view of a
-// description asks again on each refresh and each time a row is built. UI thread only.
+// description asks again on each refresh and each time a row is built. UI thread only, as is `check`.
 const std::vector<ui::MarkdownBlock>& blocks(const std::string& text);
 
-// The text with box `n` toggled, or nothing when the text has n or fewer boxes.
+// The text with box `n` toggled, or nothing when the text has n or fewer boxes. Both texts' rows are kept
+// for `blocks`.
 std::optional<std::string> check(std::string_view text, std::size_t n);
 
 // The inline markup of `node` and its following siblings ("inline" itself is a keyword).

@@ -213,6 +213,8 @@ TEST(MarkdownCheck, EveryBoxRoundTrips) {
                 EXPECT_EQ(now.text, was.text);
                 EXPECT_EQ(now.checked, was.checkbox == int(i) ? !was.checked : was.checked);
             }
+            // The rows kept for the ticked text are those a fresh parse gives.
+            EXPECT_EQ(markdown::blocks(*ticked), after.blocks);
             EXPECT_EQ(markdown::check(*ticked, i), source);
         }
     }
