@@ -184,11 +184,18 @@ int hex_value(char c) {
 }
 
 bool is_uuid(std::string_view text) {
+    // One table look-up per character: the ids of every stored row are checked as it is read.
+    static constexpr auto hex = [] {
+        std::array<bool, 256> digits {};
+        for (const char c : std::string_view("0123456789abcdefABCDEF"))
+            digits[static_cast<unsigned char>(c)] = true;
+        return digits;
+    }();
     if (text.size() != 36)
         return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? text[i] != '-' : hex_value(text[i]) < 0)
+        if (hyphen ? text[i] != '-' : !hex[static_cast<unsigned char>(text[i])])
             return false;
     }
     return true;

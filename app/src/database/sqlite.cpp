@@ -65,18 +65,23 @@ Error Row::null_error(int index) const {
     return Error { std::string("Unexpected NULL in column ") + (name ? name : "?") };
 }
 
-// Text columns ask for the type only when SQLite hands back no text, and timestamps and days are decoded from
-// SQLite's buffer without a copy: each column call takes the connection's mutex, and listing every task spent
-// a third of its time on the extra calls and copies.
+// Each column is fetched with one call into SQLite, which takes the connection's mutex; its type, text, length
+// and number are then read from the fetched value without it. Listing every task spent a third of its time on
+// column calls and copies. The value is SQLite's own unprotected one, safe because a connection is used by one
+// thread at a time. Timestamps and days are decoded from SQLite's buffer without a copy.
+sqlite3_value* Row::value(int index) const {
+    return sqlite3_column_value(statement, index);
+}
+
 Result<std::optional<std::string_view>> Row::raw() {
-    const int index = take();
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    auto* fetched = value(take());
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(fetched));
     if (!bytes) {
-        if (sqlite3_column_type(statement, index) == SQLITE_NULL)
+        if (sqlite3_value_type(fetched) == SQLITE_NULL)
             return std::optional<std::string_view> {};
         return Error { "Out of memory reading a text column" };
     }
-    return std::optional(std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))));
+    return std::optional(std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(fetched))));
 }
 
 Result<std::string_view> Row::raw_required() {
@@ -107,9 +112,10 @@ Result<std::string> Row::text() {
 
 Result<std::int64_t> Row::bigint() {
     const int index = take();
-    switch (sqlite3_column_type(statement, index)) {
+    auto* fetched = value(index);
+    switch (sqlite3_value_type(fetched)) {
     case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
+        return static_cast<std::int64_t>(sqlite3_value_int64(fetched));
     case SQLITE_NULL:
         return null_error(index);
     default:

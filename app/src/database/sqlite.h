@@ -20,6 +20,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace database {
 
@@ -75,6 +76,7 @@ public:
 
 private:
     Error null_error(int index) const;
+    sqlite3_value* value(int index) const;
     // The next column's text without a copy, or none for NULL; valid until the next step.
     Result<std::optional<std::string_view>> raw();
     Result<std::string_view> raw_required();
