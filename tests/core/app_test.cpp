@@ -448,6 +448,11 @@ std::vector<Hostile> hostile_rows() {
         { "tasks", "title", "x'c328ff'", "" },
         { "routines", "variants", "x'610aff0a62'", "" },
         { "tasks", "title", "printf('%.*c', 1000000, 'x')", "" },
+        // Texts with a form of their own: a colour that is none, a description of a million boxes.
+        { "goals", "color", "'not a colour'", "" },
+        { "goals", "color", "''", "" },
+        { "tasks", "description", "replace(printf('%.*c', 200000, 'x'), 'x', '- [ ] a' || char(10))", "" },
+        { "routines", "variants", "replace(printf('%.*c', 200000, 'x'), 'x', 'v' || char(10))", "" },
     };
     // NULL in each NOT NULL column, with the constraint dropped.
     const std::vector<std::pair<std::string, std::vector<std::string>>> required {
