@@ -15,6 +15,9 @@ Rectangle {
     // Hours equal or reversed (a stored setting the settings page would not produce) leave no scale:
     // the grid keeps what it can show and nothing is divided by zero.
     readonly property real hour_height: root.to > root.from ? (root.height - 28) / (root.to - root.from) : 0
+    // Hours far outside a day (a stored setting another program or a damaged file left) draw a line every
+    // `hour_step` hours, never more than 48 lines, instead of building one per hour until memory runs out.
+    readonly property int hour_step: Math.max(1, Math.ceil((root.to - root.from + 1) / 48))
     readonly property color line_color: Theme.line
 
     color: Theme.surface
@@ -38,15 +41,15 @@ Rectangle {
             height: root.height
 
             Repeater {
-                model: Math.max(root.to - root.from + 1, 0)
+                model: Math.ceil(Math.max(root.to - root.from + 1, 0) / root.hour_step)
 
                 delegate: Item {
                     id: hour
 
                     required property int index
 
-                    readonly property int h: root.from + hour.index
-                    readonly property real line_y: 14 + hour.index * root.hour_height
+                    readonly property int h: root.from + hour.index * root.hour_step
+                    readonly property real line_y: 14 + hour.index * root.hour_step * root.hour_height
 
                     Rectangle {
                         x: 48

@@ -140,16 +140,15 @@ void App::set_preference(std::string_view key, const std::optional<std::string>&
 void App::load_preferences()
 {
     auto& preferences = window().preferences();
+    namespace stored = database::manager::preferences;
     for (auto key : preference_keys) {
-        auto value = preference(key);
-        if (!value)
-            continue;
         if (key == "seconds") {
-            preferences.set_seconds(database::manager::preferences::flag(*value));
+            if (auto value = preference(key))
+                preferences.set_seconds(stored::flag(*value));
             continue;
         }
-        auto number = database::manager::preferences::number(*value);
         // A damaged row keeps the start value rather than ending the program at every start.
+        auto number = db([&](database::Connection& c) { return stored::read(c, key, stored::number); });
         if (!number)
             continue;
         if (key == "theme")

@@ -136,6 +136,22 @@ TestCase {
         verify(isFinite(now_line(item).y));
     }
 
+    // Hours far outside a day, as a damaged settings row may hold them, draw a bounded grid at once.
+    function test_absurd_hours_data() {
+        return [
+            { tag: "ten million hours", from: 0, to: 9999999 },
+            { tag: "the whole range of int", from: -2147483648, to: 2147483647 }
+        ];
+    }
+
+    function test_absurd_hours(data) {
+        const hours = hour_lines(make({ from: data.from, to: data.to }));
+        verify(hours.length > 1 && hours.length <= 48, hours.length);
+        compare(hours[0].h, data.from);
+        compare(hours[0].line_y, 14);
+        verify(hours[hours.length - 1].line_y <= 534.01);
+    }
+
     function test_empty_blocks_leave_the_grid() {
         blocks.clear();
         const item = make({ from: 7, to: 20, now: 12, blocks: blocks });

@@ -448,6 +448,11 @@ std::vector<Hostile> hostile_rows() {
         { "tasks", "title", "x'c328ff'", "" },
         { "routines", "variants", "x'610aff0a62'", "" },
         { "tasks", "title", "printf('%.*c', 1000000, 'x')", "" },
+        // Texts with a form of their own: a colour that is none, a description of a million boxes.
+        { "goals", "color", "'not a colour'", "" },
+        { "goals", "color", "''", "" },
+        { "tasks", "description", "replace(printf('%.*c', 200000, 'x'), 'x', '- [ ] a' || char(10))", "" },
+        { "routines", "variants", "replace(printf('%.*c', 200000, 'x'), 'x', 'v' || char(10))", "" },
     };
     // NULL in each NOT NULL column, with the constraint dropped.
     const std::vector<std::pair<std::string, std::vector<std::string>>> required {
@@ -626,5 +631,72 @@ TEST_F(AppTest, HostileStoredRows) {
             const auto line = "Skipped unreadable " + c.table + " row " + named + ": " + c.reason + "\n";
             EXPECT_NE(stderr_text.find(line), std::string::npos) << stderr_text;
         }
+    }
+}
+
+// Settings and sync state that a damaged file or another program left behind. One that does not read keeps its
+// start value (a cursor none, so every row is pulled again; a sync time none, so never synced), is named once
+// and stays as it is; a number out of every range is set as it stands, and nothing of it ends the program.
+TEST_F(AppTest, HostilePreferences)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* reason; // of the one line naming the row; none when it reads
+    };
+    const Case cases[] = {
+        { "theme", " 2", "Stored preference is a number" },
+        { "week_start", "1.0", "Stored preference is a number" },
+        { "timeline_to", "99999999999", "Stored preference is a number" },
+        { "cursor", "abc", "Stored cursor is a number" },
+        { "cursor", "99999999999999999999", "Stored cursor is a number" },
+        { "synced_at", "yesterday", "Stored sync time is RFC 3339" },
+        { "synced_at", "9999-12-31T00:00:00Z", "Stored sync time is RFC 3339" },
+        { "theme", "7", nullptr },
+        { "language", "-2147483648", nullptr },
+        { "week_start", "2147483647", nullptr },
+        { "timeline_from", "-2147483648", nullptr },
+        { "timeline_to", "2147483647", nullptr },
+        { "cursor", "-9223372036854775808", nullptr },
+        { "synced_at", "1678-01-01T00:00:00Z", nullptr },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+        App::stop();
+        app.reset();
+        window.reset();
+        path = folder.filePath(QString("preferences-%1.sqlite").arg(n++)).toStdString();
+        // Signed in to a server that does not answer, so that the first sync reads the cursor and fails.
+        seed([&](database::Connection& db) -> database::Result<void> {
+            for (auto [key, value] : { std::pair { "server", "http://127.0.0.1:9" }, { "refresh_token", "r" },
+                     { c.key, c.value } })
+                if (auto r = database::statements::preference_replace(db, key, value); !r)
+                    return r.error();
+            return {};
+        });
+        const auto file = bytes_of(path);
+
+        testing::internal::CaptureStderr();
+        start();
+        app->refresh();
+        app->tick();
+        app->tick();
+        const auto errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(bytes_of(path), file);
+        const auto named = "Skipped unreadable preferences row " + std::string(c.key) + ": ";
+        const auto at = errors.find(named);
+        if (!c.reason) {
+            EXPECT_EQ(at, std::string::npos) << errors;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << errors;
+        EXPECT_EQ(errors.find(c.reason, at), at + named.size()) << errors;
+        EXPECT_EQ(errors.find(named, at + 1), std::string::npos) << errors;
+        const auto& preferences = window->preferences();
+        EXPECT_EQ(preferences.theme(), 0);
+        EXPECT_EQ(preferences.week_start(), 0);
+        EXPECT_EQ(preferences.timeline_to(), 21);
+        EXPECT_EQ(window->account().synced_minutes(), -1);
     }
 }

@@ -46,6 +46,23 @@ Result<std::int64_t> cursor(std::string_view text);
 // The time of the last sync in RFC 3339; the error is "Stored sync time is RFC 3339".
 Result<shared::Timestamp> synced_at(std::string_view text);
 
+// The value of a key as `parse` reads it; none when the key is not set, and none when its text does not read:
+// that row is then named once on standard error and left as it is, so a damaged file cannot end the program.
+template <class T>
+Result<std::optional<T>> read(Connection& db, std::string_view key, Result<T> (*parse)(std::string_view)) {
+    auto text = get(db, key);
+    if (!text)
+        return text.error();
+    if (!*text)
+        return std::optional<T>();
+    auto value = parse(**text);
+    if (!value) {
+        db.skipped("preferences", key, value.error());
+        return std::optional<T>();
+    }
+    return std::optional<T>(std::move(*value));
+}
+
 // The stored form of the time of the last sync: RFC 3339 with "+00:00" and as many fraction digits as needed.
 std::string synced_at_text(shared::Timestamp time);
 

@@ -99,13 +99,11 @@ void Sync::now(App& app) {
     account.emit_changes();
 
     const auto day = app::today();
-    std::int64_t cursor = 0;
-    if (auto stored = app.preference("cursor")) {
-        auto parsed = database::manager::preferences::cursor(*stored);
-        if (!parsed)
-            app::fatal("Stored cursor is a number");
-        cursor = *parsed;
-    }
+    // No cursor, or one that does not read, pulls every row again; the merge keeps the newer of each.
+    const auto cursor = app.db([](database::Connection& c) {
+                              namespace preferences = database::manager::preferences;
+                              return preferences::read(c, "cursor", preferences::cursor);
+                          }).value_or(0);
     auto collected = std::make_shared<const app::sync::Collected>(
         app.db([&](database::Connection& c) { return app::sync::collect(c, cursor); }));
 
@@ -154,13 +152,13 @@ void Sync::soon(App& app) {
 }
 
 void Sync::tick(App& app) {
+    // Never synced, as far as a time that does not read tells.
     int minutes = -1;
-    if (auto stored = app.preference("synced_at")) {
-        auto time = database::manager::preferences::synced_at(*stored);
-        if (!time)
-            app::fatal("Stored sync time is RFC 3339");
+    if (auto time = app.db([](database::Connection& c) {
+            namespace preferences = database::manager::preferences;
+            return preferences::read(c, "synced_at", preferences::synced_at);
+        }))
         minutes = minutes_since(*time, app::now());
-    }
     auto& account = app.window().account();
     account.set_synced_minutes(minutes);
     account.emit_changes();
