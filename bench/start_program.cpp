@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,7 +230,9 @@ void cycle(AppWindow& window, int n) {
     next_frame(root);
 }
 
-int soak(QApplication& application, const std::string& path, int actions) {
+// Opens the window on the database at `path` and runs `steps` once the event loop runs; `steps` ends the
+// process.
+int drive(QApplication& application, const std::string& path, const std::function<void(AppWindow&)>& steps) {
     fix_clock();
     if (auto failure = ui::register_fonts(); !failure.isEmpty())
         return 1;
@@ -239,21 +242,24 @@ int soak(QApplication& application, const std::string& path, int actions) {
         return 1;
     auto started = App::start(*window, path);
     window->window()->show();
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] { steps(*window); });
+    return application.exec();
+}
+
+int soak(QApplication& application, const std::string& path, int actions) {
+    return drive(application, path, [actions](AppWindow& window) {
         const int cycles = actions / 5;
         for (int n = 0; n < 50; ++n)
-            cycle(*window, n);
+            cycle(window, n);
         const long warm = peak_kib();
         for (int n = 0; n < cycles; ++n)
-            cycle(*window, 50 + n);
+            cycle(window, 50 + n);
         const long after = peak_kib();
         std::printf("peak_after_warm_up_kib %ld\npeak_after_actions_kib %ld\n", warm, after);
         std::fflush(stdout);
         std::_Exit(0);
     });
-    return application.exec();
 }
-
 
 // The description of the task titled `title` on today's list, with its id.
 std::pair<QString, QString> described(AppWindow& window, const QString& title) {
@@ -267,30 +273,21 @@ std::pair<QString, QString> described(AppWindow& window, const QString& title) {
 // Ticks the long description's check boxes one after another (each a text not seen before) and then
 // unticks them: for each, the time from the tick to the first frame drawn after the list shows it.
 int tick(QApplication& application, const std::string& path, int ticks) {
-    fix_clock();
-    if (auto failure = ui::register_fonts(); !failure.isEmpty())
-        return 1;
-    QString error;
-    auto window = AppWindow::make(&error);
-    if (!window)
-        return 1;
-    auto started = App::start(*window, path);
-    window->window()->show();
-    QTimer::singleShot(0, [&] {
-        auto* root = window->window();
+    return drive(application, path, [ticks](AppWindow& window) {
+        auto* root = window.window();
         next_frame(root);
         next_frame(root);
         const QString title = QStringLiteral("Long checklist");
         std::vector<double> times;
         for (int n = 0; n < 2 * ticks; ++n) {
-            const auto [id, before] = described(*window, title);
+            const auto [id, before] = described(window, title);
             if (id.isEmpty()) {
                 std::fprintf(stderr, "no task \"Long checklist\" on today's list\n");
                 std::_Exit(1);
             }
             const auto from = std::chrono::steady_clock::now();
-            window->store().check(id, n % ticks);
-            while (described(*window, title).second == before)
+            window.store().check(id, n % ticks);
+            while (described(window, title).second == before)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             next_frame(root);
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count());
@@ -300,7 +297,6 @@ int tick(QApplication& application, const std::string& path, int ticks) {
         std::fflush(stdout);
         std::_Exit(0);
     });
-    return application.exec();
 }
 
 } // namespace

@@ -45,7 +45,13 @@ Item {
             Qt.openUrlExternally(link);
     }
 
+    // The text the rows were last made from: creation reports the text twice.
+    property string rendered: ""
+
     function render() {
+        if (root.text === root.rendered)
+            return;
+        root.rendered = root.text;
         Store.markdown(root.text, root.blocks);
     }
 
