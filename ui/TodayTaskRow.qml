@@ -25,6 +25,8 @@ Item {
     property int dragged: -1
     property int drop_row: 0
     property real max_scroll: 0
+    // Put aside by the list for reuse: not drawn, and its index is a row it stood for before.
+    property bool pooled: false
 
     readonly property bool shown_day: !root.planned
     readonly property bool is_done: root.shown_day && root.index < Store.done_count
@@ -57,7 +59,7 @@ Item {
 
     // Scrolls the list so that the current row is fully visible; offsets count from the list's origin.
     function reveal() {
-        if (!root.is_current)
+        if (!root.is_current || root.pooled)
             return;
         const origin = root.scroller.originY;
         const v = origin - root.scroller.contentY;
@@ -94,12 +96,33 @@ Item {
             root.drag_lost();
     }
 
-    onIs_currentChanged: root.reveal()
-    onYChanged: root.reveal()
-    Component.onCompleted: root.reveal()
+    // The list places, makes and reuses rows while it lays itself out; scrolling it from there makes it
+    // refill under its own hands (a row it lets go of stays drawn, a gap opens above the current row), so
+    // the row is revealed once the layout is done.
+    function reveal_later() {
+        if (root.is_current && !root.pooled)
+            reveal_timer.restart();
+    }
+
+    onIs_currentChanged: root.reveal_later()
+    onYChanged: root.reveal_later()
+    Component.onCompleted: root.reveal_later()
     Component.onDestruction: root.leave()
-    ListView.onReused: root.reveal()
-    ListView.onPooled: root.leave()
+    ListView.onReused: {
+        root.pooled = false;
+        root.reveal_later();
+    }
+    ListView.onPooled: {
+        root.pooled = true;
+        root.leave();
+    }
+
+    Timer {
+        id: reveal_timer
+
+        interval: 0
+        onTriggered: root.reveal()
+    }
 
     Rectangle {
         id: card
