@@ -194,20 +194,8 @@ void App::refresh()
     in.hidden = hidden;
     const bool pulled = sync.pulled(*this, in.today);
 
-    auto load = db([&](database::Connection& c) -> database::Result<refresh::Load> {
-        auto written = c.take_written();
-        if (!written)
-            return written.error();
-        if (m_preparation.due(in.today, *written) && pulled) {
-            if (auto prepared = today::prepare(c, in.today); !prepared)
-                return prepared.error();
-            m_preparation.ran(in.today);
-            auto more = c.take_written();
-            if (!more)
-                return more.error();
-            written->add(std::move(*more));
-        }
-        return refresh::load(c, in, m_cache, *written);
+    auto load = db([&](database::Connection& c) {
+        return refresh::prepare_and_load(c, in, m_cache, m_preparation, pulled);
     });
     auto view = refresh::build(load, in);
 

@@ -383,6 +383,24 @@ database::Result<Load> load_full(database::Connection& db, const Inputs& in) {
     return load;
 }
 
+database::Result<Load> prepare_and_load(
+    database::Connection& db, const Inputs& in, Cache& cache, today::Schedule& schedule, bool may_prepare) {
+    auto written = db.take_written();
+    if (!written)
+        return written.error();
+    // `due` takes note of the writes whether or not the day is prepared now.
+    if (schedule.due(in.today, *written) && may_prepare) {
+        if (auto prepared = today::prepare(db, in.today); !prepared)
+            return prepared.error();
+        schedule.ran(in.today);
+        auto more = db.take_written();
+        if (!more)
+            return more.error();
+        written->add(std::move(*more));
+    }
+    return load(db, in, cache, *written);
+}
+
 database::Result<Load> load(
     database::Connection& db, const Inputs& in, Cache& cache, const database::Written& written) {
     const Timestamp start = entries_start(in);

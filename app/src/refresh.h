@@ -10,6 +10,7 @@
 #include "app/src/models/routine.h"
 #include "app/src/models/task.h"
 #include "app/src/refresh_cache.h"
+#include "app/src/today.h"
 #include "app/src/widget.h"
 #include "shared/values.h"
 #include "ui/records.h"
@@ -118,6 +119,11 @@ database::Result<Load> load_full(database::Connection& db, const Inputs& in);
 // up to date with the rows written since the last load; `build` gives the same view as from `load_full`.
 database::Result<Load> load(
     database::Connection& db, const Inputs& in, Cache& cache, const database::Written& written);
+
+// The load of one refresh: takes the rows written since the last one, prepares `today` first when that could
+// change a row and `may_prepare` allows it (its own writes join the log), then loads as `load` does.
+database::Result<Load> prepare_and_load(
+    database::Connection& db, const Inputs& in, Cache& cache, today::Schedule& schedule, bool may_prepare);
 
 // Everything the views show, from the loaded rows.
 View build(const Load& load, const Inputs& in);

@@ -188,20 +188,8 @@ protected:
     }
 
     refresh::Load refreshed(const refresh::Inputs& in) {
-        return ok(database::transaction(*db, [&](database::Connection& c) -> database::Result<refresh::Load> {
-            auto written = c.take_written();
-            if (!written)
-                return written.error();
-            if (schedule.due(in.today, *written)) {
-                if (auto prepared = today::prepare(c, in.today); !prepared)
-                    return prepared.error();
-                schedule.ran(in.today);
-                auto more = c.take_written();
-                if (!more)
-                    return more.error();
-                written->add(std::move(*more));
-            }
-            return refresh::load(c, in, cache, *written);
+        return ok(database::transaction(*db, [&](database::Connection& c) {
+            return refresh::prepare_and_load(c, in, cache, schedule, true);
         }));
     }
 
