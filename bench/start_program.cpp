@@ -5,8 +5,9 @@
 //   start_program make PATH YEARS [idle] [description BYTES]   writes a data set (YEARS 0: an empty database)
 //   start_program bare                                         the bare window
 //   start_program app PATH                                     Brindlow on PATH
-//   start_program soak PATH ACTIONS                            Brindlow on PATH, then ACTIONS actions after a
-//                                                              warm-up: prints the peak memory before and after
+//   start_program soak PATH ACTIONS [KIND [WARM_UP]]           Brindlow on PATH, then ACTIONS actions of KIND
+//                                                              (all, quick, tabs, add, start, done) after WARM_UP
+//                                                              (1000): prints the peak memory before and after
 //
 // BRINDLOW_BENCH_LAUNCH holds the launch time (nanoseconds since the epoch); the program prints
 // "first_frame_ms N" measured from it.
@@ -37,11 +38,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
+#include <map>
+#include <mutex>
+#include <sqlite3.h>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
+
+// Qt's object hooks (exported by QtCore; slots 3 and 4 are called as each QObject is made and destroyed).
+extern "C++" Q_DECL_IMPORT quintptr qtHookData[];
 
 namespace {
 
@@ -191,43 +200,131 @@ long peak_kib() {
     return 0;
 }
 
-// Runs the event loop until the window has drawn a frame (or 100 ms passed).
+// Runs the event loop until the window has drawn a frame (or 100 ms passed), then deletes the objects whose
+// deletion was deferred, as the main loop would between two of a user's actions: the steps run inside one call
+// from the main loop, and a nested loop never deletes what was deferred at its own level.
 void next_frame(QQuickWindow* window) {
     QEventLoop loop;
     QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
     QTimer::singleShot(100, &loop, &QEventLoop::quit);
     window->update();
     loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Five actions as a user takes them: add a task at the top, start the clock on it, mark it done, go round
-// the tabs, open quick add and cancel it. The task is then deleted, so the day's data stays as it was and
-// whatever remains is memory the program keeps.
-void cycle(AppWindow& window, int n) {
+// Every QObject alive, through Qt's object hooks: the soak counts them by class to name what stays behind.
+std::mutex live_mutex;
+std::unordered_set<QObject*> live;
+
+void track_objects() {
+    qtHookData[3] = reinterpret_cast<quintptr>(+[](QObject* object) {
+        const std::lock_guard lock(live_mutex);
+        live.insert(object);
+    });
+    qtHookData[4] = reinterpret_cast<quintptr>(+[](QObject* object) {
+        const std::lock_guard lock(live_mutex);
+        live.erase(object);
+    });
+}
+
+std::map<std::string, long> live_by_class() {
+    const std::lock_guard lock(live_mutex);
+    std::map<std::string, long> counts;
+    for (auto* object : live)
+        ++counts[object->metaObject()->className()];
+    return counts;
+}
+
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Deletes a removed task's row and its entries for good: the program keeps a removed task as a mark for sync
+// and its entries for the statistics, and those rows are data the soak must not let grow.
+void erase(const QString& task_id) {
+    auto app = App::current();
+    app->db([&](database::Connection& c) -> database::Result<void> {
+        for (const char* sql : { "DELETE FROM entries WHERE task_id = ?", "DELETE FROM tasks WHERE id = ?" })
+            if (auto deleted
+                = c.execute(database::Query { "soak_erase", sql, database::Cache::none }, { database::value_of(task_id.toStdString()) });
+                !deleted)
+                return deleted.error();
+        return {};
+    });
+    app->refresh();
+}
+
+QString add_task(AppWindow& window, int n) {
     auto& store = window.store();
-    auto* root = window.window();
     auto task = store.focus();
     task.id.clear();
     task.title = QStringLiteral("Soak %1").arg(n);
     task.description = QStringLiteral("- [ ] first\n- [x] second");
     task.has_due = false;
     task.goal_id = store.goals()->get(0).value<ui::Goal>().id;
-    const QString id = store.add(task, 0, true);
-    next_frame(root);
-    store.toggle();
-    next_frame(root);
-    store.done();
-    next_frame(root);
+    return store.add(task, 0, true);
+}
+
+// Removes the task as a user does, then erases it: what the cycle made is gone again.
+void remove_task(AppWindow& window, const QString& id) {
+    window.store().remove(id);
+    erase(id);
+    next_frame(window.window());
+}
+
+void tab_round(QQuickWindow* root) {
     for (int tab : { 0, 1, 2, 3, 4, 0 }) {
         root->setProperty("tab", tab);
         next_frame(root);
     }
+}
+
+void quick_add(QQuickWindow* root) {
     root->setProperty("adding", true);
     next_frame(root);
     root->setProperty("adding", false);
     next_frame(root);
-    store.remove(id);
+}
+
+// One cycle of `kind`, with the number of actions it counts as. "all": the five actions as a user takes
+// them: add a task at the top, start the clock on it, mark it done, go round the tabs, open quick add and
+// cancel it. The other kinds take one of them alone; every cycle leaves the data as it found it.
+int cycle(AppWindow& window, const std::string& kind, int n) {
+    auto& store = window.store();
+    auto* root = window.window();
+    if (kind == "quick") {
+        quick_add(root);
+        return 1;
+    }
+    if (kind == "tabs") {
+        tab_round(root);
+        return 1;
+    }
+    const QString id = add_task(window, n);
     next_frame(root);
+    if (kind == "start" || kind == "all") {
+        store.toggle();
+        next_frame(root);
+    }
+    if (kind == "start") {
+        store.toggle();
+        next_frame(root);
+    }
+    if (kind == "done" || kind == "all") {
+        store.done();
+        next_frame(root);
+    }
+    if (kind == "all") {
+        tab_round(root);
+        quick_add(root);
+    }
+    remove_task(window, id);
+    return kind == "all" ? 5 : 1;
 }
 
 // Opens the window on the database at `path` and runs `steps` once the event loop runs; `steps` ends the
@@ -246,15 +343,33 @@ int drive(QApplication& application, const std::string& path, const std::functio
     return application.exec();
 }
 
-int soak(QApplication& application, const std::string& path, int actions) {
-    return drive(application, path, [actions](AppWindow& window) {
-        const int cycles = actions / 5;
-        for (int n = 0; n < 50; ++n)
-            cycle(window, n);
+// The soak: a warm-up of `warm_up` actions, then `actions` more; every 100 actions the resident and peak memory,
+// the heap in use and the live QObjects; at the end the classes whose live objects grew.
+int soak(QApplication& application, const std::string& path, int actions, const std::string& kind, int warm_up) {
+    return drive(application, path, [actions, kind, warm_up](AppWindow& window) {
+        const auto report = [](int done) {
+            const auto heap = mallinfo2();
+            std::printf("actions %d rss_kib %ld peak_kib %ld heap_kib %zu sqlite_kib %lld objects %zu arena_kib %zu mapped_kib %zu\n",
+                done, resident_kib(), peak_kib(), heap.uordblks / 1024, sqlite3_memory_used() / 1024, live.size(),
+                heap.arena / 1024, heap.hblkhd / 1024);
+            std::fflush(stdout);
+        };
+        int n = 0;
+        for (int done = 0; done < warm_up; ++n)
+            done += cycle(window, kind, n);
         const long warm = peak_kib();
-        for (int n = 0; n < cycles; ++n)
-            cycle(window, 50 + n);
+        const auto before = live_by_class();
+        report(0);
+        for (int done = 0; done < actions; ++n) {
+            const int was = done / 100;
+            done += cycle(window, kind, n);
+            if (done / 100 != was)
+                report(done);
+        }
         const long after = peak_kib();
+        for (const auto& [name, count] : live_by_class())
+            if (const auto it = before.find(name); count - (it == before.end() ? 0 : it->second) > 0)
+                std::printf("grew %s %ld\n", name.c_str(), count - (it == before.end() ? 0 : it->second));
         std::printf("peak_after_warm_up_kib %ld\npeak_after_actions_kib %ld\n", warm, after);
         std::fflush(stdout);
         std::_Exit(0);
@@ -304,16 +419,18 @@ int tick(QApplication& application, const std::string& path, int ticks) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "make") == 0)
         return make(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "soak") == 0)
+        track_objects();
     QApplication application(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "bare") == 0)
         return bare(application);
     if (argc >= 3 && std::strcmp(argv[1], "app") == 0)
         return start(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "soak") == 0)
-        return soak(application, argv[2], std::atoi(argv[3]));
+        return soak(application, argv[2], std::atoi(argv[3]), argc >= 5 ? argv[4] : "all", argc >= 6 ? std::atoi(argv[5]) : 1000);
     if (argc >= 4 && std::strcmp(argv[1], "tick") == 0)
         return tick(application, argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [description BYTES] | bare | app PATH | soak PATH ACTIONS"
+    std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [description BYTES] | bare | app PATH | soak PATH ACTIONS [KIND [WARM_UP]]"
                          " | tick PATH BOXES\n");
     return 2;
 }

@@ -13,6 +13,8 @@ TestCase {
     when: windowShown
 
     property task draft
+    // Guarded: it turns null when the object it holds is destroyed.
+    property QtObject held
 
     function init() {
         const w = test.window;
@@ -171,5 +173,30 @@ TestCase {
         verify(w.showing_settings, "the page's next key ran its command");
         keyClick(Qt.Key_Escape);
         verify(!w.showing_settings);
+    }
+
+    // A closed layer's dialog is destroyed, not kept: each opening builds a new one, so one kept per opening
+    // would grow the memory with every use.
+    function test_closed_layers_are_destroyed_data() {
+        return [
+            { tag: "quick add", layer: "quick add", loader: "adding_layer", way: "escape" },
+            { tag: "task editor", layer: "task editor", loader: "drafting_layer", way: "cancel_button" },
+            { tag: "complete dialog", layer: "complete dialog", loader: "completing_layer", way: "cancel" },
+            { tag: "goal editor", layer: "goal editor", loader: "goal_layer", way: "goal_cancel" },
+            { tag: "settings", layer: "settings", loader: "settings_layer", way: "escape" },
+            { tag: "action menu", layer: "action menu", loader: "menu_layer", way: "escape" }
+        ];
+    }
+
+    function test_closed_layers_are_destroyed(data) {
+        for (let n = 0; n < 3; ++n) {
+            const shown = test.open(data.layer);
+            verify(shown(), "open");
+            test.held = test.layer_item(data.loader);
+            verify(test.held, "the dialog is built");
+            test.close(data.layer, data.way);
+            verify(!shown(), "closed");
+            tryVerify(() => test.held === null, 1000, "the closed dialog is destroyed");
+        }
     }
 }
