@@ -190,14 +190,18 @@ int start(const std::string& path) {
     return window->run_loop();
 }
 
-// The process's peak resident memory so far, in KiB.
-long peak_kib() {
+// A field of the process's status in KiB: VmHWM the peak resident memory so far, VmRSS the resident now.
+long status_kib(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atol(line.c_str() + field.size() + 1);
     return 0;
+}
+
+long peak_kib() {
+    return status_kib("VmHWM");
 }
 
 // Runs the event loop until the window has drawn a frame (or 100 ms passed), then deletes the objects whose
@@ -233,15 +237,6 @@ std::map<std::string, long> live_by_class() {
     for (auto* object : live)
         ++counts[object->metaObject()->className()];
     return counts;
-}
-
-long resident_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
 }
 
 // Deletes a removed task's row and its entries for good: the program keeps a removed task as a mark for sync
@@ -350,7 +345,7 @@ int soak(QApplication& application, const std::string& path, int actions, const 
         const auto report = [](int done) {
             const auto heap = mallinfo2();
             std::printf("actions %d rss_kib %ld peak_kib %ld heap_kib %zu sqlite_kib %lld objects %zu arena_kib %zu mapped_kib %zu\n",
-                done, resident_kib(), peak_kib(), heap.uordblks / 1024, sqlite3_memory_used() / 1024, live.size(),
+                done, status_kib("VmRSS"), peak_kib(), heap.uordblks / 1024, sqlite3_memory_used() / 1024, live.size(),
                 heap.arena / 1024, heap.hblkhd / 1024);
             std::fflush(stdout);
         };
