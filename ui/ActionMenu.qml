@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Brindlow
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // The keyboard command menu: every numbered command in titled sections with its key cap. Up and Down
 // move the highlight, Return or Space run it, Escape or F10 close; the pointer highlights and clicks.
@@ -125,7 +124,7 @@ FocusScope {
         }
     }
 
-    DropShadow {
+    Shadow {
         anchors.fill: panel
         source: panel
         color: "#28000000"

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Brindlow
 
 // The focus task's description over the Focus page, as a card below the title. Digits 1-9 tick its
@@ -46,7 +45,7 @@ Item {
             onClicked: root.close()
         }
 
-        DropShadow {
+        Shadow {
             anchors.fill: card
             source: card
             color: "#28000000"

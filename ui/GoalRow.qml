@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Brindlow
 
 // qmllint disable unqualified
@@ -57,7 +56,7 @@ Item {
         active: root.ghost
         anchors.fill: frame
 
-        sourceComponent: DropShadow {
+        sourceComponent: Shadow {
             source: frame
             color: "#2a000000"
             horizontalOffset: 0

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Brindlow
 
 // qmllint disable unqualified
@@ -109,7 +108,7 @@ Item {
             width: tip.w
             height: tip.t
 
-            DropShadow {
+            Shadow {
                 anchors.fill: box
                 source: box
                 horizontalOffset: 0

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Brindlow
 
 // The month calendar that picks a day as an offset from today. It never computes dates: the core
@@ -41,7 +40,7 @@ FocusScope {
             grid.forceActiveFocus();
     }
 
-    DropShadow {
+    Shadow {
         anchors.fill: card
         source: card
         visible: !root.embedded

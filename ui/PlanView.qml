@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Brindlow
 // qmllint disable unqualified
 // Qt 6.4: a Loader cannot build a bound inline component, so the ghost and the row delegates reach outer ids.
@@ -453,9 +452,8 @@ FocusScope {
         height: root.drag_height
 
         sourceComponent: Item {
-            // The shadow under the ghost, blurred by the canvas: the compat effects module carries no
-            // type information that qmllint could check here.
-            DropShadow {
+            // The shadow under the ghost.
+            Shadow {
                 anchors.fill: ghost
                 source: ghost
                 horizontalOffset: 0

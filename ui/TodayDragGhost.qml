@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Brindlow
 // qmllint disable unqualified
 // Qt 6.4: a Loader cannot build a bound inline component, so the check-box layer reaches outer ids.
@@ -13,7 +12,7 @@ Item {
 
     height: content.card_height
 
-    DropShadow {
+    Shadow {
         anchors.fill: card
         source: card
         horizontalOffset: 0
