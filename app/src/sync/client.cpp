@@ -1,12 +1,13 @@
 #include "app/src/sync/client.h"
 
+#include "app/src/curl_init.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace app::sync {
@@ -14,11 +15,6 @@ namespace app::sync {
 namespace {
 
 constexpr const char* ca_bundle = "/etc/ssl/certs/ca-certificates.crt";
-
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The public roots, read once; empty when the file is missing, and libcurl then uses its own default.
 const std::string& ca_certificates() {
@@ -189,9 +185,6 @@ bool null_json(std::string_view text) {
 Client::Client(std::string base, std::optional<std::string> refresh_token)
     : base(std::move(base))
     , refresh_token(std::move(refresh_token)) {
-    global_init();
-    (void)ca_certificates();
-    m_handle = curl_easy_init();
 }
 
 Client::~Client() {
@@ -248,6 +241,11 @@ void Client::keep(const shared::auth::Tokens& tokens) {
 
 Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, const std::optional<std::string>& token,
     const std::optional<std::string>& body) {
+    // Made on the first request, on the worker's thread, so that starting the program sets up no TLS.
+    if (!m_handle) {
+        init_curl();
+        m_handle = curl_easy_init();
+    }
     auto* curl = static_cast<CURL*>(m_handle);
     if (!curl)
         return Error::network();

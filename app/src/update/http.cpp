@@ -1,8 +1,9 @@
 #include "app/src/update/http.h"
 
+#include "app/src/curl_init.h"
+
 #include <curl/curl.h>
 #include <memory>
-#include <mutex>
 
 namespace update::http {
 
@@ -45,8 +46,7 @@ struct Cleanup {
 
 Result<Sink> get(const std::string& url, std::size_t limit, const Timeouts& timeouts, const Progress* progress,
     bool whole_request_limit) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    app::init_curl();
 
     std::unique_ptr<CURL, Cleanup> handle(curl_easy_init());
     if (!handle)
