@@ -1,9 +1,9 @@
 #include "ui/fonts.h"
 
-#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 #include <QStringList>
 #include <optional>
 
@@ -24,12 +24,17 @@ std::optional<Registered> registered;
 
 // The family name inside the file; empty with `error` set when it cannot be registered.
 QString add(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QResource resource(path);
+    if (!resource.isValid()) {
         error = QStringLiteral("Failed to read font %1").arg(path);
         return {};
     }
-    const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+    // The fonts are stored uncompressed, so the font engine reads them where the program lies in memory
+    // rather than from a copy of every file.
+    const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+        ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size())
+        : resource.uncompressedData();
+    const int id = QFontDatabase::addApplicationFontFromData(data);
     const auto families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
         error = QStringLiteral("Failed to register font %1").arg(path);
