@@ -10,7 +10,8 @@
 //                                                              (1000): prints the peak memory before and after
 //
 // BRINDLOW_BENCH_LAUNCH holds the launch time (nanoseconds since the epoch); the program prints
-// "first_frame_ms N" measured from it.
+// "first_frame_ms N" measured from it. BRINDLOW_BENCH_SMAPS names a file that gets /proc/self/smaps at the first
+// frame, to tell which mappings the start's memory lies in.
 
 #include "app/src/app.h"
 #include "app/src/app_window.h"
@@ -75,6 +76,11 @@ void first_frame() {
     const double ms = launch ? double(now - std::atoll(launch)) / 1e6 : 0.0;
     std::printf("first_frame_ms %.3f\n", ms);
     std::fflush(stdout);
+    if (const char* maps = std::getenv("BRINDLOW_BENCH_SMAPS")) {
+        std::ifstream in("/proc/self/smaps");
+        std::ofstream out(maps);
+        out << in.rdbuf();
+    }
     std::_Exit(0);
 }
 
