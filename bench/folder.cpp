@@ -18,4 +18,10 @@ Folder::~Folder() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
+void copy_database(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    for (const char* beside : { "-wal", "-shm" })
+        std::filesystem::remove(std::filesystem::path(to.string() + beside));
+}
+
 } // namespace bench

@@ -1,7 +1,7 @@
 // The storage layer beside bare SQLite loops that do the same reads and writes: the floor each path is
 // measured against, the least a program on the C API must do for the same result. A floor opens its connection
-// as `database::manager::open` does (same flags, same page cache), prepares one statement once and runs its
-// writes in one committed transaction.
+// as `database::manager::open` does (same flags, page cache and journal), prepares one statement once and runs
+// its writes in one committed transaction.
 
 #include "app/src/database/encoding.h"
 #include "app/src/database/manager.h"
@@ -55,7 +55,7 @@ const fs::path& heavy() {
 
 fs::path copy_of_heavy(const std::string& name) {
     const fs::path target = folder().path() / name;
-    fs::copy_file(heavy(), target, fs::copy_options::overwrite_existing);
+    bench::copy_database(heavy(), target);
     return target;
 }
 
@@ -76,6 +76,8 @@ struct Bare {
             != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
         exec("PRAGMA cache_size = -" + std::to_string(database::manager::cache_kib));
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = " + std::string(database::manager::synchronous));
     }
     ~Bare() { sqlite3_close_v2(db); }
     Bare(const Bare&) = delete;

@@ -153,9 +153,7 @@ struct World {
 
     // A copy of the filled file, as it was before any exchange.
     database::Connection fresh() {
-        fs::copy_file(heavy, work, fs::copy_options::overwrite_existing);
-        fs::remove(fs::path(work.string() + "-wal"));
-        fs::remove(fs::path(work.string() + "-shm"));
+        bench::copy_database(heavy, work);
         return open(work);
     }
 };

@@ -1,7 +1,6 @@
 #include "app/src/refresh.h"
 
 #include "app/src/actions.h"
-
 #include "app/src/color.h"
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
@@ -389,7 +388,10 @@ database::Result<Load> prepare_and_load(
     if (!written)
         return written.error();
     // `due` takes note of the writes whether or not the day is prepared now.
-    if (schedule.due(in.today, *written) && may_prepare) {
+    auto due = schedule.due(db, in.today, *written);
+    if (!due)
+        return due.error();
+    if (*due && may_prepare) {
         if (auto prepared = today::prepare(db, in.today); !prepared)
             return prepared.error();
         schedule.ran(in.today);

@@ -19,12 +19,9 @@ using database::value_of;
 constexpr const char* entry_select = "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at,"
                                      " entries.updated_at, entries.deleted, entries.dirty FROM entries";
 
-// The task columns in record order with the description only as empty or NULL: the window needs a task's goal
-// and whether its row decodes as the views decode it, not the text.
-constexpr const char* task_select = "SELECT tasks.id, tasks.goal_id, tasks.routine_id, tasks.title,"
-                                    " iif(tasks.description IS NULL, NULL, '') AS description, tasks.day, tasks.due,"
-                                    " tasks.due_early, tasks.due_moved, tasks.position, tasks.completed_at,"
-                                    " tasks.updated_at, tasks.deleted, tasks.dirty FROM tasks";
+// Tasks are read without their text: the window needs a task's goal and whether its row decodes as the views
+// decode it.
+using database::statements::task_select_without_text;
 
 // An entry row as the window keeps it.
 struct Read {
@@ -83,8 +80,8 @@ void Window::compact() {
         places.emplace(tasks[i].id, i);
 }
 
-Window Window::of(shared::Timestamp start, std::span<const models::Entry> entries,
-    std::span<const models::Task> tasks, const date::time_zone* tz) {
+Window Window::of(shared::Timestamp start, std::span<const models::Entry> entries, std::span<const models::Task> tasks,
+    const date::time_zone* tz) {
     Window window;
     window.start = start;
     for (const auto& entry : entries) {
@@ -169,13 +166,12 @@ Result<void> Cache::read(database::Connection& db, shared::Timestamp from, std::
 
     // The goals of the tasks just named, in one pass over the entries' tasks.
     static const Query goals_since { "window_task_goals_since_query",
-        std::string(task_select)
-            + " WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
-              " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?))))" };
+        task_select_without_text(" WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
+                                 " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?))))") };
     static const Query goals_between { "window_task_goals_between_query",
-        std::string(task_select)
-            + " WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
-              " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?) AND (entries.started_at < ?))))" };
+        task_select_without_text(
+            " WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
+            " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?) AND (entries.started_at < ?))))") };
     if (!unknown)
         return {};
     return db.load(to ? goals_between : goals_since, values, [&](Row& row) -> Result<void> {
@@ -191,7 +187,7 @@ Result<void> Cache::add(database::Connection& db, std::string id, const std::str
     const auto known = window.tasks.size();
     entry.task = window.place(task_id);
     if (entry.task >= known) {
-        static const Query query { "window_task_goal_query", std::string(task_select) + " WHERE (tasks.id = ?)" };
+        static const Query query { "window_task_goal_query", task_select_without_text(" WHERE (tasks.id = ?)") };
         std::optional<std::string> goal;
         auto loaded = db.load(query, { value_of(task_id) }, [&](Row& row) -> Result<void> {
             goal = read_goal(db, row).second;
@@ -232,7 +228,7 @@ Result<void> Cache::patch_entry(database::Connection& db, std::int64_t rowid) {
 }
 
 Result<void> Cache::patch_task(database::Connection& db, std::int64_t rowid) {
-    static const Query query { "window_task_query", std::string(task_select) + " WHERE (tasks.rowid = ?)" };
+    static const Query query { "window_task_query", task_select_without_text(" WHERE (tasks.rowid = ?)") };
     return db.load(query, { value_of(rowid) }, [&](Row& row) -> Result<void> {
         auto [id, goal] = read_goal(db, row);
         if (const auto found = m_window->places.find(id); found != m_window->places.end())

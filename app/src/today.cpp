@@ -32,7 +32,8 @@ public:
     Result<std::int64_t> of(database::Connection& db, const std::string& routine_id) {
         if (!counts) {
             static const database::Query query { "open_routine_tasks_counts_query",
-                "SELECT tasks.routine_id, COUNT(*) FROM tasks WHERE ((tasks.deleted = ?) AND (tasks.completed_at IS NULL))"
+                "SELECT tasks.routine_id, COUNT(*) FROM tasks WHERE ((tasks.deleted = ?) AND (tasks.completed_at IS "
+                "NULL))"
                 " AND (tasks.routine_id IS NOT NULL) GROUP BY tasks.routine_id" };
             std::unordered_map<std::string, std::int64_t> read;
             auto loaded = db.load(query, { database::value_of(false) }, [&](database::Row& row) -> Result<void> {
@@ -111,9 +112,36 @@ shared::Day effective_due(shared::Day due, bool early) {
     return before.ok() ? before : due;
 }
 
-bool Schedule::due(shared::Day today, const database::Written& written) {
-    m_written = m_written || written.touched("tasks") || written.touched("routines") || written.touched("goals");
-    return m_written || m_day != today;
+Result<bool> Schedule::due(database::Connection& db, shared::Day today, const database::Written& written) {
+    if (m_day != today)
+        return true;
+    if (m_written)
+        return true;
+    // Rows the log cannot name, and any routine or goal: their tasks of today may now be made.
+    const auto* tasks = written.table("tasks");
+    m_written = written.deleted || written.elsewhere || (tasks && tasks->full) || written.table("routines")
+        || written.table("goals");
+    if (m_written || !tasks)
+        return m_written;
+    // On a prepared day a written task gives the preparation work when it is open on an earlier day or due now
+    // (carried, pulled or placed as due), or when it is a routine's task that no longer holds its routine back
+    // from today's task. A row that no longer decodes is left to the preparation to judge.
+    // A rowid that is gone was replaced by a row written later, which the log names too.
+    static const database::Query query { "written_task_query",
+        database::statements::task_select_without_text(" WHERE (tasks.rowid = ?)") };
+    for (const auto rowid : tasks->rows) {
+        auto read = db.load(query, { database::value_of(rowid) }, [&](database::Row& row) -> Result<void> {
+            const auto task = database::readable<models::Task>(db, row);
+            m_written = m_written || !task
+                || (is_open(*task) ? task->day < today || due_now(*task, today) : task->routine_id.has_value());
+            return {};
+        });
+        if (!read)
+            return read.error();
+        if (m_written)
+            return true;
+    }
+    return false;
 }
 
 void Schedule::ran(shared::Day today) {

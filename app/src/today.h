@@ -17,13 +17,13 @@ namespace today {
 // tasks that became due and renumbers today's open tasks. A second run over unchanged rows writes nothing.
 database::Result<void> prepare(database::Connection& db, shared::Day today);
 
-// When a preparation can have work: on a new day, or once a task, routine or goal has been written since it last
-// ran (by an action, a merge or another connection). Skipping it otherwise gives the same rows, since a second run
-// over unchanged rows writes nothing.
+// When a preparation can have work: on a new day, or once a row was written that a preparation of today would
+// act on (by an action, a merge or another connection). Skipping it otherwise gives the same rows, since a run
+// over rows that a run has already prepared writes nothing.
 class Schedule {
 public:
-    // Takes note of what was written; true when preparing `today` could change a row.
-    bool due(shared::Day today, const database::Written& written);
+    // Takes note of what was written; true when preparing `today` could change a row. Reads the written tasks.
+    database::Result<bool> due(database::Connection& db, shared::Day today, const database::Written& written);
     // The preparation of `today` has run; its own writes need no other.
     void ran(shared::Day today);
 

@@ -480,6 +480,11 @@ std::string bytes_of(const std::string& path) {
     return file.readAll().toStdString();
 }
 
+// The file and its write-ahead log, where a commit lands first: what any write changes.
+std::string stored_bytes(const std::string& path) {
+    return bytes_of(path) + bytes_of(path + "-wal");
+}
+
 void batch(const std::string& path, const std::string& sql) {
     auto connection = database::manager::open(path);
     ASSERT_TRUE(connection);
@@ -579,7 +584,7 @@ TEST_F(AppTest, HostileStoredRows) {
         if (c.column == key)
             named = c.value == "NULL" ? "NULL" : c.value.substr(1, c.value.size() - 2);
         const auto row = row_text(path, c.table, where);
-        const auto file = bytes_of(path);
+        const auto file = stored_bytes(path);
 
         testing::internal::CaptureStderr();
         run_app();
@@ -590,7 +595,7 @@ TEST_F(AppTest, HostileStoredRows) {
         store().statistics_turn(-1);
         store().statistics_turn(1);
         app->tick();
-        EXPECT_EQ(bytes_of(path), file) << "refreshing on hostile rows writes nothing";
+        EXPECT_EQ(stored_bytes(path), file) << "refreshing on hostile rows writes nothing";
 
         // Everything else is shown as before.
         const auto goals = store().goals()->values<ui::Goal>();
@@ -675,7 +680,7 @@ TEST_F(AppTest, HostilePreferences)
                     return r.error();
             return {};
         });
-        const auto file = bytes_of(path);
+        const auto file = stored_bytes(path);
 
         testing::internal::CaptureStderr();
         start();
@@ -683,7 +688,7 @@ TEST_F(AppTest, HostilePreferences)
         app->tick();
         app->tick();
         const auto errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(bytes_of(path), file);
+        EXPECT_EQ(stored_bytes(path), file);
         const auto named = "Skipped unreadable preferences row " + std::string(c.key) + ": ";
         const auto at = errors.find(named);
         if (!c.reason) {

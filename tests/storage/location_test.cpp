@@ -2,6 +2,7 @@
 #include "storage.h"
 
 #include <filesystem>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,39 @@ TEST(Open, ExistingFileKeepsItsMode) {
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ok(database::manager::open(path));
     EXPECT_EQ(mode(path), 0640u);
+}
+
+std::string text_of(database::Connection& db, const std::string& sql) {
+    std::string text;
+    ok(db.load(database::Query { "text_of", sql, database::Cache::none }, {}, [&](database::Row& row) {
+        text = ok(row.text());
+        return database::Result<void> {};
+    }));
+    return text;
+}
+
+// A file of the rollback journal switches to the write-ahead log at its open. A clean close folds the log back
+// into the file, even while another connection keeps the log open, so that the file alone holds every commit.
+TEST(Open, WriteAheadLogFoldedBackAtAClose) {
+    Folder folder;
+    const auto path = folder.file("old.sqlite");
+    {
+        auto old = ok(database::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+        ok(old.batch("PRAGMA journal_mode = DELETE; CREATE TABLE kept (n INTEGER)"));
+    }
+    auto other = ok(database::Connection::open(path, SQLITE_OPEN_READWRITE));
+    {
+        auto db = ok(database::manager::open(path));
+        EXPECT_EQ(text_of(db, "PRAGMA journal_mode"), "wal");
+        ok(db.batch("INSERT INTO kept VALUES (7)"));
+        EXPECT_GT(std::filesystem::file_size(path + "-wal"), 0u);
+    }
+    EXPECT_EQ(text_of(other, "SELECT group_concat(n) FROM kept"), "7");
+    EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
+    const auto alone = folder.file("alone.sqlite");
+    std::filesystem::copy_file(path, alone);
+    auto copy = ok(database::Connection::open(alone, SQLITE_OPEN_READWRITE));
+    EXPECT_EQ(text_of(copy, "SELECT group_concat(n) FROM kept"), "7");
 }
 
 TEST(Open, PathForms) {

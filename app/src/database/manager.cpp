@@ -75,7 +75,8 @@ int user_version(sqlite3* handle) {
     return version;
 }
 
-// Why a file that SQLite opened cannot be written: the file itself, or its folder, where the journal goes.
+// Why a file that SQLite opened cannot be written: the file itself, or its folder, where the journal goes (the
+// write-ahead log and its index beside the file, or the rollback journal of a file not yet switched).
 std::string unwritable_reason(const std::string& file, const std::string& fallback) {
     if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
         return "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
@@ -86,24 +87,36 @@ std::string unwritable_reason(const std::string& file, const std::string& fallba
     return fallback;
 }
 
+bool unwritable(int code) {
+    code &= 0xff;
+    return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM;
+}
+
 // Finds out at once whether edits can be stored: a write of the header, rolled back, needs the file and a new
 // journal beside it, and leaves the file byte for byte as it was. Its BEGIN waits for another program's lock.
-Result<void> check_writable(Connection& connection) {
+Result<void> check_writable(Connection& connection, const std::string& file) {
     sqlite3* handle = connection.handle();
-    const char* name = sqlite3_db_filename(handle, "main");
-    const std::string file = name ? name : "";
-    if (file.empty())
-        return {}; // a temporary or in-memory database
     if (sqlite3_db_readonly(handle, "main") == 1)
         return Error { unwritable_reason(file, "the file is opened read-only") };
+    // A file already in write-ahead mode needs its log and index beside it for the BEGIN.
     if (auto begun = connection.batch("BEGIN IMMEDIATE"); !begun)
-        return begun;
+        return unwritable(sqlite3_errcode(handle)) ? Error { unwritable_reason(file, begun.error().message) } : begun;
     auto written = connection.batch("PRAGMA user_version = " + std::to_string(user_version(handle)));
     const int code = sqlite3_errcode(handle);
     (void)connection.batch("ROLLBACK");
-    if (!written && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM))
+    if (!written && unwritable(code))
         return Error { unwritable_reason(file, written.error().message) };
     return written;
+}
+
+// Write-ahead logging: a commit appends to the log beside the file and readers never wait for it. Stored in the
+// file, so a file of the rollback journal switches at its first open here. Synchronous NORMAL syncs the log at
+// each checkpoint instead of each commit: a crash or kill of the program loses nothing committed, a power loss
+// can lose the last commits but never leaves the file damaged.
+Result<void> use_write_ahead_log(Connection& connection) {
+    if (auto logged = connection.batch("PRAGMA journal_mode = WAL"); !logged)
+        return logged;
+    return connection.batch("PRAGMA synchronous = " + std::string(synchronous));
 }
 
 Result<void> done(Result<std::int64_t> changed) {
@@ -131,8 +144,14 @@ Result<Connection> open(const std::string& path) {
     if (!connection)
         return Error { "Failed to open database " + path + ": " + connection.error().message };
     restrict_new_file(*connection);
-    if (auto writable = check_writable(*connection); !writable)
-        return Error { "Failed to open database " + path + ": " + writable.error().message };
+    // A temporary or in-memory database has no file name, nothing to check and no log.
+    const char* name = sqlite3_db_filename(connection->handle(), "main");
+    if (name && *name) {
+        if (auto writable = check_writable(*connection, name); !writable)
+            return Error { "Failed to open database " + path + ": " + writable.error().message };
+        if (auto logged = use_write_ahead_log(*connection); !logged)
+            return Error { "Failed to open database " + path + ": " + logged.error().message };
+    }
     // The page cache holds what a refresh reads (about 4 MiB on ten years of rows: the year's entries and the
     // shown days); a larger one only keeps the pages of whole-table passes, such as a sync's search for dirty
     // rows, for the rest of the run. Refreshes measured alike from 1 to 64 MiB.

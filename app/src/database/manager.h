@@ -21,11 +21,14 @@ namespace database::manager {
 // The page cache of the connection, in KiB (`open` sets it; the storage benchmarks give their floors the same).
 inline constexpr int cache_kib = 4096;
 
+// How a commit waits for the disk (the write-ahead log's PRAGMA synchronous).
+inline constexpr const char* synchronous = "NORMAL";
+
 // Opens the file (read-write, created when missing, URI names; "sqlite://" read as "file:"), makes a new file
 // owner-only, makes sure that the file and a journal beside it can be written (waiting out another program's
-// short lock) and applies the pending migrations. The error is the fatal message: "Database path is not UTF-8",
-// "Failed to open database {}: {}" (naming why it cannot be written) or "Failed to run pending database
-// migrations: {}".
+// short lock), keeps it in write-ahead mode and applies the pending migrations. The error is the fatal message:
+// "Database path is not UTF-8", "Failed to open database {}: {}" (naming why it cannot be written) or "Failed to run
+// pending database migrations: {}".
 Result<Connection> open(const std::string& path);
 
 namespace preferences {

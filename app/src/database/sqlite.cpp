@@ -239,6 +239,10 @@ void Statement::reset() {
 // Connection
 
 void Connection::Close::operator()(sqlite3* connection) const {
+    // The log folded back into the file and emptied, so that the file alone is whole after a clean close even
+    // while another connection keeps the log open; without waiting: a reader or writer elsewhere keeps it for later.
+    sqlite3_busy_timeout(connection, 0);
+    sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close_v2(connection);
 }
 

@@ -299,8 +299,8 @@ template <> Result<models::Routine> from_row(Row& row) {
 
 template <class T> Result<bool> unreadable(Connection& db, std::string_view id) {
     bool found = false;
-    auto loaded = db.load(by_id<T>(), { value_of(std::string(id)), value_of(std::int64_t { 1 }) },
-        [&](Row& row) -> Result<void> {
+    auto loaded = db.load(
+        by_id<T>(), { value_of(std::string(id)), value_of(std::int64_t { 1 }) }, [&](Row& row) -> Result<void> {
             found = !readable<T>(db, row);
             return {};
         });
@@ -384,6 +384,13 @@ Result<std::int64_t> goals_dirty_update(Connection& db) {
 
 Result<std::optional<models::Task>> task_query(Connection& db, std::string_view id) {
     return load_by_id<models::Task>(db, id);
+}
+
+std::string task_select_without_text(std::string_view tail) {
+    std::string sql = select("tasks", task_columns, tail);
+    const std::string_view text = "tasks.description";
+    sql.replace(sql.find(text), text.size(), "iif(tasks.description IS NULL, NULL, '') AS description");
+    return sql;
 }
 
 Result<std::vector<models::Task>> all_tasks_query(Connection& db) {

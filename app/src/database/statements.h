@@ -92,6 +92,9 @@ Result<std::vector<models::Task>> open_tasks_before_query(Connection& db, shared
 Result<std::vector<models::Task>> tasks_between_query(Connection& db, shared::Day first, shared::Day last);
 Result<std::int64_t> open_routine_tasks_count_query(Connection& db, std::string_view routine_id);
 Result<bool> task_exists_query(Connection& db, std::string_view id);
+// "SELECT" of the task columns in record order with the description read only as empty or NULL, followed by
+// `tail`: for readers that need a task's other fields, and whether its row decodes, but not its text.
+std::string task_select_without_text(std::string_view tail);
 Result<std::int64_t> task_replace(Connection& db, const models::Task& task);
 Result<std::int64_t> task_upsert(Connection& db, const models::Task& task);
 Result<std::int64_t> task_clean_update(Connection& db, std::string_view id, shared::Timestamp updated_at);
