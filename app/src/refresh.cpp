@@ -68,6 +68,16 @@ std::vector<Day> preview_days(const Inputs& in) {
     return days;
 }
 
+// The task ids of the routines on the days whose previews are shown (a name-based id costs a hash each).
+void name_previews(Load& load, const Inputs& in) {
+    for (const Day day : preview_days(in)) {
+        auto& ids = load.preview_ids[day];
+        ids.reserve(load.routines.size());
+        for (const auto& routine : load.routines)
+            ids.push_back(routine.on(day) ? routine.task_id(day) : std::nullopt);
+    }
+}
+
 // The lookups a refresh builds once from its rows, and the time counted from the window: seconds per task and
 // per day and goal of the goal list.
 struct Tables {
@@ -100,7 +110,7 @@ struct Tables {
                     task_goal[t] = found->second;
         tracked.assign(window->tasks.size(), 0);
         times.reserve(window->entries.size());
-        for (const auto& [id, entry] : window->entries) {
+        for (const auto& entry : window->entries) {
             const auto seconds = statistics::tracked(entry.started_at, entry.ended_at, now);
             tracked[entry.task] += seconds;
             if (const auto goal = task_goal[entry.task])
@@ -170,17 +180,17 @@ std::vector<models::Task> day_list(const Load& load, Day day) {
 // The routine tasks that `day` will get and that do not exist yet.
 QList<ui::Task> previews(const Load& load, const Inputs& in, const Tables& tables, Day day) {
     QList<ui::Task> list;
-    if (day <= in.today)
+    const auto named = load.preview_ids.find(day);
+    if (day <= in.today || named == load.preview_ids.end())
         return list;
-    for (const auto& routine : load.routines) {
-        if (!routine.on(day))
+    for (std::size_t r = 0; r < load.routines.size(); ++r) {
+        const auto& routine = load.routines[r];
+        // A routine whose stored id is no UUID has no task id to show.
+        const auto& id = named->second[r];
+        if (!id)
             continue;
         const auto* goal = tables.goal(routine.goal_id);
-        if (!goal || goal->archived)
-            continue;
-        // A routine whose stored id is no UUID has no task id to show.
-        const auto id = routine.task_id(day);
-        if (!id || tables.task(*id))
+        if (!goal || goal->archived || tables.task(*id))
             continue;
 
         std::string title = routine.title;
@@ -379,6 +389,7 @@ database::Result<Load> load_full(database::Connection& db, const Inputs& in) {
         return running.error();
     load->running = std::move(*running);
     load->window = std::make_shared<const Window>(Window::of(start, load->entries, load->tasks, in.tz));
+    name_previews(*load, in);
     return load;
 }
 
@@ -418,7 +429,7 @@ database::Result<Load> load(
     // began earlier and run into it, which the window tells.
     const Timestamp from = app::day_start(in.shown_day, in.tz);
     Timestamp first = from;
-    for (const auto& [id, entry] : load.window->entries)
+    for (const auto& entry : load.window->entries)
         if (entry.started_at < first && entry.ended_at.value_or(in.now) > from)
             first = entry.started_at;
     auto entries = queries::entries_between(db, first, app::day_start(app::add_days(in.shown_day, 1), in.tz));
@@ -462,20 +473,30 @@ database::Result<Load> load(
         if (auto taken = take(queries::open_routine_tasks(db)); !taken)
             return taken.error();
 
-    // The tasks of the running entry and of the shown day's bars, and those whose ids the previews would take.
+    // The tasks of the running entry and of the shown day's bars, and those whose ids the previews would take
+    // unless the cache knows that no task has them.
     std::vector<std::string> ids;
     if (load.running)
         ids.push_back(load.running->task_id);
     for (const auto& entry : load.entries)
         ids.push_back(entry.task_id);
-    for (const Day day : preview_days(in))
-        for (const auto& routine : load.routines)
-            if (routine.on(day))
-                if (auto id = routine.task_id(day))
-                    ids.push_back(std::move(*id));
-    for (const auto& id : ids)
-        if (auto taken = take(queries::task(db, id)); !taken)
-            return taken.error();
+    const auto named = ids.size();
+    name_previews(load, in);
+    for (const auto& [day, routine_ids] : load.preview_ids)
+        for (const auto& id : routine_ids)
+            if (id && !cache.absent(*id))
+                ids.push_back(*id);
+    auto listed = queries::tasks(db, ids);
+    if (!listed)
+        return listed.error();
+    std::unordered_set<std::string_view> stored;
+    for (const auto& row : *listed)
+        stored.insert(row.second.id);
+    for (auto id = ids.begin() + static_cast<std::ptrdiff_t>(named); id != ids.end(); ++id)
+        if (!stored.contains(*id))
+            cache.note_absent(*id);
+    if (auto taken = take(std::move(listed)); !taken)
+        return taken.error();
 
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     load.tasks.reserve(rows.size());

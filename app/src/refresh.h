@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <date/tz.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,6 +44,9 @@ struct Load {
     std::optional<models::Entry> running;
     // Every entry since entries_start, as the statistics and the minutes of the tasks count them.
     std::shared_ptr<const Window> window;
+    // The task id each routine has on each day whose previews are shown, by the routine's place in `routines`;
+    // none for a routine that does not fall on the day.
+    std::map<shared::Day, std::vector<std::optional<std::string>>> preview_ids;
 };
 
 // The values a refresh takes once at its start.
@@ -117,8 +121,7 @@ database::Result<Load> load_full(database::Connection& db, const Inputs& in);
 
 // The rows that `build` looks at, through indexed queries, and the window of entries kept in `cache` and brought
 // up to date with the rows written since the last load; `build` gives the same view as from `load_full`.
-database::Result<Load> load(
-    database::Connection& db, const Inputs& in, Cache& cache, const database::Written& written);
+database::Result<Load> load(database::Connection& db, const Inputs& in, Cache& cache, const database::Written& written);
 
 // The load of one refresh: takes the rows written since the last one, prepares `today` first when that could
 // change a row and `may_prepare` allows it (its own writes join the log), then loads as `load` does.

@@ -63,10 +63,43 @@ std::optional<std::uint32_t> Window::find(const std::string& task_id) const {
     return found->second;
 }
 
+void Window::Entries::insert_or_assign(std::string id, const Entry& entry) {
+    const auto [found, added] = m_places.try_emplace(id, static_cast<std::uint32_t>(m_values.size()));
+    if (!added) {
+        m_values[found->second] = entry;
+        return;
+    }
+    m_values.push_back(entry);
+    m_ids.push_back(std::move(id));
+}
+
+void Window::Entries::erase(const std::string& id) {
+    if (const auto found = m_places.find(id); found != m_places.end())
+        erase_at(found->second);
+}
+
+void Window::Entries::erase_before(shared::Timestamp start) {
+    for (std::size_t at = m_values.size(); at-- > 0;)
+        if (m_values[at].started_at < start)
+            erase_at(at);
+}
+
+// The last entry takes the place of the erased one.
+void Window::Entries::erase_at(std::size_t at) {
+    m_places.erase(m_ids[at]);
+    if (at + 1 != m_values.size()) {
+        m_values[at] = m_values.back();
+        m_ids[at] = std::move(m_ids.back());
+        m_places[m_ids[at]] = static_cast<std::uint32_t>(at);
+    }
+    m_values.pop_back();
+    m_ids.pop_back();
+}
+
 void Window::compact() {
     std::vector<std::optional<std::uint32_t>> moved(tasks.size());
     std::vector<Task> kept;
-    for (auto& [id, entry] : entries) {
+    for (auto& entry : entries) {
         auto& to = moved[entry.task];
         if (!to) {
             to = static_cast<std::uint32_t>(kept.size());
@@ -107,6 +140,7 @@ Result<std::shared_ptr<const Window>> Cache::update(
         return rows && rows->full;
     };
     if (!m_window || tz != m_tz || written.deleted || written.elsewhere || full("entries") || full("tasks")) {
+        m_absent.clear();
         m_window = std::make_shared<Window>();
         m_window->start = start;
         m_tz = tz;
@@ -126,7 +160,7 @@ Result<std::shared_ptr<const Window>> Cache::update(
             return done.error();
     } else if (start > window.start) {
         window.start = start;
-        std::erase_if(window.entries, [&](const auto& item) { return item.second.started_at < start; });
+        window.entries.erase_before(start);
         window.compact();
     }
     if (const auto* rows = written.table("tasks"))
@@ -138,6 +172,13 @@ Result<std::shared_ptr<const Window>> Cache::update(
             if (auto done = patch_entry(db, rowid); !done)
                 return done.error();
     return std::shared_ptr<const Window>(m_window);
+}
+
+void Cache::note_absent(std::string task_id) {
+    // A few days of previews; the ids of days gone by would otherwise pile up in a long run.
+    if (m_absent.size() >= 8192)
+        m_absent.clear();
+    m_absent.insert(std::move(task_id));
 }
 
 Result<void> Cache::read(database::Connection& db, shared::Timestamp from, std::optional<shared::Timestamp> to) {
@@ -231,6 +272,7 @@ Result<void> Cache::patch_task(database::Connection& db, std::int64_t rowid) {
     static const Query query { "window_task_query", task_select_without_text(" WHERE (tasks.rowid = ?)") };
     return db.load(query, { value_of(rowid) }, [&](Row& row) -> Result<void> {
         auto [id, goal] = read_goal(db, row);
+        m_absent.erase(id);
         if (const auto found = m_window->places.find(id); found != m_window->places.end())
             m_window->tasks[found->second].goal_id = std::move(goal);
         return {};

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace refresh {
@@ -35,8 +36,29 @@ struct Window {
         std::optional<std::string> goal_id; // none when no such task is stored
     };
 
+    // The entries side by side, for the passes of every refresh over all of them, and their places by id.
+    class Entries {
+    public:
+        auto begin() const { return m_values.begin(); }
+        auto end() const { return m_values.end(); }
+        auto begin() { return m_values.begin(); }
+        auto end() { return m_values.end(); }
+        std::size_t size() const { return m_values.size(); }
+        void insert_or_assign(std::string id, const Entry& entry);
+        void erase(const std::string& id);
+        // Drops the entries that started before `start`.
+        void erase_before(shared::Timestamp start);
+
+    private:
+        void erase_at(std::size_t at);
+
+        std::vector<Entry> m_values;
+        std::vector<std::string> m_ids; // beside m_values
+        std::unordered_map<std::string, std::uint32_t> m_places;
+    };
+
     shared::Timestamp start {};
-    std::unordered_map<std::string, Entry> entries; // by entry id
+    Entries entries;
     // Every task an entry names (and perhaps some that no entry names any more), and their places by id.
     std::vector<Task> tasks;
     std::unordered_map<std::string, std::uint32_t> places;
@@ -58,18 +80,24 @@ struct Window {
 // patched from the rows the connection wrote since the last refresh.
 class Cache {
 public:
-    database::Result<std::shared_ptr<const Window>> update(database::Connection& db, shared::Timestamp start,
-        const date::time_zone* tz, const database::Written& written);
+    database::Result<std::shared_ptr<const Window>> update(
+        database::Connection& db, shared::Timestamp start, const date::time_zone* tz, const database::Written& written);
+
+    // Task ids that no stored row had when they were looked up, such as those of the routine tasks of coming days,
+    // until a task row is written under one (`update` forgets them then).
+    bool absent(const std::string& task_id) const { return m_absent.contains(task_id); }
+    void note_absent(std::string task_id);
 
 private:
     database::Result<void> read(database::Connection& db, shared::Timestamp from, std::optional<shared::Timestamp> to);
     database::Result<void> patch_entry(database::Connection& db, std::int64_t rowid);
     database::Result<void> patch_task(database::Connection& db, std::int64_t rowid);
-    database::Result<void> add(database::Connection& db, std::string id, const std::string& task_id,
-        Window::Entry entry);
+    database::Result<void> add(
+        database::Connection& db, std::string id, const std::string& task_id, Window::Entry entry);
 
     std::shared_ptr<Window> m_window;
     const date::time_zone* m_tz = nullptr;
+    std::unordered_set<std::string> m_absent;
 };
 
 } // namespace refresh

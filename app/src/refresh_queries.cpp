@@ -1,6 +1,7 @@
 #include "app/src/refresh_queries.h"
 
 #include "app/src/database/statements.h"
+#include "shared/json_codec.h"
 
 #include <string>
 
@@ -78,9 +79,18 @@ Result<std::vector<models::Entry>> entries_between(
     return found;
 }
 
-Result<std::vector<Row>> task(database::Connection& db, std::string_view id) {
-    static const Query query { "refresh_task_query", select(" WHERE (tasks.id = ?)") };
-    return rows(db, query, { value_of(std::string(id)) });
+Result<std::vector<Row>> tasks(database::Connection& db, const std::vector<std::string>& ids) {
+    // One statement over a JSON array of the ids: hundreds of single lookups cost more in their binding and
+    // stepping than in the search by the key.
+    static const Query query { "refresh_tasks_query", select(" WHERE (tasks.id IN (SELECT value FROM json_each(?)))") };
+    std::string list = "[";
+    for (const auto& id : ids) {
+        if (list.size() > 1)
+            list += ',';
+        shared::json_codec::write_string(list, id);
+    }
+    list += ']';
+    return rows(db, query, { value_of(std::move(list)) });
 }
 
 } // namespace refresh::queries

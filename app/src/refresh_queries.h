@@ -10,6 +10,7 @@
 #include "shared/values.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,7 +33,7 @@ database::Result<std::vector<Row>> open_routine_tasks(database::Connection& db);
 database::Result<std::vector<models::Entry>> entries_between(
     database::Connection& db, shared::Timestamp from, shared::Timestamp to);
 
-// The task with this id, deleted or not; none when there is no such row.
-database::Result<std::vector<Row>> task(database::Connection& db, std::string_view id);
+// The tasks with these ids, deleted or not; an id without a row gives none.
+database::Result<std::vector<Row>> tasks(database::Connection& db, const std::vector<std::string>& ids);
 
 } // namespace refresh::queries

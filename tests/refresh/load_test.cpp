@@ -243,6 +243,16 @@ protected:
                 task.day = plus(day(), between(-3, 3));
             task.deleted = chance(15);
             task.updated_at = later;
+            if (chance(20)) {
+                // Made by a device that has already prepared a coming day, previewed here, and there deleted or
+                // moved to another day: the preview stays hidden.
+                models::Routine daily;
+                daily.id = uuid("daily");
+                task.id = *daily.task_id(plus(day(), between(1, 7)));
+                task.routine_id = daily.id;
+                task.day = plus(day(), between(-2, 7));
+                task.deleted = chance(50);
+            }
             auto row = shared::sync::from(task);
             if (row)
                 changes.tasks.push_back(*row);
@@ -400,6 +410,29 @@ TEST_F(Session, RowsThatStopDecodingLeaveTheCachedViewLikeAFullLoad) {
                        " (SELECT task_id FROM entries ORDER BY started_at DESC LIMIT 20 OFFSET 3)");
     });
     compare();
+}
+
+// A coming day's routine task that arrives after its preview was shown (a device that prepared that day), deleted
+// there or moved to a day the views do not read: the preview goes, as it does in a full load.
+TEST_F(Loads, RoutineTaskArrivingAfterItsPreviewHidesIt) {
+    const auto g = goal("Work");
+    const auto daily = save(routine("daily", g));
+    for (const bool deleted : { true, false }) {
+        const Day day = plus(today, deleted ? 2 : 3);
+        const auto preview = [&] {
+            const auto v = view();
+            const auto planned = std::find_if(v.planned.begin(), v.planned.end(),
+                [&](const ui::PlannedDay& d) { return d.date.offset == app::days_between(today, day); });
+            return planned != v.planned.end() && !planned->tasks.empty();
+        };
+        EXPECT_TRUE(preview());
+        auto made = task("made elsewhere", g, deleted ? day : plus(today, -20));
+        made.id = *daily.task_id(day);
+        made.routine_id = daily.id;
+        made.deleted = deleted;
+        save(made);
+        EXPECT_FALSE(preview());
+    }
 }
 
 TEST_F(Loads, SameDayTiesKeepStorageOrderInBothLoads) {
