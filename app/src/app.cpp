@@ -197,7 +197,7 @@ void App::refresh()
     auto load = db([&](database::Connection& c) {
         return refresh::prepare_and_load(c, in, m_cache, m_preparation, pulled);
     });
-    auto view = refresh::build(load, in);
+    auto view = refresh::build(load, in, &m_texts);
 
     m_widget.show(in.today, view.widget);
     m_menubar.update(view.running, view.running_title, window.names().menu_titles());

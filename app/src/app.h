@@ -117,6 +117,7 @@ private:
     std::string m_database_path;
     refresh::Clock m_clock;
     refresh::Cache m_cache;
+    refresh::Texts m_texts;
     today::Schedule m_preparation;
     QTimer m_tick;
     menubar::MenuBar m_menubar;

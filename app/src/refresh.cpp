@@ -87,9 +87,11 @@ struct Tables {
     std::vector<std::int64_t> tracked; // by place in the window's tasks
     std::vector<statistics::Time> times;
     const Window* window = nullptr;
+    Texts* texts = nullptr;
 
-    Tables(const Load& load, Timestamp now)
-        : window(load.window.get()) {
+    Tables(const Load& load, Timestamp now, Texts* texts)
+        : window(load.window.get())
+        , texts(texts) {
         std::unordered_map<std::string_view, std::size_t> goal_index;
         for (std::size_t g = 0; g < load.goals.size(); ++g) {
             goals.emplace(load.goals[g].id, &load.goals[g]);
@@ -138,6 +140,13 @@ struct Tables {
         return found == tasks.end() ? nullptr : found->second;
     }
 
+    QString description(const models::Task& task) const {
+        // Short texts convert faster than they compare.
+        constexpr std::size_t kept_from = 4096;
+        return texts && task.description.size() >= kept_from ? texts->description(task.id, task.description)
+                                                             : text(task.description);
+    }
+
     int open_of(const std::string& routine_id) const {
         const auto found = open_routine_tasks.find(routine_id);
         return found == open_routine_tasks.end() ? 0 : found->second;
@@ -153,7 +162,7 @@ ui::Task task_record(const models::Task& task, Day today, const Tables& tables) 
         record.color = app::color(goal->color);
     }
     record.title = text(task.title);
-    record.description = text(task.description);
+    record.description = tables.description(task);
     record.routine_id = text(task.routine_id.value_or(""));
     if (task.due) {
         record.due = date(*task.due, today);
@@ -505,8 +514,24 @@ database::Result<Load> load(
     return load;
 }
 
-View build(const Load& load, const Inputs& in) {
-    const Tables tables(load, in.now);
+QString Texts::description(const std::string& task_id, const std::string& text) {
+    auto& kept = m_kept[task_id];
+    if (kept.converted.isNull() || kept.text != text) {
+        kept.text = text;
+        kept.converted = refresh::text(text);
+    }
+    kept.asked = true;
+    return kept.converted;
+}
+
+void Texts::sweep() {
+    std::erase_if(m_kept, [](const auto& item) { return !item.second.asked; });
+    for (auto& [id, kept] : m_kept)
+        kept.asked = false;
+}
+
+View build(const Load& load, const Inputs& in, Texts* texts) {
+    const Tables tables(load, in.now, texts);
     View view;
 
     // Statistics and goal rows.
@@ -604,6 +629,8 @@ View build(const Load& load, const Inputs& in) {
     if (running)
         view.clock.started = load.running->started_at;
     view.clock.today = shows_today;
+    if (texts)
+        texts->sweep();
     return view;
 }
 

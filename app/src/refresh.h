@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -128,8 +129,25 @@ database::Result<Load> load(database::Connection& db, const Inputs& in, Cache& c
 database::Result<Load> prepare_and_load(
     database::Connection& db, const Inputs& in, Cache& cache, today::Schedule& schedule, bool may_prepare);
 
-// Everything the views show, from the loaded rows.
-View build(const Load& load, const Inputs& in);
+// Long descriptions as the views take them, kept from one build to the next: converting a text of a megabyte
+// costs milliseconds, comparing it with the kept one a fraction of that. A text that a build does not ask for
+// is dropped at its end.
+class Texts {
+public:
+    QString description(const std::string& task_id, const std::string& text);
+    void sweep();
+
+private:
+    struct Kept {
+        std::string text;
+        QString converted;
+        bool asked = false;
+    };
+    std::unordered_map<std::string, Kept> m_kept;
+};
+
+// Everything the views show, from the loaded rows; long descriptions through `texts` when given.
+View build(const Load& load, const Inputs& in, Texts* texts = nullptr);
 
 // Seconds of the focus task's ended entries (its entries of all time, from `task_entries_query`).
 std::int64_t base(std::span<const models::Entry> entries);

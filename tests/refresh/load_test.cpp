@@ -435,6 +435,19 @@ TEST_F(Loads, RoutineTaskArrivingAfterItsPreviewHidesIt) {
     }
 }
 
+// A long description kept between builds is shown anew once it changes, even by one byte at its end.
+TEST_F(Loads, KeptLongDescriptionsFollowTheirChanges) {
+    auto t = task("long", goal("Work"), today);
+    t.description = std::string(5000, 'a');
+    save(t);
+    refresh::Texts texts;
+    const auto shown = [&] { return refresh::build(load(inputs(), false), inputs(), &texts).tasks.value(0).description; };
+    EXPECT_EQ(shown(), QString(5000, u'a'));
+    t.description.back() = 'b';
+    save(t);
+    EXPECT_EQ(shown(), QString(4999, u'a') + u'b');
+}
+
 TEST_F(Loads, SameDayTiesKeepStorageOrderInBothLoads) {
     const auto g = goal("Work");
     // Inserted against id order, all at the same position.
