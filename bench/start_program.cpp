@@ -7,7 +7,7 @@
 //   start_program app PATH                                     Brindlow on PATH
 //   start_program soak PATH ACTIONS [KIND [WARM_UP]]           Brindlow on PATH, then ACTIONS actions of KIND
 //                                                              (all, quick, tabs, add, start, done) after WARM_UP
-//                                                              (1000): prints the peak memory before and after
+//                                                              (2000): prints the peak memory before and after
 //
 // BRINDLOW_BENCH_LAUNCH holds the launch time (nanoseconds since the epoch); the program prints
 // "first_frame_ms N" measured from it. BRINDLOW_BENCH_SMAPS names a file that gets /proc/self/smaps at the first
@@ -428,7 +428,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "app") == 0)
         return start(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "soak") == 0)
-        return soak(application, argv[2], std::atoi(argv[3]), argc >= 5 ? argv[4] : "all", argc >= 6 ? std::atoi(argv[5]) : 1000);
+        return soak(application, argv[2], std::atoi(argv[3]), argc >= 5 ? argv[4] : "all", argc >= 6 ? std::atoi(argv[5]) : 2000);
     if (argc >= 4 && std::strcmp(argv[1], "tick") == 0)
         return tick(application, argv[2], std::atoi(argv[3]));
     std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [description BYTES] | bare | app PATH | soak PATH ACTIONS [KIND [WARM_UP]]"
