@@ -45,9 +45,26 @@ Item {
             onClicked: root.close()
         }
 
+        // The card's outline cut to the part in view (and the shadow's reach beyond it): a long description
+        // would make the whole card taller than any texture the shadow could be drawn from.
+        Rectangle {
+            id: outline
+
+            readonly property real from: Math.max(card.y, scroller.contentY - 64)
+            readonly property real to: Math.min(card.y + card.height, scroller.contentY + scroller.height + 64)
+
+            x: card.x
+            y: outline.from
+            width: card.width
+            height: Math.max(outline.to - outline.from, 0)
+            radius: 12
+            color: Theme.surface
+            visible: false
+        }
+
         Shadow {
-            anchors.fill: card
-            source: card
+            anchors.fill: outline
+            source: outline
             color: "#28000000"
             verticalOffset: 10
             radius: 32

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Brindlow // the C++ globals are not part of the directory import
 
 // qmllint disable unqualified
@@ -58,16 +57,6 @@ Item {
     onTextChanged: root.render()
     Component.onCompleted: root.render()
 
-    implicitWidth: {
-        let widest = 0;
-        const built = column.contentItem.children;
-        for (let i = 0; i < built.length; ++i) {
-            const row = built[i];
-            if (row && row.natural_width !== undefined)
-                widest = Math.max(widest, row.natural_width);
-        }
-        return widest;
-    }
     implicitHeight: column.contentHeight
 
     // The blocks as a list that builds the rows within the shown part (at least 400 px of them, so the
@@ -121,7 +110,6 @@ Item {
             readonly property real text_size: row.kind !== 1 ? row.size
                                                              : row.level === 1 ? row.size * 1.3
                                                                                : row.level === 2 ? row.size * 1.15 : row.size
-            readonly property real natural_width: row.content_x + (row.is_rule ? 0 : body_measure.implicitWidth)
 
             width: root.width
             height: Math.max(row.is_rule ? row.size : body.implicitHeight,
@@ -156,7 +144,7 @@ Item {
             }
 
             Loader {
-                active: row.checkbox >= 0
+                active: row.checkbox >= 0 && root.show_checkboxes
                 x: row.box_x
                 width: row.size * 0.9
                 height: row.height
@@ -197,39 +185,47 @@ Item {
                             }
                         }
 
-                        Shape {
+                        // The tick: two strokes of plain rectangles (a Shape would draw each box on a
+                        // multisampled layer of its own).
+                        Item {
+                            id: tick
+
                             readonly property real s: box_cell.side * 0.7
+                            readonly property real k: (tick.s - 1.5) / 10
 
-                            x: (box_cell.side - s) / 2
-                            y: (box_cell.side - s) / 2
-                            width: s
-                            height: s
+                            x: (box_cell.side - tick.s) / 2
+                            y: (box_cell.side - tick.s) / 2
+                            width: tick.s
+                            height: tick.s
                             visible: box_cell.ticked
-                            layer.enabled: true
-                            layer.samples: 4
 
-                            ShapePath {
-                                id: tick
+                            // The short stroke reaches half its width past the corner to close it.
+                            Rectangle {
+                                readonly property real dx: 2.5 * tick.k
+                                readonly property real dy: 2.3 * tick.k
 
-                                readonly property real k: (box_cell.side * 0.7 - 1.5) / 10
+                                x: 0.75 + 1.5 * tick.k
+                                y: 0.75 + 5.2 * tick.k - 0.75
+                                width: Math.sqrt(dx * dx + dy * dy) + 0.75
+                                height: 1.5
+                                transformOrigin: Item.Left
+                                rotation: Math.atan2(dy, dx) * 180 / Math.PI
+                                antialiasing: true
+                                color: Theme.surface
+                            }
 
-                                strokeWidth: 1.5
-                                strokeColor: Theme.surface
-                                fillColor: "transparent"
-                                capStyle: ShapePath.FlatCap
-                                joinStyle: ShapePath.MiterJoin
-                                miterLimit: 4
-                                startX: 0.75 + 1.5 * tick.k
-                                startY: 0.75 + 5.2 * tick.k
+                            Rectangle {
+                                readonly property real dx: 4.5 * tick.k
+                                readonly property real dy: -5 * tick.k
 
-                                PathLine {
-                                    x: 0.75 + 4 * tick.k
-                                    y: 0.75 + 7.5 * tick.k
-                                }
-                                PathLine {
-                                    x: 0.75 + 8.5 * tick.k
-                                    y: 0.75 + 2.5 * tick.k
-                                }
+                                x: 0.75 + 4 * tick.k
+                                y: 0.75 + 7.5 * tick.k - 0.75
+                                width: Math.sqrt(dx * dx + dy * dy)
+                                height: 1.5
+                                transformOrigin: Item.Left
+                                rotation: Math.atan2(dy, dx) * 180 / Math.PI
+                                antialiasing: true
+                                color: Theme.surface
                             }
                         }
 
@@ -282,16 +278,6 @@ Item {
                     enabled: body.hoveredLink !== ""
                     cursorShape: Qt.PointingHandCursor
                 }
-            }
-
-            // The unwrapped width of the text, for the preferred width of the whole view.
-            Text {
-                id: body_measure
-
-                visible: false
-                text: body.text
-                textFormat: Text.RichText
-                font.pixelSize: row.text_size
             }
         }
     }

@@ -12,9 +12,29 @@ Item {
 
     height: content.card_height
 
+    // The part of the ghost on screen, in its own coordinates: a long description draws only its rows there,
+    // and the shadow is cast by the card's outline cut to it (the whole card could be taller than any
+    // texture).
+    property real shown_top: 0
+    property real shown_bottom: 1e9
+
+    Rectangle {
+        id: outline
+
+        readonly property real from: Math.max(0, root.shown_top - 64)
+        readonly property real to: Math.min(root.height, root.shown_bottom + 64)
+
+        y: outline.from
+        width: root.width
+        height: Math.max(outline.to - outline.from, 0)
+        radius: 8
+        color: Theme.surface
+        visible: false
+    }
+
     Shadow {
-        anchors.fill: card
-        source: card
+        anchors.fill: outline
+        source: outline
         horizontalOffset: 0
         verticalOffset: 6
         radius: 18
@@ -64,6 +84,8 @@ Item {
                 routine_id: root.task.routine_id ?? ""
             })
         number: root.number.toString()
+        shown_top: root.shown_top
+        shown_bottom: root.shown_bottom
     }
 
     DragTouch {
@@ -83,6 +105,8 @@ Item {
             text: content.description
             font_size: 15
             show_text: false
+            shown_top: root.shown_top - content.description_y
+            shown_bottom: root.shown_bottom - content.description_y
             onChecked: n => Store.check(root.task.id ?? "", n)
         }
     }

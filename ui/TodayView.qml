@@ -578,8 +578,12 @@ FocusScope {
         active: root.dragged >= 0
 
         sourceComponent: TodayDragGhost {
+            id: ghost
+
             x: root.drag_x
             y: root.pointer_y - root.page_position.y - root.grab_y
+            shown_top: -ghost.y
+            shown_bottom: root.height - ghost.y
             width: root.drag_width
             number: root.dragged + 1
             task: {

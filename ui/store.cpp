@@ -2,6 +2,8 @@
 
 #include "ui/markdown_block.h"
 
+#include <QTimer>
+
 namespace ui {
 
 namespace {
@@ -90,7 +92,24 @@ ListModel* Store::markdown(const QString& text, ListModel* into) {
         model = ListModel::of<MarkdownBlock>();
         QJSEngine::setObjectOwnership(model, QJSEngine::JavaScriptOwnership);
     }
-    model->set_rows(handlers.markdown ? handlers.markdown(text) : QList<QVariant>());
+    // Each call stands for the model's text: a whole parse still to come for an earlier text is dropped.
+    static constexpr const char* asked = "markdown_asked";
+    const int call = model->property(asked).toInt() + 1;
+    model->setProperty(asked, call);
+    auto head = handlers.markdown_head ? handlers.markdown_head(text) : std::nullopt;
+    if (!head) {
+        model->set_rows(handlers.markdown ? handlers.markdown(text) : QList<QVariant>());
+        return model;
+    }
+    model->set_rows(std::move(*head));
+    auto rest = [store = QPointer<Store>(this), model = QPointer<ListModel>(model), text, call] {
+        if (store && model && model->property(asked).toInt() == call && store->handlers.markdown)
+            model->set_rows(store->handlers.markdown(text));
+    };
+    if (handlers.after_frame)
+        handlers.after_frame(std::move(rest));
+    else
+        QTimer::singleShot(0, model, std::move(rest));
     return model;
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 
 namespace ui {
 
@@ -62,6 +63,11 @@ public:
         std::function<int(const QString& task_id)> index_of;
         // The blocks of the text (ui::MarkdownBlock rows); Store wraps them into a new list model.
         std::function<QList<QVariant>(const QString& text)> markdown;
+        // The blocks of a long text's first part when `markdown` would take long, else nothing: shown first,
+        // the whole follows once the window has drawn (`after_frame`).
+        std::function<std::optional<QList<QVariant>>(const QString& text)> markdown_head;
+        // Runs `then` once the window has drawn its next frame.
+        std::function<void(std::function<void()> then)> after_frame;
         std::function<void(int from, int to)> move;
         std::function<void(int day)> navigator_show;
         std::function<void(int months)> navigator_turn;
@@ -148,7 +154,8 @@ public:
     Q_INVOKABLE void goal_save(const QString& id, const QString& name, const QString& description, const QColor& color);
     Q_INVOKABLE int index_of(const QString& task_id);
     // The blocks of `text` in `into` (a list an earlier call gave), whose rows change one by one, so ticking a
-    // box changes one row; without `into` a new list the caller owns (QML: the JavaScript engine).
+    // box changes one row; without `into` a new list the caller owns (QML: the JavaScript engine). A long
+    // text shows its first part at once and the rest after the next frame.
     Q_INVOKABLE ui::ListModel* markdown(const QString& text, ui::ListModel* into = nullptr);
     Q_INVOKABLE void move(int from, int to);
     Q_INVOKABLE void navigator_show(int day);

@@ -16,7 +16,9 @@
 #include "ui/store.h"
 
 #include <QQuickWindow>
+#include <QTimer>
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -35,6 +37,27 @@ template <class F> auto weakly(const std::shared_ptr<App>& app, F f)
             app::broken("App has been dropped");
         return f(*strong, std::forward<decltype(args)>(args)...);
     };
+}
+
+QList<QVariant> rows_of(const std::vector<ui::MarkdownBlock>& blocks) {
+    QList<QVariant> rows;
+    rows.reserve(static_cast<qsizetype>(blocks.size()));
+    for (const auto& block : blocks)
+        rows.append(QVariant::fromValue(block));
+    return rows;
+}
+
+// The Markdown rows of the last few texts shown: a Today row's text and box layers (and the Focus card) ask
+// for the same text, and a long one costs its conversion once.
+QList<QVariant> markdown_rows(const QString& text) {
+    static std::deque<std::pair<QString, QList<QVariant>>> kept;
+    for (const auto& [source, rows] : kept)
+        if (source == text)
+            return rows;
+    kept.emplace_front(text, rows_of(markdown::blocks(text.toStdString())));
+    if (kept.size() > 4)
+        kept.pop_back();
+    return kept.front().second;
 }
 
 // A view's row number as an unsigned index: a negative one lies past every list.
@@ -414,12 +437,24 @@ void App::connect_store()
                 return i;
         return -1;
     });
-    h.markdown = [](const QString& text) {
-        QList<QVariant> rows;
-        for (const auto& block : markdown::blocks(text.toStdString()))
-            rows.append(QVariant::fromValue(block));
-        return rows;
+    h.markdown = [](const QString& text) { return markdown_rows(text); };
+    h.markdown_head = [](const QString& text) -> std::optional<QList<QVariant>> {
+        auto head = markdown::head(text.toStdString());
+        if (!head)
+            return std::nullopt;
+        return rows_of(*head);
     };
+    h.after_frame = weakly(self, [](App& app, std::function<void()> then) {
+        auto* window = app.window().window();
+        // A hidden window draws no frame.
+        if (!window || !window->isExposed()) {
+            QTimer::singleShot(0, std::move(then));
+            return;
+        }
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, std::move(then),
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        window->update();
+    });
     h.move = weakly(self, [](App& app, int from, int to) { app.move_task(index(from), index(to)); });
     h.navigator_show = weakly(self, [](App& app, int day) {
         auto target = offset_day(day);

@@ -399,6 +399,8 @@ public:
         return put(text, parse(text));
     }
 
+    bool has(const std::string& text) const { return m_index.contains(text); }
+
     const Parsed& put(const std::string& text, Parsed parsed) {
         if (auto found = m_index.find(text); found != m_index.end()) {
             m_bytes -= text.size();
@@ -438,6 +440,24 @@ Recent& recent() {
 
 const std::vector<ui::MarkdownBlock>& blocks(const std::string& text) {
     return recent().get(text).blocks;
+}
+
+std::optional<std::vector<ui::MarkdownBlock>> head(const std::string& text) {
+    // Below this size the whole parse takes a few milliseconds.
+    constexpr std::size_t whole_below = 64 << 10;
+    // Far more rows than a window holds; cut after a blank line when one comes soon, so the cut leaves the
+    // last block whole.
+    constexpr std::size_t first_part = 12 << 10;
+    if (text.size() < whole_below || recent().has(text))
+        return std::nullopt;
+    const std::string_view source(text);
+    std::size_t end = source.find("\n\n", first_part);
+    if (end == std::string_view::npos || end > 2 * first_part)
+        end = source.find('\n', first_part);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    // Without its line end, so a list item at the cut reads as it does in the whole text.
+    return parse(source.substr(0, end)).blocks;
 }
 
 std::optional<std::string> check(std::string_view text, std::size_t n) {

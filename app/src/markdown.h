@@ -41,6 +41,13 @@ Parsed parse(std::string_view text);
 // description asks again on each refresh and each time a row is built. UI thread only, as is `check`.
 const std::vector<ui::MarkdownBlock>& blocks(const std::string& text);
 
+// The rows of a long text's first part, about a screenful, when the whole text is not kept yet; nothing
+// when the text is short or kept, so that `blocks` answers at once. A view shows these first and asks for
+// `blocks` once it has drawn: a long text then costs its first frame no more than a short one. The rows are
+// those of the whole text's start, except where a later line changes how an earlier one reads (a link
+// reference defined further on).
+std::optional<std::vector<ui::MarkdownBlock>> head(const std::string& text);
+
 // The text with box `n` toggled, or nothing when the text has n or fewer boxes. Both texts' rows are kept
 // for `blocks`.
 std::optional<std::string> check(std::string_view text, std::size_t n);

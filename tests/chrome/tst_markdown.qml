@@ -192,6 +192,26 @@ TestCase {
         verify(rows(item).length < 200, "built: " + rows(item).length);
     }
 
+    // A long text shows its start at once and its whole after the next frame; a text set in between is
+    // not overwritten by the whole of the one before.
+    function test_long_text_arrives_after_its_start() {
+        let text = "";
+        for (let i = 0; i < 4000; ++i)
+            text += "- [ ] item " + i + " with a few more words\n";
+        const item = createTemporaryObject(view, test, { text: text, font_size: 16, shown_top: 0, shown_bottom: 300 });
+        const first = item.blocks.count;
+        verify(first > 20 && first < 4000, "the start: " + first);
+        tryCompare(item.blocks, "count", 4000);
+        verify(item.implicitHeight > 4000 * 16, "the whole height: " + item.implicitHeight);
+        item.text = text + "- [ ] one more\n";
+        verify(item.blocks.count < 4000);
+        item.text = "- [ ] short";
+        compare(item.blocks.count, 1);
+        wait(200);
+        compare(item.blocks.count, 1);
+        compare(rows(item)[0].text, "short");
+    }
+
     function test_heading_sizes_data() {
         return [
             { tag: "level 1", text: "# A", size: 20.8 },

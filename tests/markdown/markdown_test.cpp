@@ -228,6 +228,36 @@ TEST(MarkdownCheck, TwiceRestoresTheText) {
     EXPECT_EQ(markdown::check(*once, 0), source);
 }
 
+// A long text not parsed yet shows the rows of its start first; they are the whole text's first rows (a cut
+// within a block may leave only its last row short), and once the whole is kept it is shown at once.
+TEST(MarkdownHead, LongTextsShowTheirStartFirst) {
+    std::string checklist;
+    for (int n = 0; checklist.size() < 100'000; ++n)
+        checklist += "- [" + std::string(n % 3 ? " " : "x") + "] item " + std::to_string(n) + " with *some* words\n";
+    std::string paragraphs;
+    for (int n = 0; paragraphs.size() < 100'000; ++n)
+        paragraphs += "Paragraph " + std::to_string(n) + " goes on\nover a second line.\n\n";
+    std::string wrapped;
+    for (int n = 0; wrapped.size() < 100'000; ++n)
+        wrapped += "- [ ] item " + std::to_string(n) + "\n  continued on a line of its own\n";
+    for (const auto& [name, source] : std::vector<std::pair<const char*, std::string>> {
+             { "checklist", checklist }, { "paragraphs", paragraphs }, { "items over two lines", wrapped } }) {
+        SCOPED_TRACE(name);
+        const auto whole = markdown::parse(source);
+        const auto head = markdown::head(source);
+        ASSERT_TRUE(head);
+        EXPECT_GT(head->size(), 50u);
+        ASSERT_LT(head->size(), whole.blocks.size() / 4);
+        for (std::size_t i = 0; i + 1 < head->size(); ++i)
+            ASSERT_EQ((*head)[i], whole.blocks[i]) << "row " << i;
+        EXPECT_EQ(head->back().checkbox, whole.blocks[head->size() - 1].checkbox);
+        EXPECT_EQ(markdown::blocks(source), whole.blocks);
+        EXPECT_FALSE(markdown::head(source)) << "kept: the whole at once";
+    }
+    EXPECT_FALSE(markdown::head("- [ ] short")) << "a short text is parsed whole";
+    EXPECT_FALSE(markdown::head(std::string(100'000, 'a'))) << "one line: no place to cut";
+}
+
 TEST(MarkdownInline, EscapeAndCodeSpan) {
     const std::vector<std::tuple<const char*, std::string, std::string>> escapes = {
         { "ASCII punctuation", "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
