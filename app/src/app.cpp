@@ -49,15 +49,34 @@ QList<QVariant> rows_of(const std::vector<ui::MarkdownBlock>& blocks) {
 
 // The Markdown rows of the last few texts shown: a Today row's text and box layers (and the Focus card) ask
 // for the same text, and a long one costs its conversion once.
-QList<QVariant> markdown_rows(const QString& text) {
-    static std::deque<std::pair<QString, QList<QVariant>>> kept;
-    for (const auto& [source, rows] : kept)
-        if (source == text)
-            return rows;
-    kept.emplace_front(text, rows_of(markdown::blocks(text.toStdString())));
-    if (kept.size() > 4)
-        kept.pop_back();
-    return kept.front().second;
+class MarkdownRows {
+public:
+    const QList<QVariant>* find(const QString& text) const {
+        for (const auto& [source, rows] : m_kept)
+            if (source == text)
+                return &rows;
+        return nullptr;
+    }
+
+    const QList<QVariant>& put(const QString& text, const std::string& source) {
+        if (head.first == text)
+            head = {};
+        m_kept.emplace_front(text, rows_of(markdown::blocks(source)));
+        if (m_kept.size() > 4)
+            m_kept.pop_back();
+        return m_kept.front().second;
+    }
+
+    // The rows of a long text's first part, kept until the whole arrives.
+    std::pair<QString, QList<QVariant>> head;
+
+private:
+    std::deque<std::pair<QString, QList<QVariant>>> m_kept;
+};
+
+MarkdownRows& markdown_rows() {
+    static MarkdownRows kept;
+    return kept;
 }
 
 // A view's row number as an unsigned index: a negative one lies past every list.
@@ -437,12 +456,25 @@ void App::connect_store()
                 return i;
         return -1;
     });
-    h.markdown = [](const QString& text) { return markdown_rows(text); };
+    h.markdown = [](const QString& text) {
+        auto& kept = markdown_rows();
+        const auto* rows = kept.find(text);
+        return rows ? *rows : kept.put(text, text.toStdString());
+    };
+    // Converts the text once: a text that is not long is made whole here, for `markdown` to find.
     h.markdown_head = [](const QString& text) -> std::optional<QList<QVariant>> {
-        auto head = markdown::head(text.toStdString());
-        if (!head)
+        auto& kept = markdown_rows();
+        if (kept.find(text))
             return std::nullopt;
-        return rows_of(*head);
+        if (kept.head.first == text && !text.isEmpty())
+            return kept.head.second;
+        const std::string source = text.toStdString();
+        if (auto head = markdown::head(source)) {
+            kept.head = { text, rows_of(*head) };
+            return kept.head.second;
+        }
+        kept.put(text, source);
+        return std::nullopt;
     };
     h.after_frame = weakly(self, [](App& app, std::function<void()> then) {
         auto* window = app.window().window();
