@@ -134,15 +134,6 @@ Item {
                 font.pixelSize: row.size
             }
 
-            // One line at the base size, so the box lines up with the first line of the text.
-            Text {
-                id: line
-
-                visible: false
-                text: " "
-                font.pixelSize: row.size
-            }
-
             Loader {
                 active: row.checkbox >= 0 && root.show_checkboxes
                 x: row.box_x
@@ -280,5 +271,14 @@ Item {
                 }
             }
         }
+    }
+
+    // One line at the base size, so a box lines up with the first line of its text.
+    Text {
+        id: line
+
+        visible: false
+        text: " "
+        font.pixelSize: root.font_size
     }
 }
