@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Brindlow
 // qmllint disable unqualified
 // Qt 6.4: a Loader cannot build a bound inline component, so the problem line reaches outer ids.
@@ -66,7 +65,7 @@ FocusScope {
         }
     }
 
-    DropShadow {
+    Shadow {
         anchors.fill: card
         source: card
         color: "#28000000"

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Brindlow
 
 // The sheet that edits one goal's name, description and colour. It works on copies: nothing reaches
@@ -62,7 +61,7 @@ FocusScope {
         }
     }
 
-    DropShadow {
+    Shadow {
         anchors.fill: card
         source: card
         color: "#28000000"

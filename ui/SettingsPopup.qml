@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Brindlow
 
 // The settings card over the window: Account, Appearance and About tabs over a scrolling body. The
@@ -29,7 +28,7 @@ FocusScope {
 
     Component.onCompleted: root.forceActiveFocus(Qt.OtherFocusReason)
 
-    DropShadow {
+    Shadow {
         anchors.fill: card
         source: card
         horizontalOffset: 0

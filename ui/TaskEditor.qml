@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import Brindlow
 
 // qmllint disable unqualified
@@ -197,7 +196,7 @@ FocusScope {
         id: colours
     }
 
-    DropShadow {
+    Shadow {
         anchors.fill: card
         source: card
         color: "#28000000"

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Brindlow
 
 // The self-updater's card: an offer (Later, Install), the download with its percentage, the install,
@@ -34,7 +33,7 @@ FocusScope {
         }
     }
 
-    DropShadow {
+    Shadow {
         anchors.fill: card
         source: card
         color: "#28000000"
