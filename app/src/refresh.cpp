@@ -177,11 +177,11 @@ ui::Task task_record(const models::Task& task, Day today, const Tables& tables) 
 }
 
 // The tasks of one day that are not deleted, in listed order.
-std::vector<models::Task> day_list(const Load& load, Day day) {
-    std::vector<models::Task> list;
+std::vector<const models::Task*> day_list(const Load& load, Day day) {
+    std::vector<const models::Task*> list;
     for (const auto& task : load.tasks)
         if (!task.deleted && task.day == day)
-            list.push_back(task);
+            list.push_back(&task);
     today::sort(list);
     return list;
 }
@@ -463,23 +463,16 @@ database::Result<Load> load(
         return {};
     };
 
-    std::vector<std::pair<Day, Day>> ranges { { in.today, in.today } };
+    // The reads of rows that may be shown come first, so that a row found again by a read without the
+    // descriptions is kept whole.
+    if (auto taken = take(queries::tasks_between(db, in.today, in.today)); !taken)
+        return taken.error();
     if (in.shown_day != in.today)
-        ranges.emplace_back(in.shown_day, in.shown_day);
-    if (const auto first = month_first(in))
-        ranges.emplace_back(*first, app::add_days(next_month(*first), -1));
-    for (const auto& [first, last] : ranges)
-        if (auto taken = take(queries::tasks_between(db, first, last)); !taken)
+        if (auto taken = take(queries::tasks_between(db, in.shown_day, in.shown_day)); !taken)
             return taken.error();
     // Planned days are shown only under today.
     if (in.shown_day == in.today)
         if (auto taken = take(queries::tasks_after(db, in.today)); !taken)
-            return taken.error();
-    // Open routine tasks only choose variants; without variants the whole-table pass is not needed.
-    const bool variants = std::any_of(
-        load.routines.begin(), load.routines.end(), [](const auto& routine) { return !routine.variants.empty(); });
-    if (variants)
-        if (auto taken = take(queries::open_routine_tasks(db)); !taken)
             return taken.error();
 
     // The tasks of the running entry and of the shown day's bars, and those whose ids the previews would take
@@ -506,6 +499,18 @@ database::Result<Load> load(
             cache.note_absent(*id);
     if (auto taken = take(std::move(listed)); !taken)
         return taken.error();
+
+    // The month only marks its busy days.
+    if (const auto first = month_first(in))
+        if (auto taken = take(queries::tasks_between_without_text(db, *first, app::add_days(next_month(*first), -1)));
+            !taken)
+            return taken.error();
+    // Open routine tasks only choose variants; without variants the whole-table pass is not needed.
+    const bool variants = std::any_of(
+        load.routines.begin(), load.routines.end(), [](const auto& routine) { return !routine.variants.empty(); });
+    if (variants)
+        if (auto taken = take(queries::open_routine_tasks(db)); !taken)
+            return taken.error();
 
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     load.tasks.reserve(rows.size());
@@ -553,25 +558,25 @@ View build(const Load& load, const Inputs& in, Texts* texts) {
 
     // Today's list for the widget, and the shown day's list.
     const auto today_list = day_list(load, in.today);
-    for (const auto& task : today_list) {
-        const auto* goal = tables.goal(task.goal_id);
-        view.widget.push_back(widget::Task {
-            task.title, goal ? std::optional<std::string>(goal->color) : std::nullopt, task.completed_at.has_value() });
+    for (const auto* task : today_list) {
+        const auto* goal = tables.goal(task->goal_id);
+        view.widget.push_back(widget::Task { task->title, goal ? std::optional<std::string>(goal->color) : std::nullopt,
+            task->completed_at.has_value() });
     }
     const bool shows_today = in.shown_day == in.today;
     const auto shown_list = shows_today ? today_list : day_list(load, in.shown_day);
-    for (const auto& task : shown_list)
-        view.tasks.push_back(task_record(task, in.today, tables));
+    for (const auto* task : shown_list)
+        view.tasks.push_back(task_record(*task, in.today, tables));
     view.tasks.append(previews(load, in, tables, in.shown_day));
 
     const auto done_today = static_cast<std::size_t>(std::count_if(
-        today_list.begin(), today_list.end(), [](const auto& task) { return task.completed_at.has_value(); }));
+        today_list.begin(), today_list.end(), [](const auto* task) { return task->completed_at.has_value(); }));
     view.task_count = clamp_int(static_cast<std::int64_t>(shown_list.size()));
     if (shows_today)
         view.done_count = clamp_int(static_cast<std::int64_t>(done_today));
     else if (in.shown_day > in.today)
         view.done_count = clamp_int(std::count_if(
-            shown_list.begin(), shown_list.end(), [](const auto& task) { return task.completed_at.has_value(); }));
+            shown_list.begin(), shown_list.end(), [](const auto* task) { return task->completed_at.has_value(); }));
     else
         view.done_count = view.task_count;
     view.shown_day = date(in.shown_day, in.today);
@@ -585,7 +590,7 @@ View build(const Load& load, const Inputs& in, Texts* texts) {
             running = task;
     const models::Task* focus = running;
     if (!focus && done_today < today_list.size())
-        focus = &today_list[done_today];
+        focus = today_list[done_today];
     view.has_focus = focus != nullptr;
     view.running = running != nullptr;
     if (running)

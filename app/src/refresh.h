@@ -37,7 +37,7 @@ namespace refresh {
 struct Load {
     std::vector<models::Goal> goals; // not deleted; active first, each group by position
     // Every row (load_full) or the rows the views need (load), in storage order; deleted and completed ones
-    // included.
+    // included. `load` reads the description ("" instead) only of rows that a view may show.
     std::vector<models::Task> tasks;
     std::vector<models::Routine> routines; // not deleted; by position, then id
     // Not deleted, by start: those that started on the shown day (load_full: since entries_start).

@@ -13,11 +13,12 @@ using database::Query;
 using database::Result;
 using database::value_of;
 
-// The task columns in record order, then the rowid.
-std::string select(std::string_view tail) {
-    std::string sql = "SELECT tasks.id, tasks.goal_id, tasks.routine_id, tasks.title, tasks.description, tasks.day,"
-                      " tasks.due, tasks.due_early, tasks.due_moved, tasks.position, tasks.completed_at,"
-                      " tasks.updated_at, tasks.deleted, tasks.dirty, tasks.rowid FROM tasks";
+// The task columns in record order, then the rowid; a text description read as "" unless `text`.
+std::string select(std::string_view tail, bool text = true) {
+    std::string sql = "SELECT tasks.id, tasks.goal_id, tasks.routine_id, tasks.title, ";
+    sql.append(text ? "tasks.description" : database::statements::task_description_without_text);
+    sql.append(", tasks.day, tasks.due, tasks.due_early, tasks.due_moved, tasks.position, tasks.completed_at,"
+               " tasks.updated_at, tasks.deleted, tasks.dirty, tasks.rowid FROM tasks");
     sql.append(tail);
     return sql;
 }
@@ -48,6 +49,12 @@ Result<std::vector<Row>> tasks_between(database::Connection& db, shared::Day fir
     return rows(db, query, { value_of(false), value_of(first), value_of(last) });
 }
 
+Result<std::vector<Row>> tasks_between_without_text(database::Connection& db, shared::Day first, shared::Day last) {
+    static const Query query { "refresh_tasks_between_without_text_query",
+        select(" WHERE ((tasks.deleted = ?) AND (tasks.day BETWEEN ? AND ?))", false) };
+    return rows(db, query, { value_of(false), value_of(first), value_of(last) });
+}
+
 Result<std::vector<Row>> tasks_after(database::Connection& db, shared::Day day) {
     static const Query query { "refresh_tasks_after_query",
         select(" WHERE ((tasks.deleted = ?) AND (tasks.day > ?))") };
@@ -56,7 +63,8 @@ Result<std::vector<Row>> tasks_after(database::Connection& db, shared::Day day) 
 
 Result<std::vector<Row>> open_routine_tasks(database::Connection& db) {
     static const Query query { "refresh_open_routine_tasks_query",
-        select(" WHERE (((tasks.routine_id IS NOT NULL) AND (tasks.completed_at IS NULL)) AND (tasks.deleted = ?))") };
+        select(" WHERE (((tasks.routine_id IS NOT NULL) AND (tasks.completed_at IS NULL)) AND (tasks.deleted = ?))",
+            false) };
     return rows(db, query, { value_of(false) });
 }
 

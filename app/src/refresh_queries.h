@@ -23,10 +23,14 @@ using Row = std::pair<std::int64_t, models::Task>;
 // Tasks not deleted whose day lies in [first, last]; by the tasks_day index.
 database::Result<std::vector<Row>> tasks_between(database::Connection& db, shared::Day first, shared::Day last);
 
+// The same without their descriptions (read as ""), for the reads that only count or mark days.
+database::Result<std::vector<Row>> tasks_between_without_text(
+    database::Connection& db, shared::Day first, shared::Day last);
+
 // Tasks not deleted whose day is after `day`; by the tasks_day index.
 database::Result<std::vector<Row>> tasks_after(database::Connection& db, shared::Day day);
 
-// Open tasks of routines (not deleted, not completed, with a routine id).
+// Open tasks of routines (not deleted, not completed, with a routine id), without their descriptions.
 database::Result<std::vector<Row>> open_routine_tasks(database::Connection& db);
 
 // The entries not deleted that started at or after `from` and before `to`, by start.

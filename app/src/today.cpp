@@ -102,6 +102,16 @@ std::size_t due_place(const std::vector<models::Task>& list, const models::Task&
     return at;
 }
 
+// Saves a task read without its description (as `open` and the open-task queries read them) with the stored one.
+Result<void> save_whole(database::Connection& db, models::Task task) {
+    auto text = database::statements::task_description_query(db, task.id);
+    if (!text)
+        return text.error();
+    if (*text)
+        task.description = std::move(**text);
+    return database::manager::tasks::save(db, std::move(task));
+}
+
 } // namespace
 
 shared::Day effective_due(shared::Day due, bool early) {
@@ -150,23 +160,28 @@ void Schedule::ran(shared::Day today) {
 }
 
 Result<std::vector<models::Task>> open(database::Connection& db, shared::Day day) {
-    auto tasks = database::statements::tasks_between_query(db, day, day);
-    if (!tasks)
-        return tasks.error();
-    std::erase_if(*tasks, [](const models::Task& task) { return !is_open(task); });
-    return std::move(*tasks);
+    return database::statements::open_tasks_on_query(db, day);
 }
 
+namespace {
+
+bool listed_before(const models::Task& a, const models::Task& b) {
+    return std::tuple(!a.completed_at.has_value(), a.completed_at, a.position)
+        < std::tuple(!b.completed_at.has_value(), b.completed_at, b.position);
+}
+
+} // namespace
+
 void sort(std::vector<models::Task>& tasks) {
-    std::stable_sort(tasks.begin(), tasks.end(), [](const models::Task& a, const models::Task& b) {
-        return std::tuple(!a.completed_at.has_value(), a.completed_at, a.position)
-            < std::tuple(!b.completed_at.has_value(), b.completed_at, b.position);
-    });
+    std::stable_sort(tasks.begin(), tasks.end(), listed_before);
+}
+
+void sort(std::vector<const models::Task*>& tasks) {
+    std::stable_sort(tasks.begin(), tasks.end(), [](const auto* a, const auto* b) { return listed_before(*a, *b); });
 }
 
 Result<void> renumber(database::Connection& db, std::vector<models::Task> tasks) {
-    return app::renumber(
-        std::move(tasks), [&](models::Task task) { return database::manager::tasks::save(db, std::move(task)); });
+    return app::renumber(std::move(tasks), [&](models::Task task) { return save_whole(db, std::move(task)); });
 }
 
 Result<void> prepare(database::Connection& db, shared::Day today) {
@@ -208,23 +223,22 @@ Result<void> prepare(database::Connection& db, shared::Day today) {
 
     std::vector<models::Task> due;
     std::vector<models::Task> rest;
-    for (const auto* list : { &written, &*listed }) {
-        for (const auto& task : *list)
-            (due_now(task, today) ? due : rest).push_back(task);
-    }
-    if (written.empty() && due.empty())
-        return {};
-
     for (const auto& task : written) {
-        if (auto saved = database::manager::tasks::save(db, task); !saved)
+        if (auto saved = save_whole(db, task); !saved)
             return saved.error();
     }
+    for (auto* list : { &written, &*listed }) {
+        for (auto& task : *list)
+            (due_now(task, today) ? due : rest).push_back(std::move(task));
+    }
+    if (due.empty() && written.empty())
+        return {};
 
     std::stable_sort(
         due.begin(), due.end(), [](const models::Task& a, const models::Task& b) { return *a.due < *b.due; });
     for (auto& task : due) {
         task.due_moved = true;
-        if (auto saved = database::manager::tasks::save(db, task); !saved)
+        if (auto saved = save_whole(db, task); !saved)
             return saved.error();
         const auto at = due_place(rest, task, today);
         rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(at), std::move(task));

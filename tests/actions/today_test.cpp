@@ -112,6 +112,12 @@ TEST_F(Prepare, MakesRoutineTasksAtTheTopOnlyWhereTheyBelong) {
 TEST_F(Prepare, PlacesDueTasksBelowRoutinesInDueOrder) {
     put(goal("g"));
     put(routine(uuid(1), models::daily, 0, 0));
+    // Each task is saved with its description, which the preparation reads only to save.
+    const auto task = [this](std::string name, shared::Day day, std::int32_t position) {
+        auto made = Database::task(name, day, position);
+        made.description = "- [ ] " + name;
+        return made;
+    };
     auto placed = task("placed 9th", today_, 0);
     placed.due = day(2024, 3, 9);
     placed.due_moved = true;
@@ -136,6 +142,8 @@ TEST_F(Prepare, PlacesDueTasksBelowRoutinesInDueOrder) {
     EXPECT_EQ(positions(today_), (std::vector<std::int32_t> { 0, 1, 2, 3, 4, 5 }));
     EXPECT_TRUE(get_task("due 10th").due_moved);
     EXPECT_TRUE(get_task("carried due 8th").due_moved);
+    for (const std::string name : { "placed 9th", "plain", "due 10th", "carried due 8th", "carried due 10th" })
+        EXPECT_EQ(get_task(name).description, "- [ ] " + name);
 }
 
 TEST_F(Prepare, SecondRunAndQuietDaysWriteNothing) {

@@ -389,7 +389,7 @@ Result<std::optional<models::Task>> task_query(Connection& db, std::string_view 
 std::string task_select_without_text(std::string_view tail) {
     std::string sql = select("tasks", task_columns, tail);
     const std::string_view text = "tasks.description";
-    sql.replace(sql.find(text), text.size(), "iif(tasks.description IS NULL, NULL, '') AS description");
+    sql.replace(sql.find(text), text.size(), task_description_without_text);
     return sql;
 }
 
@@ -405,18 +405,37 @@ Result<std::vector<models::Task>> dirty_tasks_query(Connection& db) {
 
 Result<std::vector<models::Task>> open_tasks_after_query(Connection& db, shared::Day today) {
     static const Query query { "open_tasks_after_query",
-        select("tasks", task_columns,
-            " WHERE (((tasks.deleted = ?) AND (tasks.completed_at IS NULL)) AND (tasks.day > ?))"
-            " ORDER BY tasks.day, tasks.position") };
+        task_select_without_text(" WHERE (((tasks.deleted = ?) AND (tasks.completed_at IS NULL)) AND (tasks.day > ?))"
+                                 " ORDER BY tasks.day, tasks.position") };
     return load_all<models::Task>(db, query, { value_of(false), value_of(today) });
 }
 
 Result<std::vector<models::Task>> open_tasks_before_query(Connection& db, shared::Day today) {
     static const Query query { "open_tasks_before_query",
-        select("tasks", task_columns,
-            " WHERE (((tasks.deleted = ?) AND (tasks.completed_at IS NULL)) AND (tasks.day < ?))"
-            " ORDER BY tasks.day, tasks.position") };
+        task_select_without_text(" WHERE (((tasks.deleted = ?) AND (tasks.completed_at IS NULL)) AND (tasks.day < ?))"
+                                 " ORDER BY tasks.day, tasks.position") };
     return load_all<models::Task>(db, query, { value_of(false), value_of(today) });
+}
+
+Result<std::vector<models::Task>> open_tasks_on_query(Connection& db, shared::Day day) {
+    static const Query query { "open_tasks_on_query",
+        task_select_without_text(" WHERE (((tasks.deleted = ?) AND (tasks.completed_at IS NULL)) AND (tasks.day = ?))"
+                                 " ORDER BY tasks.position") };
+    return load_all<models::Task>(db, query, { value_of(false), value_of(day) });
+}
+
+Result<std::optional<std::string>> task_description_query(Connection& db, std::string_view id) {
+    static const Query query { "task_description_query", "SELECT tasks.description FROM tasks WHERE (tasks.id = ?)" };
+    std::optional<std::string> text;
+    auto loaded = db.load(query, { value_of(std::string(id)) }, [&](Row& row) -> Result<void> {
+        // A text that does not read leaves the task's own, as a row that does not decode is never listed.
+        if (auto value = row.text())
+            text = std::move(*value);
+        return {};
+    });
+    if (!loaded)
+        return loaded.error();
+    return text;
 }
 
 Result<std::vector<models::Task>> tasks_between_query(Connection& db, shared::Day first, shared::Day last) {

@@ -87,14 +87,22 @@ Result<std::int64_t> goals_dirty_update(Connection& db);
 Result<std::optional<models::Task>> task_query(Connection& db, std::string_view id);
 Result<std::vector<models::Task>> all_tasks_query(Connection& db);
 Result<std::vector<models::Task>> dirty_tasks_query(Connection& db);
+// Open tasks without their descriptions (read as ""): of the days after `today`, before it, and of one day by
+// position. A caller that saves one of them takes its text from `task_description_query` first.
 Result<std::vector<models::Task>> open_tasks_after_query(Connection& db, shared::Day today);
 Result<std::vector<models::Task>> open_tasks_before_query(Connection& db, shared::Day today);
+Result<std::vector<models::Task>> open_tasks_on_query(Connection& db, shared::Day day);
+// The stored description of a task; none when no row has the id.
+Result<std::optional<std::string>> task_description_query(Connection& db, std::string_view id);
 Result<std::vector<models::Task>> tasks_between_query(Connection& db, shared::Day first, shared::Day last);
 Result<std::int64_t> open_routine_tasks_count_query(Connection& db, std::string_view routine_id);
 Result<bool> task_exists_query(Connection& db, std::string_view id);
-// "SELECT" of the task columns in record order with the description read only as empty or NULL, followed by
-// `tail`: for readers that need a task's other fields, and whether its row decodes, but not its text.
+// "SELECT" of the task columns in record order with a text description read as "" (any other value as stored, so
+// a row decodes as it would whole), followed by `tail`: for readers that need a task's other fields, not its text.
 std::string task_select_without_text(std::string_view tail);
+// The description column as that select reads it.
+inline constexpr std::string_view task_description_without_text
+    = "iif(typeof(tasks.description) = 'text', '', tasks.description) AS description";
 Result<std::int64_t> task_replace(Connection& db, const models::Task& task);
 Result<std::int64_t> task_upsert(Connection& db, const models::Task& task);
 Result<std::int64_t> task_clean_update(Connection& db, std::string_view id, shared::Timestamp updated_at);
