@@ -17,6 +17,7 @@ Item {
     readonly property real top_hours: root.steps * root.period.step
     readonly property real plot: Math.max(root.height - 64, 0)
     readonly property real base_line: Math.max(root.height - 36, 0)
+    readonly property real top_line: root.line_y(root.steps)
     readonly property int gap: root.period_scale === 1 ? 3 : 8
     readonly property real bar_width: Math.min(root.column_width, 72)
     readonly property bool totals: root.period_scale === 0 || root.period_scale === 2
@@ -106,22 +107,6 @@ Item {
                 anchors.bottom: column.bottom
                 width: root.bar_width
 
-                Text {
-                    objectName: "bar_total"
-                    visible: root.totals
-                    width: root.bar_width
-                    text: root.hours(column.modelData.total, Names.revision)
-                    color: Theme.grey
-                    font.pixelSize: 14
-                    horizontalAlignment: Text.AlignHCenter
-                }
-
-                Item {
-                    visible: root.totals
-                    width: 1
-                    height: 6
-                }
-
                 Repeater {
                     model: column.modelData.segments
 
@@ -134,6 +119,25 @@ Item {
                         color: modelData.color
                     }
                 }
+            }
+
+            Text {
+                id: total
+
+                // 6 px above the bar. A bar just under the top grid line would put its total across
+                // that line, so the total stands above the line there, as for a bar that reaches it.
+                readonly property real natural_y: bar.y - 6 - total.height
+
+                objectName: "bar_total"
+                visible: root.totals
+                x: bar.x
+                y: total.natural_y < root.top_line + 1 ? Math.min(total.natural_y, root.top_line - 6 - total.height)
+                                                       : total.natural_y
+                width: root.bar_width
+                text: root.hours(column.modelData.total, Names.revision)
+                color: Theme.grey
+                font.pixelSize: 14
+                horizontalAlignment: Text.AlignHCenter
             }
         }
     }

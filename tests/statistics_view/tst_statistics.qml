@@ -157,6 +157,47 @@ TestCase {
         compare(monday.width, Math.min(v.column_width, 72));
     }
 
+    // A bar whose top lies just under the top grid line: its total would sit across that line, so it
+    // stands above the line instead; a low bar keeps its total 6 px above it.
+    function test_totals_clear_the_top_line_data() {
+        return [
+            { tag: "week", scale: 0, offset: -1, tall: "2026-12-08", low: "2026-12-10", tall_bar: 1, low_bar: 3 },
+            { tag: "year", scale: 2, offset: 0, tall: "2026-12-08", low: "2026-11-10", tall_bar: 11, low_bar: 10 }
+        ];
+    }
+
+    function test_totals_clear_the_top_line(data) {
+        Store.goal_save("", "Work", "", "#4a90d9");
+        const v = test.view;
+        v.scale = data.scale;
+        const chart = findChild(v, "chart");
+        // 12 px under the top of a 6 h axis (step 1); the total's box is ~17 px tall.
+        const minutes = Math.round(360 * (1 - 12 / chart.plot));
+        work(0, data.tall, 0, minutes);
+        work(0, data.low, 0, 60);
+        Store.statistics_turn(data.offset);
+        compare(v.period.steps * v.period.step, 6);
+        const top_line = chart.line_y(v.period.steps);
+        const bars = all(chart, "bar");
+        const totals = all(chart, "bar_total");
+        const box = item => item.mapToItem(chart, 0, 0, item.width, item.height);
+        // Positions settle once the bars' layout has run.
+        tryVerify(() => Math.abs(box(all(bars[data.tall_bar], "segment")[0]).y - top_line - 12) < 1, 1000,
+            "the tall bar's top 12 px under the top line");
+        for (let i = 0; i < totals.length; ++i) {
+            const t = box(totals[i]);
+            verify(t.y + t.height <= top_line || t.y >= top_line + 1, "total " + i + " clear of the top line");
+            verify(t.y >= 0, "total " + i + " inside the chart");
+        }
+        const tall = box(totals[data.tall_bar]);
+        const tall_bar = box(bars[data.tall_bar]);
+        verify(tall.y + tall.height <= top_line, "above the line");
+        fuzzyCompare(tall.x, tall_bar.x, 0.01);
+        compare(tall.width, tall_bar.width);
+        const low = box(totals[data.low_bar]);
+        fuzzyCompare(box(all(bars[data.low_bar], "segment")[0]).y - (low.y + low.height), 6, 0.5);
+    }
+
     function test_heat_map() {
         fixture();
         const v = test.view;
