@@ -88,8 +88,11 @@ Rectangle {
                     height: Math.max(bar.bar_height, 0)
                     visible: bar.bar_height > 0
 
+                    // One pixel of the panel stays free under each bar, so that an entry starting
+                    // where another ends still reads as a bar of its own.
                     Rectangle {
-                        anchors.fill: parent
+                        width: bar.width
+                        height: bar.height > 2 ? bar.height - 1 : bar.height
                         radius: 3
                         color: bar.color
                     }

@@ -113,6 +113,23 @@ TestCase {
         compare(bar.children[1].visible, data.label);
     }
 
+    // Two entries of one goal, one ending as the next starts, keep their hours but are drawn apart, so
+    // they read as two bars and not one.
+    function test_touching_bars_are_drawn_apart() {
+        blocks.clear();
+        blocks.append({ label: "Plan", color: "#7d8b9c", start: 9, end: 10 });
+        blocks.append({ label: "Mail", color: "#7d8b9c", start: 10, end: 10.75 });
+        const item = make({ from: 7, to: 20, blocks: blocks });
+        const drawn = bars(item);
+        compare(drawn.map(bar => [bar.y, bar.height]), [[94, 40], [134, 30]]);
+        const fills = drawn.map(bar => bar.children[0].mapToItem(item, 0, 0, bar.children[0].width,
+                                                                  bar.children[0].height));
+        compare(fills[0].y, 94);
+        compare(fills[1].y, 134);
+        verify(fills[0].y + fills[0].height <= fills[1].y - 1, "a pixel of the panel between them");
+        verify(fills[0].height >= 38, "the first bar keeps nearly all its height");
+    }
+
     // Hours that are equal or reversed must leave a finite drawing: no division by zero, no negative
     // scale that flips the bars.
     function test_degenerate_hours_data() {
