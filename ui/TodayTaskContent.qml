@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
 import Brindlow
+// qmllint disable unqualified
+// Qt 6.4: a Loader cannot build a bound inline component, so the loaded description reaches outer ids.
 
 // The inside of a Today task card: the top line (number, goal dot, title, labels) and the description,
 // centred vertically in a card at least 54 high. Task rows, planned rows and the drag ghost share it;
@@ -21,14 +23,14 @@ Item {
     readonly property string description: root.task.description ?? ""
     readonly property bool has_description: root.description !== ""
     readonly property real content_height: root.has_description
-                                           ? 10 + top_line.implicitHeight + 2 + description_view.implicitHeight + 14
+                                           ? 10 + top_line.implicitHeight + 2 + description_view.implicit_height + 14
                                            : top_line.implicitHeight
     readonly property real card_height: Math.max(54, root.content_height)
     readonly property real content_y: (root.height - root.content_height) / 2
     readonly property real description_x: 12 + 54
     readonly property real description_y: root.content_y + 10 + top_line.implicitHeight + 2
     readonly property real description_width: Math.max(root.width - 78, 0)
-    readonly property real description_height: description_view.implicitHeight
+    readonly property real description_height: description_view.implicit_height
     readonly property color strong: Theme.pair("#d6d2cb", "#363431")
     readonly property bool due_later: (root.task.due?.offset ?? 0) >= 1
 
@@ -125,19 +127,25 @@ Item {
         }
     }
 
-    Markdown {
+    // Most rows have no description: the view and its list are built only for those that do.
+    Loader {
         id: description_view
+
+        readonly property real implicit_height: (description_view.item as Item)?.implicitHeight ?? 0
 
         x: root.description_x
         y: root.description_y
         width: root.description_width
         height: root.description_height
-        visible: root.has_description
-        text: root.description
-        font_size: 15
-        color: Theme.grey
-        show_checkboxes: false
-        shown_top: root.shown_top - root.description_y
-        shown_bottom: root.shown_bottom - root.description_y
+        active: root.has_description
+
+        sourceComponent: Markdown {
+            text: root.description
+            font_size: 15
+            color: Theme.grey
+            show_checkboxes: false
+            shown_top: root.shown_top - root.description_y
+            shown_bottom: root.shown_bottom - root.description_y
+        }
     }
 }
