@@ -19,7 +19,8 @@ Item {
     readonly property real base_line: Math.max(root.height - 36, 0)
     readonly property real top_line: root.line_y(root.steps)
     readonly property int gap: root.period_scale === 1 ? 3 : 8
-    readonly property real bar_width: Math.min(root.column_width, 72)
+    // Whole pixels: a bar's segments at a half-pixel edge can snap to different pixels and show a notch.
+    readonly property real bar_width: Math.min(Math.floor(root.column_width), 72)
     readonly property bool totals: root.period_scale === 0 || root.period_scale === 2
 
     function bar_height(hours: real): real {
@@ -95,7 +96,7 @@ Item {
             required property int index
             required property var modelData
 
-            x: 52 + root.gap + column.index * (root.column_width + root.gap)
+            x: Math.round(52 + root.gap + column.index * (root.column_width + root.gap))
             width: root.column_width
             height: root.base_line
 
@@ -103,7 +104,7 @@ Item {
                 id: bar
 
                 objectName: "bar"
-                x: (root.column_width - root.bar_width) / 2
+                x: Math.round((root.column_width - root.bar_width) / 2)
                 anchors.bottom: column.bottom
                 width: root.bar_width
 

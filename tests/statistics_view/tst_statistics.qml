@@ -154,7 +154,7 @@ TestCase {
         tryVerify(() => Math.abs(segments[0].mapToItem(chart, 0, 0).y - chart.line_y(6)) < 0.5, 1000,
             "a bar of steps × step reaches the top line");
         // Bars are at most 72 px wide, centred in their columns.
-        compare(monday.width, Math.min(v.column_width, 72));
+        compare(monday.width, Math.min(Math.floor(v.column_width), 72));
     }
 
     // A bar whose top lies just under the top grid line: its total would sit across that line, so it
