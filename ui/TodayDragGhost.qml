@@ -1,7 +1,5 @@
 import QtQuick
 import Brindlow
-// qmllint disable unqualified
-// Qt 6.4: a Loader cannot build a bound inline component, so the check-box layer reaches outer ids.
 
 // The raised copy of a dragged Today row that follows the pointer. It only shows; the drop is the row's.
 Item {
@@ -86,28 +84,13 @@ Item {
         number: root.number.toString()
         shown_top: root.shown_top
         shown_bottom: root.shown_bottom
-    }
+        show_checkboxes: true
+        onChecked: n => Store.check(root.task.id ?? "", n)
 
-    DragTouch {
-        width: root.width
-        height: root.height
-        draggable: false
-    }
-
-    Loader {
-        active: content.has_description
-        x: content.description_x
-        y: content.description_y
-        width: content.description_width
-        height: content.description_height
-
-        sourceComponent: Markdown {
-            text: content.description
-            font_size: 15
-            show_text: false
-            shown_top: root.shown_top - content.description_y
-            shown_bottom: root.shown_bottom - content.description_y
-            onChecked: n => Store.check(root.task.id ?? "", n)
+        DragTouch {
+            width: root.width
+            height: root.height
+            draggable: false
         }
     }
 }

@@ -6,7 +6,8 @@ import Brindlow
 
 // The inside of a Today task card: the top line (number, goal dot, title, labels) and the description,
 // centred vertically in a card at least 54 high. Task rows, planned rows and the drag ghost share it;
-// each host draws its own background and lays the check-box layer over `description_*`.
+// each host draws its own background. A host's children (its touch area) lie above the top line and below
+// the description, so a press on the text reaches them while a check box or a link takes its own click.
 Item {
     id: root
 
@@ -19,6 +20,10 @@ Item {
     // The part of the card on screen, in the card's coordinates, for a long description (Markdown).
     property real shown_top: 0
     property real shown_bottom: 1e9
+    property bool show_checkboxes: false
+    default property alias touch: touch_layer.data
+
+    signal checked(int index)
 
     readonly property string description: root.task.description ?? ""
     readonly property bool has_description: root.description !== ""
@@ -127,6 +132,13 @@ Item {
         }
     }
 
+    Item {
+        id: touch_layer
+
+        width: root.width
+        height: root.height
+    }
+
     // Most rows have no description: the view and its list are built only for those that do.
     Loader {
         id: description_view
@@ -140,12 +152,14 @@ Item {
         active: root.has_description
 
         sourceComponent: Markdown {
+            objectName: "description"
             text: root.description
             font_size: 15
             color: Theme.grey
-            show_checkboxes: false
+            show_checkboxes: root.show_checkboxes
             shown_top: root.shown_top - root.description_y
             shown_bottom: root.shown_bottom - root.description_y
+            onChecked: n => root.checked(n)
         }
     }
 }

@@ -166,46 +166,31 @@ Item {
         show_minutes: root.is_done
         shown_top: root.shown_top
         shown_bottom: root.shown_bottom
-    }
+        show_checkboxes: true
+        onChecked: n => Store.check(root.task.id, n)
 
-    DragTouch {
-        id: touch
+        DragTouch {
+            id: touch
 
-        width: root.width
-        height: root.height
-        draggable: root.draggable
+            width: root.width
+            height: root.height
+            draggable: root.draggable
 
-        onTapped: {
-            if (root.shown_day)
-                root.tapped(root.index);
-        }
-        onDoubleClicked: {
-            if (root.planned)
-                root.planned_opened(root.task, root.date);
-            else
-                root.opened(root.index);
-        }
-        onDragged: (x, y, dx, dy) => {
-            const at = root.mapToItem(null, 0, 0);
-            root.drag_moved(root.index, at.y + y, y - dy, dy, at.x, root.width);
-        }
-        onDropped: root.dropped()
-    }
-
-    Loader {
-        active: content.has_description
-        x: content.description_x
-        y: content.description_y
-        width: content.description_width
-        height: content.description_height
-
-        sourceComponent: Markdown {
-            text: content.description
-            font_size: 15
-            show_text: false
-            shown_top: root.shown_top - content.description_y
-            shown_bottom: root.shown_bottom - content.description_y
-            onChecked: n => Store.check(root.task.id, n)
+            onTapped: {
+                if (root.shown_day)
+                    root.tapped(root.index);
+            }
+            onDoubleClicked: {
+                if (root.planned)
+                    root.planned_opened(root.task, root.date);
+                else
+                    root.opened(root.index);
+            }
+            onDragged: (x, y, dx, dy) => {
+                const at = root.mapToItem(null, 0, 0);
+                root.drag_moved(root.index, at.y + y, y - dy, dy, at.x, root.width);
+            }
+            onDropped: root.dropped()
         }
     }
 

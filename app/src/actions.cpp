@@ -231,18 +231,21 @@ Result<void> edit(database::Connection& db, const Draft& draft, int day_offset, 
     return today::renumber(db, std::move(*left));
 }
 
-Result<void> check(database::Connection& db, std::string_view task_id, std::size_t n) {
+Result<std::optional<std::string>> check(database::Connection& db, std::string_view task_id, std::size_t n) {
     auto found = statements::task_query(db, task_id);
     if (!found)
         return found.error();
     if (!*found)
-        return {};
+        return std::optional<std::string>();
     auto task = std::move(**found);
     auto text = markdown::check(task.description, n);
     if (!text)
-        return {};
+        return std::optional<std::string>();
     task.description = std::move(*text);
-    return manager::tasks::save(db, std::move(task));
+    auto saved = manager::tasks::save(db, task);
+    if (!saved)
+        return saved.error();
+    return std::optional(std::move(task.description));
 }
 
 Result<void> remove(database::Connection& db, std::string_view task_id) {

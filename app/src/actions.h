@@ -70,8 +70,8 @@ database::Result<std::string> add(
 // Changes a task's texts, goal, due day and, for an open task and a day not in the past, its day.
 database::Result<void> edit(database::Connection& db, const Draft& draft, int day_offset, shared::Day today);
 
-// Toggles check box `n` of a task's description.
-database::Result<void> check(database::Connection& db, std::string_view task_id, std::size_t n);
+// Toggles check box `n` of a task's description; the new description when it was written.
+database::Result<std::optional<std::string>> check(database::Connection& db, std::string_view task_id, std::size_t n);
 
 // Marks a task deleted after ending its running entry.
 database::Result<void> remove(database::Connection& db, std::string_view task_id);

@@ -323,8 +323,47 @@ void App::edit(const ui::Task& task, int day)
 
 void App::check(const QString& task_id, std::size_t n)
 {
-    db([&](database::Connection& c) { return actions::check(c, task_id.toStdString(), n); });
-    changed();
+    auto text = db([&](database::Connection& c) { return actions::check(c, task_id.toStdString(), n); });
+    // A tick changes one description and nothing a refresh derives from it: the rows that show the task change
+    // in place, within the frame, however long the text. The next refresh takes in the written row as usual.
+    if (!text || !show_description(task_id, *text))
+        refresh();
+    sync.soon(*this);
+}
+
+bool App::show_description(const QString& task_id, const std::string& text)
+{
+    auto& store = window().store();
+    // Kept converted, so the next refresh need not convert the text again.
+    const QString description = m_texts.description(task_id.toStdString(), text);
+    bool shown = false;
+    const auto put = [&](ui::Task& task) {
+        if (task.id != task_id)
+            return false;
+        task.description = description;
+        return shown = true;
+    };
+    auto* tasks = store.tasks();
+    for (int i = 0; i < tasks->count(); ++i)
+        if (auto task = tasks->rows()[i].value<ui::Task>(); put(task))
+            tasks->replace(i, QVariant::fromValue(task));
+    auto* planned = store.planned();
+    for (int i = 0; i < planned->count(); ++i) {
+        auto day = planned->rows()[i].value<ui::PlannedDay>();
+        bool changed = false;
+        for (auto& task : day.tasks)
+            changed = put(task) || changed;
+        if (changed)
+            planned->replace(i, QVariant::fromValue(day));
+    }
+    if (store.has_focus() && store.focus().id == task_id) {
+        auto focus = store.focus();
+        focus.description = description;
+        store.set_focus(focus);
+        store.emit_changes();
+        shown = true;
+    }
+    return shown;
 }
 
 void App::remove(const QString& task_id)

@@ -206,11 +206,12 @@ TEST_F(TaskActions, CheckTogglesOneBoxOrWritesNothing) {
     auto t = task("a", today_);
     t.description = "- [ ] one\n- [ ] two";
     put(t);
-    run([](database::Connection& c) { return actions::check(c, uuid_of("a"), 1); });
+    EXPECT_EQ(run([](database::Connection& c) { return actions::check(c, uuid_of("a"), 1); }),
+        "- [ ] one\n- [x] two");
     EXPECT_EQ(get_task("a").description, "- [ ] one\n- [x] two");
     const auto checked = get_task("a");
     for (std::size_t n : { std::size_t { 2 }, beyond }) {
-        run([&](database::Connection& c) { return actions::check(c, uuid_of("a"), n); });
+        EXPECT_EQ(run([&](database::Connection& c) { return actions::check(c, uuid_of("a"), n); }), std::nullopt);
         EXPECT_EQ(get_task("a"), checked);
     }
 }

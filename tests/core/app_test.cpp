@@ -207,6 +207,53 @@ TEST_F(AppTest, StoreCallbacksAddAndCompleteATask)
     EXPECT_FALSE(store().tasks()->values<ui::Task>()[1].done);
 }
 
+// A tick changes the rows and the focus that show its task in place: a refresh afterwards shows the same, and
+// the stored row carries the tick to the next sync.
+TEST_F(AppTest, ATickShowsWhatARefreshShows)
+{
+    const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
+    seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
+    start();
+
+    ui::Task draft;
+    draft.goal_id = goal_id;
+    draft.title = "Today";
+    draft.description = "- [ ] one\n- [x] two";
+    const auto today = store().add(draft, 0, false);
+    draft.title = "Tomorrow";
+    const auto tomorrow = store().add(draft, 1, false);
+    store().check(today, 0);
+    store().check(tomorrow, 1);
+    store().check(today, 2);
+
+    const auto tasks = store().tasks()->values<ui::Task>();
+    const auto planned = store().planned()->values<ui::PlannedDay>();
+    const auto focus = store().focus();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0].description, "- [x] one\n- [x] two");
+    EXPECT_EQ(focus.description, tasks[0].description);
+    const auto shown = [&](const QString& id) {
+        for (const auto& day : planned)
+            for (const auto& task : day.tasks)
+                if (task.id == id)
+                    return task.description;
+        return QString();
+    };
+    EXPECT_EQ(shown(tomorrow), "- [ ] one\n- [ ] two");
+    app->refresh();
+    EXPECT_EQ(store().tasks()->values<ui::Task>(), tasks);
+    EXPECT_EQ(store().planned()->values<ui::PlannedDay>(), planned);
+    EXPECT_EQ(store().focus(), focus);
+
+    std::map<std::string, models::Task> stored;
+    for (auto& task : all_tasks())
+        stored[task.id] = task;
+    EXPECT_EQ(stored[today.toStdString()].description, "- [x] one\n- [x] two");
+    EXPECT_EQ(stored[tomorrow.toStdString()].description, "- [ ] one\n- [ ] two");
+    EXPECT_TRUE(stored[today.toStdString()].dirty);
+    EXPECT_TRUE(stored[tomorrow.toStdString()].dirty);
+}
+
 TEST_F(AppTest, ToggleStartsAndPausesTheClock)
 {
     const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";

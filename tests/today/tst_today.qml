@@ -717,6 +717,29 @@ TestCase {
                   1000, "scrolled back up to its top");
     }
 
+    // One layer of description rows: a click on a box ticks it and leaves the selection; a click on the text
+    // selects the row and a drag from the text moves it.
+    function test_description_ticks_and_drags() {
+        test.add("A", 0);
+        Store.add(test.new_task("B", "- [ ] one\n- [ ] two"), 0, false);
+        let item = test.row(1);
+        const view = findChild(item, "description");
+        verify(view.show_checkboxes && view.show_text);
+        const at = view.mapToItem(item, 0, 0);
+        mouseClick(item, at.x + 7, at.y + 9);
+        compare(Store.tasks.get(1).description, "- [x] one\n- [ ] two");
+        compare(test.today.selected, 0);
+        item = test.row(1);
+        mouseClick(item, at.x + 60, at.y + 9);
+        compare(test.today.selected, 1);
+        mousePress(item, at.x + 60, at.y + 9);
+        for (let i = 1; i <= 6; ++i)
+            mouseMove(item, at.x + 60, at.y + 9 - 10 * i, -1, Qt.LeftButton);
+        compare(test.today.dragged, 1);
+        mouseRelease(item, at.x + 60, at.y - 51);
+        compare(test.titles(), "BA");
+    }
+
     function test_scroll_thumb() {
         for (let i = 0; i < 14; ++i)
             test.add("T" + i, 0);
