@@ -408,8 +408,11 @@ int tick(QApplication& application, const std::string& path, int ticks) {
             next_frame(root);
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count());
         }
+        std::printf("tick_ms");
+        for (const double time : times)
+            std::printf(" %.1f", time);
         std::sort(times.begin(), times.end());
-        std::printf("tick_median_ms %.3f\ntick_max_ms %.3f\n", times[times.size() / 2], times.back());
+        std::printf("\ntick_median_ms %.3f\ntick_max_ms %.3f\n", times[times.size() / 2], times.back());
         std::fflush(stdout);
         std::_Exit(0);
     });

@@ -34,8 +34,24 @@ void TodayRows::follow(ListModel* source) {
     connect(source, &QAbstractItemModel::rowsInserted, this, &TodayRows::rebuild);
     connect(source, &QAbstractItemModel::rowsRemoved, this, &TodayRows::rebuild);
     connect(source, &QAbstractItemModel::rowsMoved, this, &TodayRows::rebuild);
-    connect(source, &QAbstractItemModel::dataChanged, this, &TodayRows::rebuild);
+    connect(source, &QAbstractItemModel::dataChanged, this,
+        [this, source](const QModelIndex& from, const QModelIndex& to) { changed(source, from.row(), to.row()); });
     connect(source, &QAbstractItemModel::modelReset, this, &TodayRows::rebuild);
+}
+
+// A task of the shown day changed in place (a ticked box of a long description) changes its own row: the
+// others are not built and compared again.
+void TodayRows::changed(ListModel* source, int from, int to) {
+    if (source != m_tasks || m_day_rows != m_tasks->count()) {
+        rebuild();
+        return;
+    }
+    for (int i = from; i <= to; ++i) {
+        auto row = rows()[i].value<TodayRow>();
+        row.task = m_tasks->rows()[i].value<Task>();
+        row.id = QStringLiteral("day:") + row.task.id;
+        ListModel::replace(i, QVariant::fromValue(row));
+    }
 }
 
 void TodayRows::rebuild() {
@@ -64,6 +80,7 @@ void TodayRows::rebuild() {
             }
         }
     }
+    m_day_rows = m_tasks ? m_tasks->count() : 0;
     set_rows(std::move(rows));
 }
 

@@ -59,10 +59,13 @@ private:
     // Puts `source` in `slot`, following it instead of the one before; false when it was there already.
     bool replace(QPointer<ListModel>& slot, ListModel* source);
     void follow(ListModel* source);
+    void changed(ListModel* source, int from, int to);
     void rebuild();
 
     QPointer<ListModel> m_tasks;
     QPointer<ListModel> m_planned;
+    // The shown day's rows, which lead the list, at the last rebuild.
+    int m_day_rows = 0;
 };
 
 } // namespace ui

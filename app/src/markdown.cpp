@@ -391,25 +391,25 @@ namespace {
 // Recently shown texts with their parse, the most recent first, within a few megabytes of source text.
 class Recent {
 public:
-    const Parsed& get(const std::string& text) {
+    const Parsed& get(std::string_view text) {
         if (auto found = m_index.find(text); found != m_index.end()) {
             m_order.splice(m_order.begin(), m_order, found->second);
             return found->second->parsed;
         }
-        return put(text, parse(text));
+        return put(std::string(text), parse(text));
     }
 
     bool has(const std::string& text) const { return m_index.contains(text); }
 
-    const Parsed& put(const std::string& text, Parsed parsed) {
+    const Parsed& put(std::string text, Parsed parsed) {
         if (auto found = m_index.find(text); found != m_index.end()) {
             m_bytes -= text.size();
             m_order.erase(found->second);
             m_index.erase(found);
         }
-        m_order.push_front(Kept { text, std::move(parsed) });
-        m_index.emplace(m_order.front().text, m_order.begin());
         m_bytes += text.size();
+        m_order.push_front(Kept { std::move(text), std::move(parsed) });
+        m_index.emplace(m_order.front().text, m_order.begin());
         while (m_order.size() > 1 && (m_order.size() > max_texts || m_bytes > max_bytes)) {
             m_bytes -= m_order.back().text.size();
             m_index.erase(m_order.back().text);
@@ -461,11 +461,11 @@ std::optional<std::vector<ui::MarkdownBlock>> head(const std::string& text) {
 }
 
 std::optional<std::string> check(std::string_view text, std::size_t n) {
-    const std::string source(text);
-    Parsed parsed = recent().get(source);
-    if (n >= parsed.boxes.size())
+    const Parsed& kept = recent().get(text);
+    if (n >= kept.boxes.size())
         return std::nullopt;
-    std::string out(source);
+    Parsed parsed = kept;
+    std::string out(text);
     char& state = out[parsed.boxes[n]];
     state = state == 'x' || state == 'X' ? ' ' : 'x';
     // A box's state byte changes no other row, so the ticked text's parse is this one with the box turned:

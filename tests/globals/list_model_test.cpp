@@ -1,5 +1,6 @@
 #include "ui/list_model.h"
 #include "ui/records.h"
+#include "ui/today_rows.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
@@ -163,6 +164,48 @@ TEST(ListModel, SingleRowEditsIgnoreIndexesOutsideTheRows) {
     EXPECT_TRUE(model.remove_at(0));
     EXPECT_EQ(model.values<QString>(), QList<QString>({ "two" }));
     EXPECT_EQ(counts, 3);
+}
+
+// The Today rows follow their two sources: after each change they equal rows built afresh from them, and a
+// task of the shown day changed in place changes only its own row.
+TEST(ListModel, TodayRowsFollowTheirSources) {
+    ui::ListModel day(QMetaType::fromType<ui::Task>());
+    ui::ListModel planned(QMetaType::fromType<ui::PlannedDay>());
+    ui::TodayRows rows;
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    rows.set_tasks(&day);
+    rows.set_planned(&planned);
+    ui::PlannedDay tomorrow;
+    tomorrow.date.offset = 1;
+    tomorrow.tasks = tasks({ "x", "b" });
+    planned.set(QList<ui::PlannedDay>({ tomorrow }));
+
+    const auto afresh = [&] {
+        ui::TodayRows fresh;
+        fresh.set_tasks(&day);
+        fresh.set_planned(&planned);
+        return fresh.rows();
+    };
+    // Each step's tasks of the shown day; `changed` counts the rows a view sees change when no row comes, goes
+    // or moves.
+    struct Step {
+        QList<QString> tasks;
+        int changed;
+    };
+    const Step steps[] = { { { "a", "b", "c" }, -1 }, { { "a", "b*", "c" }, 1 }, { { "a*", "b*", "c*" }, 2 },
+        { { "a", "c", "b" }, -1 }, { { "a", "c" }, -1 }, { { "c*", "a", "d" }, -1 } };
+    const Seen seen(&rows);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.tasks.join(' ').toStdString());
+        const Seen before = seen;
+        day.set(tasks(step.tasks));
+        EXPECT_EQ(rows.rows(), afresh());
+        if (step.changed >= 0) {
+            EXPECT_EQ(seen.changed - before.changed, step.changed);
+            EXPECT_EQ(seen.inserted + seen.removed + seen.moved + seen.resets,
+                before.inserted + before.removed + before.moved + before.resets);
+        }
+    }
 }
 
 } // namespace

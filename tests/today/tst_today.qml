@@ -728,6 +728,7 @@ TestCase {
         const at = view.mapToItem(item, 0, 0);
         mouseClick(item, at.x + 7, at.y + 9);
         compare(Store.tasks.get(1).description, "- [x] one\n- [ ] two");
+        verify(view.blocks.get(0).checked, "the row shows the tick");
         compare(test.today.selected, 0);
         item = test.row(1);
         mouseClick(item, at.x + 60, at.y + 9);
