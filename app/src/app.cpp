@@ -336,6 +336,11 @@ bool App::show_description(const QString& task_id, const std::string& text)
     auto& store = window().store();
     // Kept converted, so the next refresh need not convert the text again.
     const QString description = m_texts.description(task_id.toStdString(), text);
+    // The views ask for the new text's rows at once: the ticked text's parse is kept, so they are ready now
+    // (only for a text that converts back to these bytes).
+    if (auto& rows = markdown_rows(); !rows.find(description)
+        && QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
+        rows.put(description, text);
     bool shown = false;
     const auto put = [&](ui::Task& task) {
         if (task.id != task_id)
@@ -507,6 +512,15 @@ void App::connect_store()
             return std::nullopt;
         if (kept.head.first == text && !text.isEmpty())
             return kept.head.second;
+        // A long text's first rows come from its start alone: the whole is converted after the first frame. (A
+        // ticked text, whose parse is kept, is among the kept rows by now.)
+        if (text.size() >= qsizetype(markdown::head_from)) {
+            const QByteArray start = QStringView(text).first(qsizetype(markdown::head_reads)).toUtf8();
+            if (auto head = markdown::head_of_start(std::string_view(start.data(), std::size_t(start.size())))) {
+                kept.head = { text, rows_of(*head) };
+                return kept.head.second;
+            }
+        }
         const std::string source = text.toStdString();
         if (auto head = markdown::head(source)) {
             kept.head = { text, rows_of(*head) };

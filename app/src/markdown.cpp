@@ -443,21 +443,24 @@ const std::vector<ui::MarkdownBlock>& blocks(const std::string& text) {
 }
 
 std::optional<std::vector<ui::MarkdownBlock>> head(const std::string& text) {
-    // Below this size the whole parse takes a few milliseconds.
-    constexpr std::size_t whole_below = 64 << 10;
+    // Below `head_from` the whole parse takes a few milliseconds.
+    if (text.size() < head_from || recent().has(text))
+        return std::nullopt;
+    return head_of_start(text);
+}
+
+std::optional<std::vector<ui::MarkdownBlock>> head_of_start(std::string_view start) {
     // Far more rows than a window holds; cut after a blank line when one comes soon, so the cut leaves the
     // last block whole.
     constexpr std::size_t first_part = 12 << 10;
-    if (text.size() < whole_below || recent().has(text))
-        return std::nullopt;
-    const std::string_view source(text);
-    std::size_t end = source.find("\n\n", first_part);
+    static_assert(head_reads >= 2 * first_part + 2);
+    std::size_t end = start.find("\n\n", first_part);
     if (end == std::string_view::npos || end > 2 * first_part)
-        end = source.find('\n', first_part);
+        end = start.find('\n', first_part);
     if (end == std::string_view::npos)
         return std::nullopt;
     // Without its line end, so a list item at the cut reads as it does in the whole text.
-    return parse(source.substr(0, end)).blocks;
+    return parse(start.substr(0, end)).blocks;
 }
 
 std::optional<std::string> check(std::string_view text, std::size_t n) {

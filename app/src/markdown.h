@@ -48,6 +48,14 @@ const std::vector<ui::MarkdownBlock>& blocks(const std::string& text);
 // reference defined further on).
 std::optional<std::vector<ui::MarkdownBlock>> head(const std::string& text);
 
+// The size from which `head` cuts a text, and how much of the text's start it reads to do so.
+inline constexpr std::size_t head_from = 64 << 10;
+inline constexpr std::size_t head_reads = (24 << 10) + 2;
+
+// As `head` for a text of at least `head_from` bytes whose parse is not kept, from `start`, its first
+// `head_reads` bytes or more: nothing when no line ends in `start` past its first part.
+std::optional<std::vector<ui::MarkdownBlock>> head_of_start(std::string_view start);
+
 // The text with box `n` toggled, or nothing when the text has n or fewer boxes. Both texts' rows are kept
 // for `blocks`.
 std::optional<std::string> check(std::string_view text, std::size_t n);

@@ -3,6 +3,7 @@
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
 #include "app/src/dates.h"
+#include "app/src/markdown.h"
 #include "shared/clock.h"
 #include "ui/account.h"
 #include "ui/preferences.h"
@@ -252,6 +253,31 @@ TEST_F(AppTest, ATickShowsWhatARefreshShows)
     EXPECT_EQ(stored[tomorrow.toStdString()].description, "- [ ] one\n- [ ] two");
     EXPECT_TRUE(stored[today.toStdString()].dirty);
     EXPECT_TRUE(stored[tomorrow.toStdString()].dirty);
+}
+
+// A long description shows its start first; once a box is ticked the view gets the whole ticked text at once.
+TEST_F(AppTest, ATickedLongDescriptionShowsWhole)
+{
+    const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
+    seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
+    start();
+    ui::Task draft;
+    draft.goal_id = goal_id;
+    draft.title = "Long";
+    for (int n = 0; draft.description.size() < 100'000; ++n)
+        draft.description += QStringLiteral("- [ ] item %1 to do\n").arg(n);
+    const auto id = store().add(draft, 0, false);
+    const auto rows_of = [&](const QString& text) {
+        std::unique_ptr<ui::ListModel> rows(store().markdown(text, nullptr));
+        return rows->count();
+    };
+    const auto whole = qsizetype(markdown::parse(draft.description.toStdString()).blocks.size());
+    EXPECT_LT(rows_of(store().tasks()->values<ui::Task>()[0].description), whole / 4);
+
+    store().check(id, 500);
+    const auto ticked = store().tasks()->values<ui::Task>()[0].description;
+    EXPECT_TRUE(ticked.contains(QStringLiteral("- [x] item 500 ")));
+    EXPECT_EQ(rows_of(ticked), whole);
 }
 
 TEST_F(AppTest, ToggleStartsAndPausesTheClock)

@@ -251,11 +251,14 @@ TEST(MarkdownHead, LongTextsShowTheirStartFirst) {
         for (std::size_t i = 0; i + 1 < head->size(); ++i)
             ASSERT_EQ((*head)[i], whole.blocks[i]) << "row " << i;
         EXPECT_EQ(head->back().checkbox, whole.blocks[head->size() - 1].checkbox);
+        EXPECT_EQ(markdown::head_of_start(std::string_view(source).substr(0, markdown::head_reads)), head)
+            << "the start alone gives the same rows";
         EXPECT_EQ(markdown::blocks(source), whole.blocks);
         EXPECT_FALSE(markdown::head(source)) << "kept: the whole at once";
     }
     EXPECT_FALSE(markdown::head("- [ ] short")) << "a short text is parsed whole";
     EXPECT_FALSE(markdown::head(std::string(100'000, 'a'))) << "one line: no place to cut";
+    EXPECT_FALSE(markdown::head_of_start(std::string(markdown::head_reads, 'a'))) << "no line end in reach";
 }
 
 TEST(MarkdownInline, EscapeAndCodeSpan) {
