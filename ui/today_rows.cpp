@@ -16,6 +16,15 @@ void TodayRows::set_planned(ListModel* planned) {
         emit planned_changed();
 }
 
+void TodayRows::classBegin() {
+    m_building = true;
+}
+
+void TodayRows::componentComplete() {
+    m_building = false;
+    rebuild();
+}
+
 bool TodayRows::replace(QPointer<ListModel>& slot, ListModel* source) {
     if (slot == source)
         return false;
@@ -42,7 +51,7 @@ void TodayRows::follow(ListModel* source) {
 // A task of the shown day changed in place (a ticked box of a long description) changes its own row: the
 // others are not built and compared again.
 void TodayRows::changed(ListModel* source, int from, int to) {
-    if (source != m_tasks || m_day_rows != m_tasks->count()) {
+    if (m_building || source != m_tasks || m_day_rows != m_tasks->count()) {
         rebuild();
         return;
     }
@@ -55,6 +64,8 @@ void TodayRows::changed(ListModel* source, int from, int to) {
 }
 
 void TodayRows::rebuild() {
+    if (m_building)
+        return;
     QList<QVariant> rows;
     if (m_tasks) {
         for (const auto& value : m_tasks->rows()) {

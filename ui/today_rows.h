@@ -4,6 +4,7 @@
 #include "ui/records.h"
 
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 namespace ui {
@@ -37,8 +38,9 @@ public:
 
 // The shown day's tasks followed by the planned days' tasks as one flat list, so one list view builds only
 // the rows on screen. It follows its two sources in place: a row that stays keeps its delegate.
-class TodayRows : public ListModel {
+class TodayRows : public ListModel, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(ui::ListModel* tasks READ tasks WRITE set_tasks NOTIFY tasks_changed)
     Q_PROPERTY(ui::ListModel* planned READ planned WRITE set_planned NOTIFY planned_changed)
@@ -51,6 +53,9 @@ public:
     void set_tasks(ListModel* tasks);
     void set_planned(ListModel* planned);
 
+    void classBegin() override;
+    void componentComplete() override;
+
 signals:
     void tasks_changed();
     void planned_changed();
@@ -62,6 +67,8 @@ private:
     void changed(ListModel* source, int from, int to);
     void rebuild();
 
+    // Made from QML: the rows are built once, when both sources are set.
+    bool m_building = false;
     QPointer<ListModel> m_tasks;
     QPointer<ListModel> m_planned;
     // The shown day's rows, which lead the list, at the last rebuild.
