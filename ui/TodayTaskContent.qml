@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Brindlow
 // qmllint disable unqualified
 // Qt 6.4: a Loader cannot build a bound inline component, so the loaded description reaches outer ids.
@@ -41,39 +40,70 @@ Item {
 
     implicitHeight: root.card_height
 
-    RowLayout {
+    readonly property bool shows_due: (root.task.has_due ?? false) && !root.done
+    readonly property bool shows_routine: root.task.recurring ?? false
+
+    // The number, the goal dot, the title and the labels on the right, placed by hand: every row is built
+    // at the first frame, and a layout with its attached properties per row costs more than these bindings.
+    // Texts are centred by their position, not by a height given after they were laid out, which would lay
+    // them out again.
+    Item {
         id: top_line
+
+        // Where each label ends, from the right, 10 apart; a hidden label takes no room. Labels take whole
+        // pixels and stand on them, as a layout would place them.
+        readonly property real next_end: top_line.width
+        readonly property real minutes_end: root.next ? top_line.next_end - Math.ceil(next_text.implicitWidth) - 10
+                                                      : top_line.next_end
+        readonly property real routine_end: root.show_minutes
+                                            ? top_line.minutes_end - Math.ceil(minutes_text.implicitWidth) - 10
+                                            : top_line.minutes_end
+        readonly property real due_end: root.shows_routine
+                                        ? top_line.routine_end - Math.ceil(routine_text.implicitWidth) - 10
+                                        : top_line.routine_end
+        readonly property real title_end: root.shows_due ? top_line.due_end - Math.ceil(due_text.implicitWidth) - 10
+                                                         : top_line.due_end
 
         x: 12
         y: root.content_y + (root.has_description ? 10 : 0)
         width: Math.max(root.width - 24, 0)
-        spacing: 10
-
+        implicitHeight: Math.max(number_text.implicitHeight, title_text.implicitHeight,
+                                 root.shows_due ? due_text.implicitHeight : 0,
+                                 root.shows_routine ? routine_text.implicitHeight : 0,
+                                 root.show_minutes ? minutes_text.implicitHeight : 0,
+                                 root.next ? next_text.implicitHeight : 0, 10)
+        height: top_line.implicitHeight
         Text {
-            Layout.preferredWidth: 24
-            Layout.minimumWidth: 24
-            Layout.maximumWidth: 24
-            Layout.fillHeight: true
+            id: number_text
+
+            y: (top_line.height - number_text.contentHeight) / 2
+            width: 24
             text: root.number
             color: Theme.grey
             font.pixelSize: 15
-            verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
 
-        GoalDot {
+        Rectangle {
+            x: 24 + 10
+            y: Math.max(0, (top_line.height - 10) / 2)
+            width: 10
+            height: 10
+            radius: 5
             color: root.done ? Theme.line : (root.task.color ?? "transparent")
         }
 
         Text {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            id: title_text
+
+            x: 24 + 10 + 10 + 10
+            width: Math.max(top_line.title_end - title_text.x, 0)
+            y: (top_line.height - title_text.contentHeight) / 2
             text: root.task.title ?? ""
             color: root.done ? Theme.grey : root.title_color
             font.pixelSize: 16
             font.weight: root.next ? 600 : 400
-            verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText
@@ -81,52 +111,60 @@ Item {
         }
 
         Text {
-            visible: (root.task.has_due ?? false) && !root.done
-            Layout.fillHeight: true
+            id: due_text
+
+            visible: root.shows_due
+            x: Math.round(top_line.due_end - Math.ceil(due_text.implicitWidth))
+            y: (top_line.height - due_text.contentHeight) / 2
             // The revisions are part of the expressions: compiled bindings drop a value read and not used.
-            text: visible && Names.revision >= 0 ? Names.due(root.task.due) : ""
+            text: root.shows_due && Names.revision >= 0 ? Names.due(root.task.due) : ""
             color: root.due_later ? Theme.grey : root.strong
             font.pixelSize: 14
             font.weight: root.due_later ? 400 : 600
-            verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
 
         Text {
+            id: routine_text
+
             objectName: "routine_label"
-            visible: root.task.recurring ?? false
-            Layout.fillHeight: true
+            visible: root.shows_routine
+            x: Math.round(top_line.routine_end - Math.ceil(routine_text.implicitWidth))
+            y: (top_line.height - routine_text.contentHeight) / 2
             // The routine is looked up in the plan rows, which change after the task rows: read again
             // whenever they change (a refresh, a new rule).
-            text: visible && Names.revision >= 0 && Store.days.revision >= 0
+            text: root.shows_routine && Names.revision >= 0 && Store.days.revision >= 0
                   ? "↻ " + Names.repeats(Store.routine(root.task.routine_id)) : ""
             color: Theme.grey
             font.pixelSize: 14
-            verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
 
         Text {
+            id: minutes_text
+
             visible: root.show_minutes
-            Layout.fillHeight: true
-            text: Names.revision >= 0 ? Names.duration(root.task.minutes ?? 0) : ""
+            x: Math.round(top_line.minutes_end - Math.ceil(minutes_text.implicitWidth))
+            y: (top_line.height - minutes_text.contentHeight) / 2
+            text: root.show_minutes && Names.revision >= 0 ? Names.duration(root.task.minutes ?? 0) : ""
             color: Theme.grey
             font.pixelSize: 15
-            verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
 
         Text {
+            id: next_text
+
             visible: root.next
-            Layout.fillHeight: true
+            x: Math.round(top_line.next_end - Math.ceil(next_text.implicitWidth))
+            y: (top_line.height - next_text.contentHeight) / 2
             text: qsTr("Next")
             color: root.strong
             font.pixelSize: 14
             font.weight: 600
-            verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
