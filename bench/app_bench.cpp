@@ -76,6 +76,8 @@ public:
         app = App::start(*window, path.string());
         if (!window->store().running())
             throw std::runtime_error("the data set's entry does not run at the fixed time");
+        // Every refresh measured counts the hours per goal, as once Statistics or Goals has been shown.
+        window->store().show_hours();
         // Shown as the user sees it, so the lists build their rows and the round can wait for a frame.
         window->window()->show();
         next_frame();
@@ -93,7 +95,7 @@ public:
         const auto in = inputs();
         const auto before = static_cast<std::int64_t>(mallinfo2().uordblks);
         auto window = app->db([&](database::Connection& c) {
-            return refresh::Cache().update(c, refresh::entries_start(in), in.tz, database::Written {});
+            return refresh::Cache().update(c, refresh::entries_start(in), in.tz, database::Written {}, true);
         });
         const auto after = static_cast<std::int64_t>(mallinfo2().uordblks);
         return "database file " + mib(static_cast<std::int64_t>(fs::file_size(path))) + "; SQLite heap after start "
@@ -138,6 +140,7 @@ public:
         in.month_offset = app->month_offset;
         in.statistics_offset = window->store().statistics_offset();
         in.hidden = app->hidden;
+        in.hours = window->store().hours_shown();
         return in;
     }
 

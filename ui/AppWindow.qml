@@ -91,6 +91,9 @@ Window {
 
     // Creates the page of the current tab on its first visit.
     function visit() {
+        // Statistics and Goals show hours per goal: counted from their first visit on, before they are built.
+        if (root.tab === 2 || root.tab === 4)
+            Store.show_hours();
         root.fade_of(root.tab).visited = true;
     }
 

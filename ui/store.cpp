@@ -188,6 +188,14 @@ void Store::show_day(int day) {
         handlers.show_day(day);
 }
 
+void Store::show_hours() {
+    if (m_hours_shown)
+        return;
+    m_hours_shown = true;
+    if (handlers.show_hours)
+        handlers.show_hours();
+}
+
 void Store::statistics_filter(const QString& goal_id) {
     if (handlers.statistics_filter)
         handlers.statistics_filter(goal_id);

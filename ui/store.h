@@ -83,6 +83,7 @@ public:
         std::function<void(int index)> routine_variant_remove;
         std::function<void(int index, const QString& text)> routine_variant_set;
         std::function<void(int day)> show_day;
+        std::function<void()> show_hours;
         std::function<void(const QString& goal_id)> statistics_filter;
         std::function<void(int step)> statistics_turn;
         std::function<void()> toggle;
@@ -172,6 +173,9 @@ public:
     Q_INVOKABLE void routine_variant_remove(int index);
     Q_INVOKABLE void routine_variant_set(int index, const QString& text);
     Q_INVOKABLE void show_day(int day);
+    // A page that shows hours per goal is about to be shown: they are counted from now on.
+    Q_INVOKABLE void show_hours();
+    bool hours_shown() const { return m_hours_shown; }
     Q_INVOKABLE void statistics_filter(const QString& goal_id);
     Q_INVOKABLE void statistics_turn(int step);
     Q_INVOKABLE void toggle();
@@ -213,6 +217,7 @@ private:
     Period m_year;
     ListModel* m_statistics_goals;
     int m_statistics_offset = 0;
+    bool m_hours_shown = false;
     ListModel* m_variants;
     ListModel* m_blocks;
     int m_elapsed = 0;

@@ -234,6 +234,8 @@ void App::refresh()
     in.month_offset = month_offset;
     in.statistics_offset = store.statistics_offset();
     in.hidden = hidden;
+    // Counted from the first visit of a page that shows them on.
+    in.hours = store.hours_shown();
     const bool pulled = sync.pulled(*this, in.today);
 
     auto load = db([&](database::Connection& c) {
@@ -585,6 +587,7 @@ void App::connect_store()
         app.day_offset = day;
         app.refresh();
     });
+    h.show_hours = weakly(self, [](App& app) { app.refresh(); });
     h.statistics_filter = weakly(self, [](App& app, const QString& id) {
         const auto key = id.toStdString();
         if (!app.hidden.erase(key))

@@ -89,7 +89,7 @@ struct Tables {
     const Window* window = nullptr;
     Texts* texts = nullptr;
 
-    Tables(const Load& load, Timestamp now, Texts* texts)
+    Tables(const Load& load, Timestamp now, bool hours, Texts* texts)
         : window(load.window.get())
         , texts(texts) {
         std::unordered_map<std::string_view, std::size_t> goal_index;
@@ -106,12 +106,14 @@ struct Tables {
             return;
         // The goal index of each task once, then one pass over the entries.
         std::vector<std::optional<std::size_t>> task_goal(window->tasks.size());
-        for (std::size_t t = 0; t < window->tasks.size(); ++t)
-            if (const auto& goal = window->tasks[t].goal_id)
-                if (const auto found = goal_index.find(*goal); found != goal_index.end())
-                    task_goal[t] = found->second;
+        if (hours)
+            for (std::size_t t = 0; t < window->tasks.size(); ++t)
+                if (const auto& goal = window->tasks[t].goal_id)
+                    if (const auto found = goal_index.find(*goal); found != goal_index.end())
+                        task_goal[t] = found->second;
         tracked.assign(window->tasks.size(), 0);
-        times.reserve(window->entries.size());
+        if (hours)
+            times.reserve(window->entries.size());
         for (const auto& entry : window->entries) {
             const auto seconds = statistics::tracked(entry.started_at, entry.ended_at, now);
             tracked[entry.task] += seconds;
@@ -430,7 +432,7 @@ database::Result<Load> load(
     if (!common)
         return common.error();
     Load load = std::move(*common);
-    auto window = cache.update(db, start, in.tz, written);
+    auto window = cache.update(db, start, in.tz, written, in.hours);
     if (!window)
         return window.error();
     load.window = std::move(*window);
@@ -536,7 +538,7 @@ void Texts::sweep() {
 }
 
 View build(const Load& load, const Inputs& in, Texts* texts) {
-    const Tables tables(load, in.now, texts);
+    const Tables tables(load, in.now, in.hours, texts);
     View view;
 
     // Statistics and goal rows.

@@ -60,6 +60,9 @@ struct Inputs {
     std::int32_t statistics_offset = 0;
     std::unordered_set<std::string> hidden; // goals left out of the statistics
     const date::time_zone* tz = nullptr;
+    // The time per goal is counted (the statistics and this week's hours of the goals). Without it they show no
+    // time, and the load looks up no task's goal: the year's tasks lie scattered over the table.
+    bool hours = true;
 };
 
 // The focus clock: a snapshot of the stored data that ticks only add the current time to.

@@ -40,6 +40,14 @@ std::optional<Read> read_entry(database::Connection& db, Row& row, const date::t
     return Read { std::move(entry->id), std::move(entry->task_id), kept, entry->deleted };
 }
 
+// The values of the queries of entries not deleted that started in [from, to).
+std::vector<database::Value> started(shared::Timestamp from, std::optional<shared::Timestamp> to) {
+    std::vector<database::Value> values { value_of(false), value_of(from) };
+    if (to)
+        values.push_back(value_of(*to));
+    return values;
+}
+
 // A task row's id and goal; no goal when the row does not decode, as the views then know no such task.
 std::pair<std::string, std::optional<std::string>> read_goal(database::Connection& db, Row& row) {
     if (auto task = database::readable<models::Task>(db, row))
@@ -117,6 +125,7 @@ Window Window::of(shared::Timestamp start, std::span<const models::Entry> entrie
     const date::time_zone* tz) {
     Window window;
     window.start = start;
+    window.goals = true;
     for (const auto& entry : entries) {
         if (entry.deleted || entry.started_at < start)
             continue;
@@ -133,8 +142,8 @@ Window Window::of(shared::Timestamp start, std::span<const models::Entry> entrie
     return window;
 }
 
-Result<std::shared_ptr<const Window>> Cache::update(
-    database::Connection& db, shared::Timestamp start, const date::time_zone* tz, const database::Written& written) {
+Result<std::shared_ptr<const Window>> Cache::update(database::Connection& db, shared::Timestamp start,
+    const date::time_zone* tz, const database::Written& written, bool goals) {
     const auto full = [&](const std::string& table) {
         const auto* rows = written.table(table);
         return rows && rows->full;
@@ -146,31 +155,38 @@ Result<std::shared_ptr<const Window>> Cache::update(
         m_tz = tz;
         if (auto done = read(db, start, std::nullopt); !done)
             return done.error();
-        return std::shared_ptr<const Window>(m_window);
-    }
-    // A window still held by an earlier load is left to it.
-    if (m_window.use_count() > 1)
-        m_window = std::make_shared<Window>(*m_window);
+    } else {
+        // A window still held by an earlier load is left to it.
+        if (m_window.use_count() > 1)
+            m_window = std::make_shared<Window>(*m_window);
 
-    auto& window = *m_window;
-    if (start < window.start) {
-        const auto before = window.start;
-        window.start = start;
-        if (auto done = read(db, start, before); !done)
-            return done.error();
-    } else if (start > window.start) {
-        window.start = start;
-        window.entries.erase_before(start);
-        window.compact();
+        auto& window = *m_window;
+        if (start < window.start) {
+            const auto before = window.start;
+            window.start = start;
+            if (auto done = read(db, start, before); !done)
+                return done.error();
+        } else if (start > window.start) {
+            window.start = start;
+            window.entries.erase_before(start);
+            window.compact();
+        }
+        if (const auto* rows = written.table("tasks"))
+            for (const auto rowid : rows->rows)
+                if (auto done = patch_task(db, rowid); !done)
+                    return done.error();
+        if (const auto* rows = written.table("entries"))
+            for (const auto rowid : rows->rows)
+                if (auto done = patch_entry(db, rowid); !done)
+                    return done.error();
     }
-    if (const auto* rows = written.table("tasks"))
-        for (const auto rowid : rows->rows)
-            if (auto done = patch_task(db, rowid); !done)
-                return done.error();
-    if (const auto* rows = written.table("entries"))
-        for (const auto rowid : rows->rows)
-            if (auto done = patch_entry(db, rowid); !done)
-                return done.error();
+    if (goals && !m_window->goals) {
+        for (auto& task : m_window->tasks)
+            task.goal_id.reset();
+        if (auto done = read_goals(db, m_window->start, std::nullopt); !done)
+            return done.error();
+        m_window->goals = true;
+    }
     return std::shared_ptr<const Window>(m_window);
 }
 
@@ -187,9 +203,7 @@ Result<void> Cache::read(database::Connection& db, shared::Timestamp from, std::
     static const Query between { "window_entries_between_query",
         std::string(entry_select)
             + " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?) AND (entries.started_at < ?))" };
-    std::vector<database::Value> values { value_of(false), value_of(from) };
-    if (to)
-        values.push_back(value_of(*to));
+    const auto values = started(from, to);
     auto& window = *m_window;
     bool unknown = false;
     auto loaded = db.load(to ? between : since, values, [&](Row& row) -> Result<void> {
@@ -204,8 +218,13 @@ Result<void> Cache::read(database::Connection& db, shared::Timestamp from, std::
     });
     if (!loaded)
         return loaded.error();
+    if (!unknown || !window.goals)
+        return {};
+    return read_goals(db, from, to);
+}
 
-    // The goals of the tasks just named, in one pass over the entries' tasks.
+// The goals of the tasks that the entries in [from, to) name, in one pass over the entries' tasks.
+Result<void> Cache::read_goals(database::Connection& db, shared::Timestamp from, std::optional<shared::Timestamp> to) {
     static const Query goals_since { "window_task_goals_since_query",
         task_select_without_text(" WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
                                  " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?))))") };
@@ -213,8 +232,8 @@ Result<void> Cache::read(database::Connection& db, shared::Timestamp from, std::
         task_select_without_text(
             " WHERE (tasks.id IN (SELECT entries.task_id FROM entries"
             " WHERE ((entries.deleted = ?) AND (entries.started_at >= ?) AND (entries.started_at < ?))))") };
-    if (!unknown)
-        return {};
+    const auto values = started(from, to);
+    auto& window = *m_window;
     return db.load(to ? goals_between : goals_since, values, [&](Row& row) -> Result<void> {
         auto [id, goal] = read_goal(db, row);
         if (const auto found = window.places.find(id); found != window.places.end())
@@ -227,7 +246,7 @@ Result<void> Cache::add(database::Connection& db, std::string id, const std::str
     auto& window = *m_window;
     const auto known = window.tasks.size();
     entry.task = window.place(task_id);
-    if (entry.task >= known) {
+    if (window.goals && entry.task >= known) {
         static const Query query { "window_task_goal_query", task_select_without_text(" WHERE (tasks.id = ?)") };
         std::optional<std::string> goal;
         auto loaded = db.load(query, { value_of(task_id) }, [&](Row& row) -> Result<void> {

@@ -22,8 +22,8 @@
 namespace refresh {
 
 // The entries not deleted that started at or after `start`, reduced to what the statistics and the minutes of the
-// tasks count, and the goal of each of their tasks. An entry names its task by its place in `tasks`, so that a
-// refresh counts the year's entries without looking up a task id for each.
+// tasks count, and the goal of each of their tasks once `goals` is set. An entry names its task by its place in
+// `tasks`, so that a refresh counts the year's entries without looking up a task id for each.
 struct Window {
     struct Entry {
         std::uint32_t task = 0; // index into `tasks`
@@ -33,7 +33,7 @@ struct Window {
     };
     struct Task {
         std::string id;
-        std::optional<std::string> goal_id; // none when no such task is stored
+        std::optional<std::string> goal_id; // none when no such task is stored, or while `goals` is unset
     };
 
     // The entries side by side, for the passes of every refresh over all of them, and their places by id.
@@ -58,6 +58,8 @@ struct Window {
     };
 
     shared::Timestamp start {};
+    // The tasks' goals are read and kept up to date.
+    bool goals = false;
     Entries entries;
     // Every task an entry names (and perhaps some that no entry names any more), and their places by id.
     std::vector<Task> tasks;
@@ -77,11 +79,12 @@ struct Window {
 
 // A Window kept from one refresh to the next. Read whole at first, after a change of zone, a deleted row, a
 // commit of another connection or a write too large to follow row by row; otherwise moved to the new start and
-// patched from the rows the connection wrote since the last refresh.
+// patched from the rows the connection wrote since the last refresh. The tasks' goals are looked up only from
+// the first update that wants them on (one lookup by id per task, scattered over the table).
 class Cache {
 public:
-    database::Result<std::shared_ptr<const Window>> update(
-        database::Connection& db, shared::Timestamp start, const date::time_zone* tz, const database::Written& written);
+    database::Result<std::shared_ptr<const Window>> update(database::Connection& db, shared::Timestamp start,
+        const date::time_zone* tz, const database::Written& written, bool goals);
 
     // Task ids that no stored row had when they were looked up, such as those of the routine tasks of coming days,
     // until a task row is written under one (`update` forgets them then).
@@ -90,6 +93,8 @@ public:
 
 private:
     database::Result<void> read(database::Connection& db, shared::Timestamp from, std::optional<shared::Timestamp> to);
+    database::Result<void> read_goals(
+        database::Connection& db, shared::Timestamp from, std::optional<shared::Timestamp> to);
     database::Result<void> patch_entry(database::Connection& db, std::int64_t rowid);
     database::Result<void> patch_task(database::Connection& db, std::int64_t rowid);
     database::Result<void> add(

@@ -376,12 +376,18 @@ TEST_F(AppTest, CompletedTimeCountsInTheStatistics)
     draft.title = "Report";
     const auto id = store().add(draft, 0, false);
     store().complete(id, 540, 600);
-    float week = 0;
-    for (const auto& stat : store().week().stats)
-        week += stat.total;
-    EXPECT_FLOAT_EQ(week, 1.0f);
-    ASSERT_EQ(store().goals()->count(), 1);
-    EXPECT_FLOAT_EQ(store().goals()->values<ui::Goal>()[0].hours, 1.0f);
+    const auto hours = [&] {
+        float week = 0;
+        for (const auto& stat : store().week().stats)
+            week += stat.total;
+        EXPECT_EQ(store().goals()->count(), 1);
+        return std::pair(week, store().goals()->values<ui::Goal>().value(0).hours);
+    };
+    // Counted from the first visit of a page that shows them, before it is built, and then after each change.
+    window->window()->setProperty("tab", 4);
+    EXPECT_EQ(hours(), std::pair(1.0f, 1.0f));
+    store().complete(id, 480, 510);
+    EXPECT_EQ(hours(), std::pair(1.5f, 1.5f));
 }
 
 TEST_F(AppTest, ALockHeldBrieflyByAnotherProgramDelaysStartAndEditsAndLosesNothing)
@@ -661,6 +667,7 @@ TEST_F(AppTest, HostileStoredRows) {
 
         testing::internal::CaptureStderr();
         run_app();
+        store().show_hours();
         app->refresh();
         store().show_day(1);
         store().show_day(-1);

@@ -378,11 +378,15 @@ TEST_F(Session, CachedViewEqualsFullLoadAfterEveryChange) {
     generate();
     // Clocks started and tasks completed by the actions take the session's time.
     shared::set_clock([this] { return clock; });
+    // Hours per goal are counted from a later round on, as from the first visit of Statistics or Goals: the goals
+    // then read must follow every change made before.
+    const int counted_from = between(10, 40);
     for (int round = 0; round < 160; ++round) {
         act(round);
         const bool sunday = chance(20);
-        const auto in = view_inputs(chance(70) ? 0 : between(-40, 12), chance(70) ? 0 : between(-3, 2),
+        auto in = view_inputs(chance(70) ? 0 : between(-40, 12), chance(70) ? 0 : between(-3, 2),
             chance(80) ? 0 : -between(1, 2), sunday, chance(20));
+        in.hours = round >= counted_from;
         SCOPED_TRACE(testing::Message() << "round " << round << " on " << shared::day_text(in.today) << ", shown "
                                         << app::days_between(in.today, in.shown_day));
         const auto fast = refreshed(in);
@@ -394,10 +398,15 @@ TEST_F(Session, CachedViewEqualsFullLoadAfterEveryChange) {
 }
 
 // Rows that stop decoding after the cache has read them (another program, a damaged file) leave the counted time
-// as a full load leaves it: an entry naming no UUID and tasks whose time cannot be read.
-TEST_F(Session, RowsThatStopDecodingLeaveTheCachedViewLikeAFullLoad) {
+// as a full load leaves it: an entry naming no UUID and tasks whose time cannot be read. The hours per goal are
+// counted from the start, or only once the rows are damaged.
+class Damaged : public Session, public testing::WithParamInterface<bool> { };
+INSTANTIATE_TEST_SUITE_P(Session, Damaged, testing::Bool());
+
+TEST_P(Damaged, RowsThatStopDecodingLeaveTheCachedViewLikeAFullLoad) {
     generate();
-    const auto in = view_inputs(0, 0, 0, false, false);
+    auto in = view_inputs(0, 0, 0, false, false);
+    in.hours = GetParam();
     const auto compare = [&] {
         const auto fast = refreshed(in); // first: it prepares today
         expect_same(refresh::build(fast, in), refresh::build(load(in, true), in));
@@ -409,6 +418,7 @@ TEST_F(Session, RowsThatStopDecodingLeaveTheCachedViewLikeAFullLoad) {
                        "UPDATE tasks SET updated_at = 'garbage' WHERE id IN"
                        " (SELECT task_id FROM entries ORDER BY started_at DESC LIMIT 20 OFFSET 3)");
     });
+    in.hours = true;
     compare();
 }
 
