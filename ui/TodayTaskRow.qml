@@ -117,6 +117,13 @@ Item {
         root.leave();
     }
 
+    // The pointer anywhere over the card, also over its description's rows, which lie above the touch area.
+    HoverHandler {
+        id: hover
+
+        objectName: "hover"
+    }
+
     Timer {
         id: reveal_timer
 
@@ -131,9 +138,9 @@ Item {
         height: root.height
         radius: 8
         color: root.is_selected || root.is_pending ? Theme.surface
-                                                   : touch.containsMouse ? Theme.hover
-                                                                         : Qt.rgba(Theme.hover.r, Theme.hover.g,
-                                                                                   Theme.hover.b, 0)
+                                                   : hover.hovered ? Theme.hover
+                                                                   : Qt.rgba(Theme.hover.r, Theme.hover.g,
+                                                                             Theme.hover.b, 0)
         border.width: root.is_pending ? 1.5 : root.is_selected ? 1 : 0
         border.color: root.is_pending ? root.strong : Theme.line
 

@@ -59,18 +59,41 @@ public:
     }
 
     const QList<QVariant>& put(const QString& text, const std::string& source) {
-        if (head.first == text)
-            head = {};
-        m_kept.emplace_front(text, rows_of(markdown::blocks(source)));
-        if (m_kept.size() > 4)
-            m_kept.pop_back();
-        return m_kept.front().second;
+        return keep(text, rows_of(markdown::blocks(source)));
+    }
+
+    // The rows of `text`, which is `before` with box `box` turned: those of `before`, when kept, with that box's
+    // row changed (a long text's rows are not made again).
+    void put_ticked(const QString& text, const std::string& source, const QString& before, int box) {
+        const auto* rows = find(before);
+        if (!rows) {
+            put(text, source);
+            return;
+        }
+        QList<QVariant> ticked = *rows;
+        for (auto& row : ticked) {
+            if (const auto* block = static_cast<const ui::MarkdownBlock*>(row.constData()); block->checkbox == box) {
+                auto turned = *block;
+                turned.checked = !turned.checked;
+                row = QVariant::fromValue(turned);
+            }
+        }
+        keep(text, std::move(ticked));
     }
 
     // The rows of a long text's first part, kept until the whole arrives.
     std::pair<QString, QList<QVariant>> head;
 
 private:
+    const QList<QVariant>& keep(const QString& text, QList<QVariant> rows) {
+        if (head.first == text)
+            head = {};
+        m_kept.emplace_front(text, std::move(rows));
+        if (m_kept.size() > 4)
+            m_kept.pop_back();
+        return m_kept.front().second;
+    }
+
     std::deque<std::pair<QString, QList<QVariant>>> m_kept;
 };
 
@@ -328,21 +351,28 @@ void App::check(const QString& task_id, std::size_t n)
     auto text = db([&](database::Connection& c) { return actions::check(c, task_id.toStdString(), n); });
     // A tick changes one description and nothing a refresh derives from it: the rows that show the task change
     // in place, within the frame, however long the text. The next refresh takes in the written row as usual.
-    if (!text || !show_description(task_id, *text))
+    if (!text || !show_description(task_id, *text, int(n)))
         refresh();
     sync.soon(*this);
 }
 
-bool App::show_description(const QString& task_id, const std::string& text)
+bool App::show_description(const QString& task_id, const std::string& text, int box)
 {
     auto& store = window().store();
+    // The text the views show now.
+    QString before;
+    if (store.has_focus() && store.focus().id == task_id)
+        before = store.focus().description;
+    for (const auto& row : store.tasks()->rows())
+        if (const auto* task = static_cast<const ui::Task*>(row.constData()); before.isNull() && task->id == task_id)
+            before = task->description;
     // Kept converted, so the next refresh need not convert the text again.
     const QString description = m_texts.description(task_id.toStdString(), text);
-    // The views ask for the new text's rows at once: the ticked text's parse is kept, so they are ready now
-    // (only for a text that converts back to these bytes).
+    // The views ask for the new text's rows at once: they are ready now (only for a text that converts back to
+    // these bytes).
     if (auto& rows = markdown_rows(); !rows.find(description)
         && QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
-        rows.put(description, text);
+        rows.put_ticked(description, text, before, box);
     bool shown = false;
     const auto put = [&](ui::Task& task) {
         if (task.id != task_id)

@@ -10,6 +10,7 @@
 #include "ui/store.h"
 #include "ui/updater.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -255,7 +256,8 @@ TEST_F(AppTest, ATickShowsWhatARefreshShows)
     EXPECT_TRUE(stored[tomorrow.toStdString()].dirty);
 }
 
-// A long description shows its start first; once a box is ticked the view gets the whole ticked text at once.
+// A long description shows its start first and the whole after the next frame; a tick of one of its boxes
+// shows the whole ticked text at once, with the rows of its parse.
 TEST_F(AppTest, ATickedLongDescriptionShowsWhole)
 {
     const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
@@ -267,17 +269,25 @@ TEST_F(AppTest, ATickedLongDescriptionShowsWhole)
     for (int n = 0; draft.description.size() < 100'000; ++n)
         draft.description += QStringLiteral("- [ ] item %1 to do\n").arg(n);
     const auto id = store().add(draft, 0, false);
-    const auto rows_of = [&](const QString& text) {
-        std::unique_ptr<ui::ListModel> rows(store().markdown(text, nullptr));
-        return rows->count();
+    const auto parsed = [](const QString& text) {
+        const auto blocks = markdown::parse(text.toStdString()).blocks;
+        return QList<ui::MarkdownBlock>(blocks.begin(), blocks.end());
     };
-    const auto whole = qsizetype(markdown::parse(draft.description.toStdString()).blocks.size());
-    EXPECT_LT(rows_of(store().tasks()->values<ui::Task>()[0].description), whole / 4);
+    const auto text = store().tasks()->values<ui::Task>()[0].description;
+    const auto whole = parsed(text);
+    std::unique_ptr<ui::ListModel> shown(store().markdown(text, nullptr));
+    EXPECT_LT(shown->count(), whole.size() / 4);
+    for (int i = 0; i < 100 && shown->count() != whole.size(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(shown->values<ui::MarkdownBlock>(), whole);
 
-    store().check(id, 500);
-    const auto ticked = store().tasks()->values<ui::Task>()[0].description;
-    EXPECT_TRUE(ticked.contains(QStringLiteral("- [x] item 500 ")));
-    EXPECT_EQ(rows_of(ticked), whole);
+    for (const char* state : { "- [x] item 500 ", "- [ ] item 500 " }) {
+        store().check(id, 500);
+        const auto ticked = store().tasks()->values<ui::Task>()[0].description;
+        EXPECT_TRUE(ticked.contains(QString::fromLatin1(state)));
+        std::unique_ptr<ui::ListModel> rows(store().markdown(ticked, nullptr));
+        EXPECT_EQ(rows->values<ui::MarkdownBlock>(), parsed(ticked));
+    }
 }
 
 TEST_F(AppTest, ToggleStartsAndPausesTheClock)

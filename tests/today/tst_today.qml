@@ -731,6 +731,8 @@ TestCase {
         verify(view.blocks.get(0).checked, "the row shows the tick");
         compare(test.today.selected, 0);
         item = test.row(1);
+        mouseMove(item, at.x + 60, at.y + 9);
+        verify(findChild(item, "hover").hovered, "the card shows the pointer over its text");
         mouseClick(item, at.x + 60, at.y + 9);
         compare(test.today.selected, 1);
         mousePress(item, at.x + 60, at.y + 9);
