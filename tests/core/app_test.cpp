@@ -34,6 +34,16 @@ shared::Timestamp local(const char* text)
     return std::chrono::time_point_cast<std::chrono::nanoseconds>(app::zone()->to_sys(when, date::choose::earliest));
 }
 
+models::Goal goal(const char* id, int position)
+{
+    models::Goal goal;
+    goal.id = id;
+    goal.name = "Goal";
+    goal.color = "#8c9a7c";
+    goal.position = position;
+    return goal;
+}
+
 // A started App on a new database in a temporary folder, at a fixed local time in Berlin.
 class AppTest : public ::testing::Test {
 protected:
@@ -73,6 +83,16 @@ protected:
 
     void set_now(const char* text) { now = local(text); }
 
+    // Starts on a database with one goal; a draft of a task of that goal.
+    ui::Task start_with_goal()
+    {
+        seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
+        start();
+        ui::Task draft;
+        draft.goal_id = goal_id;
+        return draft;
+    }
+
     ui::Store& store() { return window->store(); }
 
     std::string widget_file() const
@@ -93,17 +113,8 @@ protected:
     shared::Timestamp now {};
     std::unique_ptr<AppWindow> window;
     std::shared_ptr<App> app;
+    static constexpr const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
 };
-
-models::Goal goal(const char* id, int position)
-{
-    models::Goal goal;
-    goal.id = id;
-    goal.name = "Goal";
-    goal.color = "#8c9a7c";
-    goal.position = position;
-    return goal;
-}
 
 // Another program holding the file with an exclusive lock, on a thread of its own, for `hold` from construction.
 class Holding {
@@ -177,12 +188,8 @@ TEST_F(AppTest, RoutineOfTodayGetsOneTaskBeforeCarriedTasksAndRefreshWritesNothi
 
 TEST_F(AppTest, StoreCallbacksAddAndCompleteATask)
 {
-    const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
-    seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
-    start();
+    auto draft = start_with_goal();
 
-    ui::Task draft;
-    draft.goal_id = goal_id;
     draft.title = "  Write letter ";
     const auto id = store().add(draft, 0, false);
     ASSERT_FALSE(id.isEmpty());
@@ -213,12 +220,8 @@ TEST_F(AppTest, StoreCallbacksAddAndCompleteATask)
 // the stored row carries the tick to the next sync.
 TEST_F(AppTest, ATickShowsWhatARefreshShows)
 {
-    const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
-    seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
-    start();
+    auto draft = start_with_goal();
 
-    ui::Task draft;
-    draft.goal_id = goal_id;
     draft.title = "Today";
     draft.description = "- [ ] one\n- [x] two";
     const auto today = store().add(draft, 0, false);
@@ -260,11 +263,7 @@ TEST_F(AppTest, ATickShowsWhatARefreshShows)
 // shows the whole ticked text at once, with the rows of its parse.
 TEST_F(AppTest, ATickedLongDescriptionShowsWhole)
 {
-    const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
-    seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
-    start();
-    ui::Task draft;
-    draft.goal_id = goal_id;
+    auto draft = start_with_goal();
     draft.title = "Long";
     for (int n = 0; draft.description.size() < 100'000; ++n)
         draft.description += QStringLiteral("- [ ] item %1 to do\n").arg(n);
