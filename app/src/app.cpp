@@ -62,21 +62,20 @@ public:
         return keep(text, rows_of(markdown::blocks(source)));
     }
 
-    // The rows of `text`, which is `before` with box `box` turned: those of `before`, when kept, with that box's
-    // row changed (a long text's rows are not made again).
-    void put_ticked(const QString& text, const std::string& source, const QString& before, int box) {
-        const auto* rows = find(before);
-        if (!rows) {
-            put(text, source);
+    // The rows of `text`, a tick of `before`: those of `before` where they equal the parse of `text` (a tick
+    // changes one row), so a long text's rows are not all made again.
+    void put_ticked(const QString& text, const std::string& source, const QString& before) {
+        const auto& blocks = markdown::blocks(source);
+        const auto* rows = before.isEmpty() ? nullptr : find(before);
+        if (!rows || rows->size() != qsizetype(blocks.size())) {
+            keep(text, rows_of(blocks));
             return;
         }
         QList<QVariant> ticked = *rows;
-        for (auto& row : ticked) {
-            if (const auto* block = static_cast<const ui::MarkdownBlock*>(row.constData()); block->checkbox == box) {
-                auto turned = *block;
-                turned.checked = !turned.checked;
-                row = QVariant::fromValue(turned);
-            }
+        for (qsizetype i = 0; i < ticked.size(); ++i) {
+            const auto& block = blocks[std::size_t(i)];
+            if (*static_cast<const ui::MarkdownBlock*>(std::as_const(ticked)[i].constData()) != block)
+                ticked[i] = QVariant::fromValue(block);
         }
         keep(text, std::move(ticked));
     }
@@ -351,12 +350,12 @@ void App::check(const QString& task_id, std::size_t n)
     auto text = db([&](database::Connection& c) { return actions::check(c, task_id.toStdString(), n); });
     // A tick changes one description and nothing a refresh derives from it: the rows that show the task change
     // in place, within the frame, however long the text. The next refresh takes in the written row as usual.
-    if (!text || !show_description(task_id, *text, int(n)))
+    if (!text || !show_description(task_id, *text))
         refresh();
     sync.soon(*this);
 }
 
-bool App::show_description(const QString& task_id, const std::string& text, int box)
+bool App::show_description(const QString& task_id, const std::string& text)
 {
     auto& store = window().store();
     // The text the views show now.
@@ -372,7 +371,7 @@ bool App::show_description(const QString& task_id, const std::string& text, int 
     // these bytes).
     if (auto& rows = markdown_rows(); !rows.find(description)
         && QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
-        rows.put_ticked(description, text, before, box);
+        rows.put_ticked(description, text, before);
     bool shown = false;
     const auto put = [&](ui::Task& task) {
         if (task.id != task_id)

@@ -108,9 +108,9 @@ private:
     void connect_store();
     // After a mutating transaction: refresh, then the sync nudge.
     void changed();
-    // Puts a task's new description, its text with box `box` turned, into the rows and the focus that show the
+    // Puts a task's new description, its text with one box turned, into the rows and the focus that show the
     // task, each changed in place; false when no view shows it.
-    bool show_description(const QString& task_id, const std::string& text, int box);
+    bool show_description(const QString& task_id, const std::string& text);
 
     QPointer<QObject> m_window_object;
     AppWindow* m_window;

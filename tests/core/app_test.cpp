@@ -245,6 +245,12 @@ TEST_F(AppTest, ATickShowsWhatARefreshShows)
         return QString();
     };
     EXPECT_EQ(shown(tomorrow), "- [ ] one\n- [ ] two");
+    // The rows a view gets for each new text are those of its parse.
+    for (const auto& text : { tasks[0].description, shown(tomorrow) }) {
+        std::unique_ptr<ui::ListModel> rows(store().markdown(text, nullptr));
+        const auto blocks = markdown::parse(text.toStdString()).blocks;
+        EXPECT_EQ(rows->values<ui::MarkdownBlock>(), QList<ui::MarkdownBlock>(blocks.begin(), blocks.end()));
+    }
     app->refresh();
     EXPECT_EQ(store().tasks()->values<ui::Task>(), tasks);
     EXPECT_EQ(store().planned()->values<ui::PlannedDay>(), planned);
