@@ -68,13 +68,18 @@ std::vector<Day> preview_days(const Inputs& in) {
     return days;
 }
 
-// The task ids of the routines on the days whose previews are shown (a name-based id costs a hash each).
+// The task ids of the routines on the days whose previews are shown (a name-based id costs a hash each, and
+// the search for a stored task with it a page). A routine whose goal is archived or gone shows none.
 void name_previews(Load& load, const Inputs& in) {
+    std::unordered_set<std::string_view> active;
+    for (const auto& goal : load.goals)
+        if (!goal.archived)
+            active.insert(goal.id);
     for (const Day day : preview_days(in)) {
         auto& ids = load.preview_ids[day];
         ids.reserve(load.routines.size());
         for (const auto& routine : load.routines)
-            ids.push_back(routine.on(day) ? routine.task_id(day) : std::nullopt);
+            ids.push_back(routine.on(day) && active.contains(routine.goal_id) ? routine.task_id(day) : std::nullopt);
     }
 }
 

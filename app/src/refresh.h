@@ -46,7 +46,7 @@ struct Load {
     // Every entry since entries_start, as the statistics and the minutes of the tasks count them.
     std::shared_ptr<const Window> window;
     // The task id each routine has on each day whose previews are shown, by the routine's place in `routines`;
-    // none for a routine that does not fall on the day.
+    // none for a routine that does not fall on the day or whose goal is archived or not loaded.
     std::map<shared::Day, std::vector<std::optional<std::string>>> preview_ids;
 };
 

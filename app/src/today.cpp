@@ -192,7 +192,7 @@ Result<void> prepare(database::Connection& db, shared::Day today) {
         return carried.error();
     std::vector<models::Task> moved = std::move(*carried);
 
-    auto later = statements::open_tasks_after_query(db, today);
+    auto later = statements::due_tasks_after_query(db, today);
     if (!later)
         return later.error();
     for (auto& task : *later) {

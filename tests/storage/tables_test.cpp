@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <tuple>
 
 using namespace storage_test;
 using namespace std::chrono_literals;
@@ -345,7 +346,20 @@ TEST(Tables, TaskQueries) {
     };
     const auto today = day(2026, 11, 23);
     EXPECT_EQ(ids(ok(statements::open_tasks_before_query(d.db, today))), "earlier early ");
-    EXPECT_EQ(ids(ok(statements::open_tasks_after_query(d.db, today))), "late ");
+    // Of the open tasks after today, those whose due day may have come (a day early, when so marked).
+    std::int32_t position = 0;
+    for (const auto& [id, due, early, moved] : { std::tuple("due-today", day(2026, 11, 23), false, false),
+             std::tuple("due-early", day(2026, 11, 24), true, false), std::tuple("due-tomorrow", day(2026, 11, 24), false, false),
+             std::tuple("due-moved", day(2026, 11, 20), false, true) }) {
+        auto task = Tasks::make(id, t0, id, false);
+        task.day = day(2026, 11, 26);
+        task.due = due;
+        task.due_early = early;
+        task.due_moved = moved;
+        task.position = position++;
+        Tasks::store(d.db, task);
+    }
+    EXPECT_EQ(ids(ok(statements::due_tasks_after_query(d.db, today))), "due-today due-early due-tomorrow ");
     EXPECT_EQ(ids(ok(statements::tasks_between_query(d.db, today, today))), "today-1 today-2 ");
     EXPECT_EQ(ids(ok(statements::tasks_between_query(d.db, day(2026, 11, 19), day(2026, 11, 20)))),
         "earlier early-done early ");
@@ -354,7 +368,7 @@ TEST(Tables, TaskQueries) {
     EXPECT_TRUE(ok(statements::task_exists_query(d.db, uuid_of("today-gone"))));
     EXPECT_FALSE(ok(statements::task_exists_query(d.db, uuid_of("nothing"))));
     EXPECT_TRUE(ok(statements::task_query(d.db, uuid_of("today-gone"))));
-    EXPECT_EQ(ok(statements::all_tasks_query(d.db)).size(), std::size(rows));
+    EXPECT_EQ(ok(statements::all_tasks_query(d.db)).size(), std::size(rows) + 4);
     EXPECT_TRUE(ok(statements::dirty_tasks_query(d.db)).empty());
 }
 

@@ -403,11 +403,15 @@ Result<std::vector<models::Task>> dirty_tasks_query(Connection& db) {
     return load_all<models::Task>(db, query, { value_of(true) });
 }
 
-Result<std::vector<models::Task>> open_tasks_after_query(Connection& db, shared::Day today) {
-    static const Query query { "open_tasks_after_query",
-        task_select_without_text(" WHERE (((tasks.deleted = ?) AND (tasks.completed_at IS NULL)) AND (tasks.day > ?))"
+Result<std::vector<models::Task>> due_tasks_after_query(Connection& db, shared::Day today) {
+    // The hundreds of tasks planned ahead are filtered here rather than decoded; a due day one early counts the
+    // day before.
+    static const Query query { "due_tasks_after_query",
+        task_select_without_text(" WHERE (((tasks.deleted = ?) AND (tasks.completed_at IS NULL)) AND (tasks.day > ?)"
+                                 " AND (tasks.due <= ?) AND (tasks.due_moved = ?))"
                                  " ORDER BY tasks.day, tasks.position") };
-    return load_all<models::Task>(db, query, { value_of(false), value_of(today) });
+    const shared::Day tomorrow { date::sys_days(today) + date::days(1) };
+    return load_all<models::Task>(db, query, { value_of(false), value_of(today), value_of(tomorrow), value_of(false) });
 }
 
 Result<std::vector<models::Task>> open_tasks_before_query(Connection& db, shared::Day today) {

@@ -87,9 +87,10 @@ Result<std::int64_t> goals_dirty_update(Connection& db);
 Result<std::optional<models::Task>> task_query(Connection& db, std::string_view id);
 Result<std::vector<models::Task>> all_tasks_query(Connection& db);
 Result<std::vector<models::Task>> dirty_tasks_query(Connection& db);
-// Open tasks without their descriptions (read as ""): of the days after `today`, before it, and of one day by
-// position. A caller that saves one of them takes its text from `task_description_query` first.
-Result<std::vector<models::Task>> open_tasks_after_query(Connection& db, shared::Day today);
+// Open tasks without their descriptions (read as ""): of the days after `today` that may be due by it (a due day
+// not moved and not later than the day after), before it, and of one day by position. A caller that saves one
+// of them takes its text from `task_description_query` first.
+Result<std::vector<models::Task>> due_tasks_after_query(Connection& db, shared::Day today);
 Result<std::vector<models::Task>> open_tasks_before_query(Connection& db, shared::Day today);
 Result<std::vector<models::Task>> open_tasks_on_query(Connection& db, shared::Day day);
 // The stored description of a task; none when no row has the id.
