@@ -143,6 +143,13 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_tick, &QTimer::timeout, [] { App::current()->tick(); });
+    // A checkpoint copies the log into the file and syncs both: after a few writes of a long description, tens of
+    // milliseconds. It runs a moment after the commit that filled the log rather than inside the action that
+    // waits for it.
+    m_checkpoint.setSingleShot(true);
+    m_checkpoint.setInterval(1000);
+    QObject::connect(&m_checkpoint, &QTimer::timeout, [] { App::current()->checkpoint(); });
+    m_connection.defer_checkpoints(1000, [this] { m_checkpoint.start(); });
 }
 
 App::~App() = default;
@@ -295,6 +302,12 @@ void App::refresh()
     store.statistics_goals()->set(view.statistics_goals);
     m_clock = std::move(view.clock);
     tick();
+}
+
+void App::checkpoint()
+{
+    // What a reader elsewhere still holds waits for the next one; a failing disk shows at the next write.
+    (void)m_connection.checkpoint();
 }
 
 void App::tick()

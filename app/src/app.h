@@ -59,6 +59,8 @@ public:
 
     void refresh();
     void tick();
+    // Folds the write-ahead log back into the file, between actions.
+    void checkpoint();
 
     // The mutating operations: a guard, one transaction, refresh, then the sync nudge.
     QString add(const ui::Task& task, int day, bool top);
@@ -123,6 +125,7 @@ private:
     refresh::Texts m_texts;
     today::Schedule m_preparation;
     QTimer m_tick;
+    QTimer m_checkpoint;
     menubar::MenuBar m_menubar;
     widget::Widget m_widget;
 };

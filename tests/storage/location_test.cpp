@@ -112,6 +112,29 @@ TEST(Open, WriteAheadLogFoldedBackAtAClose) {
     EXPECT_EQ(text_of(copy, "SELECT group_concat(n) FROM kept"), "7");
 }
 
+// With checkpoints deferred a commit only appends to the log; the owner is told once that the log is full and
+// folds it back when it chooses, after which the file alone holds every commit.
+TEST(Open, DeferredCheckpointsWaitForTheOwner) {
+    Folder folder;
+    const auto path = folder.file("deferred.sqlite");
+    auto db = ok(database::manager::open(path));
+    int due = 0;
+    db.defer_checkpoints(1, [&] { ++due; });
+    ok(db.batch("CREATE TABLE kept (n INTEGER)"));
+    ok(db.batch("INSERT INTO kept VALUES (7)"));
+    EXPECT_EQ(due, 1);
+    const auto alone = [&](const std::string& name) {
+        std::filesystem::copy_file(path, folder.file(name));
+        return ok(database::Connection::open(folder.file(name), SQLITE_OPEN_READWRITE));
+    };
+    EXPECT_FALSE(alone("before.sqlite").batch("SELECT n FROM kept"));
+    ok(db.checkpoint());
+    auto after = alone("after.sqlite");
+    EXPECT_EQ(text_of(after, "SELECT group_concat(n) FROM kept"), "7");
+    ok(db.batch("INSERT INTO kept VALUES (8)"));
+    EXPECT_EQ(due, 2);
+}
+
 TEST(Open, PathForms) {
     Folder folder;
     // "sqlite://" is read as a "file:" URI.

@@ -318,6 +318,30 @@ void Written::add(Written later) {
     elsewhere = elsewhere || later.elsewhere;
 }
 
+void Connection::defer_checkpoints(int pages, std::function<void()> due) {
+    checkpoints = std::make_unique<Checkpoints>(Checkpoints { pages, std::move(due) });
+    // Takes the place of SQLite's own checkpoint after a commit, which is a hook of the same kind.
+    sqlite3_wal_hook(
+        connection.get(),
+        [](void* target, sqlite3*, const char*, int pages) {
+            auto& checkpoints = *static_cast<Checkpoints*>(target);
+            if (pages >= checkpoints.pages && !checkpoints.pending) {
+                checkpoints.pending = true;
+                checkpoints.due();
+            }
+            return SQLITE_OK;
+        },
+        checkpoints.get());
+}
+
+Result<void> Connection::checkpoint() {
+    if (checkpoints)
+        checkpoints->pending = false;
+    if (sqlite3_wal_checkpoint_v2(connection.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
+        return engine_error(connection.get());
+    return {};
+}
+
 void Connection::watch(std::size_t limit) {
     log = std::make_unique<Log>();
     log->limit = limit;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,6 +154,12 @@ public:
     // The rows written since the watch started or since the last take; the log starts afresh.
     Result<Written> take_written();
 
+    // The owner runs the log's checkpoints at a moment of its choosing instead of inside a commit: after a commit
+    // that leaves `pages` or more pages in the log, `due` is called once, until the next checkpoint.
+    void defer_checkpoints(int pages, std::function<void()> due);
+    // Folds the log back into the file as far as readers elsewhere allow, without waiting for them.
+    Result<void> checkpoint();
+
     // Names a stored row that cannot be read on standard error, once for each table, id and reason:
     // "Skipped unreadable {table} row {id}: {reason}", its bytes shown safely and cut short when long.
     void skipped(std::string_view table, std::string_view id, const Error& reason);
@@ -167,12 +174,19 @@ private:
         std::int64_t data_version = 0;
     };
 
+    struct Checkpoints {
+        int pages = 0;
+        std::function<void()> due;
+        bool pending = false;
+    };
+
     explicit Connection(sqlite3* connection);
     Result<Statement*> acquire(const Query& query, std::optional<Statement>& owned);
     Result<std::int64_t> data_version();
 
     // Declared before the connection: SQLite's hook points at it until the connection closes.
     std::unique_ptr<Log> log;
+    std::unique_ptr<Checkpoints> checkpoints;
     std::unique_ptr<sqlite3, Close> connection;
     // Declared after the connection so that every statement is finalised before it closes.
     std::unordered_map<std::string, Statement> cache;
