@@ -135,7 +135,9 @@ int make(int argc, char** argv) {
         return 1;
     }
     if (description > 0) {
-        // First on today's list, so its rows are on screen at start.
+        // First on today's list, so its rows are on screen at start. Saved at the runs' clock, as the program
+        // saves it: a tick then rewrites a row of the same size, as it does after any save of this program.
+        fix_clock();
         auto task = models::Task::make(data.goals.front().id, "Long checklist", shape.today);
         task.description = checklist(description);
         task.position = -1;

@@ -232,20 +232,18 @@ Result<void> edit(database::Connection& db, const Draft& draft, int day_offset, 
 }
 
 Result<std::optional<std::string>> check(database::Connection& db, std::string_view task_id, std::size_t n) {
-    auto found = statements::task_query(db, task_id);
+    // Only the text is read and written: a long one is the bulk of the row.
+    auto found = statements::readable_task_description_query(db, task_id);
     if (!found)
         return found.error();
     if (!*found)
         return std::optional<std::string>();
-    auto task = std::move(**found);
-    auto text = markdown::check(task.description, n);
+    auto text = markdown::check(**found, n);
     if (!text)
         return std::optional<std::string>();
-    task.description = std::move(*text);
-    auto saved = manager::tasks::save(db, task);
-    if (!saved)
+    if (auto saved = manager::tasks::save_description(db, task_id, *text); !saved)
         return saved.error();
-    return std::optional(std::move(task.description));
+    return text;
 }
 
 Result<void> remove(database::Connection& db, std::string_view task_id) {

@@ -203,17 +203,32 @@ TEST_F(TaskActions, AnUnreadableRowIsLeftAsItIs) {
 }
 
 TEST_F(TaskActions, CheckTogglesOneBoxOrWritesNothing) {
-    auto t = task("a", today_);
+    auto t = task("a", today_, 3);
     t.description = "- [ ] one\n- [ ] two";
+    t.routine_id = uuid_of("r");
+    t.due = today_;
+    t.due_early = true;
+    t.completed_at = now - std::chrono::hours(2);
+    t.updated_at = now - std::chrono::hours(1);
+    t.dirty = false;
     put(t);
     EXPECT_EQ(run([](database::Connection& c) { return actions::check(c, uuid_of("a"), 1); }),
         "- [ ] one\n- [x] two");
-    EXPECT_EQ(get_task("a").description, "- [ ] one\n- [x] two");
-    const auto checked = get_task("a");
+    // The row as a save leaves it: new text, stamped and dirty for sync, every other column as it was.
+    auto saved = t;
+    saved.description = "- [ ] one\n- [x] two";
+    saved.updated_at = now;
+    saved.dirty = true;
+    EXPECT_EQ(get_task("a"), saved);
     for (std::size_t n : { std::size_t { 2 }, beyond }) {
         EXPECT_EQ(run([&](database::Connection& c) { return actions::check(c, uuid_of("a"), n); }), std::nullopt);
-        EXPECT_EQ(get_task("a"), checked);
+        EXPECT_EQ(get_task("a"), saved);
     }
+
+    // A row that does not decode is not shown, and a tick leaves it as it is.
+    ok(db->execute({ "test_damage", "UPDATE tasks SET goal_id = 'not a uuid'", database::Cache::none }, {}));
+    EXPECT_EQ(run([](database::Connection& c) { return actions::check(c, uuid_of("a"), 0); }), std::nullopt);
+    EXPECT_EQ(ok(database::statements::task_description_query(*db, uuid_of("a"))), saved.description);
 }
 
 TEST_F(TaskActions, RemoveEndsOnlyItsOwnEntry) {

@@ -251,6 +251,10 @@ Result<void> save(Connection& db, models::Task task) {
     return done(statements::task_replace(db, task));
 }
 
+Result<void> save_description(Connection& db, std::string_view id, std::string& description) {
+    return done(statements::task_description_update(db, id, description, shared::now(), true));
+}
+
 Result<void> pull(Connection& db, std::vector<models::Task> tasks) {
     return each(std::move(tasks), [&](const models::Task& task) { return done(statements::task_upsert(db, task)); });
 }

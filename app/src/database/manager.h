@@ -82,6 +82,9 @@ namespace tasks {
 
 // Stamps `updated_at` with now, marks the task dirty and writes the whole row.
 Result<void> save(Connection& db, models::Task task);
+// As `save` for a task whose description alone changed: the stored row ends as `save` would leave it, but only
+// the description and the bookkeeping are written. `description` is handed back unchanged.
+Result<void> save_description(Connection& db, std::string_view id, std::string& description);
 // Stores each received task (insert, or overwrite an older stored row); stops at the first error.
 Result<void> pull(Connection& db, std::vector<models::Task> tasks);
 

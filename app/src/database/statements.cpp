@@ -442,6 +442,29 @@ Result<std::optional<std::string>> task_description_query(Connection& db, std::s
     return text;
 }
 
+Result<std::optional<std::string>> readable_task_description_query(Connection& db, std::string_view id) {
+    // The other columns decode without the text; the text is read once, after them.
+    static const Query query { "readable_task_description_query", [] {
+        std::string sql = task_select_without_text(" WHERE (tasks.id = ?) LIMIT ?");
+        sql.insert(sql.find(" FROM tasks"), ", tasks.description");
+        return sql;
+    }() };
+    std::optional<std::string> text;
+    auto loaded = db.load(query, { value_of(std::string(id)), value_of(std::int64_t { 1 }) },
+        [&](Row& row) -> Result<void> {
+            if (!readable<models::Task>(db, row))
+                return {};
+            auto value = row.text();
+            if (!value)
+                return value.error();
+            text = std::move(*value);
+            return {};
+        });
+    if (!loaded)
+        return loaded.error();
+    return text;
+}
+
 Result<std::vector<models::Task>> tasks_between_query(Connection& db, shared::Day first, shared::Day last) {
     static const Query query { "tasks_between_query",
         select("tasks", task_columns,
@@ -491,6 +514,20 @@ Result<std::int64_t> task_upsert(Connection& db, const models::Task& task) {
     return upsert(db, "task_upsert", "tasks", values(task),
         { "goal_id", "routine_id", "title", "description", "day", "due", "due_early", "due_moved", "position",
             "completed_at", "updated_at", "deleted" });
+}
+
+Result<std::int64_t> task_description_update(
+    Connection& db, std::string_view id, std::string& description, shared::Timestamp updated_at, bool dirty) {
+    // An UPDATE keeps the row where it is: a record of the same size is overwritten in place, so only the pages
+    // whose bytes differ reach the log, where a replace deletes and writes again every page of a long text.
+    const Query query { "task_description_update",
+        "UPDATE tasks SET description = ?, updated_at = ?, dirty = ? WHERE (tasks.id = ?)", Cache::none };
+    std::vector<Value> values {
+        std::move(description), value_of(updated_at), value_of(dirty), value_of(std::string(id))
+    };
+    auto done = db.execute(query, values);
+    description = std::move(std::get<std::string>(values.front()));
+    return done;
 }
 
 Result<std::int64_t> task_clean_update(Connection& db, std::string_view id, shared::Timestamp updated_at) {

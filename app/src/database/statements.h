@@ -95,6 +95,8 @@ Result<std::vector<models::Task>> open_tasks_before_query(Connection& db, shared
 Result<std::vector<models::Task>> open_tasks_on_query(Connection& db, shared::Day day);
 // The stored description of a task; none when no row has the id.
 Result<std::optional<std::string>> task_description_query(Connection& db, std::string_view id);
+// The stored description of a task whose row decodes as `task_query` decodes it; none otherwise.
+Result<std::optional<std::string>> readable_task_description_query(Connection& db, std::string_view id);
 Result<std::vector<models::Task>> tasks_between_query(Connection& db, shared::Day first, shared::Day last);
 Result<std::int64_t> open_routine_tasks_count_query(Connection& db, std::string_view routine_id);
 Result<bool> task_exists_query(Connection& db, std::string_view id);
@@ -106,6 +108,10 @@ inline constexpr std::string_view task_description_without_text
     = "iif(typeof(tasks.description) = 'text', '', tasks.description) AS description";
 Result<std::int64_t> task_replace(Connection& db, const models::Task& task);
 Result<std::int64_t> task_upsert(Connection& db, const models::Task& task);
+// Writes a task's description, `updated_at` and `dirty`, leaving its other columns as stored. `description` is
+// bound without a copy and handed back unchanged.
+Result<std::int64_t> task_description_update(
+    Connection& db, std::string_view id, std::string& description, shared::Timestamp updated_at, bool dirty);
 Result<std::int64_t> task_clean_update(Connection& db, std::string_view id, shared::Timestamp updated_at);
 Result<std::int64_t> tasks_dirty_update(Connection& db);
 
