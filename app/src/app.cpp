@@ -63,15 +63,19 @@ public:
     }
 
     // The rows of `text`, a tick of `before`: those of `before` where they equal the parse of `text` (a tick
-    // changes one row), so a long text's rows are not all made again.
+    // changes one row), so a long text's rows are not all made again. They take the place of `before`'s, which
+    // nothing shows any more.
     void put_ticked(const QString& text, const std::string& source, const QString& before) {
         const auto& blocks = markdown::blocks(source);
-        const auto* rows = before.isEmpty() ? nullptr : find(before);
-        if (!rows || rows->size() != qsizetype(blocks.size())) {
+        const auto found = before.isEmpty() ? m_kept.end()
+                                            : std::find_if(m_kept.begin(), m_kept.end(),
+                                                [&](const auto& kept) { return kept.first == before; });
+        if (found == m_kept.end() || found->second.size() != qsizetype(blocks.size())) {
             keep(text, rows_of(blocks));
             return;
         }
-        QList<QVariant> ticked = *rows;
+        QList<QVariant> ticked = std::move(found->second);
+        m_kept.erase(found);
         for (qsizetype i = 0; i < ticked.size(); ++i) {
             const auto& block = blocks[std::size_t(i)];
             if (*static_cast<const ui::MarkdownBlock*>(std::as_const(ticked)[i].constData()) != block)

@@ -401,6 +401,29 @@ public:
 
     bool has(const std::string& text) const { return m_index.contains(text); }
 
+    // The kept text with box `n` turned, and its parse with it; the text before is kept no more. None when the
+    // text has n or fewer boxes.
+    std::optional<std::string> turn(std::string_view text, std::size_t n) {
+        get(text);
+        auto& kept = m_order.front();
+        if (n >= kept.parsed.boxes.size())
+            return std::nullopt;
+        m_index.erase(kept.text);
+        char& state = kept.text[kept.parsed.boxes[n]];
+        state = state == 'x' || state == 'X' ? ' ' : 'x';
+        // A box's state byte changes no other row.
+        for (auto& block : kept.parsed.blocks)
+            if (block.checkbox == static_cast<int>(n))
+                block.checked = state == 'x';
+        if (auto found = m_index.find(kept.text); found != m_index.end()) {
+            m_bytes -= found->second->text.size();
+            m_order.erase(found->second);
+            m_index.erase(found);
+        }
+        m_index.emplace(kept.text, m_order.begin());
+        return kept.text;
+    }
+
     const Parsed& put(std::string text, Parsed parsed) {
         if (auto found = m_index.find(text); found != m_index.end()) {
             m_bytes -= text.size();
@@ -464,20 +487,9 @@ std::optional<std::vector<ui::MarkdownBlock>> head_of_start(std::string_view sta
 }
 
 std::optional<std::string> check(std::string_view text, std::size_t n) {
-    const Parsed& kept = recent().get(text);
-    if (n >= kept.boxes.size())
-        return std::nullopt;
-    Parsed parsed = kept;
-    std::string out(text);
-    char& state = out[parsed.boxes[n]];
-    state = state == 'x' || state == 'X' ? ' ' : 'x';
-    // A box's state byte changes no other row, so the ticked text's parse is this one with the box turned:
-    // the view shows the tick without parsing the whole text again.
-    for (auto& block : parsed.blocks)
-        if (block.checkbox == static_cast<int>(n))
-            block.checked = state == 'x';
-    recent().put(out, std::move(parsed));
-    return out;
+    // The text before a tick is written over and shown no more: its parse, turned, serves the new text, so a
+    // long text's ticks keep no more than one copy of it.
+    return recent().turn(text, n);
 }
 
 std::string inline_markup(cmark_node* node) {

@@ -56,8 +56,8 @@ inline constexpr std::size_t head_reads = (24 << 10) + 2;
 // `head_reads` bytes or more: nothing when no line ends in `start` past its first part.
 std::optional<std::vector<ui::MarkdownBlock>> head_of_start(std::string_view start);
 
-// The text with box `n` toggled, or nothing when the text has n or fewer boxes. Both texts' rows are kept
-// for `blocks`.
+// The text with box `n` toggled, or nothing when the text has n or fewer boxes. The new text's rows are kept
+// for `blocks` in place of the old text's.
 std::optional<std::string> check(std::string_view text, std::size_t n);
 
 // The inline markup of `node` and its following siblings ("inline" itself is a keyword).
