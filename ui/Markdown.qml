@@ -256,9 +256,14 @@ Item {
                 width: Math.max(row.width - row.content_x, 0)
                 height: row.height
                 visible: !row.is_rule && root.show_text
-                // Links in the view's colour, also in a checked block.
-                text: row.is_rule ? "" : StyledText.html(row.text, root.color)
-                textFormat: Text.RichText
+                // The light format where it draws the text as rich text would: it lays the text out once,
+                // without a text document of its own. Links in the view's colour, also in a checked block.
+                readonly property var light: row.is_rule ? "" : StyledText.light(row.text)
+                readonly property bool is_light: body.light !== undefined
+
+                text: body.is_light ? body.light : StyledText.html(row.text, root.color)
+                textFormat: body.is_light ? Text.StyledText : Text.RichText
+                linkColor: root.color
                 wrapMode: Text.Wrap
                 clip: true
                 color: row.checked ? root.muted : root.color

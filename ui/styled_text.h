@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace ui {
@@ -22,6 +23,11 @@ public:
     // Bold, italic, struck-out and code spans and hard breaks as Qt's Markdown reader sees them; links
     // underlined in `link`. Spaces are kept as written.
     Q_INVOKABLE QString html(const QString& markdown, const QColor& link) const;
+
+    // The same in the light styled format (Text.StyledText, links in the Text's `linkColor`), which lays out
+    // without a text document of its own; undefined where that format would draw the text otherwise than
+    // `html` (code spans, spaces other than single ones between words, addresses with markup characters).
+    Q_INVOKABLE QVariant light(const QString& markdown) const;
 };
 
 } // namespace ui

@@ -281,9 +281,8 @@ TestCase {
         verify(counts[1] > 20, "the link turned green");
     }
 
-    function test_link_keeps_its_address() {
-        const item = make("see [this](https://example.org/a?b=1&c=\"2\") now", 16);
-        const row = rows(item)[0];
+    // The text item of a row.
+    function body_of(row: var): var {
         let body = null;
         for (let i = 0; i < row.children.length; ++i) {
             const child = row.children[i];
@@ -291,19 +290,82 @@ TestCase {
                 body = child;
         }
         verify(body);
+        return body;
+    }
+
+    Component {
+        id: rich_text
+
+        Text {
+            y: 300
+            textFormat: Text.RichText
+            wrapMode: Text.Wrap
+        }
+    }
+
+    function test_rows_in_the_light_format_draw_as_rich_text_data() {
+        return [
+            { tag: "plain", text: "call the supplier about the delivery", light: true },
+            { tag: "styles", text: "**bold** *italic* ~~gone~~ and [a link](https://example.org/a)", light: true },
+            { tag: "markup characters", text: "a < b & c > \"d\" it's", light: true },
+            { tag: "hard break", text: "first\\\nsecond line", light: true },
+            { tag: "wrapped", text: "word ".repeat(30) + "**end**", light: true },
+            { tag: "checked item", text: "- [x] done **now**", light: true },
+            { tag: "code span", text: "run `make` now", light: false },
+            { tag: "two spaces", text: "a  b", light: false },
+            { tag: "no-break spaces", text: "a\u00a0\u00a0b", light: false },
+            { tag: "address with a query", text: "[q](https://example.org/?a=1&b=2)", light: false }
+        ];
+    }
+
+    // The light format folds spaces and knows no code spans: where it is used, the row looks as the rich text
+    // of the same block would.
+    function test_rows_in_the_light_format_draw_as_rich_text(data) {
+        const item = make(data.text, 16);
+        item.color = "#2060c0";
+        const row = rows(item)[0];
+        const body = body_of(row);
+        compare(body.textFormat, data.light ? Text.StyledText : Text.RichText);
+        // At the same fraction of a pixel, where glyphs are placed alike.
+        const reference = createTemporaryObject(rich_text, test, {
+            x: body.mapToItem(test, 0, 0).x,
+            width: body.width,
+            text: StyledText.html(row.text, item.color),
+            color: body.color,
+            "font.pixelSize": body.font.pixelSize
+        });
+        waitForRendering(reference);
+        compare(body.implicitHeight, reference.implicitHeight);
+        verify(grabImage(body).equals(grabImage(reference)), "the row looks as its rich text");
+    }
+
+    function test_link_keeps_its_address_data() {
+        return [
+            { tag: "light format", address: "https://example.org/a", opened: "https://example.org/a" },
+            {
+                tag: "query and quotes",
+                address: "https://example.org/a?b=1&c=\"2\"",
+                opened: "https://example.org/a?b=1&c=%222%22"
+            }
+        ];
+    }
+
+    function test_link_keeps_its_address(data) {
+        const item = make("see [this](" + data.address + ") now", 16);
+        const row = rows(item)[0];
+        const body = body_of(row);
         let spot = -1;
         for (let x = 0; x < body.width && spot < 0; x += 2) {
             if (body.linkAt(x, body.height / 2) !== "")
                 spot = x;
         }
         verify(spot >= 0, "the link can be hit");
-        const address = "https://example.org/a?b=1&c=\"2\"";
-        compare(body.linkAt(spot + 2, body.height / 2), address);
+        compare(body.linkAt(spot + 2, body.height / 2), data.address);
         Harness.take_opened();
         mouseClick(body, spot + 2, body.height / 2);
         const opened = Harness.take_opened();
         compare(opened.length, 1);
-        compare(opened[0], "https://example.org/a?b=1&c=%222%22", "the opener gets the address, encoded");
+        compare(opened[0], data.opened, "the opener gets the address, encoded");
     }
 
     function test_link_schemes_data() {
