@@ -43,6 +43,7 @@
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -397,7 +398,16 @@ int tick(QApplication& application, const std::string& path, int ticks) {
         next_frame(root);
         const QString title = QStringLiteral("Long checklist");
         std::vector<double> times;
+        std::vector<double> cpu;
+        std::vector<long> faults;
+        const auto usage = [] {
+            rusage now {};
+            getrusage(RUSAGE_SELF, &now);
+            const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+            return std::pair(ms(now.ru_utime) + ms(now.ru_stime), now.ru_minflt);
+        };
         for (int n = 0; n < 2 * ticks; ++n) {
+            const auto used = usage();
             const auto [id, before] = described(window, title);
             if (id.isEmpty()) {
                 std::fprintf(stderr, "no task \"Long checklist\" on today's list\n");
@@ -409,10 +419,20 @@ int tick(QApplication& application, const std::string& path, int ticks) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             next_frame(root);
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count());
+            const auto after = usage();
+            cpu.push_back(after.first - used.first);
+            faults.push_back(after.second - used.second);
         }
         std::printf("tick_ms");
         for (const double time : times)
             std::printf(" %.1f", time);
+        // CPU time and page faults of each tick: steadier than its wall time on a busy machine.
+        std::printf("\ntick_cpu_ms");
+        for (const double time : cpu)
+            std::printf(" %.1f", time);
+        std::printf("\ntick_page_faults");
+        for (const long count : faults)
+            std::printf(" %ld", count);
         std::sort(times.begin(), times.end());
         std::printf("\ntick_median_ms %.3f\ntick_max_ms %.3f\n", times[times.size() / 2], times.back());
         std::fflush(stdout);
