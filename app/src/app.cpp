@@ -274,7 +274,7 @@ void App::refresh()
     auto load = db([&](database::Connection& c) {
         return refresh::prepare_and_load(c, in, m_cache, m_preparation, pulled);
     });
-    auto view = refresh::build(load, in, &m_texts);
+    auto view = refresh::build(load, in);
 
     m_widget.show(in.today, view.widget);
     m_menubar.update(view.running, view.running_title, window.names().menu_titles());
@@ -367,12 +367,12 @@ void App::check(const QString& task_id, std::size_t n)
     auto text = db([&](database::Connection& c) { return actions::check(c, task_id.toStdString(), n); });
     // A tick changes one description and nothing a refresh derives from it: the rows that show the task change
     // in place, within the frame, however long the text. The next refresh takes in the written row as usual.
-    if (!text || !show_description(task_id, *text))
+    if (!text || !show_description(task_id, std::move(*text)))
         refresh();
     sync.soon(*this);
 }
 
-bool App::show_description(const QString& task_id, const std::string& text)
+bool App::show_description(const QString& task_id, std::string text)
 {
     auto& store = window().store();
     // The text the views show now.
@@ -382,8 +382,7 @@ bool App::show_description(const QString& task_id, const std::string& text)
     for (const auto& row : store.tasks()->rows())
         if (const auto* task = static_cast<const ui::Task*>(row.constData()); before.isNull() && task->id == task_id)
             before = task->description;
-    // Kept converted, so the next refresh need not convert the text again.
-    const QString description = m_texts.description(task_id.toStdString(), text);
+    const QString description = refresh::text_of(text);
     // The views ask for the new text's rows at once: they are ready now (only for a text that converts back to
     // these bytes).
     if (auto& rows = markdown_rows(); !rows.find(description)
@@ -416,6 +415,9 @@ bool App::show_description(const QString& task_id, const std::string& text)
         store.emit_changes();
         shown = true;
     }
+    // The next refresh reads the written text again; it need not convert it again.
+    if (shown && text.size() >= refresh::long_text)
+        m_cache.seed(task_id.toStdString(), std::move(text), description);
     return shown;
 }
 

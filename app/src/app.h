@@ -112,7 +112,7 @@ private:
     void changed();
     // Puts a task's new description, its text with one box turned, into the rows and the focus that show the
     // task, each changed in place; false when no view shows it.
-    bool show_description(const QString& task_id, const std::string& text);
+    bool show_description(const QString& task_id, std::string text);
 
     QPointer<QObject> m_window_object;
     AppWindow* m_window;
@@ -122,7 +122,6 @@ private:
     std::string m_database_path;
     refresh::Clock m_clock;
     refresh::Cache m_cache;
-    refresh::Texts m_texts;
     today::Schedule m_preparation;
     QTimer m_tick;
     QTimer m_checkpoint;

@@ -92,11 +92,11 @@ struct Tables {
     std::vector<std::int64_t> tracked; // by place in the window's tasks
     std::vector<statistics::Time> times;
     const Window* window = nullptr;
-    Texts* texts = nullptr;
+    const std::unordered_map<std::string, QString>* texts = nullptr;
 
-    Tables(const Load& load, Timestamp now, bool hours, Texts* texts)
+    Tables(const Load& load, Timestamp now, bool hours)
         : window(load.window.get())
-        , texts(texts) {
+        , texts(&load.texts) {
         std::unordered_map<std::string_view, std::size_t> goal_index;
         for (std::size_t g = 0; g < load.goals.size(); ++g) {
             goals.emplace(load.goals[g].id, &load.goals[g]);
@@ -148,10 +148,9 @@ struct Tables {
     }
 
     QString description(const models::Task& task) const {
-        // Short texts convert faster than they compare.
-        constexpr std::size_t kept_from = 4096;
-        return texts && task.description.size() >= kept_from ? texts->description(task.id, task.description)
-                                                             : text(task.description);
+        if (const auto found = texts->find(task.id); found != texts->end())
+            return found->second;
+        return text(task.description);
     }
 
     int open_of(const std::string& routine_id) const {
@@ -472,14 +471,15 @@ database::Result<Load> load(
 
     // The reads of rows that may be shown come first, so that a row found again by a read without the
     // descriptions is kept whole.
-    if (auto taken = take(queries::tasks_between(db, in.today, in.today)); !taken)
+    const std::string skipped = cache.kept_rows();
+    if (auto taken = take(queries::tasks_between(db, in.today, in.today, skipped)); !taken)
         return taken.error();
     if (in.shown_day != in.today)
-        if (auto taken = take(queries::tasks_between(db, in.shown_day, in.shown_day)); !taken)
+        if (auto taken = take(queries::tasks_between(db, in.shown_day, in.shown_day, skipped)); !taken)
             return taken.error();
     // Planned days are shown only under today.
     if (in.shown_day == in.today)
-        if (auto taken = take(queries::tasks_after(db, in.today)); !taken)
+        if (auto taken = take(queries::tasks_after(db, in.today, skipped)); !taken)
             return taken.error();
 
     // The tasks of the running entry and of the shown day's bars, and those whose ids the previews would take
@@ -495,7 +495,7 @@ database::Result<Load> load(
         for (const auto& id : routine_ids)
             if (id && !cache.absent(*id))
                 ids.push_back(*id);
-    auto listed = queries::tasks(db, ids);
+    auto listed = queries::tasks(db, ids, skipped);
     if (!listed)
         return listed.error();
     std::unordered_set<std::string_view> stored;
@@ -520,30 +520,28 @@ database::Result<Load> load(
             return taken.error();
 
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Long descriptions as the views take them, from the cache.
+    for (auto& [rowid, task] : rows) {
+        if (const auto* kept = cache.kept_text(rowid))
+            load.texts.emplace(task.id, *kept);
+        else if (task.description.size() >= long_text) {
+            load.texts.emplace(task.id, cache.take_text(task.id, rowid, std::move(task.description)));
+            task.description.clear();
+        }
+    }
+    cache.sweep_texts();
     load.tasks.reserve(rows.size());
     for (auto& row : rows)
         load.tasks.push_back(std::move(row.second));
     return load;
 }
 
-QString Texts::description(const std::string& task_id, const std::string& text) {
-    auto& kept = m_kept[task_id];
-    if (kept.converted.isNull() || kept.text != text) {
-        kept.text = text;
-        kept.converted = refresh::text(text);
-    }
-    kept.asked = true;
-    return kept.converted;
+QString text_of(std::string_view description) {
+    return text(description);
 }
 
-void Texts::sweep() {
-    std::erase_if(m_kept, [](const auto& item) { return !item.second.asked; });
-    for (auto& [id, kept] : m_kept)
-        kept.asked = false;
-}
-
-View build(const Load& load, const Inputs& in, Texts* texts) {
-    const Tables tables(load, in.now, in.hours, texts);
+View build(const Load& load, const Inputs& in) {
+    const Tables tables(load, in.now, in.hours);
     View view;
 
     // Statistics and goal rows.
@@ -641,8 +639,6 @@ View build(const Load& load, const Inputs& in, Texts* texts) {
     if (running)
         view.clock.started = load.running->started_at;
     view.clock.today = shows_today;
-    if (texts)
-        texts->sweep();
     return view;
 }
 

@@ -48,6 +48,8 @@ struct Load {
     // The task id each routine has on each day whose previews are shown, by the routine's place in `routines`;
     // none for a routine that does not fall on the day or whose goal is archived or not loaded.
     std::map<shared::Day, std::vector<std::optional<std::string>>> preview_ids;
+    // Long descriptions as the views take them, by task id (`load`); such a task's `description` is left empty.
+    std::unordered_map<std::string, QString> texts;
 };
 
 // The values a refresh takes once at its start.
@@ -132,25 +134,15 @@ database::Result<Load> load(database::Connection& db, const Inputs& in, Cache& c
 database::Result<Load> prepare_and_load(
     database::Connection& db, const Inputs& in, Cache& cache, today::Schedule& schedule, bool may_prepare);
 
-// Long descriptions as the views take them, kept from one build to the next: converting a text of a megabyte
-// costs milliseconds, comparing it with the kept one a fraction of that. A text that a build does not ask for
-// is dropped at its end.
-class Texts {
-public:
-    QString description(const std::string& task_id, const std::string& text);
-    void sweep();
+// A description as the views take it.
+QString text_of(std::string_view description);
 
-private:
-    struct Kept {
-        std::string text;
-        QString converted;
-        bool asked = false;
-    };
-    std::unordered_map<std::string, Kept> m_kept;
-};
+// From this many bytes a description is kept converted between loads (`Cache::take_text`): shorter ones convert
+// faster than they are looked up.
+inline constexpr std::size_t long_text = 4096;
 
-// Everything the views show, from the loaded rows; long descriptions through `texts` when given.
-View build(const Load& load, const Inputs& in, Texts* texts = nullptr);
+// Everything the views show, from the loaded rows.
+View build(const Load& load, const Inputs& in);
 
 // Seconds of the focus task's ended entries (its entries of all time, from `task_entries_query`).
 std::int64_t base(std::span<const models::Entry> entries);

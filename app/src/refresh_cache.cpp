@@ -150,6 +150,8 @@ Result<std::shared_ptr<const Window>> Cache::update(database::Connection& db, sh
     };
     if (!m_window || tz != m_tz || written.deleted || written.elsewhere || full("entries") || full("tasks")) {
         m_absent.clear();
+        for (auto& [id, text] : m_texts)
+            text.rowid.reset();
         m_window = std::make_shared<Window>();
         m_window->start = start;
         m_tz = tz;
@@ -172,9 +174,13 @@ Result<std::shared_ptr<const Window>> Cache::update(database::Connection& db, sh
             window.compact();
         }
         if (const auto* rows = written.table("tasks"))
-            for (const auto rowid : rows->rows)
+            for (const auto rowid : rows->rows) {
+                for (auto& [id, text] : m_texts)
+                    if (text.rowid == rowid)
+                        text.rowid.reset();
                 if (auto done = patch_task(db, rowid); !done)
                     return done.error();
+            }
         if (const auto* rows = written.table("entries"))
             for (const auto rowid : rows->rows)
                 if (auto done = patch_entry(db, rowid); !done)
@@ -188,6 +194,49 @@ Result<std::shared_ptr<const Window>> Cache::update(database::Connection& db, sh
         m_window->goals = true;
     }
     return std::shared_ptr<const Window>(m_window);
+}
+
+std::string Cache::kept_rows() const {
+    std::string list = "[";
+    for (const auto& [id, text] : m_texts)
+        if (text.rowid) {
+            if (list.size() > 1)
+                list += ',';
+            list += std::to_string(*text.rowid);
+        }
+    list += ']';
+    return list;
+}
+
+const QString* Cache::kept_text(std::int64_t rowid) {
+    // A handful of long texts: a search beats an index kept beside them.
+    for (auto& [id, text] : m_texts)
+        if (text.rowid == rowid) {
+            text.asked = true;
+            return &text.converted;
+        }
+    return nullptr;
+}
+
+QString Cache::take_text(const std::string& task_id, std::int64_t rowid, std::string text) {
+    auto& kept = m_texts[task_id];
+    if (kept.converted.isNull() || kept.text != text) {
+        kept.converted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        kept.text = std::move(text);
+    }
+    kept.rowid = rowid;
+    kept.asked = true;
+    return kept.converted;
+}
+
+void Cache::sweep_texts() {
+    std::erase_if(m_texts, [](const auto& item) { return !item.second.asked; });
+    for (auto& [id, text] : m_texts)
+        text.asked = false;
+}
+
+void Cache::seed(const std::string& task_id, std::string text, QString converted) {
+    m_texts.insert_or_assign(task_id, Text { std::nullopt, std::move(text), std::move(converted) });
 }
 
 void Cache::note_absent(std::string task_id) {

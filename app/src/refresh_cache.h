@@ -9,6 +9,8 @@
 #include "app/src/models/task.h"
 #include "shared/values.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <date/tz.h>
 #include <memory>
@@ -86,6 +88,21 @@ public:
     database::Result<std::shared_ptr<const Window>> update(database::Connection& db, shared::Timestamp start,
         const date::time_zone* tz, const database::Written& written, bool goals);
 
+    // Long descriptions as the views take them, kept by task id with the rowid they were read from. While no
+    // write touches that row, a load does not read the text again (`kept_rows` lists the rows to skip); a text
+    // read again that equals the kept one (a row written for its position) is not converted again. `update`
+    // forgets the rowids of the rows written (all of them when it cannot tell which rows were written).
+    std::string kept_rows() const;
+    // The kept text of a row whose text a load left out; none when no text is kept for it.
+    const QString* kept_text(std::int64_t rowid);
+    // The views' text of a task's long description as read from `rowid`, kept for the next load.
+    QString take_text(const std::string& task_id, std::int64_t rowid, std::string text);
+    // After a load: the texts it did not ask for are dropped.
+    void sweep_texts();
+    // A task's new text, converted where a ticked box was shown: the next load that reads this very text takes
+    // the conversion instead of making it again.
+    void seed(const std::string& task_id, std::string text, QString converted);
+
     // Task ids that no stored row had when they were looked up, such as those of the routine tasks of coming days,
     // until a task row is written under one (`update` forgets them then).
     bool absent(const std::string& task_id) const { return m_absent.contains(task_id); }
@@ -103,6 +120,13 @@ private:
     std::shared_ptr<Window> m_window;
     const date::time_zone* m_tz = nullptr;
     std::unordered_set<std::string> m_absent;
+    struct Text {
+        std::optional<std::int64_t> rowid; // the row holds the text while set
+        std::string text;
+        QString converted;
+        bool asked = false;
+    };
+    std::unordered_map<std::string, Text> m_texts;
 };
 
 } // namespace refresh

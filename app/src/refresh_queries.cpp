@@ -13,10 +13,13 @@ using database::Query;
 using database::Result;
 using database::value_of;
 
-// The task columns in record order, then the rowid; a text description read as "" unless `text`.
+// The task columns in record order, then the rowid; a text description read as "" unless `text`. With `text`,
+// the first parameter lists the rows whose description is read as "" all the same: their texts are kept, and
+// their rows were not written since (a kept row's description is a text, so it decodes alike).
 std::string select(std::string_view tail, bool text = true) {
     std::string sql = "SELECT tasks.id, tasks.goal_id, tasks.routine_id, tasks.title, ";
-    sql.append(text ? "tasks.description" : database::statements::task_description_without_text);
+    sql.append(text ? "iif(tasks.rowid IN (SELECT value FROM json_each(?)), '', tasks.description) AS description"
+                    : database::statements::task_description_without_text);
     sql.append(", tasks.day, tasks.due, tasks.due_early, tasks.due_moved, tasks.position, tasks.completed_at,"
                " tasks.updated_at, tasks.deleted, tasks.dirty, tasks.rowid FROM tasks");
     sql.append(tail);
@@ -43,10 +46,11 @@ Result<std::vector<Row>> rows(
 
 } // namespace
 
-Result<std::vector<Row>> tasks_between(database::Connection& db, shared::Day first, shared::Day last) {
+Result<std::vector<Row>> tasks_between(
+    database::Connection& db, shared::Day first, shared::Day last, const std::string& skipped) {
     static const Query query { "refresh_tasks_between_query",
         select(" WHERE ((tasks.deleted = ?) AND (tasks.day BETWEEN ? AND ?))") };
-    return rows(db, query, { value_of(false), value_of(first), value_of(last) });
+    return rows(db, query, { value_of(skipped), value_of(false), value_of(first), value_of(last) });
 }
 
 Result<std::vector<Row>> tasks_between_without_text(database::Connection& db, shared::Day first, shared::Day last) {
@@ -55,10 +59,10 @@ Result<std::vector<Row>> tasks_between_without_text(database::Connection& db, sh
     return rows(db, query, { value_of(false), value_of(first), value_of(last) });
 }
 
-Result<std::vector<Row>> tasks_after(database::Connection& db, shared::Day day) {
+Result<std::vector<Row>> tasks_after(database::Connection& db, shared::Day day, const std::string& skipped) {
     static const Query query { "refresh_tasks_after_query",
         select(" WHERE ((tasks.deleted = ?) AND (tasks.day > ?))") };
-    return rows(db, query, { value_of(false), value_of(day) });
+    return rows(db, query, { value_of(skipped), value_of(false), value_of(day) });
 }
 
 Result<std::vector<Row>> open_routine_tasks(database::Connection& db) {
@@ -87,7 +91,8 @@ Result<std::vector<models::Entry>> entries_between(
     return found;
 }
 
-Result<std::vector<Row>> tasks(database::Connection& db, const std::vector<std::string>& ids) {
+Result<std::vector<Row>> tasks(
+    database::Connection& db, const std::vector<std::string>& ids, const std::string& skipped) {
     // One statement over a JSON array of the ids: hundreds of single lookups cost more in their binding and
     // stepping than in the search by the key.
     static const Query query { "refresh_tasks_query", select(" WHERE (tasks.id IN (SELECT value FROM json_each(?)))") };
@@ -98,7 +103,7 @@ Result<std::vector<Row>> tasks(database::Connection& db, const std::vector<std::
         shared::json_codec::write_string(list, id);
     }
     list += ']';
-    return rows(db, query, { value_of(std::move(list)) });
+    return rows(db, query, { value_of(skipped), value_of(std::move(list)) });
 }
 
 } // namespace refresh::queries

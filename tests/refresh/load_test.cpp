@@ -74,6 +74,10 @@ protected:
                 t.due = plus(t.day, between(-5, 10));
                 t.due_early = chance(50);
             }
+            // Long checklists, which the fast load keeps between loads.
+            if (chance(15))
+                for (int n = 0; t.description.size() < refresh::long_text + 200; ++n)
+                    t.description += "- [" + std::string(chance(50) ? "x" : " ") + "] step " + std::to_string(n) + "\n";
             tasks.push_back(save(t));
         }
         // Routine tasks on their own days, some moved to other days, some deleted, some open in the past.
@@ -295,7 +299,7 @@ protected:
     // One random change of the kinds the App makes, a merge, a write of another connection, or time passing.
     void act(int round) {
         const Day today = day();
-        switch (between(0, 13)) {
+        switch (between(0, 14)) {
         case 0: {
             actions::Draft draft { .goal_id = any_goal(), .title = "added " + std::to_string(round) };
             if (chance(40))
@@ -364,6 +368,14 @@ protected:
             change([&](auto& c) {
                 return actions::move_task(c, plus(today, between(-1, 2)), std::size_t(between(0, 8)),
                     std::size_t(between(0, 8)));
+            });
+            break;
+        case 12:
+            change([&](auto& c) -> database::Result<void> {
+                auto ticked = actions::check(c, any_task(), std::size_t(between(0, 3)));
+                if (!ticked)
+                    return ticked.error();
+                return {};
             });
             break;
         default:
@@ -445,17 +457,29 @@ TEST_F(Loads, RoutineTaskArrivingAfterItsPreviewHidesIt) {
     }
 }
 
-// A long description kept between builds is shown anew once it changes, even by one byte at its end.
+// A long description kept between loads is shown anew once its row is written, even when one byte at its end
+// changes in place (as a ticked box does) or another connection writes it, and a conversion seeded for another
+// text is not taken.
 TEST_F(Loads, KeptLongDescriptionsFollowTheirChanges) {
     auto t = task("long", goal("Work"), today);
-    t.description = std::string(5000, 'a');
+    t.description = std::string(refresh::long_text, 'a');
     save(t);
-    refresh::Texts texts;
-    const auto shown = [&] { return refresh::build(load(inputs(), false), inputs(), &texts).tasks.value(0).description; };
-    EXPECT_EQ(shown(), QString(5000, u'a'));
+    const auto shown = [&] { return view().tasks.value(0).description; };
+    EXPECT_EQ(shown(), QString(refresh::long_text, u'a'));
     t.description.back() = 'b';
+    ok(database::statements::task_description_update(*db, t.id, t.description, now, true));
+    EXPECT_EQ(shown(), QString(refresh::long_text - 1, u'a') + u'b');
+    EXPECT_EQ(shown(), QString(refresh::long_text - 1, u'a') + u'b') << "kept";
+
+    auto other = ok(database::manager::open((folder / "brindlow.sqlite").string()));
+    t.description.back() = 'c';
+    ok(database::statements::task_replace(other, t));
+    EXPECT_EQ(shown(), QString(refresh::long_text - 1, u'a') + u'c');
+
+    cache.seed(t.id, std::string(refresh::long_text, 'd'), QString(refresh::long_text, u'x'));
+    t.description.back() = 'e';
     save(t);
-    EXPECT_EQ(shown(), QString(4999, u'a') + u'b');
+    EXPECT_EQ(shown(), QString(refresh::long_text - 1, u'a') + u'e');
 }
 
 TEST_F(Loads, SameDayTiesKeepStorageOrderInBothLoads) {
