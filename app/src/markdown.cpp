@@ -404,23 +404,32 @@ public:
     // The kept text with box `n` turned, and its parse with it; the text before is kept no more. None when the
     // text has n or fewer boxes.
     std::optional<std::string> turn(std::string_view text, std::size_t n) {
-        get(text);
+        // A long text is hashed twice: to find it, and under its new byte.
+        auto found = m_index.find(text);
+        if (found == m_index.end()) {
+            put(std::string(text), parse(text));
+            found = m_index.find(text);
+        } else {
+            m_order.splice(m_order.begin(), m_order, found->second);
+        }
         auto& kept = m_order.front();
         if (n >= kept.parsed.boxes.size())
             return std::nullopt;
-        m_index.erase(kept.text);
+        m_index.erase(found);
         char& state = kept.text[kept.parsed.boxes[n]];
         state = state == 'x' || state == 'X' ? ' ' : 'x';
         // A box's state byte changes no other row.
         for (auto& block : kept.parsed.blocks)
             if (block.checkbox == static_cast<int>(n))
                 block.checked = state == 'x';
-        if (auto found = m_index.find(kept.text); found != m_index.end()) {
-            m_bytes -= found->second->text.size();
-            m_order.erase(found->second);
-            m_index.erase(found);
+        if (auto [at, added] = m_index.try_emplace(kept.text, m_order.begin()); !added) {
+            // The new text was kept already (another task's): that entry goes, its key with it.
+            const auto other = at->second;
+            m_index.erase(at);
+            m_bytes -= other->text.size();
+            m_order.erase(other);
+            m_index.emplace(kept.text, m_order.begin());
         }
-        m_index.emplace(kept.text, m_order.begin());
         return kept.text;
     }
 
