@@ -124,6 +124,16 @@ QList<QString> occurrences(const QList<QString>& ids) {
 } // namespace
 
 void ListModel::set_by_key(QList<QVariant>& rows) {
+    // Into an empty list every row is new: one insertion, as the pairing below would make, without the ids.
+    if (m_rows.isEmpty()) {
+        if (rows.isEmpty())
+            return;
+        beginInsertRows(QModelIndex(), 0, static_cast<int>(rows.size()) - 1);
+        m_rows = std::move(rows);
+        ++m_revision;
+        endInsertRows();
+        return;
+    }
     QList<QString> ids;
     for (const auto& row : rows)
         ids.append(key(row));
