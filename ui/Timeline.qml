@@ -102,7 +102,8 @@ Rectangle {
                         y: 3
                         width: Math.max(root.width - 80, 0)
                         visible: bar.bar_height > 18
-                        text: bar.label
+                        // A hidden label is not laid out: most of a day's blocks are too short to show one.
+                        text: bar.bar_height > 18 ? bar.label : ""
                         color: "#fffdf8"
                         font.pixelSize: 13
                         elide: Text.ElideRight
