@@ -471,7 +471,7 @@ database::Result<Load> load(
 
     // The reads of rows that may be shown come first, so that a row found again by a read without the
     // descriptions is kept whole.
-    const std::string skipped = cache.kept_rows();
+    const auto skipped = cache.kept_rows();
     if (auto taken = take(queries::tasks_between(db, in.today, in.today, skipped)); !taken)
         return taken.error();
     if (in.shown_day != in.today)

@@ -196,16 +196,12 @@ Result<std::shared_ptr<const Window>> Cache::update(database::Connection& db, sh
     return std::shared_ptr<const Window>(m_window);
 }
 
-std::string Cache::kept_rows() const {
-    std::string list = "[";
+std::vector<std::int64_t> Cache::kept_rows() const {
+    std::vector<std::int64_t> rows;
     for (const auto& [id, text] : m_texts)
-        if (text.rowid) {
-            if (list.size() > 1)
-                list += ',';
-            list += std::to_string(*text.rowid);
-        }
-    list += ']';
-    return list;
+        if (text.rowid)
+            rows.push_back(*text.rowid);
+    return rows;
 }
 
 const QString* Cache::kept_text(std::int64_t rowid) {

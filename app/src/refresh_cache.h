@@ -92,7 +92,7 @@ public:
     // write touches that row, a load does not read the text again (`kept_rows` lists the rows to skip); a text
     // read again that equals the kept one (a row written for its position) is not converted again. `update`
     // forgets the rowids of the rows written (all of them when it cannot tell which rows were written).
-    std::string kept_rows() const;
+    std::vector<std::int64_t> kept_rows() const;
     // The kept text of a row whose text a load left out; none when no text is kept for it.
     const QString* kept_text(std::int64_t rowid);
     // The views' text of a task's long description as read from `rowid`, kept for the next load.

@@ -3,6 +3,7 @@
 #include "app/src/database/statements.h"
 #include "shared/json_codec.h"
 
+#include <algorithm>
 #include <string>
 
 namespace refresh::queries {
@@ -14,16 +15,38 @@ using database::Result;
 using database::value_of;
 
 // The task columns in record order, then the rowid; a text description read as "" unless `text`. With `text`,
-// the first parameter lists the rows whose description is read as "" all the same: their texts are kept, and
-// their rows were not written since (a kept row's description is a text, so it decodes alike).
+// the first parameters (`skipping`) name the rows whose description is read as "" all the same: their texts are
+// kept, and their rows were not written since (a kept row's description is a text, so it decodes alike).
 std::string select(std::string_view tail, bool text = true) {
     std::string sql = "SELECT tasks.id, tasks.goal_id, tasks.routine_id, tasks.title, ";
-    sql.append(text ? "iif(tasks.rowid IN (SELECT value FROM json_each(?)), '', tasks.description) AS description"
+    sql.append(text ? "iif(tasks.rowid BETWEEN ? AND ? AND tasks.rowid IN (SELECT value FROM json_each(?)), '',"
+                      " tasks.description) AS description"
                     : database::statements::task_description_without_text);
     sql.append(", tasks.day, tasks.due, tasks.due_early, tasks.due_moved, tasks.position, tasks.completed_at,"
                " tasks.updated_at, tasks.deleted, tasks.dirty, tasks.rowid FROM tasks");
     sql.append(tail);
     return sql;
+}
+
+// The values of `select`'s first parameters for the rows in `skipped`: their bounds, a test that passes over
+// nearly every row at once, then their list.
+std::vector<database::Value> skipping(const std::vector<std::int64_t>& skipped) {
+    std::string list = "[";
+    for (const auto rowid : skipped) {
+        if (list.size() > 1)
+            list += ',';
+        list += std::to_string(rowid);
+    }
+    list += ']';
+    // No row lies between 1 and 0.
+    std::int64_t low = 1;
+    std::int64_t high = 0;
+    if (!skipped.empty()) {
+        const auto [least, most] = std::minmax_element(skipped.begin(), skipped.end());
+        low = *least;
+        high = *most;
+    }
+    return { value_of(low), value_of(high), value_of(std::move(list)) };
 }
 
 Result<std::vector<Row>> rows(
@@ -47,10 +70,12 @@ Result<std::vector<Row>> rows(
 } // namespace
 
 Result<std::vector<Row>> tasks_between(
-    database::Connection& db, shared::Day first, shared::Day last, const std::string& skipped) {
+    database::Connection& db, shared::Day first, shared::Day last, const std::vector<std::int64_t>& skipped) {
     static const Query query { "refresh_tasks_between_query",
         select(" WHERE ((tasks.deleted = ?) AND (tasks.day BETWEEN ? AND ?))") };
-    return rows(db, query, { value_of(skipped), value_of(false), value_of(first), value_of(last) });
+    auto values = skipping(skipped);
+    values.insert(values.end(), { value_of(false), value_of(first), value_of(last) });
+    return rows(db, query, values);
 }
 
 Result<std::vector<Row>> tasks_between_without_text(database::Connection& db, shared::Day first, shared::Day last) {
@@ -59,10 +84,13 @@ Result<std::vector<Row>> tasks_between_without_text(database::Connection& db, sh
     return rows(db, query, { value_of(false), value_of(first), value_of(last) });
 }
 
-Result<std::vector<Row>> tasks_after(database::Connection& db, shared::Day day, const std::string& skipped) {
+Result<std::vector<Row>> tasks_after(
+    database::Connection& db, shared::Day day, const std::vector<std::int64_t>& skipped) {
     static const Query query { "refresh_tasks_after_query",
         select(" WHERE ((tasks.deleted = ?) AND (tasks.day > ?))") };
-    return rows(db, query, { value_of(skipped), value_of(false), value_of(day) });
+    auto values = skipping(skipped);
+    values.insert(values.end(), { value_of(false), value_of(day) });
+    return rows(db, query, values);
 }
 
 Result<std::vector<Row>> open_routine_tasks(database::Connection& db) {
@@ -92,7 +120,7 @@ Result<std::vector<models::Entry>> entries_between(
 }
 
 Result<std::vector<Row>> tasks(
-    database::Connection& db, const std::vector<std::string>& ids, const std::string& skipped) {
+    database::Connection& db, const std::vector<std::string>& ids, const std::vector<std::int64_t>& skipped) {
     // One statement over a JSON array of the ids: hundreds of single lookups cost more in their binding and
     // stepping than in the search by the key.
     static const Query query { "refresh_tasks_query", select(" WHERE (tasks.id IN (SELECT value FROM json_each(?)))") };
@@ -103,7 +131,9 @@ Result<std::vector<Row>> tasks(
         shared::json_codec::write_string(list, id);
     }
     list += ']';
-    return rows(db, query, { value_of(skipped), value_of(std::move(list)) });
+    auto values = skipping(skipped);
+    values.push_back(value_of(std::move(list)));
+    return rows(db, query, values);
 }
 
 } // namespace refresh::queries

@@ -21,16 +21,17 @@ namespace refresh::queries {
 using Row = std::pair<std::int64_t, models::Task>;
 
 // Tasks not deleted whose day lies in [first, last]; by the tasks_day index. Without the descriptions of the rows
-// in `skipped` (a JSON array of rowids, `Cache::kept_rows`).
+// in `skipped` (`Cache::kept_rows`).
 database::Result<std::vector<Row>> tasks_between(
-    database::Connection& db, shared::Day first, shared::Day last, const std::string& skipped);
+    database::Connection& db, shared::Day first, shared::Day last, const std::vector<std::int64_t>& skipped);
 
 // The same without their descriptions (read as ""), for the reads that only count or mark days.
 database::Result<std::vector<Row>> tasks_between_without_text(
     database::Connection& db, shared::Day first, shared::Day last);
 
 // Tasks not deleted whose day is after `day`; by the tasks_day index. As `tasks_between` for `skipped`.
-database::Result<std::vector<Row>> tasks_after(database::Connection& db, shared::Day day, const std::string& skipped);
+database::Result<std::vector<Row>> tasks_after(
+    database::Connection& db, shared::Day day, const std::vector<std::int64_t>& skipped);
 
 // Open tasks of routines (not deleted, not completed, with a routine id), without their descriptions.
 database::Result<std::vector<Row>> open_routine_tasks(database::Connection& db);
@@ -41,6 +42,6 @@ database::Result<std::vector<models::Entry>> entries_between(
 
 // The tasks with these ids, deleted or not; an id without a row gives none. As `tasks_between` for `skipped`.
 database::Result<std::vector<Row>> tasks(
-    database::Connection& db, const std::vector<std::string>& ids, const std::string& skipped);
+    database::Connection& db, const std::vector<std::string>& ids, const std::vector<std::int64_t>& skipped);
 
 } // namespace refresh::queries
