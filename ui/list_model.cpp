@@ -77,7 +77,9 @@ void ListModel::finish(int count_before, int revision_before) {
 }
 
 void ListModel::update(int index, QVariant row) {
-    if (m_rows.at(index) == row)
+    // A row kept from the list before shares its value: equal without comparing a long text field by field.
+    const QVariant& kept = m_rows.at(index);
+    if ((kept.metaType() == row.metaType() && kept.constData() == row.constData()) || kept == row)
         return;
     m_rows[index] = std::move(row);
     ++m_revision;
