@@ -500,10 +500,6 @@ Window {
         required property string name
         property bool visited: false
         readonly property url url: Components.url(fade.name)
-        // Today or Focus opens first: their types are read on the engine's loader thread while the core's
-        // first refresh runs, so building the first page does not wait for them.
-        readonly property Component early: fade.number <= 1 ? Qt.createComponent(fade.url, Component.Asynchronous)
-                                                            : null
         readonly property Item real: found.item as Item
         readonly property Item page: (found.item ?? blank.item) as Item
 
