@@ -186,6 +186,8 @@ int start(const std::string& path) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         return 1;
     }
+    // As the program starts: the database opens while the window is built.
+    Opening opening(path);
     QString error;
     auto window = AppWindow::make(&error);
     if (!window) {
@@ -194,7 +196,7 @@ int start(const std::string& path) {
     }
     window->about().set_version(QStringLiteral("0.18.1"));
     window->about().emit_changes();
-    auto started = App::start(*window, path);
+    auto started = App::start(*window, std::move(opening));
     quit_on_first_frame(window->window());
     return window->run_loop();
 }

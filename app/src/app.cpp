@@ -142,8 +142,6 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     , m_menubar([] { App::current()->toggle(); }, [] { App::current()->done(); })
     , m_widget(widget::path_for(m_database_path))
 {
-    // The refresh follows the rows each change writes; a large write (a first sync) is read again whole.
-    m_connection.watch(1024);
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_tick, &QTimer::timeout, [] { App::current()->tick(); });
@@ -158,23 +156,121 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
 
 App::~App() = default;
 
+struct Opening::Done {
+    std::string path;
+    // The first refresh's inputs: those of a started App with the window as it is built, the week start as
+    // stored.
+    refresh::Inputs in;
+    std::optional<database::Connection> connection;
+    std::string error; // why the database cannot be opened
+    // What the thread read; none where a read failed, which the App then makes again itself.
+    std::optional<App::StoredPreferences> preferences;
+    bool may_prepare = false;
+    std::optional<refresh::View> view;
+    refresh::Cache cache;
+    today::Schedule schedule;
+
+    void run() {
+        auto opened = database::manager::open(path);
+        if (!opened) {
+            error = std::move(opened.error().message);
+            return;
+        }
+        connection = std::move(*opened);
+        // The refresh follows the rows each change writes; a large write (a first sync) is read again whole.
+        connection->watch(1024);
+        auto read = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
+            auto stored = App::read_preferences(c);
+            if (!stored)
+                return stored.error();
+            preferences = std::move(*stored);
+            // Before the first pull today is prepared only without an account (as `Sync::pulled` answers).
+            auto token = database::manager::preferences::get(c, "refresh_token");
+            if (!token)
+                return token.error();
+            may_prepare = !token->has_value();
+            return {};
+        });
+        if (!read) {
+            preferences.reset();
+            return;
+        }
+        in.sunday = preferences->numbers[2] == 1;
+        auto first = refresh::compute(*connection, in, cache, schedule, may_prepare);
+        if (!first) {
+            // The App's own refresh meets the failure again and reports it; it starts from nothing kept.
+            cache = {};
+            schedule = {};
+            return;
+        }
+        view = std::move(*first);
+    }
+};
+
+Opening::Opening(std::string database_path)
+    : m_done(std::make_unique<Done>())
+{
+    auto& done = *m_done;
+    done.path = std::move(database_path);
+    // The clock and the zone are read here, on the UI thread; the offsets are those a started App has.
+    app::zone_changed();
+    done.in.tz = app::zone();
+    done.in.now = app::now();
+    done.in.today = app::local_day(done.in.now, done.in.tz);
+    done.in.shown_day = done.in.today;
+    done.in.hours = false;
+    m_thread = std::thread([&done] { done.run(); });
+}
+
+Opening::Opening(Opening&&) noexcept = default;
+
+Opening::~Opening()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+Opening::Done& Opening::wait()
+{
+    if (!m_done)
+        app::broken("Opening has been taken");
+    if (m_thread.joinable())
+        m_thread.join();
+    return *m_done;
+}
+
 std::shared_ptr<App> App::start(AppWindow& window, const std::string& database_path)
 {
-    auto connection = database::manager::open(database_path);
-    if (!connection)
-        app::fatal(connection.error().message);
-    std::shared_ptr<App> app(new App(window, std::move(*connection), database_path));
+    return start(window, Opening(database_path));
+}
+
+std::shared_ptr<App> App::start(AppWindow& window, Opening opening)
+{
+    auto& done = opening.wait();
+    if (!done.connection)
+        app::fatal(done.error);
+    std::shared_ptr<App> app(new App(window, std::move(*done.connection), done.path));
     if (APP)
         app::broken("App has been started already");
     APP = app;
+    app->m_cache = std::move(done.cache);
+    app->m_preparation = std::move(done.schedule);
 
-    app->load_preferences();
+    if (done.preferences)
+        app->apply_preferences(*done.preferences);
+    else
+        app->load_preferences();
     app::select_language(window, window.preferences().language());
     app->connect_store();
     window.preferences().handlers.save = weakly(app, [](App& app) { app.save_preferences(); });
     account::connect(app);
 
-    app->refresh();
+    // The first view, read while the window loaded, stands when the window and the clock still ask for it.
+    if (const auto in = app->inputs();
+        done.view && refresh::same_but_now(done.in, in) && app->sync.pulled(*app, in.today) == done.may_prepare)
+        app->show(done.in, std::move(*done.view));
+    else
+        app->refresh();
     app->sync.start(*app);
     app->update.start(*app);
     return app;
@@ -212,31 +308,46 @@ void App::set_preference(std::string_view key, const std::optional<std::string>&
     });
 }
 
+database::Result<App::StoredPreferences> App::read_preferences(database::Connection& connection)
+{
+    namespace stored = database::manager::preferences;
+    StoredPreferences read;
+    for (std::size_t i = 0; i < std::size(read.numbers); ++i) {
+        // A damaged row keeps the start value rather than ending the program at every start.
+        auto number = stored::read(connection, preference_keys[i], stored::number);
+        if (!number)
+            return number.error();
+        read.numbers[i] = *number;
+    }
+    auto seconds = stored::get(connection, "seconds");
+    if (!seconds)
+        return seconds.error();
+    if (*seconds)
+        read.seconds = stored::flag(**seconds);
+    return read;
+}
+
 void App::load_preferences()
 {
+    apply_preferences(db([](database::Connection& c) { return read_preferences(c); }));
+}
+
+void App::apply_preferences(const StoredPreferences& stored)
+{
     auto& preferences = window().preferences();
-    namespace stored = database::manager::preferences;
-    for (auto key : preference_keys) {
-        if (key == "seconds") {
-            if (auto value = preference(key))
-                preferences.set_seconds(stored::flag(*value));
-            continue;
-        }
-        // A damaged row keeps the start value rather than ending the program at every start.
-        auto number = db([&](database::Connection& c) { return stored::read(c, key, stored::number); });
-        if (!number)
-            continue;
-        if (key == "theme")
-            preferences.set_theme(*number);
-        else if (key == "language")
-            preferences.set_language(*number);
-        else if (key == "week_start")
-            preferences.set_week_start(*number);
-        else if (key == "timeline_from")
-            preferences.set_timeline_from(*number);
-        else if (key == "timeline_to")
-            preferences.set_timeline_to(*number);
-    }
+    const auto& [theme, language, week_start, timeline_from, timeline_to] = stored.numbers;
+    if (theme)
+        preferences.set_theme(*theme);
+    if (language)
+        preferences.set_language(*language);
+    if (week_start)
+        preferences.set_week_start(*week_start);
+    if (timeline_from)
+        preferences.set_timeline_from(*timeline_from);
+    if (timeline_to)
+        preferences.set_timeline_to(*timeline_to);
+    if (stored.seconds)
+        preferences.set_seconds(*stored.seconds);
     preferences.emit_changes();
 }
 
@@ -252,11 +363,9 @@ void App::save_preferences()
     refresh();
 }
 
-void App::refresh()
+refresh::Inputs App::inputs()
 {
     auto& window = this->window();
-    auto& store = window.store();
-
     app::zone_changed();
     refresh::Inputs in;
     in.tz = app::zone();
@@ -265,25 +374,26 @@ void App::refresh()
     in.sunday = window.preferences().week_start() == 1;
     in.shown_day = app::add_days(in.today, day_offset);
     in.month_offset = month_offset;
-    in.statistics_offset = store.statistics_offset();
+    in.statistics_offset = window.store().statistics_offset();
     in.hidden = hidden;
     // Counted from the first visit of a page that shows them on.
-    in.hours = store.hours_shown();
+    in.hours = window.store().hours_shown();
+    return in;
+}
+
+void App::refresh()
+{
+    const auto in = inputs();
     const bool pulled = sync.pulled(*this, in.today);
+    show(in, use([&](database::Connection& c) { return refresh::compute(c, in, m_cache, m_preparation, pulled); }));
+}
 
-    auto load = db([&](database::Connection& c) {
-        return refresh::prepare_and_load(c, in, m_cache, m_preparation, pulled);
-    });
-    auto view = refresh::build(load, in);
-
+void App::show(const refresh::Inputs& in, refresh::View view)
+{
+    auto& window = this->window();
+    auto& store = window.store();
     m_widget.show(in.today, view.widget);
     m_menubar.update(view.running, view.running_title, window.names().menu_titles());
-    if (view.clock.task) {
-        auto entries = db([&](database::Connection& c) {
-            return database::statements::task_entries_query(c, *view.clock.task);
-        });
-        view.clock.base = refresh::base(entries);
-    }
 
     // Every value first, the change signals last (in tick), so no view sees half a refresh.
     store.set_task_count(view.task_count);

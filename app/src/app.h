@@ -34,9 +34,31 @@ class Updater;
 struct Task;
 } // namespace ui
 
+// The database opened and the first refresh read on a thread of their own, from construction on: made before
+// the window, they run while it loads. `App::start` takes them over; the destructor waits for the thread.
+class Opening {
+public:
+    explicit Opening(std::string database_path);
+    Opening(Opening&&) noexcept;
+    Opening& operator=(Opening&&) = delete;
+    ~Opening();
+
+private:
+    friend class App;
+    struct Done;
+    // Waits for the thread; what it did.
+    Done& wait();
+
+    std::unique_ptr<Done> m_done;
+    std::thread m_thread;
+};
+
 class App : public std::enable_shared_from_this<App> {
 public:
-    // Opens the database, fills the globals, connects every callback, refreshes, starts sync and updates.
+    // Takes the opened database (or ends with why it could not be opened), fills the globals, connects every
+    // callback, shows the first refresh, starts sync and updates.
+    static std::shared_ptr<App> start(AppWindow& window, Opening opening);
+    // As above, opening the database first.
     static std::shared_ptr<App> start(AppWindow& window, const std::string& database_path);
 
     // The started App of this thread; fatal "App has not been started" before start.
@@ -79,6 +101,13 @@ public:
     void routine_move(std::size_t from_row, std::size_t from_index, std::size_t to_row, std::size_t to_index);
     void routine_remove(const QString& id);
 
+    // The device preferences as stored: a number each (none when unset or unreadable), then the seconds flag.
+    struct StoredPreferences {
+        std::optional<std::int32_t> numbers[5]; // theme, language, week_start, timeline_from, timeline_to
+        std::optional<bool> seconds;
+    };
+    static database::Result<StoredPreferences> read_preferences(database::Connection& connection);
+
     void load_preferences();
     void save_preferences();
 
@@ -106,6 +135,14 @@ private:
 
     template <class T> static T unwrap(database::Result<T>&& result);
     static void unwrap(database::Result<void>&& result);
+    // Runs `work(connection)`, which opens its own transactions; any storage error ends the process.
+    template <class F> decltype(auto) use(F&& work);
+
+    void apply_preferences(const StoredPreferences& stored);
+    // What a refresh now reads from: the clock, the zone, the offsets and the window's state.
+    refresh::Inputs inputs();
+    // Puts a refresh's view into the models, then ticks.
+    void show(const refresh::Inputs& in, refresh::View view);
 
     void connect_store();
     // After a mutating transaction: refresh, then the sync nudge.
@@ -142,15 +179,20 @@ inline void App::unwrap(database::Result<void>&& result)
         app::fatal("Database query failed: " + result.error().message);
 }
 
-template <class F> decltype(auto) App::db(F&& work)
+template <class F> decltype(auto) App::use(F&& work)
 {
     if (m_in_transaction)
         app::broken("Database connection is already in use");
     m_in_transaction = true;
-    auto result = database::transaction(m_connection, std::forward<F>(work));
+    auto result = std::forward<F>(work)(m_connection);
     m_in_transaction = false;
     if constexpr (std::is_same_v<decltype(result), database::Result<void>>)
         unwrap(std::move(result));
     else
         return unwrap(std::move(result));
+}
+
+template <class F> decltype(auto) App::db(F&& work)
+{
+    return use([&](database::Connection& c) { return database::transaction(c, work); });
 }

@@ -1,4 +1,4 @@
-// Brindlow: builds the window, opens the database, starts the App and runs the event loop.
+// Brindlow: claims the database file, opens it while the window is built, starts the App and runs the event loop.
 
 #include "app/src/app.h"
 #include "app/src/app_window.h"
@@ -26,28 +26,22 @@ int main(int argc, char** argv)
     if (auto failure = ui::register_fonts(); !failure.isEmpty())
         app::broken(failure.toStdString());
 
-    QString error;
-    auto window = AppWindow::make(&error);
-    if (!window) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-        return 1;
-    }
-    window->about().set_version(QStringLiteral("0.18.1"));
-    window->about().emit_changes();
-
     auto path = database::location();
     if (!path)
         app::fatal(path.error().message);
 
-    // One program per database file: a second start brings the first window forward and ends.
+    // One program per database file: a second start brings the first window forward and ends, before it builds a
+    // window or touches the file.
     auto claim = instance::claim(*path);
     if (claim.kind == instance::Claim::Kind::forwarded)
         return 0;
     if (claim.kind == instance::Claim::Kind::unanswered)
         app::fatal("Brindlow already runs on " + *path + " but does not answer");
+    // A request that comes before the window is built finds the window shown by the loop's start anyway.
+    std::unique_ptr<AppWindow> window;
     if (claim.holder)
         claim.holder->on_raise([&window] {
-            if (auto* shown = window->window()) {
+            if (auto* shown = window ? window->window() : nullptr) {
                 shown->setWindowStates(shown->windowStates() & ~Qt::WindowMinimized);
                 shown->show();
                 shown->raise();
@@ -55,7 +49,18 @@ int main(int argc, char** argv)
             }
         });
 
-    auto app = App::start(*window, *path);
+    // The database opens and the first view is read while the window loads.
+    Opening opening(*path);
+    QString error;
+    window = AppWindow::make(&error);
+    if (!window) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    window->about().set_version(QStringLiteral("0.18.1"));
+    window->about().emit_changes();
+
+    auto app = App::start(*window, std::move(opening));
     const int code = window->run_loop();
     app::close_posting();
     if (code != 0)

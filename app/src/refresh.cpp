@@ -536,6 +536,28 @@ database::Result<Load> load(
     return load;
 }
 
+database::Result<View> compute(
+    database::Connection& db, const Inputs& in, Cache& cache, today::Schedule& schedule, bool may_prepare) {
+    auto load = database::transaction(
+        db, [&](database::Connection& c) { return prepare_and_load(c, in, cache, schedule, may_prepare); });
+    if (!load)
+        return load.error();
+    auto view = build(*load, in);
+    if (view.clock.task) {
+        auto entries = database::transaction(
+            db, [&](database::Connection& c) { return database::statements::task_entries_query(c, *view.clock.task); });
+        if (!entries)
+            return entries.error();
+        view.clock.base = base(*entries);
+    }
+    return view;
+}
+
+bool same_but_now(const Inputs& a, const Inputs& b) {
+    return a.today == b.today && a.sunday == b.sunday && a.shown_day == b.shown_day && a.month_offset == b.month_offset
+        && a.statistics_offset == b.statistics_offset && a.hidden == b.hidden && a.tz == b.tz && a.hours == b.hours;
+}
+
 QString text_of(std::string_view description) {
     return text(description);
 }

@@ -52,7 +52,7 @@ struct Load {
     std::unordered_map<std::string, QString> texts;
 };
 
-// The values a refresh takes once at its start.
+// The values a refresh takes once at its start (`same_but_now` compares all of them but `now`).
 struct Inputs {
     shared::Day today {};
     shared::Timestamp now {};
@@ -133,6 +133,14 @@ database::Result<Load> load(database::Connection& db, const Inputs& in, Cache& c
 // change a row and `may_prepare` allows it (its own writes join the log), then loads as `load` does.
 database::Result<Load> prepare_and_load(
     database::Connection& db, const Inputs& in, Cache& cache, today::Schedule& schedule, bool may_prepare);
+
+// One refresh's reads and the view built from them: the load in one transaction, then the focus task's own
+// entries (its `base`) in another. Touches no window: a start runs it on another thread while the window loads.
+database::Result<View> compute(
+    database::Connection& db, const Inputs& in, Cache& cache, today::Schedule& schedule, bool may_prepare);
+
+// The inputs read the same rows and build the same view, apart from the time of day they were taken at.
+bool same_but_now(const Inputs& a, const Inputs& b);
 
 // A description as the views take it.
 QString text_of(std::string_view description);

@@ -155,6 +155,57 @@ TEST_F(AppTest, FirstStartWritesAnEmptyWidgetFileForToday)
     EXPECT_EQ(store().shown_day().offset, 0);
 }
 
+// The program opens the database and reads the first view while its window is built: the window shows what a
+// refresh on the finished window shows, with the stored week start, the day prepared and the clock running.
+TEST_F(AppTest, AnOpeningBeforeTheWindowShowsWhatARefreshShows)
+{
+    seed([&](database::Connection& c) -> database::Result<void> {
+        if (auto r = database::statements::goal_replace(c, goal(goal_id, 0)); !r)
+            return r.error();
+        if (auto r = database::statements::preference_replace(c, "week_start", "1"); !r)
+            return r.error();
+        auto today = models::Task::make(goal_id, "Today", app::today());
+        // Long enough to be kept converted between refreshes.
+        today.description = "- [ ] " + std::string(5000, 'x');
+        for (auto task : { today, models::Task::make(goal_id, "Carried", app::add_days(app::today(), -1)),
+                 models::Task::make(goal_id, "Tomorrow", app::add_days(app::today(), 1)) })
+            if (auto r = database::manager::tasks::save(c, task); !r)
+                return r.error();
+        auto entry = models::Entry::start(today.id);
+        entry.started_at = local("2026-12-14 09:00");
+        return database::manager::entries::save(c, entry);
+    });
+    Opening opening(path);
+    QString error;
+    window = AppWindow::make(&error);
+    ASSERT_TRUE(window) << error.toStdString();
+    app = App::start(*window, std::move(opening));
+
+    const auto tasks = store().tasks()->values<ui::Task>();
+    const auto planned = store().planned()->values<ui::PlannedDay>();
+    const auto days = store().days()->values<ui::Day>();
+    const auto focus = store().focus();
+    const auto calendar = store().calendar();
+    const auto week = store().week();
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_TRUE(tasks[0].title == "Carried" || tasks[1].title == "Carried");
+    EXPECT_EQ(planned.size(), 1);
+    EXPECT_EQ(days.value(0).weekday, 6);
+    EXPECT_TRUE(store().running());
+    EXPECT_EQ(store().elapsed(), 3600);
+
+    app->refresh();
+    EXPECT_EQ(store().tasks()->values<ui::Task>(), tasks);
+    EXPECT_EQ(store().planned()->values<ui::PlannedDay>(), planned);
+    EXPECT_EQ(store().days()->values<ui::Day>(), days);
+    EXPECT_EQ(store().focus(), focus);
+    EXPECT_EQ(store().calendar(), calendar);
+    EXPECT_EQ(store().week(), week);
+
+    // One that is never taken waits for its thread.
+    { Opening unused(path); }
+}
+
 TEST_F(AppTest, RoutineOfTodayGetsOneTaskBeforeCarriedTasksAndRefreshWritesNothingMore)
 {
     const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
