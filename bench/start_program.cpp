@@ -182,11 +182,8 @@ ApplicationWindow {
 
 int start(const std::string& path) {
     fix_clock();
-    if (auto failure = ui::register_fonts(); !failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure));
-        return 1;
-    }
-    // As the program starts: the database opens while the window is built.
+    // As the program starts: the fonts are read and the database opens while the window is built.
+    ui::begin_registering_fonts();
     Opening opening(path);
     QString error;
     auto window = AppWindow::make(&error);

@@ -6,6 +6,7 @@
 #include <QResource>
 #include <QStringList>
 #include <optional>
+#include <thread>
 
 namespace ui {
 
@@ -21,6 +22,16 @@ struct Registered {
 };
 
 std::optional<Registered> registered;
+// The files read by begin_registering_fonts(), taken over by register_fonts().
+std::optional<Registered> read;
+struct Reader {
+    std::thread thread;
+    // A program that ends before registering still waits for the thread rather than ending abruptly.
+    ~Reader() {
+        if (thread.joinable())
+            thread.join();
+    }
+} reader;
 
 // The family name inside the file; empty with `error` set when it cannot be registered.
 QString add(const QString& path, QString& error) {
@@ -43,7 +54,8 @@ QString add(const QString& path, QString& error) {
     return families.first();
 }
 
-Registered register_all() {
+// Adds the files to the font database: the font database takes its own lock, so this may run on any thread.
+Registered read_all() {
     Registered result;
     for (const auto* file : { "Inter-Medium.otf", "Inter-Regular.otf", "Inter-SemiBold.otf" }) {
         const auto family = add(QStringLiteral(":/fonts/") + QLatin1String(file), result.error);
@@ -52,7 +64,12 @@ Registered register_all() {
         result.sans = family;
     }
     result.serif = add(QStringLiteral(":/fonts/Caladea-Regular.ttf"), result.error);
-    if (result.serif.isEmpty())
+    return result;
+}
+
+// The application's font is the GUI thread's to set.
+Registered register_all(Registered result) {
+    if (!result.error.isEmpty())
         return result;
     // The markup names the families by the program's own names.
     QFont::insertSubstitution(sans_name, result.sans);
@@ -66,9 +83,19 @@ Registered register_all() {
 } // namespace
 
 QString register_fonts() {
-    if (!registered)
-        registered = register_all();
+    if (!registered) {
+        if (reader.thread.joinable())
+            reader.thread.join();
+        registered = register_all(read ? std::move(*read) : read_all());
+        read.reset();
+    }
     return registered->error;
+}
+
+void begin_registering_fonts() {
+    if (registered || reader.thread.joinable())
+        return;
+    reader.thread = std::thread([] { read = read_all(); });
 }
 
 Fonts::Fonts(QObject* parent)

@@ -1,7 +1,9 @@
 #include "app/src/app_window.h"
 
+#include "app/src/fatal.h"
 #include "ui/about.h"
 #include "ui/account.h"
+#include "ui/fonts.h"
 #include "ui/names.h"
 #include "ui/preferences.h"
 #include "ui/shortcuts.h"
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTranslator>
 
@@ -44,8 +47,17 @@ AppWindow::~AppWindow()
 
 std::unique_ptr<AppWindow> AppWindow::make(QString* error)
 {
+    // The fonts are read while the engine is made and the root component's types load: the objects need them
+    // only when they are made.
+    ui::begin_registering_fonts();
     std::unique_ptr<AppWindow> window(new AppWindow());
     window->m_engine = std::make_unique<QQmlApplicationEngine>();
+    const QUrl url(QStringLiteral("qrc:/qt/qml/Brindlow/AppWindow.qml"));
+    // Kept until the root is made, so the load finds the types read.
+    const QQmlComponent types(window->m_engine.get(), url);
+    // The fonts are built in: failing to register them is a broken build.
+    if (auto failure = ui::register_fonts(); !failure.isEmpty())
+        app::broken(failure.toStdString());
     QStringList messages;
     // Collects the load's warnings only: the connection ends before `messages` goes out of scope.
     auto collect = QObject::connect(window->m_engine.get(), &QQmlApplicationEngine::warnings,
@@ -53,7 +65,7 @@ std::unique_ptr<AppWindow> AppWindow::make(QString* error)
             for (const auto& warning : warnings)
                 messages << warning.toString();
         });
-    window->m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Brindlow/AppWindow.qml")));
+    window->m_engine->load(url);
     QObject::disconnect(collect);
     const auto roots = window->m_engine->rootObjects();
     auto* root = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());

@@ -22,10 +22,6 @@ int main(int argc, char** argv)
     // The tray item outlives a closed window until the loop ends.
     application.setQuitOnLastWindowClosed(true);
 
-    // The fonts are built in: failing to register them is a broken build.
-    if (auto failure = ui::register_fonts(); !failure.isEmpty())
-        app::broken(failure.toStdString());
-
     auto path = database::location();
     if (!path)
         app::fatal(path.error().message);
@@ -49,7 +45,8 @@ int main(int argc, char** argv)
             }
         });
 
-    // The database opens and the first view is read while the window loads.
+    // The fonts are read, the database opens and the first view is read while the window loads.
+    ui::begin_registering_fonts();
     Opening opening(*path);
     QString error;
     window = AppWindow::make(&error);
