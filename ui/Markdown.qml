@@ -134,100 +134,94 @@ Item {
                 font.pixelSize: row.size
             }
 
+            // The box is the loaded item itself, so the Loader takes its size and stands where it is drawn.
             Loader {
                 active: row.checkbox >= 0 && root.show_checkboxes
                 x: row.box_x
-                width: row.size * 0.9
-                height: row.height
+                y: (line.implicitHeight - row.size * 0.9) / 2
                 visible: root.show_checkboxes
 
-                sourceComponent: Item {
-                    id: box_cell
+                sourceComponent: Rectangle {
+                    id: box
 
                     readonly property real side: row.size * 0.9
-                    readonly property real line_height: line.implicitHeight
                     readonly property bool ticked: row.checked
 
-                    Rectangle {
-                        id: box
+                    width: box.side
+                    height: box.side
+                    radius: 3
+                    border.width: box.ticked ? 0 : 1.5
+                    border.color: box_area.containsMouse ? root.muted : root.line_color
+                    color: box.ticked ? (Theme.dark ? "#d6d2cb" : "#363431")
+                                      : Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
 
-                        y: (box_cell.line_height - box_cell.side) / 2
-                        width: box_cell.side
-                        height: box_cell.side
-                        radius: 3
-                        border.width: box_cell.ticked ? 0 : 1.5
-                        border.color: box_area.containsMouse ? root.muted : root.line_color
-                        color: box_cell.ticked ? (Theme.dark ? "#d6d2cb" : "#363431")
-                                               : Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
+                    Behavior on color {
+                        enabled: Theme.animations
 
-                        Behavior on color {
-                            enabled: Theme.animations
-
-                            ColorAnimation {
-                                duration: 120
-                            }
+                        ColorAnimation {
+                            duration: 120
                         }
+                    }
 
-                        Behavior on border.color {
-                            enabled: Theme.animations
+                    Behavior on border.color {
+                        enabled: Theme.animations
 
-                            ColorAnimation {
-                                duration: 120
-                            }
+                        ColorAnimation {
+                            duration: 120
                         }
+                    }
 
-                        // The tick: two strokes of plain rectangles (a Shape would draw each box on a
-                        // multisampled layer of its own).
-                        Item {
+                    // The tick: two strokes of plain rectangles (a Shape would draw each box on a
+                    // multisampled layer of its own), built once the box is ticked: most boxes of a long
+                    // list never are.
+                    Loader {
+                        active: box.ticked
+
+                        sourceComponent: Item {
                             id: tick
 
-                            readonly property real s: box_cell.side * 0.7
+                            readonly property real s: box.side * 0.7
                             readonly property real k: (tick.s - 1.5) / 10
 
-                            x: (box_cell.side - tick.s) / 2
-                            y: (box_cell.side - tick.s) / 2
+                            x: (box.side - tick.s) / 2
+                            y: (box.side - tick.s) / 2
                             width: tick.s
                             height: tick.s
-                            visible: box_cell.ticked
 
                             // The short stroke reaches half its width past the corner to close it.
+                            // From (2.5, 2.3) times k long: the angle does not depend on k.
                             Rectangle {
-                                readonly property real dx: 2.5 * tick.k
-                                readonly property real dy: 2.3 * tick.k
-
                                 x: 0.75 + 1.5 * tick.k
                                 y: 0.75 + 5.2 * tick.k - 0.75
-                                width: Math.sqrt(dx * dx + dy * dy) + 0.75
+                                width: Math.sqrt(2.5 * 2.5 + 2.3 * 2.3) * tick.k + 0.75
                                 height: 1.5
                                 transformOrigin: Item.Left
-                                rotation: Math.atan2(dy, dx) * 180 / Math.PI
+                                rotation: Math.atan2(2.3, 2.5) * 180 / Math.PI
                                 antialiasing: true
                                 color: Theme.surface
                             }
 
+                            // From (4.5, -5) times k long.
                             Rectangle {
-                                readonly property real dx: 4.5 * tick.k
-                                readonly property real dy: -5 * tick.k
-
                                 x: 0.75 + 4 * tick.k
                                 y: 0.75 + 7.5 * tick.k - 0.75
-                                width: Math.sqrt(dx * dx + dy * dy)
+                                width: Math.sqrt(4.5 * 4.5 + 5 * 5) * tick.k
                                 height: 1.5
                                 transformOrigin: Item.Left
-                                rotation: Math.atan2(dy, dx) * 180 / Math.PI
+                                rotation: Math.atan2(-5, 4.5) * 180 / Math.PI
                                 antialiasing: true
                                 color: Theme.surface
                             }
                         }
+                    }
 
-                        MouseArea {
-                            id: box_area
+                    MouseArea {
+                        id: box_area
 
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: root.checked(row.checkbox)
-                        }
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.checked(row.checkbox)
                     }
                 }
             }

@@ -106,7 +106,83 @@ std::optional<QString> body(const QString& markdown, const QString& link, bool l
     return out;
 }
 
+// A character that joins a word on both sides of a style mark, so the mark opens and closes as written.
+bool word_character(QChar c) {
+    if (c.unicode() < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    return !c.isSurrogate() && c.isLetterOrNumber();
+}
+
+bool ascii_punctuation(QChar c) {
+    return (c >= u'!' && c <= u'/') || (c >= u':' && c <= u'@') || (c >= u'[' && c <= u'`') || (c >= u'{' && c <= u'~');
+}
+
 } // namespace
+
+std::optional<QString> light_of_plain_markup(const QString& markdown) {
+    // Autolinks read from bare text (addresses, www.) are left to the reader.
+    if (markdown.contains(QStringLiteral("\\@")) || markdown.contains(QStringLiteral("\\:\\/"))
+        || markdown.contains(QStringLiteral("www"), Qt::CaseInsensitive))
+        return std::nullopt;
+    QString out;
+    out.reserve(markdown.size() + 16);
+    QString words;
+    // The style mark that is open, empty for none.
+    QStringView open;
+    const qsizetype n = markdown.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = markdown[i];
+        if (c == u'\\') {
+            if (i + 1 >= n || !ascii_punctuation(markdown[i + 1]))
+                return std::nullopt;
+            words += markdown[i + 1];
+            i += 2;
+        } else if (c == u'*' || c == u'~') {
+            qsizetype end = i;
+            while (end < n && markdown[end] == c)
+                ++end;
+            const QStringView mark = QStringView(markdown).sliced(i, end - i);
+            if (mark != u"**" && mark != u"*" && mark != u"~~")
+                return std::nullopt;
+            const QString tag = mark == u"**" ? QStringLiteral("b") : mark == u"*" ? QStringLiteral("i") : QStringLiteral("s");
+            out += words.toHtmlEscaped();
+            words.clear();
+            if (open.isEmpty()) {
+                // Opens after a space or at the start, before a word.
+                if ((i > 0 && markdown[i - 1] != u' ') || end >= n || !word_character(markdown[end]))
+                    return std::nullopt;
+                out += u'<' + tag + u'>';
+                open = mark;
+            } else {
+                // Closes the same mark after a word, before a space or at the end.
+                if (mark != open || !word_character(markdown[i - 1]) || (end < n && markdown[end] != u' '))
+                    return std::nullopt;
+                out += QStringLiteral("</") + tag + u'>';
+                open = {};
+            }
+            i = end;
+        } else if (c == u' ') {
+            // Single spaces between words only: the light format folds any other.
+            if (i == 0 || i + 1 >= n || markdown[i + 1] == u' ')
+                return std::nullopt;
+            words += c;
+            ++i;
+        } else if (word_character(c)) {
+            words += c;
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!open.isEmpty())
+        return std::nullopt;
+    out += words.toHtmlEscaped();
+    return out;
+}
+
+std::optional<QString> light_of_document(const QString& markdown) {
+    return body(markdown, {}, true);
+}
 
 QString StyledText::html(const QString& markdown, const QColor& link) const {
     return QStringLiteral("<span style=\"white-space:pre-wrap\">") + *body(markdown, link.name(QColor::HexRgb), false)
@@ -114,7 +190,10 @@ QString StyledText::html(const QString& markdown, const QColor& link) const {
 }
 
 QVariant StyledText::light(const QString& markdown) const {
-    auto out = body(markdown, {}, true);
+    // Most rows are words with whole-word styles: read those directly, without a text document.
+    auto out = light_of_plain_markup(markdown);
+    if (!out)
+        out = light_of_document(markdown);
     return out ? QVariant(*out) : QVariant();
 }
 

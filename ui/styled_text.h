@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace ui {
 
 // The inline Markdown of one block as rich text whose links carry a colour of the caller's choice: Qt's
@@ -29,5 +31,11 @@ public:
     // `html` (code spans, spaces other than single ones between words, addresses with markup characters).
     Q_INVOKABLE QVariant light(const QString& markdown) const;
 };
+
+// The light format of a text made only of words, single spaces, escaped punctuation and whole-word bold,
+// italic or struck-out spans, read without a text document; nothing for any other text.
+std::optional<QString> light_of_plain_markup(const QString& markdown);
+// The light format as Qt's Markdown reader reads the text; nothing where it would draw otherwise.
+std::optional<QString> light_of_document(const QString& markdown);
 
 } // namespace ui
