@@ -519,20 +519,25 @@ database::Result<Load> load(
         if (auto taken = take(queries::open_routine_tasks(db)); !taken)
             return taken.error();
 
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Long descriptions as the views take them, from the cache.
-    for (auto& [rowid, task] : rows) {
+    // Storage order: the rowids are sorted with their places, which moves no task row more than once.
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        order.emplace_back(rows[i].first, i);
+    std::sort(order.begin(), order.end());
+    load.tasks.reserve(rows.size());
+    for (const auto& [rowid, place] : order) {
+        auto& task = rows[place].second;
+        // Long descriptions as the views take them, from the cache.
         if (const auto* kept = cache.kept_text(rowid))
             load.texts.emplace(task.id, *kept);
         else if (task.description.size() >= long_text) {
             load.texts.emplace(task.id, cache.take_text(task.id, rowid, std::move(task.description)));
             task.description.clear();
         }
+        load.tasks.push_back(std::move(task));
     }
     cache.sweep_texts();
-    load.tasks.reserve(rows.size());
-    for (auto& row : rows)
-        load.tasks.push_back(std::move(row.second));
     return load;
 }
 
