@@ -2,9 +2,12 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QResource>
 #include <QStringList>
+#include <atomic>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -22,8 +25,9 @@ struct Registered {
 };
 
 std::optional<Registered> registered;
-// The files read by begin_registering_fonts(), taken over by register_fonts().
+// The files read by begin_registering_fonts(), taken over by register_fonts(); `read_done` once they are.
 std::optional<Registered> read;
+std::atomic<bool> read_done = false;
 struct Reader {
     std::thread thread;
     // A program that ends before registering still waits for the thread rather than ending abruptly.
@@ -95,7 +99,52 @@ QString register_fonts() {
 void begin_registering_fonts() {
     if (registered || reader.thread.joinable())
         return;
-    reader.thread = std::thread([] { read = read_all(); });
+    reader.thread = std::thread([] {
+        read = read_all();
+        read_done.store(true, std::memory_order_release);
+    });
+}
+
+namespace {
+
+// The sizes and weights the first page draws its texts in: Today's, then Focus's (first while the clock runs).
+// Each font engine costs a font configuration lookup of its own when first drawn.
+struct Face {
+    bool serif;
+    int pixels;
+    int weight;
+};
+constexpr Face first_faces[] = { { false, 15, 600 }, { false, 12, 400 }, { false, 15, 400 }, { false, 14, 400 },
+    { false, 13, 400 }, { false, 16, 600 }, { false, 14, 600 }, { false, 16, 400 }, { false, 26, 600 },
+    { false, 26, 500 }, { true, 240, 400 } };
+std::size_t prepared = 0;
+
+} // namespace
+
+bool fonts_prepared() {
+    // Without the reading thread, register_fonts() does the whole on its own.
+    if (!registered)
+        return !reader.thread.joinable();
+    return !registered->error.isEmpty() || prepared == std::size(first_faces);
+}
+
+bool prepare_fonts() {
+    if (fonts_prepared())
+        return true;
+    if (!registered) {
+        if (!read_done.load(std::memory_order_acquire))
+            return false;
+        register_fonts();
+        return true;
+    }
+    const auto& face = first_faces[prepared++];
+    // The markup names the serif by the program's name and takes the sans as the application's font.
+    QFont font(face.serif ? serif_name : registered->sans);
+    font.setPixelSize(face.pixels);
+    font.setWeight(QFont::Weight(face.weight));
+    // The engine is made when first measured and stays in the thread's font cache.
+    (void)QFontMetricsF(font).height();
+    return true;
 }
 
 Fonts::Fonts(QObject* parent)

@@ -17,6 +17,13 @@ QString register_fonts();
 // calling thread. Does nothing once started or registered.
 void begin_registering_fonts();
 
+// One step of the fonts' start on the GUI thread, for the wait while the window's types load: registers the
+// fonts once begin_registering_fonts() has read them, then makes the font engines of the first page's sizes and
+// weights, one a call. False when it has to wait for the reading thread.
+bool prepare_fonts();
+// True once prepare_fonts() has nothing left to do.
+bool fonts_prepared();
+
 // The family names the registered font files carry, for markup that wants them directly.
 class Fonts : public QObject {
     Q_OBJECT

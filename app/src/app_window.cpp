@@ -11,12 +11,15 @@
 #include "ui/updater.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTranslator>
+#include <chrono>
+#include <thread>
 
 AppWindow::AppWindow()
     : m_globals(std::make_unique<QObject>())
@@ -53,8 +56,15 @@ std::unique_ptr<AppWindow> AppWindow::make(QString* error)
     std::unique_ptr<AppWindow> window(new AppWindow());
     window->m_engine = std::make_unique<QQmlApplicationEngine>();
     const QUrl url(QStringLiteral("qrc:/qt/qml/Brindlow/AppWindow.qml"));
-    // Kept until the root is made, so the load finds the types read.
-    const QQmlComponent types(window->m_engine.get(), url);
+    // Kept until the root is made, so the load finds the types read. They load on the loader thread, which now and
+    // then has this thread run a step of the load (posted as a user event) and waits for it: between those steps
+    // this thread registers the fonts and makes the first page's font engines. The load then waits for the rest.
+    const QQmlComponent types(window->m_engine.get(), url, QQmlComponent::Asynchronous);
+    while (types.isLoading() && !ui::fonts_prepared()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+        if (!ui::prepare_fonts())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     // The fonts are built in: failing to register them is a broken build.
     if (auto failure = ui::register_fonts(); !failure.isEmpty())
         app::broken(failure.toStdString());
