@@ -51,7 +51,7 @@ Item {
         if (root.text === root.rendered)
             return;
         root.rendered = root.text;
-        Store.markdown(root.text, root.blocks);
+        Store.markdown_of(root, root.blocks);
     }
 
     onTextChanged: root.render()
@@ -116,12 +116,31 @@ Item {
                              row.marker !== "" ? marker_text.implicitHeight : 0,
                              row.checkbox >= 0 ? line.implicitHeight : 0)
 
-            Rectangle {
-                x: row.indent
-                width: 2
+            // A quote's bar and a rule's line, built only for the rows that draw one.
+            Loader {
+                active: row.quote || row.is_rule
+                width: row.width
                 height: row.height
-                visible: row.quote && root.show_text
-                color: root.line_color
+                visible: root.show_text
+
+                sourceComponent: Item {
+                    Rectangle {
+                        x: row.indent
+                        width: 2
+                        height: row.height
+                        visible: row.quote
+                        color: root.line_color
+                    }
+
+                    Rectangle {
+                        x: row.content_x
+                        y: (row.size - 1) / 2
+                        width: Math.max(row.width - row.content_x, 0)
+                        height: 1
+                        visible: row.is_rule
+                        color: root.line_color
+                    }
+                }
             }
 
             Text {
@@ -222,23 +241,6 @@ Item {
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
                         onClicked: root.checked(row.checkbox)
-                    }
-                }
-            }
-
-            Loader {
-                active: row.is_rule
-                x: row.content_x
-                width: Math.max(row.width - row.content_x, 0)
-                height: row.size
-                visible: root.show_text
-
-                sourceComponent: Item {
-                    Rectangle {
-                        y: (row.size - 1) / 2
-                        width: parent.width
-                        height: 1
-                        color: root.line_color
                     }
                 }
             }

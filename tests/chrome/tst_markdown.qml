@@ -235,6 +235,26 @@ TestCase {
         compare(list[1].height, 16);
     }
 
+    // A quote's bar down its left and a rule's line across the middle, in the line colour; both go with the text.
+    function test_quote_bar_and_rule_line_are_drawn() {
+        const item = make("> quoted\n\n---", 16);
+        const [quote, rule] = rows(item);
+        // The pixels in the line colour along a row's column at x.
+        const lined = (image, row, x) => {
+            let n = 0;
+            for (let y = Math.ceil(row.y); y < row.y + row.height; ++y)
+                n += image.pixel(x, y) === Theme.line ? 1 : 0;
+            return n;
+        };
+        let image = grabImage(item);
+        compare(lined(image, quote, 1), Math.floor(quote.height), "the quote's bar");
+        compare(lined(image, quote, 4), 0);
+        compare(lined(image, rule, item.width / 2), 1, "the rule's line");
+        item.show_text = false;
+        image = grabImage(item);
+        compare(lined(image, quote, 1) + lined(image, rule, item.width / 2), 0);
+    }
+
     function test_quote_bar_before_text() {
         const row = rows(make("> quoted", 16))[0];
         verify(row.quote);
