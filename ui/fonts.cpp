@@ -107,16 +107,15 @@ void begin_registering_fonts() {
 
 namespace {
 
-// The sizes and weights the first page draws its texts in: Today's, then Focus's (first while the clock runs).
-// Each font engine costs a font configuration lookup of its own when first drawn.
+// The sizes and weights Today, the first page unless the clock runs, draws its texts in. Each font engine costs a
+// font configuration lookup of its own when first drawn; Focus's are left to its first frame, as an engine made
+// and not drawn with only adds to the start's memory.
 struct Face {
-    bool serif;
     int pixels;
     int weight;
 };
-constexpr Face first_faces[] = { { false, 15, 600 }, { false, 12, 400 }, { false, 15, 400 }, { false, 14, 400 },
-    { false, 13, 400 }, { false, 16, 600 }, { false, 14, 600 }, { false, 16, 400 }, { false, 26, 600 },
-    { false, 26, 500 }, { true, 240, 400 } };
+constexpr Face first_faces[] = { { 15, 600 }, { 12, 400 }, { 15, 400 }, { 14, 400 }, { 13, 400 }, { 16, 600 },
+    { 14, 600 }, { 16, 400 }, { 26, 600 } };
 std::size_t prepared = 0;
 
 } // namespace
@@ -138,8 +137,8 @@ bool prepare_fonts() {
         return true;
     }
     const auto& face = first_faces[prepared++];
-    // The markup names the serif by the program's name and takes the sans as the application's font.
-    QFont font(face.serif ? serif_name : registered->sans);
+    // The texts take the sans as the application's font.
+    QFont font(registered->sans);
     font.setPixelSize(face.pixels);
     font.setWeight(QFont::Weight(face.weight));
     // The engine is made when first measured and stays in the thread's font cache.
