@@ -105,6 +105,18 @@ MarkdownRows& markdown_rows() {
     return kept;
 }
 
+// The first rows of a long text, from its start alone; none for a shorter text, or when no line ends in its
+// start past the first part.
+std::optional<QList<QVariant>> head_of_long(const QString& text) {
+    if (text.size() < qsizetype(markdown::head_from))
+        return std::nullopt;
+    const QByteArray start = QStringView(text).first(qsizetype(markdown::head_reads)).toUtf8();
+    auto head = markdown::head_of_start(std::string_view(start.data(), std::size_t(start.size())));
+    if (!head)
+        return std::nullopt;
+    return rows_of(*head);
+}
+
 // A view's row number as an unsigned index: a negative one lies past every list.
 std::size_t index(int row) { return row < 0 ? std::numeric_limits<std::size_t>::max() : std::size_t(row); }
 
@@ -167,6 +179,9 @@ struct Opening::Done {
     std::optional<App::StoredPreferences> preferences;
     bool may_prepare = false;
     std::optional<refresh::View> view;
+    // The first rows of the first long description the view lists, which the window asks for before its first
+    // frame.
+    std::optional<std::pair<QString, QList<QVariant>>> head;
     refresh::Cache cache;
     today::Schedule schedule;
 
@@ -204,6 +219,11 @@ struct Opening::Done {
             return;
         }
         view = std::move(*first);
+        for (const auto& task : view->tasks)
+            if (auto rows = head_of_long(task.description)) {
+                head.emplace(task.description, std::move(*rows));
+                break;
+            }
     }
 };
 
@@ -267,9 +287,11 @@ std::shared_ptr<App> App::start(AppWindow& window, Opening opening)
 
     // The first view, read while the window loaded, stands when the window and the clock still ask for it.
     if (const auto in = app->inputs();
-        done.view && refresh::same_but_now(done.in, in) && app->sync.pulled(*app, in.today) == done.may_prepare)
+        done.view && refresh::same_but_now(done.in, in) && app->sync.pulled(*app, in.today) == done.may_prepare) {
+        if (done.head)
+            markdown_rows().head = std::move(*done.head);
         app->show(done.in, std::move(*done.view));
-    else
+    } else
         app->refresh();
     app->sync.start(*app);
     app->update.start(*app);
@@ -674,12 +696,9 @@ void App::connect_store()
             return kept.head.second;
         // A long text's first rows come from its start alone: the whole is converted after the first frame. (A
         // ticked text, whose parse is kept, is among the kept rows by now.)
-        if (text.size() >= qsizetype(markdown::head_from)) {
-            const QByteArray start = QStringView(text).first(qsizetype(markdown::head_reads)).toUtf8();
-            if (auto head = markdown::head_of_start(std::string_view(start.data(), std::size_t(start.size())))) {
-                kept.head = { text, rows_of(*head) };
-                return kept.head.second;
-            }
+        if (auto head = head_of_long(text)) {
+            kept.head = { text, std::move(*head) };
+            return kept.head.second;
         }
         const std::string source = text.toStdString();
         if (auto head = markdown::head(source)) {
