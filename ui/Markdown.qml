@@ -51,7 +51,7 @@ Item {
         if (root.text === root.rendered)
             return;
         root.rendered = root.text;
-        Store.markdown_of(root, root.blocks);
+        Store.markdown(root.text, root.blocks);
     }
 
     onTextChanged: root.render()
@@ -116,31 +116,12 @@ Item {
                              row.marker !== "" ? marker_text.implicitHeight : 0,
                              row.checkbox >= 0 ? line.implicitHeight : 0)
 
-            // A quote's bar and a rule's line, built only for the rows that draw one.
-            Loader {
-                active: row.quote || row.is_rule
-                width: row.width
+            Rectangle {
+                x: row.indent
+                width: 2
                 height: row.height
-                visible: root.show_text
-
-                sourceComponent: Item {
-                    Rectangle {
-                        x: row.indent
-                        width: 2
-                        height: row.height
-                        visible: row.quote
-                        color: root.line_color
-                    }
-
-                    Rectangle {
-                        x: row.content_x
-                        y: (row.size - 1) / 2
-                        width: Math.max(row.width - row.content_x, 0)
-                        height: 1
-                        visible: row.is_rule
-                        color: root.line_color
-                    }
-                }
+                visible: row.quote && root.show_text
+                color: root.line_color
             }
 
             Text {
@@ -153,94 +134,117 @@ Item {
                 font.pixelSize: row.size
             }
 
-            // The box is the loaded item itself, so the Loader takes its size and stands where it is drawn.
             Loader {
                 active: row.checkbox >= 0 && root.show_checkboxes
                 x: row.box_x
-                y: (line.implicitHeight - row.size * 0.9) / 2
+                width: row.size * 0.9
+                height: row.height
                 visible: root.show_checkboxes
 
-                sourceComponent: Rectangle {
-                    id: box
+                sourceComponent: Item {
+                    id: box_cell
 
                     readonly property real side: row.size * 0.9
+                    readonly property real line_height: line.implicitHeight
                     readonly property bool ticked: row.checked
 
-                    width: box.side
-                    height: box.side
-                    radius: 3
-                    border.width: box.ticked ? 0 : 1.5
-                    border.color: box_area.containsMouse ? root.muted : root.line_color
-                    color: box.ticked ? (Theme.dark ? "#d6d2cb" : "#363431")
-                                      : Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
+                    Rectangle {
+                        id: box
 
-                    Behavior on color {
-                        enabled: Theme.animations
+                        y: (box_cell.line_height - box_cell.side) / 2
+                        width: box_cell.side
+                        height: box_cell.side
+                        radius: 3
+                        border.width: box_cell.ticked ? 0 : 1.5
+                        border.color: box_area.containsMouse ? root.muted : root.line_color
+                        color: box_cell.ticked ? (Theme.dark ? "#d6d2cb" : "#363431")
+                                               : Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
 
-                        ColorAnimation {
-                            duration: 120
+                        Behavior on color {
+                            enabled: Theme.animations
+
+                            ColorAnimation {
+                                duration: 120
+                            }
                         }
-                    }
 
-                    Behavior on border.color {
-                        enabled: Theme.animations
+                        Behavior on border.color {
+                            enabled: Theme.animations
 
-                        ColorAnimation {
-                            duration: 120
+                            ColorAnimation {
+                                duration: 120
+                            }
                         }
-                    }
 
-                    // The tick: two strokes of plain rectangles (a Shape would draw each box on a
-                    // multisampled layer of its own), built once the box is ticked: most boxes of a long
-                    // list never are.
-                    Loader {
-                        active: box.ticked
-
-                        sourceComponent: Item {
+                        // The tick: two strokes of plain rectangles (a Shape would draw each box on a
+                        // multisampled layer of its own).
+                        Item {
                             id: tick
 
-                            readonly property real s: box.side * 0.7
+                            readonly property real s: box_cell.side * 0.7
                             readonly property real k: (tick.s - 1.5) / 10
 
-                            x: (box.side - tick.s) / 2
-                            y: (box.side - tick.s) / 2
+                            x: (box_cell.side - tick.s) / 2
+                            y: (box_cell.side - tick.s) / 2
                             width: tick.s
                             height: tick.s
+                            visible: box_cell.ticked
 
                             // The short stroke reaches half its width past the corner to close it.
-                            // From (2.5, 2.3) times k long: the angle does not depend on k.
                             Rectangle {
+                                readonly property real dx: 2.5 * tick.k
+                                readonly property real dy: 2.3 * tick.k
+
                                 x: 0.75 + 1.5 * tick.k
                                 y: 0.75 + 5.2 * tick.k - 0.75
-                                width: Math.sqrt(2.5 * 2.5 + 2.3 * 2.3) * tick.k + 0.75
+                                width: Math.sqrt(dx * dx + dy * dy) + 0.75
                                 height: 1.5
                                 transformOrigin: Item.Left
-                                rotation: Math.atan2(2.3, 2.5) * 180 / Math.PI
+                                rotation: Math.atan2(dy, dx) * 180 / Math.PI
                                 antialiasing: true
                                 color: Theme.surface
                             }
 
-                            // From (4.5, -5) times k long.
                             Rectangle {
+                                readonly property real dx: 4.5 * tick.k
+                                readonly property real dy: -5 * tick.k
+
                                 x: 0.75 + 4 * tick.k
                                 y: 0.75 + 7.5 * tick.k - 0.75
-                                width: Math.sqrt(4.5 * 4.5 + 5 * 5) * tick.k
+                                width: Math.sqrt(dx * dx + dy * dy)
                                 height: 1.5
                                 transformOrigin: Item.Left
-                                rotation: Math.atan2(-5, 4.5) * 180 / Math.PI
+                                rotation: Math.atan2(dy, dx) * 180 / Math.PI
                                 antialiasing: true
                                 color: Theme.surface
                             }
                         }
+
+                        MouseArea {
+                            id: box_area
+
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.checked(row.checkbox)
+                        }
                     }
+                }
+            }
 
-                    MouseArea {
-                        id: box_area
+            Loader {
+                active: row.is_rule
+                x: row.content_x
+                width: Math.max(row.width - row.content_x, 0)
+                height: row.size
+                visible: root.show_text
 
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root.checked(row.checkbox)
+                sourceComponent: Item {
+                    Rectangle {
+                        y: (row.size - 1) / 2
+                        width: parent.width
+                        height: 1
+                        color: root.line_color
                     }
                 }
             }
