@@ -182,8 +182,7 @@ ApplicationWindow {
 
 int start(const std::string& path) {
     fix_clock();
-    // As the program starts: the fonts are read and the database opens while the window is built.
-    ui::begin_registering_fonts();
+    // As the program starts: the database opens while the window is built.
     Opening opening(path);
     QString error;
     auto window = AppWindow::make(&error);

@@ -7,7 +7,6 @@
 #include "app/src/instance.h"
 #include "app/src/post.h"
 #include "ui/about.h"
-#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -45,8 +44,7 @@ int main(int argc, char** argv)
             }
         });
 
-    // The fonts are read, the database opens and the first view is read while the window loads.
-    ui::begin_registering_fonts();
+    // The database opens and the first view is read while the window loads (which reads the fonts alongside).
     Opening opening(*path);
     QString error;
     window = AppWindow::make(&error);

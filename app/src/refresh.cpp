@@ -558,9 +558,9 @@ database::Result<View> compute(
     return view;
 }
 
-bool same_but_now(const Inputs& a, const Inputs& b) {
-    return a.today == b.today && a.sunday == b.sunday && a.shown_day == b.shown_day && a.month_offset == b.month_offset
-        && a.statistics_offset == b.statistics_offset && a.hidden == b.hidden && a.tz == b.tz && a.hours == b.hours;
+bool same_but_now(const Inputs& a, Inputs b) {
+    b.now = a.now;
+    return a == b;
 }
 
 QString text_of(std::string_view description) {

@@ -65,6 +65,8 @@ struct Inputs {
     // The time per goal is counted (the statistics and this week's hours of the goals). Without it they show no
     // time, and the load looks up no task's goal: the year's tasks lie scattered over the table.
     bool hours = true;
+
+    bool operator==(const Inputs&) const = default;
 };
 
 // The focus clock: a snapshot of the stored data that ticks only add the current time to.
@@ -140,7 +142,7 @@ database::Result<View> compute(
     database::Connection& db, const Inputs& in, Cache& cache, today::Schedule& schedule, bool may_prepare);
 
 // The inputs read the same rows and build the same view, apart from the time of day they were taken at.
-bool same_but_now(const Inputs& a, const Inputs& b);
+bool same_but_now(const Inputs& a, Inputs b);
 
 // A description as the views take it.
 QString text_of(std::string_view description);
