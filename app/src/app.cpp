@@ -169,6 +169,8 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
 App::~App() = default;
 
 struct Opening::Done {
+    static constexpr int start_cache_kib = 128;
+
     std::string path;
     // The first refresh's inputs: those of a started App with the window as it is built, the week start as
     // stored.
@@ -194,6 +196,16 @@ struct Opening::Done {
         connection = std::move(*opened);
         // The refresh follows the rows each change writes; a large write (a first sync) is read again whole.
         connection->watch(1024);
+        // The first view is read through a small page cache: pages cached on this thread stay in its memory pool
+        // for the whole run (about 1.3 MiB at the first frame on ten years of data, 2.4 MiB with a 1 MB
+        // description), and this read needs few pages twice. The UI thread's refreshes then fill the usual cache;
+        // a failure to set either size leaves only a slower cache.
+        (void)database::manager::set_cache(*connection, start_cache_kib);
+        read_first_view();
+        (void)database::manager::set_cache(*connection, database::manager::cache_kib);
+    }
+
+    void read_first_view() {
         auto read = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
             auto stored = App::read_preferences(c);
             if (!stored)

@@ -201,6 +201,17 @@ TEST_F(AppTest, AnOpeningBeforeTheWindowShowsWhatARefreshShows)
     EXPECT_EQ(store().focus(), focus);
     EXPECT_EQ(store().calendar(), calendar);
     EXPECT_EQ(store().week(), week);
+    // The start's read goes through a small page cache; the refreshes get the usual one.
+    const int cache = app->db([](database::Connection& c) -> database::Result<int> {
+        sqlite3_stmt* statement = nullptr;
+        int kib = 0;
+        if (sqlite3_prepare_v2(c.handle(), "PRAGMA cache_size", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            kib = -sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return kib;
+    });
+    EXPECT_EQ(cache, database::manager::cache_kib);
 
     // One that is never taken waits for its thread.
     { Opening unused(path); }

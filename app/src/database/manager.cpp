@@ -134,6 +134,10 @@ template <class T, class F> Result<void> each(std::vector<T> records, F statemen
 
 } // namespace
 
+Result<void> set_cache(Connection& db, int kib) {
+    return db.batch("PRAGMA cache_size = -" + std::to_string(kib));
+}
+
 Result<Connection> open(const std::string& path) {
     if (!valid_utf8(path))
         return Error { "Database path is not UTF-8" };
@@ -155,7 +159,7 @@ Result<Connection> open(const std::string& path) {
     // The page cache holds what a refresh reads (about 4 MiB on ten years of rows: the year's entries and the
     // shown days); a larger one only keeps the pages of whole-table passes, such as a sync's search for dirty
     // rows, for the rest of the run. Refreshes measured alike from 1 to 64 MiB.
-    if (auto cached = connection->batch("PRAGMA cache_size = -" + std::to_string(cache_kib)); !cached)
+    if (auto cached = set_cache(*connection, cache_kib); !cached)
         return Error { "Failed to open database " + path + ": " + cached.error().message };
     if (auto migrated = migrations::run(*connection); !migrated)
         return Error { "Failed to run pending database migrations: " + migrated.error().message };

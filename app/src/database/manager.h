@@ -21,6 +21,10 @@ namespace database::manager {
 // The page cache of the connection, in KiB (`open` sets it; the storage benchmarks give their floors the same).
 inline constexpr int cache_kib = 4096;
 
+// Sets the connection's page cache to `kib` KiB: it grows to that as pages are read, and beyond it the least
+// recently used pages are reused.
+Result<void> set_cache(Connection& db, int kib);
+
 // How a commit waits for the disk (the write-ahead log's PRAGMA synchronous).
 inline constexpr const char* synchronous = "NORMAL";
 
