@@ -1,9 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brindlow // the C++ globals are not part of the directory import
 
-// qmllint disable unqualified
-// Qt 6.4: a Loader cannot build a bound inline component (so no `ComponentBehavior: Bound`), and the
-// delegates and boxes here reach outer ids.
+// Bound, so the rows' bindings are compiled. Qt 6.4's Loader cannot build a bound inline component: a row
+// builds its box and lines in place and shows the ones it needs.
 
 // A task description drawn from the blocks `Store.markdown` makes of it, one row per block. It never
 // changes the text: a click on a check box only reports the box's number through `checked`.
@@ -26,6 +26,33 @@ Item {
     readonly property var blocks: Store.markdown("")
     readonly property color muted: Theme.grey
     readonly property color line_color: Theme.line
+
+    // The sizes and colours every row shares, worked out once for the view rather than in each row: a row's
+    // bindings are most of what it costs to build.
+    readonly property real gap: root.font_size * 0.5
+    readonly property real box_side: root.font_size * 0.9
+    // A box lines up with the first line of its text.
+    readonly property real box_y: (line.implicitHeight - root.box_side) / 2
+    readonly property color box_ticked: Theme.dark ? "#d6d2cb" : "#363431"
+    readonly property color box_clear: Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
+    // The tick: two strokes of plain rectangles (a Shape would draw each box on a multisampled layer of its
+    // own), in a square of `tick_side` at `tick_at` in the box. The short stroke reaches half its width past
+    // the corner to close it.
+    readonly property real tick_side: root.box_side * 0.7
+    readonly property real tick_k: (root.tick_side - 1.5) / 10
+    readonly property real tick_at: (root.box_side - root.tick_side) / 2
+    readonly property real short_dx: 2.5 * root.tick_k
+    readonly property real short_dy: 2.3 * root.tick_k
+    readonly property real short_x: 0.75 + 1.5 * root.tick_k
+    readonly property real short_y: 0.75 + 5.2 * root.tick_k - 0.75
+    readonly property real short_length: Math.sqrt(root.short_dx * root.short_dx + root.short_dy * root.short_dy) + 0.75
+    readonly property real short_angle: Math.atan2(root.short_dy, root.short_dx) * 180 / Math.PI
+    readonly property real long_dx: 4.5 * root.tick_k
+    readonly property real long_dy: -5 * root.tick_k
+    readonly property real long_x: 0.75 + 4 * root.tick_k
+    readonly property real long_y: 0.75 + 7.5 * root.tick_k - 0.75
+    readonly property real long_length: Math.sqrt(root.long_dx * root.long_dx + root.long_dy * root.long_dy)
+    readonly property real long_angle: Math.atan2(root.long_dy, root.long_dx) * 180 / Math.PI
 
     signal checked(int index)
 
@@ -51,7 +78,7 @@ Item {
         if (root.text === root.rendered)
             return;
         root.rendered = root.text;
-        Store.markdown(root.text, root.blocks);
+        Store.markdown_of(root, root.blocks);
     }
 
     onTextChanged: root.render()
@@ -100,19 +127,18 @@ Item {
             required property bool checked
             required property bool quote
 
-            readonly property real size: root.font_size
-            readonly property real gap: row.size * 0.5
-            readonly property real indent: row.size * row.depth * 1.25
+            readonly property real indent: root.font_size * row.depth * 1.25
             readonly property bool is_rule: row.kind === 3
-            readonly property real marker_x: row.indent + (row.quote ? 2 + row.gap : 0)
-            readonly property real box_x: row.marker_x + (row.marker !== "" ? marker_text.implicitWidth + row.gap : 0)
-            readonly property real content_x: row.box_x + (row.checkbox >= 0 ? row.size * 0.9 + row.gap : 0)
-            readonly property real text_size: row.kind !== 1 ? row.size
-                                                             : row.level === 1 ? row.size * 1.3
-                                                                               : row.level === 2 ? row.size * 1.15 : row.size
+            readonly property real marker_x: row.indent + (row.quote ? 2 + root.gap : 0)
+            readonly property real box_x: row.marker_x + (row.marker !== "" ? marker_text.implicitWidth + root.gap : 0)
+            readonly property real content_x: row.box_x + (row.checkbox >= 0 ? root.box_side + root.gap : 0)
+            readonly property real text_size: row.kind !== 1 ? root.font_size
+                                                             : row.level === 1 ? root.font_size * 1.3
+                                                                               : row.level === 2 ? root.font_size * 1.15
+                                                                                                 : root.font_size
 
             width: root.width
-            height: Math.max(row.is_rule ? row.size : body.implicitHeight,
+            height: Math.max(row.is_rule ? root.font_size : body.implicitHeight,
                              row.marker !== "" ? marker_text.implicitHeight : 0,
                              row.checkbox >= 0 ? line.implicitHeight : 0)
 
@@ -131,122 +157,83 @@ Item {
                 visible: row.marker !== "" && root.show_text
                 text: row.marker
                 color: root.muted
-                font.pixelSize: row.size
+                font.pixelSize: root.font_size
             }
 
-            Loader {
-                active: row.checkbox >= 0 && root.show_checkboxes
+            Rectangle {
+                id: box
+
                 x: row.box_x
-                width: row.size * 0.9
-                height: row.height
-                visible: root.show_checkboxes
+                y: root.box_y
+                width: root.box_side
+                height: root.box_side
+                visible: row.checkbox >= 0 && root.show_checkboxes
+                radius: 3
+                border.width: row.checked ? 0 : 1.5
+                border.color: box_area.containsMouse ? root.muted : root.line_color
+                color: row.checked ? root.box_ticked : root.box_clear
 
-                sourceComponent: Item {
-                    id: box_cell
+                Behavior on color {
+                    enabled: Theme.animations
 
-                    readonly property real side: row.size * 0.9
-                    readonly property real line_height: line.implicitHeight
-                    readonly property bool ticked: row.checked
+                    ColorAnimation {
+                        duration: 120
+                    }
+                }
+
+                Behavior on border.color {
+                    enabled: Theme.animations
+
+                    ColorAnimation {
+                        duration: 120
+                    }
+                }
+
+                Item {
+                    x: root.tick_at
+                    y: root.tick_at
+                    visible: row.checked
 
                     Rectangle {
-                        id: box
-
-                        y: (box_cell.line_height - box_cell.side) / 2
-                        width: box_cell.side
-                        height: box_cell.side
-                        radius: 3
-                        border.width: box_cell.ticked ? 0 : 1.5
-                        border.color: box_area.containsMouse ? root.muted : root.line_color
-                        color: box_cell.ticked ? (Theme.dark ? "#d6d2cb" : "#363431")
-                                               : Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
-
-                        Behavior on color {
-                            enabled: Theme.animations
-
-                            ColorAnimation {
-                                duration: 120
-                            }
-                        }
-
-                        Behavior on border.color {
-                            enabled: Theme.animations
-
-                            ColorAnimation {
-                                duration: 120
-                            }
-                        }
-
-                        // The tick: two strokes of plain rectangles (a Shape would draw each box on a
-                        // multisampled layer of its own).
-                        Item {
-                            id: tick
-
-                            readonly property real s: box_cell.side * 0.7
-                            readonly property real k: (tick.s - 1.5) / 10
-
-                            x: (box_cell.side - tick.s) / 2
-                            y: (box_cell.side - tick.s) / 2
-                            width: tick.s
-                            height: tick.s
-                            visible: box_cell.ticked
-
-                            // The short stroke reaches half its width past the corner to close it.
-                            Rectangle {
-                                readonly property real dx: 2.5 * tick.k
-                                readonly property real dy: 2.3 * tick.k
-
-                                x: 0.75 + 1.5 * tick.k
-                                y: 0.75 + 5.2 * tick.k - 0.75
-                                width: Math.sqrt(dx * dx + dy * dy) + 0.75
-                                height: 1.5
-                                transformOrigin: Item.Left
-                                rotation: Math.atan2(dy, dx) * 180 / Math.PI
-                                antialiasing: true
-                                color: Theme.surface
-                            }
-
-                            Rectangle {
-                                readonly property real dx: 4.5 * tick.k
-                                readonly property real dy: -5 * tick.k
-
-                                x: 0.75 + 4 * tick.k
-                                y: 0.75 + 7.5 * tick.k - 0.75
-                                width: Math.sqrt(dx * dx + dy * dy)
-                                height: 1.5
-                                transformOrigin: Item.Left
-                                rotation: Math.atan2(dy, dx) * 180 / Math.PI
-                                antialiasing: true
-                                color: Theme.surface
-                            }
-                        }
-
-                        MouseArea {
-                            id: box_area
-
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: root.checked(row.checkbox)
-                        }
+                        x: root.short_x
+                        y: root.short_y
+                        width: root.short_length
+                        height: 1.5
+                        transformOrigin: Item.Left
+                        rotation: root.short_angle
+                        antialiasing: true
+                        color: Theme.surface
                     }
+
+                    Rectangle {
+                        x: root.long_x
+                        y: root.long_y
+                        width: root.long_length
+                        height: 1.5
+                        transformOrigin: Item.Left
+                        rotation: root.long_angle
+                        antialiasing: true
+                        color: Theme.surface
+                    }
+                }
+
+                MouseArea {
+                    id: box_area
+
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.checked(row.checkbox)
                 }
             }
 
-            Loader {
-                active: row.is_rule
+            Rectangle {
                 x: row.content_x
+                y: (root.font_size - 1) / 2
                 width: Math.max(row.width - row.content_x, 0)
-                height: row.size
-                visible: root.show_text
-
-                sourceComponent: Item {
-                    Rectangle {
-                        y: (row.size - 1) / 2
-                        width: parent.width
-                        height: 1
-                        color: root.line_color
-                    }
-                }
+                height: 1
+                visible: row.is_rule && root.show_text
+                color: root.line_color
             }
 
             Text {

@@ -113,6 +113,11 @@ ListModel* Store::markdown(const QString& text, ListModel* into) {
     return model;
 }
 
+void Store::markdown_of(QObject* view, ListModel* into) {
+    if (view && into)
+        markdown(view->property("text").toString(), into);
+}
+
 void Store::move(int from, int to) {
     if (handlers.move)
         handlers.move(from, to);

@@ -46,7 +46,7 @@ TestCase {
     }
 
     function click_box(item: var, row: var) {
-        const side = row.size * 0.9;
+        const side = item.box_side;
         mouseClick(item, row.box_x + side / 2, row.y + (row.height > side ? side / 2 + 1 : side / 2));
     }
 
