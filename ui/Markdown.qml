@@ -11,6 +11,10 @@ Item {
     id: root
 
     property string text
+    // An object whose `description` the view shows in place of `text`, read in C++: a host that can only bind
+    // the text from an uncompiled binding (a Loader's component) would copy a long text into the script engine,
+    // one garbage collection each time.
+    property QtObject description_of: null
     property real font_size: 16
     property color color: Theme.text
     property bool show_checkboxes: true
@@ -71,18 +75,24 @@ Item {
             Qt.openUrlExternally(link);
     }
 
-    // The text the rows were last made from: creation reports the text twice.
-    property string rendered: ""
-
+    // Store reads the text and leaves the rows as they are when it has not changed: creation reports the text
+    // twice.
     function render() {
-        if (root.text === root.rendered)
-            return;
-        root.rendered = root.text;
         Store.markdown_of(root, root.blocks);
     }
 
     onTextChanged: root.render()
+    onDescription_ofChanged: root.render()
     Component.onCompleted: root.render()
+
+    Connections {
+        target: root.description_of
+        ignoreUnknownSignals: true
+
+        function onDescriptionChanged() {
+            root.render();
+        }
+    }
 
     implicitHeight: column.contentHeight
 

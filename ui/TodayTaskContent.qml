@@ -191,7 +191,7 @@ Item {
 
         sourceComponent: Markdown {
             objectName: "description"
-            text: root.description
+            description_of: root
             font_size: 15
             color: Theme.grey
             show_checkboxes: root.show_checkboxes

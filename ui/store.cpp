@@ -114,8 +114,15 @@ ListModel* Store::markdown(const QString& text, ListModel* into) {
 }
 
 void Store::markdown_of(QObject* view, ListModel* into) {
-    if (view && into)
-        markdown(view->property("text").toString(), into);
+    if (!view || !into)
+        return;
+    auto* host = view->property("description_of").value<QObject*>();
+    const QString text = host ? host->property("description").toString() : view->property("text").toString();
+    static constexpr const char* shown = "markdown_text";
+    if (const QVariant last = into->property(shown); last.isValid() && last.toString() == text)
+        return;
+    into->setProperty(shown, text);
+    markdown(text, into);
 }
 
 void Store::move(int from, int to) {

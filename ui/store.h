@@ -158,8 +158,9 @@ public:
     // box changes one row; without `into` a new list the caller owns (QML: the JavaScript engine). A long
     // text shows its first part at once and the rest after the next frame.
     Q_INVOKABLE ui::ListModel* markdown(const QString& text, ui::ListModel* into = nullptr);
-    // As `markdown` for the `text` property of `view`, read here: a text handed over from script is first
-    // copied into the script engine, and each long copy there sets off a garbage collection.
+    // As `markdown` for the text a Markdown `view` shows (its `text`, or the `description` of its
+    // `description_of`), read here: a text handed over from script is first copied into the script engine, and
+    // each long copy there sets off a garbage collection. Nothing changes while the text stays the same.
     Q_INVOKABLE void markdown_of(QObject* view, ui::ListModel* into);
     Q_INVOKABLE void move(int from, int to);
     Q_INVOKABLE void navigator_show(int day);

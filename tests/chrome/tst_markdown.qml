@@ -20,6 +20,14 @@ TestCase {
         }
     }
 
+    Component {
+        id: host
+
+        QtObject {
+            property string description
+        }
+    }
+
     SignalSpy {
         id: spy
 
@@ -48,6 +56,19 @@ TestCase {
     function click_box(item: var, row: var) {
         const side = item.box_side;
         mouseClick(item, row.box_x + side / 2, row.y + (row.height > side ? side / 2 + 1 : side / 2));
+    }
+
+    // A host's description stands in for the text, and the rows follow its changes.
+    function test_rows_show_the_hosts_description() {
+        const source = createTemporaryObject(host, test, { description: "- [ ] one\n- [x] two" });
+        const item = make("own text", 16);
+        const shown = () => JSON.stringify(rows(item).map(r => [r.text, r.checked]));
+        item.description_of = source;
+        tryVerify(() => shown() === JSON.stringify([["one", false], ["two", true]]), 1000, shown());
+        source.description = "- [x] one";
+        tryVerify(() => shown() === JSON.stringify([["one", true]]), 1000, shown());
+        item.description_of = null;
+        tryVerify(() => shown() === JSON.stringify([["own text", false]]), 1000, shown());
     }
 
     function test_empty_text_has_no_rows() {
