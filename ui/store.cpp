@@ -92,6 +92,11 @@ ListModel* Store::markdown(const QString& text, ListModel* into) {
         model = ListModel::of<MarkdownBlock>();
         QJSEngine::setObjectOwnership(model, QJSEngine::JavaScriptOwnership);
     }
+    // The model keeps the text it stands for: the same text again (creation reports it twice) changes nothing.
+    static constexpr const char* shown = "markdown_text";
+    if (const QVariant last = model->property(shown); last.isValid() && last.toString() == text)
+        return model;
+    model->setProperty(shown, text);
     // Each call stands for the model's text: a whole parse still to come for an earlier text is dropped.
     static constexpr const char* asked = "markdown_asked";
     const int call = model->property(asked).toInt() + 1;
@@ -117,12 +122,7 @@ void Store::markdown_of(QObject* view, ListModel* into) {
     if (!view || !into)
         return;
     auto* host = view->property("description_of").value<QObject*>();
-    const QString text = host ? host->property("description").toString() : view->property("text").toString();
-    static constexpr const char* shown = "markdown_text";
-    if (const QVariant last = into->property(shown); last.isValid() && last.toString() == text)
-        return;
-    into->setProperty(shown, text);
-    markdown(text, into);
+    markdown(host ? host->property("description").toString() : view->property("text").toString(), into);
 }
 
 void Store::move(int from, int to) {

@@ -155,12 +155,13 @@ public:
     Q_INVOKABLE void goal_save(const QString& id, const QString& name, const QString& description, const QColor& color);
     Q_INVOKABLE int index_of(const QString& task_id);
     // The blocks of `text` in `into` (a list an earlier call gave), whose rows change one by one, so ticking a
-    // box changes one row; without `into` a new list the caller owns (QML: the JavaScript engine). A long
-    // text shows its first part at once and the rest after the next frame.
+    // box changes one row, and the text `into` already shows changes nothing; without `into` a new list the
+    // caller owns (QML: the JavaScript engine). A long text shows its first part at once and the rest after the
+    // next frame.
     Q_INVOKABLE ui::ListModel* markdown(const QString& text, ui::ListModel* into = nullptr);
     // As `markdown` for the text a Markdown `view` shows (its `text`, or the `description` of its
     // `description_of`), read here: a text handed over from script is first copied into the script engine, and
-    // each long copy there sets off a garbage collection. Nothing changes while the text stays the same.
+    // each long copy there sets off a garbage collection.
     Q_INVOKABLE void markdown_of(QObject* view, ui::ListModel* into);
     Q_INVOKABLE void move(int from, int to);
     Q_INVOKABLE void navigator_show(int day);
