@@ -405,6 +405,8 @@ int tick(QApplication& application, const std::string& path, int ticks) {
             return std::pair(ms(now.ru_utime) + ms(now.ru_stime), now.ru_minflt);
         };
         for (int n = 0; n < 2 * ticks; ++n) {
+            // Between two clicks the program idles: what it leaves until after a frame runs then.
+            QCoreApplication::processEvents();
             const auto used = usage();
             const auto [id, before] = described(window, title);
             if (id.isEmpty()) {

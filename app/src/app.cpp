@@ -15,6 +15,8 @@
 #include "ui/preferences.h"
 #include "ui/store.h"
 
+#include <QPointer>
+#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
@@ -27,6 +29,10 @@ thread_local std::shared_ptr<App> APP;
 // The device preferences, in the order they are restored and saved.
 constexpr std::string_view preference_keys[]
     = { "theme", "language", "week_start", "timeline_from", "timeline_to", "seconds" };
+
+// A ticked text from this size on has the script engine's garbage collected after its frame: its copies weigh
+// more than a collection costs (about a millisecond).
+constexpr std::size_t collected_text = 64 * 1024;
 
 // Wraps a handler so that it holds the App weakly and finds it on every call.
 template <class F> auto weakly(const std::shared_ptr<App>& app, F f)
@@ -491,6 +497,19 @@ void App::changed()
     sync.soon(*this);
 }
 
+void App::after_frame(std::function<void()> then)
+{
+    auto* quick = window().window();
+    // A hidden window draws no frame.
+    if (!quick || !quick->isExposed()) {
+        QTimer::singleShot(0, std::move(then));
+        return;
+    }
+    QObject::connect(quick, &QQuickWindow::frameSwapped, quick, std::move(then),
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    quick->update();
+}
+
 QString App::add(const ui::Task& task, int day, bool top)
 {
     const auto today = app::today();
@@ -511,8 +530,17 @@ void App::check(const QString& task_id, std::size_t n)
     auto text = db([&](database::Connection& c) { return actions::check(c, task_id.toStdString(), n); });
     // A tick changes one description and nothing a refresh derives from it: the rows that show the task change
     // in place, within the frame, however long the text. The next refresh takes in the written row as usual.
+    const bool collect = text && text->size() >= collected_text;
     if (!text || !show_description(task_id, std::move(*text)))
         refresh();
+    // The views' script engine keeps the text they showed before until it collects its garbage, which it does
+    // when the next text arrives: three copies of a long text at once. Collected after the frame, the next tick
+    // makes its copy in the memory of this one's predecessor instead of in new pages.
+    else if (collect)
+        after_frame([engine = QPointer<QQmlEngine>(&window().engine())] {
+            if (engine)
+                engine->collectGarbage();
+        });
     sync.soon(*this);
 }
 
@@ -720,17 +748,7 @@ void App::connect_store()
         kept.put(text, source);
         return std::nullopt;
     };
-    h.after_frame = weakly(self, [](App& app, std::function<void()> then) {
-        auto* window = app.window().window();
-        // A hidden window draws no frame.
-        if (!window || !window->isExposed()) {
-            QTimer::singleShot(0, std::move(then));
-            return;
-        }
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, std::move(then),
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-        window->update();
-    });
+    h.after_frame = weakly(self, [](App& app, std::function<void()> then) { app.after_frame(std::move(then)); });
     h.move = weakly(self, [](App& app, int from, int to) { app.move_task(index(from), index(to)); });
     h.navigator_show = weakly(self, [](App& app, int day) {
         auto target = offset_day(day);
