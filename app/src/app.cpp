@@ -493,8 +493,17 @@ void App::tick()
 
 void App::changed()
 {
+    ask_frame();
     refresh();
     sync.soon(*this);
+}
+
+void App::ask_frame()
+{
+    // A window draws a few milliseconds after the first request for a frame (Qt gathers the requests that
+    // follow): asked for as an action starts, that wait passes while the action and its refresh work.
+    if (auto* quick = window().window())
+        quick->update();
 }
 
 void App::after_frame(std::function<void()> then)
@@ -527,6 +536,7 @@ void App::edit(const ui::Task& task, int day)
 
 void App::check(const QString& task_id, std::size_t n)
 {
+    ask_frame();
     auto text = db([&](database::Connection& c) { return actions::check(c, task_id.toStdString(), n); });
     // A tick changes one description and nothing a refresh derives from it: the rows that show the task change
     // in place, within the frame, however long the text. The next refresh takes in the written row as usual.

@@ -147,6 +147,8 @@ private:
     void connect_store();
     // After a mutating transaction: refresh, then the sync nudge.
     void changed();
+    // Asks the window for the frame that will show an action's change.
+    void ask_frame();
     // Runs `then` once the window has drawn its next frame (at once when it draws none).
     void after_frame(std::function<void()> then);
     // Puts a task's new description, its text with one box turned, into the rows and the focus that show the
