@@ -11,10 +11,10 @@ Item {
     id: root
 
     property string text
-    // An object whose `description` the view shows in place of `text`, read in C++: a host that can only bind
-    // the text from an uncompiled binding (a Loader's component) would copy a long text into the script engine,
-    // one garbage collection each time.
-    property QtObject description_of: null
+    // A value (a task, or any object) whose `description` the view shows in place of `text`, read in C++: the
+    // text itself bound here would be copied into the script engine, one garbage collection for a long one.
+    // The rows follow a new value, not changes inside the same one.
+    property var description_of: null
     property real font_size: 16
     property color color: Theme.text
     property bool show_checkboxes: true
@@ -84,15 +84,6 @@ Item {
     onTextChanged: root.render()
     onDescription_ofChanged: root.render()
     Component.onCompleted: root.render()
-
-    Connections {
-        target: root.description_of
-        ignoreUnknownSignals: true
-
-        function onDescriptionChanged() {
-            root.render();
-        }
-    }
 
     implicitHeight: column.contentHeight
 

@@ -75,6 +75,7 @@ Item {
         task: ({
                 title: root.task.title ?? "",
                 description: root.task.description ?? "",
+                has_description: root.task.has_description ?? false,
                 color: root.task.color ?? "transparent",
                 due: root.task.due,
                 has_due: root.task.has_due ?? false,

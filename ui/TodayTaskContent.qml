@@ -24,8 +24,8 @@ Item {
 
     signal checked(int index)
 
-    readonly property string description: root.task.description ?? ""
-    readonly property bool has_description: root.description !== ""
+    // The description itself stays out of script: the view reads it from the task.
+    readonly property bool has_description: root.task.has_description ?? false
     readonly property real content_height: root.has_description
                                            ? 10 + top_line.implicitHeight + 2 + description_view.implicit_height + 14
                                            : top_line.implicitHeight
@@ -191,7 +191,7 @@ Item {
 
         sourceComponent: Markdown {
             objectName: "description"
-            description_of: root
+            description_of: root.task
             font_size: 15
             color: Theme.grey
             show_checkboxes: root.show_checkboxes

@@ -39,6 +39,9 @@ struct Task {
     Q_PROPERTY(QColor color MEMBER color)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString description MEMBER description)
+    // Read from script without the text itself: a long text copied into the script engine sets off a
+    // garbage collection.
+    Q_PROPERTY(bool has_description READ has_description)
     Q_PROPERTY(QString routine_id MEMBER routine_id)
     Q_PROPERTY(ui::Date due MEMBER due)
     Q_PROPERTY(bool has_due MEMBER has_due)
@@ -63,6 +66,8 @@ public:
     int minutes = 0;
     bool preview = false;
     bool recurring = false;
+
+    bool has_description() const { return !description.isEmpty(); }
 
     friend bool operator==(const Task&, const Task&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/markdown_block.h"
 
+#include <QJSValue>
 #include <QTimer>
 
 namespace ui {
@@ -121,8 +122,19 @@ ListModel* Store::markdown(const QString& text, ListModel* into) {
 void Store::markdown_of(QObject* view, ListModel* into) {
     if (!view || !into)
         return;
-    auto* host = view->property("description_of").value<QObject*>();
-    markdown(host ? host->property("description").toString() : view->property("text").toString(), into);
+    const QVariant host = view->property("description_of");
+    QString text;
+    if (host.metaType() == QMetaType::fromType<Task>())
+        text = host.value<Task>().description;
+    else if (auto* object = host.value<QObject*>())
+        text = object->property("description").toString();
+    else if (host.metaType() == QMetaType::fromType<QVariantMap>())
+        text = host.toMap().value(QStringLiteral("description")).toString();
+    else if (host.metaType() == QMetaType::fromType<QJSValue>())
+        text = host.value<QJSValue>().property(QStringLiteral("description")).toString();
+    else
+        text = view->property("text").toString();
+    markdown(text, into);
 }
 
 void Store::move(int from, int to) {

@@ -160,8 +160,8 @@ public:
     // next frame.
     Q_INVOKABLE ui::ListModel* markdown(const QString& text, ui::ListModel* into = nullptr);
     // As `markdown` for the text a Markdown `view` shows (its `text`, or the `description` of its
-    // `description_of`), read here: a text handed over from script is first copied into the script engine, and
-    // each long copy there sets off a garbage collection.
+    // `description_of`: a task, an object or a script object), read here: a text handed over from script is
+    // first copied into the script engine, and each long copy there sets off a garbage collection.
     Q_INVOKABLE void markdown_of(QObject* view, ui::ListModel* into);
     Q_INVOKABLE void move(int from, int to);
     Q_INVOKABLE void navigator_show(int day);

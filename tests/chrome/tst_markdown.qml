@@ -11,20 +11,15 @@ TestCase {
     visible: true
     width: 600
     height: 600
+    // Read by the view as the description of `description_of`, as a task's.
+    readonly property string description: "a test"
+    property task sample
 
     Component {
         id: view
 
         Markdown {
             width: 400
-        }
-    }
-
-    Component {
-        id: host
-
-        QtObject {
-            property string description
         }
     }
 
@@ -58,15 +53,22 @@ TestCase {
         mouseClick(item, row.box_x + side / 2, row.y + (row.height > side ? side / 2 + 1 : side / 2));
     }
 
-    // A host's description stands in for the text, and the rows follow its changes.
-    function test_rows_show_the_hosts_description() {
-        const source = createTemporaryObject(host, test, { description: "- [ ] one\n- [x] two" });
+    // A task's description stands in for the text, as does a script object's or any object's, and the rows
+    // follow a new one.
+    function test_rows_show_the_description_of_a_value() {
         const item = make("own text", 16);
         const shown = () => JSON.stringify(rows(item).map(r => [r.text, r.checked]));
-        item.description_of = source;
+        test.sample.description = "- [ ] one\n- [x] two";
+        verify(test.sample.has_description);
+        item.description_of = test.sample;
         tryVerify(() => shown() === JSON.stringify([["one", false], ["two", true]]), 1000, shown());
-        source.description = "- [x] one";
+        test.sample.description = "- [x] one";
+        item.description_of = test.sample;
         tryVerify(() => shown() === JSON.stringify([["one", true]]), 1000, shown());
+        item.description_of = { description: "- [ ] three" };
+        tryVerify(() => shown() === JSON.stringify([["three", false]]), 1000, shown());
+        item.description_of = test;
+        tryVerify(() => shown() === JSON.stringify([["a test", false]]), 1000, shown());
         item.description_of = null;
         tryVerify(() => shown() === JSON.stringify([["own text", false]]), 1000, shown());
     }
