@@ -415,13 +415,13 @@ TEST(Tables, StatementsAreCachedAsIntended) {
         ok(statements::goal_upsert(d.db, Goals::make("g", t0, "g", false)));
         ok(statements::goal_clean_update(d.db, uuid_of("g"), t0));
     }
-    EXPECT_EQ(d.db.cached(), start + 3); // the list, the preference and the upsert; not the update
+    EXPECT_EQ(d.db.cached(), start + 4); // the list, the preference, the upsert and the clean update
     auto task = Tasks::make("t", t0, "t", false);
     ok(statements::task_replace(d.db, task));
     ok(statements::task_replace(d.db, task));
     task.due = day(2026, 12, 1);
     ok(statements::task_replace(d.db, task));
-    EXPECT_EQ(d.db.cached(), start + 5); // one per text of the replace
+    EXPECT_EQ(d.db.cached(), start + 6); // one per text of the replace
 }
 
 } // namespace

@@ -149,6 +149,16 @@ TEST_F(Cycle, StoresTheCursorAndTheTimeOfTheSync) {
     }
 }
 
+// A merge reads through a larger page cache; the connection keeps its own size afterwards.
+TEST_F(Cycle, MergeLeavesThePageCacheAsItWas) {
+    ok(database::manager::set_cache(db, 128));
+    shared::sync::SyncResponse response;
+    response.changes.goals.push_back(*shared::sync::from(goal(goal_a, "received", t1, false)));
+    ok(database::transaction(db, [&](auto& c) { return sync::merge(c, {}, response, at(t2)); }));
+    EXPECT_EQ(local.scalar("PRAGMA cache_size"), "-128");
+    EXPECT_EQ(stored_goal(goal_a).name, "received");
+}
+
 TEST_F(Cycle, AnAnswerThatDoesNotDecodeChangesNothing) {
     sync_test::Server server;
     server.add_user("ada@example.org", "correct horse");

@@ -138,6 +138,24 @@ Result<void> set_cache(Connection& db, int kib) {
     return db.batch("PRAGMA cache_size = -" + std::to_string(kib));
 }
 
+LargerCache::LargerCache(Connection& db, int kib)
+    : db(db) {
+    static const Query query { "cache_size_pragma", "PRAGMA cache_size" };
+    std::optional<std::int64_t> size;
+    auto read = db.load(query, {}, [&](Row& row) -> Result<void> {
+        if (auto value = row.bigint())
+            size = *value;
+        return {};
+    });
+    if (read && size && set_cache(db, kib))
+        previous = size;
+}
+
+LargerCache::~LargerCache() {
+    if (previous)
+        (void)db.batch("PRAGMA cache_size = " + std::to_string(*previous));
+}
+
 Result<Connection> open(const std::string& path) {
     if (!valid_utf8(path))
         return Error { "Database path is not UTF-8" };

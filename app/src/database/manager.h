@@ -25,6 +25,21 @@ inline constexpr int cache_kib = 4096;
 // recently used pages are reused.
 Result<void> set_cache(Connection& db, int kib);
 
+// Raises the page cache to `kib` KiB for as long as it lives, then sets back the size it had. Only speed and memory
+// depend on the size, so a pragma that fails leaves the cache as it is and is not an error.
+class LargerCache {
+public:
+    LargerCache(Connection& db, int kib);
+    ~LargerCache();
+    LargerCache(const LargerCache&) = delete;
+    LargerCache& operator=(const LargerCache&) = delete;
+
+private:
+    Connection& db;
+    // PRAGMA cache_size as it was: pages, or KiB when negative.
+    std::optional<std::int64_t> previous;
+};
+
 // How a commit waits for the disk (the write-ahead log's PRAGMA synchronous).
 inline constexpr const char* synchronous = "NORMAL";
 

@@ -137,7 +137,8 @@ Result<std::int64_t> clean_update(
     std::string sql = "UPDATE ";
     sql.append(table).append(" SET dirty = ? WHERE ((").append(table).append(".id = ?) AND (");
     sql.append(table).append(".updated_at = ?))");
-    return db.execute(Query { name, std::move(sql), Cache::none },
+    // Cached like the upserts: a merge runs it once per pushed row.
+    return db.execute(Query { name, std::move(sql), Cache::kind },
         { value_of(false), value_of(std::string(id)), value_of(updated_at) });
 }
 

@@ -10,6 +10,9 @@ namespace app::sync {
 
 namespace {
 
+// The page cache of a merge: enough for every page of the synced tables of ten years.
+constexpr int merge_cache_kib = 64 * 1024;
+
 using database::Error;
 using database::Result;
 
@@ -95,6 +98,12 @@ Result<void> merge(
     database::Connection& db, const Pushed& pushed, const shared::sync::SyncResponse& response, shared::Timestamp now) {
     namespace statements = database::statements;
     namespace manager = database::manager;
+
+    // A large merge (the first after a sign-in pushes and receives every row) writes pages all over the synced
+    // tables, twice for a pushed row that comes back. In the usual cache it spilled dirty pages to the log and read
+    // evicted ones again: twice as slow for 10,000 tasks of ten years. The cache grows only by the pages the merge
+    // reads, and is set back at the end, so that the commit frees the pages beyond the usual size.
+    manager::LargerCache cache(db, merge_cache_kib);
 
     if (auto done = clean(db, pushed.goals, statements::goal_clean_update); !done)
         return done;
