@@ -42,85 +42,6 @@ std::size_t sequence_length(std::string_view text, std::size_t pos) {
     return 0;
 }
 
-// Builds the value tree from parser events and refuses a key that its object already has.
-class DomBuilder {
-public:
-    using number_integer_t = Dom::number_integer_t;
-    using number_unsigned_t = Dom::number_unsigned_t;
-    using number_float_t = Dom::number_float_t;
-    using string_t = Dom::string_t;
-    using binary_t = Dom::binary_t;
-
-    explicit DomBuilder(std::string& error)
-        : error_(error) { }
-
-    Dom take() { return std::move(root_); }
-
-    bool null() { return add(Dom(nullptr)); }
-    bool boolean(bool value) { return add(Dom(value)); }
-    bool number_integer(number_integer_t value) { return add(Dom(value)); }
-    bool number_unsigned(number_unsigned_t value) { return add(Dom(value)); }
-    bool number_float(number_float_t value, const string_t&) { return add(Dom(value)); }
-    bool string(string_t& value) { return add(Dom(std::move(value))); }
-    bool binary(binary_t&) { return false; }
-
-    bool start_object(std::size_t) { return open(Dom::object()); }
-    bool start_array(std::size_t) { return open(Dom::array()); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-
-    bool key(string_t& value) {
-        if (stack_.back()->contains(value)) {
-            error_ = "duplicate key " + value;
-            return false;
-        }
-        key_ = std::move(value);
-        return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception) {
-        error_ = exception.what();
-        return false;
-    }
-
-private:
-    // Places a value into the open container (or makes it the root); returns where it lives.
-    Dom* place(Dom&& value) {
-        if (stack_.empty()) {
-            root_ = std::move(value);
-            return &root_;
-        }
-        Dom& container = *stack_.back();
-        if (container.is_array()) {
-            container.push_back(std::move(value));
-            return &container.back();
-        }
-        auto [position, inserted] = container.get_ref<Dom::object_t&>().emplace(std::move(key_), std::move(value));
-        (void)inserted;
-        return &position->second;
-    }
-
-    bool add(Dom&& value) {
-        place(std::move(value));
-        return true;
-    }
-
-    bool open(Dom&& container) {
-        stack_.push_back(place(std::move(container)));
-        return true;
-    }
-
-    bool close() {
-        stack_.pop_back();
-        return true;
-    }
-
-    std::string& error_;
-    Dom root_;
-    std::vector<Dom*> stack_;
-    std::string key_;
-};
-
 } // namespace
 
 void write_string(std::string& out, std::string_view text) {
@@ -207,67 +128,85 @@ void write_value(std::string& out, Timestamp value) {
     out += '"';
 }
 
-std::optional<Dom> parse(std::string_view text, std::string& error) {
-    DomBuilder builder { error };
+bool Reading::fail(const std::string& why) {
+    error_.clear();
+    for (const auto& frame : frames_) {
+        if (auto place = frame->place(); !place.empty())
+            error_.append(place).append(": ");
+    }
+    error_ += why;
+    return false;
+}
+
+bool Reading::end() {
+    const bool ended = frames_.back()->end(*this);
+    frames_.pop_back();
+    return ended;
+}
+
+bool Reading::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception) {
+    error_ = exception.what();
+    return false;
+}
+
+bool Skipped::key(std::string& key, Reading& reading) {
+    auto [known, inserted] = keys_.insert(std::move(key));
+    return inserted || reading.fail("duplicate key " + *known);
+}
+
+bool Skipped::object(Reading& reading) {
+    return reading.push(std::make_unique<Skipped>());
+}
+
+bool Skipped::array(Reading& reading) {
+    return reading.push(std::make_unique<Skipped>());
+}
+
+bool take(std::string& value, Scalar& scalar) {
+    if (scalar.kind != Scalar::Kind::string)
+        return false;
+    value = std::move(*scalar.text);
+    return true;
+}
+
+bool take(bool& value, Scalar& scalar) {
+    if (scalar.kind != Scalar::Kind::boolean)
+        return false;
+    value = scalar.boolean;
+    return true;
+}
+
+namespace {
+
+// A value read from a text with `parse`, when the scalar is a text that reads.
+template <class T, class Parse> bool take_parsed(T& value, Scalar& scalar, Parse parse) {
+    if (scalar.kind != Scalar::Kind::string)
+        return false;
+    auto parsed = parse(*scalar.text);
+    if (!parsed)
+        return false;
+    value = *parsed;
+    return true;
+}
+
+} // namespace
+
+bool take(QUuid& value, Scalar& scalar) {
+    return take_parsed(value, scalar, parse_uuid);
+}
+
+bool take(Day& value, Scalar& scalar) {
+    return take_parsed(value, scalar, parse_day);
+}
+
+bool take(Timestamp& value, Scalar& scalar) {
+    return take_parsed(value, scalar, parse_rfc3339);
+}
+
+bool parse(std::string_view text, Reading& reading) {
     // Strict: only white space may follow the value; comments are not JSON.
-    if (!Dom::sax_parse(
-            text.data(), text.data() + text.size(), &builder, nlohmann::json::input_format_t::json, true, false))
-        return std::nullopt;
-    return builder.take();
-}
-
-bool read_value(const Dom& dom, std::string& value, std::string& error) {
-    if (!dom.is_string()) {
-        error = "expected a string";
-        return false;
-    }
-    value = dom.get_ref<const std::string&>();
-    return true;
-}
-
-bool read_value(const Dom& dom, bool& value, std::string& error) {
-    if (!dom.is_boolean()) {
-        error = "expected true or false";
-        return false;
-    }
-    value = dom.get<bool>();
-    return true;
-}
-
-bool read_value(const Dom& dom, QUuid& value, std::string& error) {
-    std::optional<QUuid> id;
-    if (dom.is_string())
-        id = parse_uuid(dom.get_ref<const std::string&>());
-    if (!id) {
-        error = "expected a UUID";
-        return false;
-    }
-    value = *id;
-    return true;
-}
-
-bool read_value(const Dom& dom, Day& value, std::string& error) {
-    std::optional<Day> day;
-    if (dom.is_string())
-        day = parse_day(dom.get_ref<const std::string&>());
-    if (!day) {
-        error = "expected a day";
-        return false;
-    }
-    value = *day;
-    return true;
-}
-
-bool read_value(const Dom& dom, Timestamp& value, std::string& error) {
-    std::optional<Timestamp> time;
-    if (dom.is_string())
-        time = parse_rfc3339(dom.get_ref<const std::string&>());
-    if (!time) {
-        error = "expected an RFC 3339 timestamp";
-        return false;
-    }
-    value = *time;
-    return true;
+    return Dom::sax_parse(
+        text.data(), text.data() + text.size(), &reading, nlohmann::json::input_format_t::json, true, false);
 }
 
 } // namespace shared::json_codec

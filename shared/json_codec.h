@@ -12,8 +12,10 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -104,130 +106,287 @@ template <Record R> void write_value(std::string& out, const R& record) {
 }
 
 // ---- Reading
+//
+// The parser's events fill the record as they come, without a tree of the whole text in between: each object or
+// array being read is a frame on a stack, and a value goes to the current place of the innermost frame.
 
-// Parses one JSON value followed only by white space; a key given twice in an object fails.
-std::optional<Dom> parse(std::string_view text, std::string& error);
-
-bool read_value(const Dom& dom, std::string& value, std::string& error);
-bool read_value(const Dom& dom, bool& value, std::string& error);
-bool read_value(const Dom& dom, QUuid& value, std::string& error);
-bool read_value(const Dom& dom, Day& value, std::string& error);
-bool read_value(const Dom& dom, Timestamp& value, std::string& error);
-
-// Integers only from a number without fraction or exponent that fits the width.
-template <std::integral T>
-requires(!std::same_as<T, bool>) bool read_value(const Dom& dom, T& value, std::string& error) {
-    if (dom.is_number_unsigned()) {
-        auto number = dom.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
-            value = static_cast<T>(number);
-            return true;
-        }
-    } else if (dom.is_number_integer()) {
-        auto number = dom.get<std::int64_t>();
-        if (number >= std::numeric_limits<T>::min() && number <= std::numeric_limits<T>::max()) {
-            value = static_cast<T>(number);
-            return true;
-        }
-    }
-    error = "expected an integer of " + std::to_string(sizeof(T) * 8) + " bits";
-    return false;
-}
-
-template <class T> bool read_value(const Dom& dom, std::optional<T>& value, std::string& error);
-template <class T> bool read_value(const Dom& dom, std::vector<T>& values, std::string& error);
-template <Record R> bool read_value(const Dom& dom, R& record, std::string& error);
-
-template <class T> bool read_value(const Dom& dom, std::optional<T>& value, std::string& error) {
-    if (dom.is_null()) {
-        value.reset();
-        return true;
-    }
-    T inner {};
-    if (!read_value(dom, inner, error))
-        return false;
-    value = std::move(inner);
-    return true;
-}
-
-template <class T> bool read_value(const Dom& dom, std::vector<T>& values, std::string& error) {
-    if (!dom.is_array()) {
-        error = "expected an array";
-        return false;
-    }
-    values.clear();
-    values.reserve(dom.size());
-    for (std::size_t i = 0; i < dom.size(); ++i) {
-        T element {};
-        if (!read_value(dom[i], element, error)) {
-            error = "[" + std::to_string(i) + "]: " + error;
-            return false;
-        }
-        values.push_back(std::move(element));
-    }
-    return true;
-}
-
-class Reader {
-public:
-    Reader(const Dom& object, std::string& error)
-        : object_(object)
-        , error_(error) { }
-
-    bool ok() const { return ok_; }
-
-    template <class T> void operator()(std::string_view key, T& field, Need need = Need::required) {
-        if (!ok_)
-            return;
-        auto found = object_.find(std::string(key));
-        if (found == object_.end()) {
-            // Absent optionals are none; absent defaulted fields keep the record's default.
-            if constexpr (!is_optional<T>::value) {
-                if (need == Need::required)
-                    fail(key, "missing");
-            }
-            return;
-        }
-        if (!read_value(*found, field, error_))
-            fail(key, error_);
-    }
-
-private:
-    void fail(std::string_view key, const std::string& why) {
-        ok_ = false;
-        error_ = std::string(key) + ": " + why;
-    }
-
-    const Dom& object_;
-    std::string& error_;
-    bool ok_ = true;
+// One value without parts, as the parser reports it.
+struct Scalar {
+    enum class Kind { null, boolean, integer, unsigned_integer, floating, string };
+    Kind kind = Kind::null;
+    bool boolean = false;
+    std::int64_t integer = 0;
+    std::uint64_t unsigned_integer = 0;
+    std::string* text = nullptr; // the parser's buffer: taken by moving
 };
 
-template <Record R> bool read_value(const Dom& dom, R& record, std::string& error) {
-    if (!dom.is_object()) {
-        error = "expected an object";
-        return false;
+class Reading;
+
+// An object or array being read.
+class Frame {
+public:
+    virtual ~Frame() = default;
+    // The key of an object's next value.
+    virtual bool key(std::string& key, Reading& reading) = 0;
+    virtual bool scalar(Scalar& value, Reading& reading) = 0;
+    // An object or array starts at the current place.
+    virtual bool object(Reading& reading) = 0;
+    virtual bool array(Reading& reading) = 0;
+    // The frame's own object or array ends.
+    virtual bool end(Reading&) { return true; }
+    // The current place for an error: a key, "[index]", or nothing.
+    virtual std::string place() const { return {}; }
+};
+
+// The parser's event handler: strict JSON, and a key given twice in an object fails at any depth.
+class Reading {
+public:
+    using number_integer_t = Dom::number_integer_t;
+    using number_unsigned_t = Dom::number_unsigned_t;
+    using number_float_t = Dom::number_float_t;
+    using string_t = Dom::string_t;
+    using binary_t = Dom::binary_t;
+
+    explicit Reading(std::string& error)
+        : error_(error) { }
+
+    bool push(std::unique_ptr<Frame> frame) {
+        frames_.push_back(std::move(frame));
+        return true;
     }
-    Reader reader { dom, error };
-    describe(record, reader);
-    if (!reader.ok())
-        return false;
-    if (!check(record)) {
-        error = "value out of range";
-        return false;
+    // Keeps `why` after the places of every open frame; false, which stops the parser.
+    bool fail(const std::string& why);
+
+    bool null() { return scalar({ Scalar::Kind::null }); }
+    bool boolean(bool value) { return scalar({ .kind = Scalar::Kind::boolean, .boolean = value }); }
+    bool number_integer(number_integer_t value) { return scalar({ .kind = Scalar::Kind::integer, .integer = value }); }
+    bool number_unsigned(number_unsigned_t value) {
+        return scalar({ .kind = Scalar::Kind::unsigned_integer, .unsigned_integer = value });
     }
-    return true;
+    bool number_float(number_float_t, const string_t&) { return scalar({ Scalar::Kind::floating }); }
+    bool string(string_t& value) { return scalar({ .kind = Scalar::Kind::string, .text = &value }); }
+    bool binary(binary_t&) { return false; }
+    bool start_object(std::size_t) { return frames_.back()->object(*this); }
+    bool start_array(std::size_t) { return frames_.back()->array(*this); }
+    bool key(string_t& value) { return frames_.back()->key(value, *this); }
+    bool end_object() { return end(); }
+    bool end_array() { return end(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception);
+
+private:
+    bool scalar(Scalar value) { return frames_.back()->scalar(value, *this); }
+    bool end();
+
+    std::string& error_;
+    std::vector<std::unique_ptr<Frame>> frames_;
+};
+
+// An object or array whose values are not read; its objects still may not repeat a key.
+class Skipped : public Frame {
+public:
+    bool key(std::string& key, Reading& reading) override;
+    bool scalar(Scalar&, Reading&) override { return true; }
+    bool object(Reading& reading) override;
+    bool array(Reading& reading) override;
+
+private:
+    std::set<std::string> keys_;
+};
+
+// Reading one value of each type: `take` stores a scalar of the right kind and `expected` names the kind.
+bool take(std::string& value, Scalar& scalar);
+bool take(bool& value, Scalar& scalar);
+bool take(QUuid& value, Scalar& scalar);
+bool take(Day& value, Scalar& scalar);
+bool take(Timestamp& value, Scalar& scalar);
+inline std::string expected(const std::string*) { return "expected a string"; }
+inline std::string expected(const bool*) { return "expected true or false"; }
+inline std::string expected(const QUuid*) { return "expected a UUID"; }
+inline std::string expected(const Day*) { return "expected a day"; }
+inline std::string expected(const Timestamp*) { return "expected an RFC 3339 timestamp"; }
+
+// Integers only from a number without fraction or exponent that fits the width.
+template <std::integral T> requires(!std::same_as<T, bool>) bool take(T& value, Scalar& scalar) {
+    if (scalar.kind == Scalar::Kind::unsigned_integer) {
+        if (scalar.unsigned_integer > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+            return false;
+        value = static_cast<T>(scalar.unsigned_integer);
+        return true;
+    }
+    if (scalar.kind == Scalar::Kind::integer) {
+        if (scalar.integer < std::numeric_limits<T>::min() || scalar.integer > std::numeric_limits<T>::max())
+            return false;
+        value = static_cast<T>(scalar.integer);
+        return true;
+    }
+    return false;
 }
+template <std::integral T> requires(!std::same_as<T, bool>) std::string expected(const T*) {
+    return "expected an integer of " + std::to_string(sizeof(T) * 8) + " bits";
+}
+
+// How a value of type T is read from each kind of event; a scalar type by default.
+template <class T> struct Value {
+    static bool scalar(T& value, Scalar& scalar, Reading& reading) {
+        return take(value, scalar) || reading.fail(expected(&value));
+    }
+    static bool object(T& value, Reading& reading) { return reading.fail(expected(&value)); }
+    static bool array(T& value, Reading& reading) { return reading.fail(expected(&value)); }
+};
+
+template <class T> struct Value<std::optional<T>> {
+    static bool scalar(std::optional<T>& value, Scalar& scalar, Reading& reading) {
+        if (scalar.kind == Scalar::Kind::null) {
+            value.reset();
+            return true;
+        }
+        return Value<T>::scalar(value.emplace(), scalar, reading);
+    }
+    static bool object(std::optional<T>& value, Reading& reading) { return Value<T>::object(value.emplace(), reading); }
+    static bool array(std::optional<T>& value, Reading& reading) { return Value<T>::array(value.emplace(), reading); }
+};
+
+template <class T> class List : public Frame {
+public:
+    explicit List(std::vector<T>& values)
+        : values_(values) { }
+    bool key(std::string&, Reading&) override { return false; }
+    bool scalar(Scalar& value, Reading& reading) override {
+        return Value<T>::scalar(values_.emplace_back(), value, reading);
+    }
+    bool object(Reading& reading) override { return Value<T>::object(values_.emplace_back(), reading); }
+    bool array(Reading& reading) override { return Value<T>::array(values_.emplace_back(), reading); }
+    std::string place() const override { return "[" + std::to_string(values_.size() - 1) + "]"; }
+
+private:
+    std::vector<T>& values_;
+};
+
+template <class T> struct Value<std::vector<T>> {
+    static bool scalar(std::vector<T>&, Scalar&, Reading& reading) { return reading.fail("expected an array"); }
+    static bool object(std::vector<T>&, Reading& reading) { return reading.fail("expected an array"); }
+    static bool array(std::vector<T>& values, Reading& reading) {
+        values.clear();
+        return reading.push(std::make_unique<List<T>>(values));
+    }
+};
+
+// A record's fields by their keys: each at most once, every required one in the end, and the record's own rules.
+template <Record R> class Fields : public Frame {
+public:
+    explicit Fields(R& record)
+        : record_(record) { }
+
+    bool key(std::string& key, Reading& reading) override {
+        field_ = -1;
+        int index = 0;
+        auto find = [&](std::string_view name, auto&, Need = Need::required) {
+            if (field_ < 0 && name == key) {
+                field_ = index;
+                place_ = name;
+            }
+            ++index;
+        };
+        describe(record_, find);
+        if (field_ >= 0) {
+            const auto bit = std::uint64_t { 1 } << field_;
+            if (seen_ & bit)
+                return reading.fail("duplicate key " + key);
+            seen_ |= bit;
+            return true;
+        }
+        auto [unknown, inserted] = unknown_.insert(std::move(key));
+        place_ = *unknown;
+        return inserted || reading.fail("duplicate key " + *unknown);
+    }
+
+    bool scalar(Scalar& value, Reading& reading) override {
+        if (field_ < 0)
+            return true;
+        return with_field([&]<class F>(F& field) { return Value<F>::scalar(field, value, reading); });
+    }
+    bool object(Reading& reading) override {
+        if (field_ < 0)
+            return reading.push(std::make_unique<Skipped>());
+        return with_field([&]<class F>(F& field) { return Value<F>::object(field, reading); });
+    }
+    bool array(Reading& reading) override {
+        if (field_ < 0)
+            return reading.push(std::make_unique<Skipped>());
+        return with_field([&]<class F>(F& field) { return Value<F>::array(field, reading); });
+    }
+
+    bool end(Reading& reading) override {
+        // Absent optionals are none; absent defaulted fields keep the record's default.
+        std::string_view missing;
+        int index = 0;
+        auto first_missing = [&]<class F>(std::string_view name, F&, Need need = Need::required) {
+            if (!is_optional<F>::value && need == Need::required && !(seen_ >> index & 1) && missing.empty())
+                missing = name;
+            ++index;
+        };
+        describe(record_, first_missing);
+        if (!missing.empty()) {
+            place_ = missing;
+            return reading.fail("missing");
+        }
+        place_ = {};
+        return check(record_) || reading.fail("value out of range");
+    }
+
+    std::string place() const override { return std::string(place_); }
+
+private:
+    template <class Op> bool with_field(Op op) {
+        bool result = true;
+        int index = 0;
+        auto at_field = [&](std::string_view, auto& field, Need = Need::required) {
+            if (index++ == field_)
+                result = op(field);
+        };
+        describe(record_, at_field);
+        return result;
+    }
+
+    R& record_;
+    // The field the next value goes to, by its order in the description; -1 for a key outside the record.
+    int field_ = -1;
+    std::uint64_t seen_ = 0;
+    std::set<std::string> unknown_;
+    std::string_view place_;
+};
+
+template <Record R> struct Value<R> {
+    static bool scalar(R&, Scalar&, Reading& reading) { return reading.fail("expected an object"); }
+    static bool object(R& record, Reading& reading) { return reading.push(std::make_unique<Fields<R>>(record)); }
+    static bool array(R&, Reading& reading) { return reading.fail("expected an object"); }
+};
+
+// The whole text: one value of type T.
+template <class T> class Root : public Frame {
+public:
+    explicit Root(T& value)
+        : value_(value) { }
+    bool key(std::string&, Reading&) override { return false; }
+    bool scalar(Scalar& value, Reading& reading) override { return Value<T>::scalar(value_, value, reading); }
+    bool object(Reading& reading) override { return Value<T>::object(value_, reading); }
+    bool array(Reading& reading) override { return Value<T>::array(value_, reading); }
+
+private:
+    T& value_;
+};
+
+// Parses the text as one value of type T followed only by white space.
+bool parse(std::string_view text, Reading& reading);
 
 template <class T> std::optional<T> read(std::string_view text, std::string* error) {
     std::string problem;
     try {
-        auto dom = parse(text, problem);
-        if (dom) {
-            T value {};
-            if (read_value(*dom, value, problem))
-                return value;
-        }
+        T value {};
+        Reading reading { problem };
+        reading.push(std::make_unique<Root<T>>(value));
+        if (parse(text, reading))
+            return value;
     } catch (const std::exception& exception) {
         problem = exception.what();
     }
