@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 
 namespace database {
@@ -119,14 +118,12 @@ std::optional<shared::Timestamp> julian_form(std::string_view text) {
 } // namespace
 
 std::string timestamp_text(shared::Timestamp time) {
-    const shared::Parts split = shared::parts(time);
-    const date::year_month_day ymd { date::sys_days(date::days(static_cast<int>(split.days))) };
-    const auto clock = static_cast<int>(split.second);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(ymd.year()),
-        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), clock / 3600, clock / 60 % 60,
-        clock % 60);
-    return text + shared::fraction_text(time);
+    // The RFC 3339 form with a blank for its "T" and without its "Z": every year of the range has four digits. Built
+    // without printf, which took a tenth of a large sync merge.
+    std::string text = shared::rfc3339(time);
+    text[10] = ' ';
+    text.pop_back();
+    return text;
 }
 
 Result<shared::Timestamp> parse_timestamp(std::string_view text) {
