@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +92,16 @@ protected:
         ui::Task draft;
         draft.goal_id = goal_id;
         return draft;
+    }
+
+    // Starts as above and adds a task of today with a checklist of about 100 KB; its id.
+    QString start_with_long_checklist()
+    {
+        auto draft = start_with_goal();
+        draft.title = "Long";
+        for (int n = 0; draft.description.size() < 100'000; ++n)
+            draft.description += QStringLiteral("- [ ] item %1 to do\n").arg(n);
+        return store().add(draft, 0, false);
     }
 
     ui::Store& store() { return window->store(); }
@@ -331,11 +342,7 @@ TEST_F(AppTest, ATickShowsWhatARefreshShows)
 // shows the whole ticked text at once, with the rows of its parse.
 TEST_F(AppTest, ATickedLongDescriptionShowsWhole)
 {
-    auto draft = start_with_goal();
-    draft.title = "Long";
-    for (int n = 0; draft.description.size() < 100'000; ++n)
-        draft.description += QStringLiteral("- [ ] item %1 to do\n").arg(n);
-    const auto id = store().add(draft, 0, false);
+    const auto id = start_with_long_checklist();
     const auto parsed = [](const QString& text) {
         const auto blocks = markdown::parse(text.toStdString()).blocks;
         return QList<ui::MarkdownBlock>(blocks.begin(), blocks.end());
@@ -354,6 +361,28 @@ TEST_F(AppTest, ATickedLongDescriptionShowsWhole)
         EXPECT_TRUE(ticked.contains(QString::fromLatin1(state)));
         std::unique_ptr<ui::ListModel> rows(store().markdown(ticked, nullptr));
         EXPECT_EQ(rows->values<ui::MarkdownBlock>(), parsed(ticked));
+    }
+}
+
+// Once the frame that shows a tick is drawn, nothing holds the long text shown before it, the views' script
+// engine included: the next tick's copy takes that memory rather than new pages.
+TEST_F(AppTest, ATickLetsTheTextShownBeforeGo)
+{
+    const auto id = start_with_long_checklist();
+    auto* shown = window->window();
+    shown->show();
+    int frames = 0;
+    QObject::connect(shown, &QQuickWindow::frameSwapped, shown, [&] { ++frames; });
+    for (const int n : { 1, 2, 3 }) {
+        const auto before = store().tasks()->values<ui::Task>()[0].description;
+        store().check(id, n);
+        const int drawn = frames;
+        for (int i = 0; i < 500 && (frames == drawn || !before.isDetached()); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_GT(frames, drawn);
+        EXPECT_TRUE(before.isDetached()) << "tick " << n;
     }
 }
 
