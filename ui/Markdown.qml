@@ -190,32 +190,28 @@ Item {
                     }
                 }
 
-                Item {
-                    x: root.tick_at
-                    y: root.tick_at
+                Rectangle {
+                    x: root.tick_at + root.short_x
+                    y: root.tick_at + root.short_y
+                    width: root.short_length
+                    height: 1.5
                     visible: row.checked
+                    transformOrigin: Item.Left
+                    rotation: root.short_angle
+                    antialiasing: true
+                    color: Theme.surface
+                }
 
-                    Rectangle {
-                        x: root.short_x
-                        y: root.short_y
-                        width: root.short_length
-                        height: 1.5
-                        transformOrigin: Item.Left
-                        rotation: root.short_angle
-                        antialiasing: true
-                        color: Theme.surface
-                    }
-
-                    Rectangle {
-                        x: root.long_x
-                        y: root.long_y
-                        width: root.long_length
-                        height: 1.5
-                        transformOrigin: Item.Left
-                        rotation: root.long_angle
-                        antialiasing: true
-                        color: Theme.surface
-                    }
+                Rectangle {
+                    x: root.tick_at + root.long_x
+                    y: root.tick_at + root.long_y
+                    width: root.long_length
+                    height: 1.5
+                    visible: row.checked
+                    transformOrigin: Item.Left
+                    rotation: root.long_angle
+                    antialiasing: true
+                    color: Theme.surface
                 }
 
                 MouseArea {
