@@ -214,7 +214,8 @@ Result<void> Statement::bind(const std::vector<Value>& values) {
         if (const auto* number = std::get_if<std::int64_t>(&value))
             code = sqlite3_bind_int64(handle, i + 1, *number);
         else if (const auto* text = std::get_if<std::string>(&value))
-            code = sqlite3_bind_text64(handle, i + 1, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            // Bound in place: the values outlive every step of this use, and the next use binds again.
+            code = sqlite3_bind_text64(handle, i + 1, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
         else
             code = sqlite3_bind_null(handle, i + 1);
         if (code != SQLITE_OK)

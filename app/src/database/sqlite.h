@@ -92,7 +92,8 @@ class Statement {
 public:
     Statement(sqlite3* connection, sqlite3_stmt* statement);
 
-    // Resets the statement, clears old bindings and binds `values` by position; their number must match.
+    // Resets the statement, clears old bindings and binds `values` by position; their number must match. Texts are
+    // bound without a copy: `values` must stay as they are until the statement is reset.
     Result<void> bind(const std::vector<Value>& values);
     // One step: true when a row is ready, false when done.
     Result<bool> step();
