@@ -199,14 +199,25 @@ bool take(bool& value, Scalar& scalar);
 bool take(QUuid& value, Scalar& scalar);
 bool take(Day& value, Scalar& scalar);
 bool take(Timestamp& value, Scalar& scalar);
-inline std::string expected(const std::string*) { return "expected a string"; }
-inline std::string expected(const bool*) { return "expected true or false"; }
-inline std::string expected(const QUuid*) { return "expected a UUID"; }
-inline std::string expected(const Day*) { return "expected a day"; }
-inline std::string expected(const Timestamp*) { return "expected an RFC 3339 timestamp"; }
+inline std::string expected(const std::string*) {
+    return "expected a string";
+}
+inline std::string expected(const bool*) {
+    return "expected true or false";
+}
+inline std::string expected(const QUuid*) {
+    return "expected a UUID";
+}
+inline std::string expected(const Day*) {
+    return "expected a day";
+}
+inline std::string expected(const Timestamp*) {
+    return "expected an RFC 3339 timestamp";
+}
 
 // Integers only from a number without fraction or exponent that fits the width.
-template <std::integral T> requires(!std::same_as<T, bool>) bool take(T& value, Scalar& scalar) {
+template <std::integral T>
+requires(!std::same_as<T, bool>) bool take(T& value, Scalar& scalar) {
     if (scalar.kind == Scalar::Kind::unsigned_integer) {
         if (scalar.unsigned_integer > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
             return false;
@@ -221,7 +232,8 @@ template <std::integral T> requires(!std::same_as<T, bool>) bool take(T& value, 
     }
     return false;
 }
-template <std::integral T> requires(!std::same_as<T, bool>) std::string expected(const T*) {
+template <std::integral T>
+requires(!std::same_as<T, bool>) std::string expected(const T*) {
     return "expected an integer of " + std::to_string(sizeof(T) * 8) + " bits";
 }
 
