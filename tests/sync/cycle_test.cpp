@@ -149,6 +149,44 @@ TEST_F(Cycle, StoresTheCursorAndTheTimeOfTheSync) {
     }
 }
 
+// A pushed row that comes back ends as the clean update and then the received row leave it, whichever of the two
+// changes it: the received row where it is newer than the stored one, else the stored row, clean where it was not
+// saved again meanwhile.
+TEST_F(Cycle, APushedRowThatComesBack) {
+    struct Case {
+        std::string name;
+        std::string edited; // the time of a save during the exchange, or none
+        std::string received;
+        std::string expected_title;
+        bool expected_dirty;
+        bool dirty_flag_unreadable = false;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "newer", "", t1, "received", false },
+             { "as new", "", t0, "pushed", false },
+             { "saved again, received newer", t1, t2, "received", false },
+             { "saved again, received older", t2, t1, "edited", true },
+             // The clean update makes such a row decode, and the received row then replaces it.
+             { "dirty flag unreadable", "", t1, "received", false, true },
+         }) {
+        SCOPED_TRACE(c.name);
+        local.run("DELETE FROM tasks");
+        ok(statements::task_replace(db, task(task_a, "pushed", t0, true)));
+        auto collected = ok(sync::collect(db, 0));
+        if (!c.edited.empty())
+            ok(statements::task_replace(db, task(task_a, "edited", c.edited, true)));
+        if (c.dirty_flag_unreadable)
+            local.run("UPDATE tasks SET dirty = 'x'");
+        shared::sync::SyncResponse response;
+        response.changes.tasks.push_back(*shared::sync::from(task(task_a, "received", c.received, false)));
+        testing::internal::CaptureStderr();
+        ok(sync::merge(db, collected.pushed, response, at(t2)));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(local.scalar("SELECT title || ' ' || dirty FROM tasks"),
+            c.expected_title + " " + (c.expected_dirty ? "1" : "0"));
+    }
+}
+
 // A merge reads through a larger page cache; the connection keeps its own size afterwards.
 TEST_F(Cycle, MergeLeavesThePageCacheAsItWas) {
     ok(database::manager::set_cache(db, 128));

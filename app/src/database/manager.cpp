@@ -125,10 +125,14 @@ Result<void> done(Result<std::int64_t> changed) {
     return {};
 }
 
-template <class T, class F> Result<void> each(std::vector<T> records, F statement) {
-    for (const auto& record : records)
-        if (auto stored = statement(record); !stored)
-            return stored.error();
+template <class T, class F> Result<void> each(std::vector<T> records, F statement, const Stored<T>& stored) {
+    for (const auto& record : records) {
+        auto changed = statement(record);
+        if (!changed)
+            return changed.error();
+        if (*changed > 0 && stored)
+            stored(record);
+    }
     return {};
 }
 
@@ -259,8 +263,9 @@ std::string synced_at_text(shared::Timestamp time) {
 
 namespace goals {
 
-Result<void> pull(Connection& db, std::vector<models::Goal> goals) {
-    return each(std::move(goals), [&](const models::Goal& goal) { return done(statements::goal_upsert(db, goal)); });
+Result<void> pull(Connection& db, std::vector<models::Goal> goals, const Stored<models::Goal>& stored) {
+    return each(
+        std::move(goals), [&](const models::Goal& goal) { return statements::goal_upsert(db, goal); }, stored);
 }
 
 } // namespace goals
@@ -277,8 +282,9 @@ Result<void> save_description(Connection& db, std::string_view id, std::string& 
     return done(statements::task_description_update(db, id, description, shared::now(), true));
 }
 
-Result<void> pull(Connection& db, std::vector<models::Task> tasks) {
-    return each(std::move(tasks), [&](const models::Task& task) { return done(statements::task_upsert(db, task)); });
+Result<void> pull(Connection& db, std::vector<models::Task> tasks, const Stored<models::Task>& stored) {
+    return each(
+        std::move(tasks), [&](const models::Task& task) { return statements::task_upsert(db, task); }, stored);
 }
 
 } // namespace tasks
@@ -291,9 +297,9 @@ Result<void> save(Connection& db, models::Entry entry) {
     return done(statements::entry_replace(db, entry));
 }
 
-Result<void> pull(Connection& db, std::vector<models::Entry> entries) {
+Result<void> pull(Connection& db, std::vector<models::Entry> entries, const Stored<models::Entry>& stored) {
     return each(
-        std::move(entries), [&](const models::Entry& entry) { return done(statements::entry_upsert(db, entry)); });
+        std::move(entries), [&](const models::Entry& entry) { return statements::entry_upsert(db, entry); }, stored);
 }
 
 Result<std::vector<models::Entry>> since(Connection& db, shared::Timestamp time) {
@@ -322,9 +328,10 @@ Result<void> save(Connection& db, models::Routine routine) {
     return done(statements::routine_replace(db, routine));
 }
 
-Result<void> pull(Connection& db, std::vector<models::Routine> routines) {
-    return each(std::move(routines),
-        [&](const models::Routine& routine) { return done(statements::routine_upsert(db, routine)); });
+Result<void> pull(Connection& db, std::vector<models::Routine> routines, const Stored<models::Routine>& stored) {
+    return each(
+        std::move(routines), [&](const models::Routine& routine) { return statements::routine_upsert(db, routine); },
+        stored);
 }
 
 Result<void> mark_all_dirty(Connection& db) {

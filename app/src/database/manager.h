@@ -11,6 +11,7 @@
 #include "app/src/models/task.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,10 +91,13 @@ std::string synced_at_text(shared::Timestamp time);
 
 } // namespace preferences
 
+// Told of each received row that a pull stored: one new here, or newer than the stored row.
+template <class T> using Stored = std::function<void(const T&)>;
+
 namespace goals {
 
 // Stores each received goal (insert, or overwrite an older stored row); stops at the first error.
-Result<void> pull(Connection& db, std::vector<models::Goal> goals);
+Result<void> pull(Connection& db, std::vector<models::Goal> goals, const Stored<models::Goal>& stored = {});
 
 } // namespace goals
 
@@ -105,7 +109,7 @@ Result<void> save(Connection& db, models::Task task);
 // the description and the bookkeeping are written. `description` is handed back unchanged.
 Result<void> save_description(Connection& db, std::string_view id, std::string& description);
 // Stores each received task (insert, or overwrite an older stored row); stops at the first error.
-Result<void> pull(Connection& db, std::vector<models::Task> tasks);
+Result<void> pull(Connection& db, std::vector<models::Task> tasks, const Stored<models::Task>& stored = {});
 
 } // namespace tasks
 
@@ -114,7 +118,7 @@ namespace entries {
 // Stamps `updated_at` with now, marks the entry dirty and writes the whole row.
 Result<void> save(Connection& db, models::Entry entry);
 // Stores each received entry (insert, or overwrite an older stored row); stops at the first error.
-Result<void> pull(Connection& db, std::vector<models::Entry> entries);
+Result<void> pull(Connection& db, std::vector<models::Entry> entries, const Stored<models::Entry>& stored = {});
 // Entries that are not deleted and started at or after `time`, by ascending start.
 Result<std::vector<models::Entry>> since(Connection& db, shared::Timestamp time);
 // The running entry that started last, or none.
@@ -131,7 +135,7 @@ Result<std::vector<models::Routine>> dirty(Connection& db);
 // Stamps `updated_at` with now, marks the routine dirty and writes the whole row.
 Result<void> save(Connection& db, models::Routine routine);
 // Stores each received routine (insert, or overwrite an older stored row); stops at the first error.
-Result<void> pull(Connection& db, std::vector<models::Routine> routines);
+Result<void> pull(Connection& db, std::vector<models::Routine> routines, const Stored<models::Routine>& stored = {});
 // Marks every routine dirty, deleted ones included.
 Result<void> mark_all_dirty(Connection& db);
 

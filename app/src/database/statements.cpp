@@ -298,11 +298,11 @@ template <> Result<models::Routine> from_row(Row& row) {
     return routine;
 }
 
-template <class T> Result<bool> unreadable(Connection& db, std::string_view id) {
+template <class T> Result<bool> unreadable(Connection& db, std::string_view id, bool named) {
     bool found = false;
     auto loaded = db.load(
         by_id<T>(), { value_of(std::string(id)), value_of(std::int64_t { 1 }) }, [&](Row& row) -> Result<void> {
-            found = !readable<T>(db, row);
+            found = named ? !readable<T>(db, row) : !from_row<T>(row);
             return {};
         });
     if (!loaded)
@@ -310,10 +310,10 @@ template <class T> Result<bool> unreadable(Connection& db, std::string_view id) 
     return found;
 }
 
-template Result<bool> unreadable<models::Goal>(Connection& db, std::string_view id);
-template Result<bool> unreadable<models::Task>(Connection& db, std::string_view id);
-template Result<bool> unreadable<models::Entry>(Connection& db, std::string_view id);
-template Result<bool> unreadable<models::Routine>(Connection& db, std::string_view id);
+template Result<bool> unreadable<models::Goal>(Connection& db, std::string_view id, bool named);
+template Result<bool> unreadable<models::Task>(Connection& db, std::string_view id, bool named);
+template Result<bool> unreadable<models::Entry>(Connection& db, std::string_view id, bool named);
+template Result<bool> unreadable<models::Routine>(Connection& db, std::string_view id, bool named);
 
 namespace statements {
 
@@ -446,21 +446,21 @@ Result<std::optional<std::string>> task_description_query(Connection& db, std::s
 Result<std::optional<std::string>> readable_task_description_query(Connection& db, std::string_view id) {
     // The other columns decode without the text; the text is read once, after them.
     static const Query query { "readable_task_description_query", [] {
-        std::string sql = task_select_without_text(" WHERE (tasks.id = ?) LIMIT ?");
-        sql.insert(sql.find(" FROM tasks"), ", tasks.description");
-        return sql;
-    }() };
+                                  std::string sql = task_select_without_text(" WHERE (tasks.id = ?) LIMIT ?");
+                                  sql.insert(sql.find(" FROM tasks"), ", tasks.description");
+                                  return sql;
+                              }() };
     std::optional<std::string> text;
-    auto loaded = db.load(query, { value_of(std::string(id)), value_of(std::int64_t { 1 }) },
-        [&](Row& row) -> Result<void> {
-            if (!readable<models::Task>(db, row))
-                return {};
-            auto value = row.text();
-            if (!value)
-                return value.error();
-            text = std::move(*value);
-            return {};
-        });
+    auto loaded
+        = db.load(query, { value_of(std::string(id)), value_of(std::int64_t { 1 }) }, [&](Row& row) -> Result<void> {
+              if (!readable<models::Task>(db, row))
+                  return {};
+              auto value = row.text();
+              if (!value)
+                  return value.error();
+              text = std::move(*value);
+              return {};
+          });
     if (!loaded)
         return loaded.error();
     return text;
@@ -523,9 +523,8 @@ Result<std::int64_t> task_description_update(
     // whose bytes differ reach the log, where a replace deletes and writes again every page of a long text.
     const Query query { "task_description_update",
         "UPDATE tasks SET description = ?, updated_at = ?, dirty = ? WHERE (tasks.id = ?)", Cache::none };
-    std::vector<Value> values {
-        std::move(description), value_of(updated_at), value_of(dirty), value_of(std::string(id))
-    };
+    std::vector<Value> values { std::move(description), value_of(updated_at), value_of(dirty),
+        value_of(std::string(id)) };
     auto done = db.execute(query, values);
     description = std::move(std::get<std::string>(values.front()));
     return done;

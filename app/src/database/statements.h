@@ -54,8 +54,8 @@ template <class T> std::optional<T> readable(Connection& db, Row& row) {
     return std::nullopt;
 }
 
-// Whether a row with this id is stored but does not decode (and so is named).
-template <class T> Result<bool> unreadable(Connection& db, std::string_view id);
+// Whether a row with this id is stored but does not decode (and so is named, unless `named` is false).
+template <class T> Result<bool> unreadable(Connection& db, std::string_view id, bool named = true);
 
 // The value of a row that must exist, or "Record not found".
 template <class T> Result<T> required(Result<std::optional<T>> found) {

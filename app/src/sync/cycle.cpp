@@ -5,6 +5,9 @@
 #include "app/src/models/routine_sync.h"
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace app::sync {
 
@@ -28,37 +31,69 @@ void take(std::vector<Stored>&& rows, std::vector<Stored>& kept, std::vector<Wir
     }
 }
 
-template <class Stored, class Clean>
-Result<void> clean(database::Connection& db, const std::vector<Stored>& rows, Clean update) {
-    for (const auto& row : rows)
-        if (auto done = update(db, row.id, row.updated_at); !done)
-            return done.error();
-    return {};
-}
+// One table's share of the merge: the clean updates of its pushed rows, then its received rows where they are
+// newer. A pushed row that comes back is cleaned only when its received row does not replace it: a replace writes
+// every column and a clean dirty flag, so the row ends as it would after a clean update first. After a sign-in every
+// row goes up and comes back, one statement fewer for each.
+template <class Stored, class Wire, class Convert, class Clean, class Pull>
+Result<void> merge_table(database::Connection& db, const std::vector<Stored>& pushed, const std::vector<Wire>& received,
+    Convert convert, Clean clean, Pull pull) {
+    std::vector<Stored> records;
+    records.reserve(received.size());
+    for (const auto& row : received)
+        records.push_back(convert(row));
 
-// The received rows as stored records, without those whose id a stored row holds that does not decode: that
-// row stays in the file as it is.
-template <class Stored, class Wire, class Convert>
-Result<std::vector<Stored>> stored(database::Connection& db, const std::vector<Wire>& rows, Convert convert) {
-    std::vector<Stored> result;
-    result.reserve(rows.size());
-    for (const auto& row : rows) {
-        auto record = convert(row);
-        auto held = database::unreadable<Stored>(db, record.id);
-        if (!held)
-            return held.error();
-        if (!*held)
-            result.push_back(std::move(record));
+    // The clean updates held back, by id, with the updated_at each row was pushed with.
+    std::unordered_map<std::string_view, shared::Timestamp> held_back;
+    {
+        std::unordered_set<std::string_view> back;
+        for (const auto& record : records)
+            back.insert(record.id);
+        for (const auto& row : pushed) {
+            if (back.contains(row.id)) {
+                held_back.emplace(row.id, row.updated_at);
+                continue;
+            }
+            if (auto done = clean(db, row.id, row.updated_at); !done)
+                return done.error();
+        }
     }
-    return result;
-}
+    auto clean_now = [&](std::string_view id) -> Result<void> {
+        auto found = held_back.find(id);
+        if (found == held_back.end())
+            return {};
+        auto done = clean(db, found->first, found->second);
+        held_back.erase(found);
+        if (!done)
+            return done.error();
+        return {};
+    };
 
-template <class Stored, class Wire, class Convert, class Pull>
-Result<void> pull(database::Connection& db, const std::vector<Wire>& rows, Convert convert, Pull store) {
-    auto records = stored<Stored>(db, rows, convert);
-    if (!records)
-        return records.error();
-    return store(db, std::move(*records));
+    // A received row never replaces a stored one that does not decode: that row stays in the file as it is. A clean
+    // update can make a row decode (when its dirty flag was what did not), so a held-back one runs first there.
+    std::vector<Stored> kept;
+    kept.reserve(records.size());
+    for (auto& record : records) {
+        const bool waiting = held_back.contains(record.id);
+        auto unreadable = database::unreadable<Stored>(db, record.id, !waiting);
+        if (unreadable && *unreadable && waiting) {
+            if (auto done = clean_now(record.id); !done)
+                return done;
+            unreadable = database::unreadable<Stored>(db, record.id);
+        }
+        if (!unreadable)
+            return unreadable.error();
+        if (!*unreadable)
+            kept.push_back(std::move(record));
+    }
+
+    if (auto done = pull(db, std::move(kept), [&](const Stored& row) { held_back.erase(row.id); }); !done)
+        return done;
+    // The rows whose received rows did not replace them, as they were.
+    for (const auto& row : pushed)
+        if (auto done = clean_now(row.id); !done)
+            return done;
+    return {};
 }
 
 } // namespace
@@ -100,29 +135,28 @@ Result<void> merge(
     namespace manager = database::manager;
 
     // A large merge (the first after a sign-in pushes and receives every row) writes pages all over the synced
-    // tables, twice for a pushed row that comes back. In the usual cache it spilled dirty pages to the log and read
+    // tables. In the usual cache it spilled dirty pages to the log and read
     // evicted ones again: twice as slow for 10,000 tasks of ten years. The cache grows only by the pages the merge
     // reads, and is set back at the end, so that the commit frees the pages beyond the usual size.
     manager::LargerCache cache(db, merge_cache_kib);
 
-    if (auto done = clean(db, pushed.goals, statements::goal_clean_update); !done)
-        return done;
-    if (auto done = clean(db, pushed.tasks, statements::task_clean_update); !done)
-        return done;
-    if (auto done = clean(db, pushed.entries, statements::entry_clean_update); !done)
-        return done;
-    if (auto done = clean(db, pushed.routines, statements::routine_clean_update); !done)
-        return done;
-
     const auto& changes = response.changes;
-    if (auto done = pull<models::Goal>(db, changes.goals, models::Goal::from, manager::goals::pull); !done)
+    if (auto done = merge_table(
+            db, pushed.goals, changes.goals, models::Goal::from, statements::goal_clean_update, manager::goals::pull);
+        !done)
         return done;
-    if (auto done = pull<models::Task>(db, changes.tasks, models::Task::from, manager::tasks::pull); !done)
+    if (auto done = merge_table(
+            db, pushed.tasks, changes.tasks, models::Task::from, statements::task_clean_update, manager::tasks::pull);
+        !done)
         return done;
-    if (auto done = pull<models::Entry>(db, changes.entries, models::Entry::from, manager::entries::pull); !done)
+    if (auto done = merge_table(db, pushed.entries, changes.entries, models::Entry::from,
+            statements::entry_clean_update, manager::entries::pull);
+        !done)
         return done;
     auto routine = [](const shared::sync::Routine& row) { return models::from(row); };
-    if (auto done = pull<models::Routine>(db, changes.routines, routine, manager::routines::pull); !done)
+    if (auto done = merge_table(
+            db, pushed.routines, changes.routines, routine, statements::routine_clean_update, manager::routines::pull);
+        !done)
         return done;
 
     if (auto done = statements::preference_replace(db, "cursor", std::to_string(response.cursor)); !done)
