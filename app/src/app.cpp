@@ -206,9 +206,8 @@ struct Opening::Done {
         // for the whole run (about 1.3 MiB at the first frame on ten years of data, 2.4 MiB with a 1 MB
         // description), and this read needs few pages twice. The UI thread's refreshes then fill the usual cache;
         // a failure to set either size leaves only a slower cache.
-        (void)database::manager::set_cache(*connection, start_cache_kib);
+        database::manager::ScopedCache small(*connection, start_cache_kib);
         read_first_view();
-        (void)database::manager::set_cache(*connection, database::manager::cache_kib);
     }
 
     void read_first_view() {

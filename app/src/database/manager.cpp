@@ -142,7 +142,7 @@ Result<void> set_cache(Connection& db, int kib) {
     return db.batch("PRAGMA cache_size = -" + std::to_string(kib));
 }
 
-LargerCache::LargerCache(Connection& db, int kib)
+ScopedCache::ScopedCache(Connection& db, int kib)
     : db(db) {
     static const Query query { "cache_size_pragma", "PRAGMA cache_size" };
     std::optional<std::int64_t> size;
@@ -155,7 +155,7 @@ LargerCache::LargerCache(Connection& db, int kib)
         previous = size;
 }
 
-LargerCache::~LargerCache() {
+ScopedCache::~ScopedCache() {
     if (previous)
         (void)db.batch("PRAGMA cache_size = " + std::to_string(*previous));
 }

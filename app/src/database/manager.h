@@ -26,14 +26,14 @@ inline constexpr int cache_kib = 4096;
 // recently used pages are reused.
 Result<void> set_cache(Connection& db, int kib);
 
-// Raises the page cache to `kib` KiB for as long as it lives, then sets back the size it had. Only speed and memory
+// Sets the page cache to `kib` KiB for as long as it lives, then sets back the size it had. Only speed and memory
 // depend on the size, so a pragma that fails leaves the cache as it is and is not an error.
-class LargerCache {
+class ScopedCache {
 public:
-    LargerCache(Connection& db, int kib);
-    ~LargerCache();
-    LargerCache(const LargerCache&) = delete;
-    LargerCache& operator=(const LargerCache&) = delete;
+    ScopedCache(Connection& db, int kib);
+    ~ScopedCache();
+    ScopedCache(const ScopedCache&) = delete;
+    ScopedCache& operator=(const ScopedCache&) = delete;
 
 private:
     Connection& db;

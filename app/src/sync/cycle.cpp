@@ -135,10 +135,10 @@ Result<void> merge(
     namespace manager = database::manager;
 
     // A large merge (the first after a sign-in pushes and receives every row) writes pages all over the synced
-    // tables. In the usual cache it spilled dirty pages to the log and read
-    // evicted ones again: twice as slow for 10,000 tasks of ten years. The cache grows only by the pages the merge
-    // reads, and is set back at the end, so that the commit frees the pages beyond the usual size.
-    manager::LargerCache cache(db, merge_cache_kib);
+    // tables. In the usual cache it spilled dirty pages to the log and read evicted ones again: twice as slow for
+    // 10,000 tasks of ten years. The cache grows only by the pages the merge reads, and is set back at the end, so
+    // that the commit frees the pages beyond the usual size.
+    manager::ScopedCache cache(db, merge_cache_kib);
 
     const auto& changes = response.changes;
     if (auto done = merge_table(
