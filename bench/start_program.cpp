@@ -185,7 +185,7 @@ int start(const std::string& path) {
     // As the program starts: the database opens while the window is built.
     Opening opening(path);
     QString error;
-    auto window = AppWindow::make(&error);
+    auto window = AppWindow::make(&error, [&opening] { return opening.strong_text(); });
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

@@ -146,6 +146,17 @@ bool prepare_fonts() {
     return true;
 }
 
+void prepare_strong_face() {
+    if (!registered || !registered->error.isEmpty())
+        return;
+    // Strong text in the card's description: 15 px, bold.
+    QFont font(registered->sans);
+    font.setPixelSize(15);
+    font.setWeight(QFont::Bold);
+    // Measuring a text (not only the face's height) also makes the engine's shaping set-up.
+    (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("x"));
+}
+
 Fonts::Fonts(QObject* parent)
     : QObject(parent) {
     register_fonts();

@@ -24,6 +24,11 @@ bool prepare_fonts();
 // True once prepare_fonts() has nothing left to do.
 bool fonts_prepared();
 
+// Makes the face of a Today card's description's strong text, for the same wait when the start finds a long
+// description with strong text on the first view: its font lookup and shaping set-up would otherwise fall into
+// the first frame. Does nothing before the fonts are registered.
+void prepare_strong_face();
+
 // The family names the registered font files carry, for markup that wants them directly.
 class Fonts : public QObject {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 namespace {
@@ -192,8 +193,18 @@ struct Opening::Done {
     std::optional<std::pair<QString, QList<QVariant>>> head;
     refresh::Cache cache;
     today::Schedule schedule;
+    // Whether `head` has strong text (1 or 0), set once the thread is done with it; -1 before.
+    std::atomic<int> strong = -1;
 
     void run() {
+        open_and_read();
+        const bool has_strong = head && std::any_of(head->second.begin(), head->second.end(), [](const QVariant& row) {
+            return static_cast<const ui::MarkdownBlock*>(row.constData())->text.contains(QLatin1String("**"));
+        });
+        strong.store(has_strong ? 1 : 0, std::memory_order_release);
+    }
+
+    void open_and_read() {
         auto opened = database::manager::open(path);
         if (!opened) {
             error = std::move(opened.error().message);
@@ -265,6 +276,12 @@ Opening::~Opening()
 {
     if (m_thread.joinable())
         m_thread.join();
+}
+
+std::optional<bool> Opening::strong_text() const
+{
+    const int strong = m_done ? m_done->strong.load(std::memory_order_acquire) : 0;
+    return strong < 0 ? std::nullopt : std::optional(strong == 1);
 }
 
 Opening::Done& Opening::wait()

@@ -43,6 +43,10 @@ public:
     Opening& operator=(Opening&&) = delete;
     ~Opening();
 
+    // Whether the first rows of the first long description on the first view have strong text, from any
+    // thread: none until the thread has read the view.
+    std::optional<bool> strong_text() const;
+
 private:
     friend class App;
     struct Done;

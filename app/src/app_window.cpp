@@ -48,7 +48,7 @@ AppWindow::~AppWindow()
         QCoreApplication::removeTranslator(m_translator.get());
 }
 
-std::unique_ptr<AppWindow> AppWindow::make(QString* error)
+std::unique_ptr<AppWindow> AppWindow::make(QString* error, const std::function<std::optional<bool>()>& strong_text)
 {
     // The fonts are read while the engine is made and the root component's types load: the objects need them
     // only when they are made.
@@ -58,12 +58,26 @@ std::unique_ptr<AppWindow> AppWindow::make(QString* error)
     const QUrl url(QStringLiteral("qrc:/qt/qml/Brindlow/AppWindow.qml"));
     // Kept until the root is made, so the load finds the types read. They load on the loader thread, which now and
     // then has this thread run a step of the load (posted as a user event) and waits for it: between those steps
-    // this thread registers the fonts and makes the first page's font engines. The load then waits for the rest.
+    // this thread registers the fonts and makes the first page's font engines, and the strong face once the
+    // start's worker tells that the first view wants it. The load then waits for the rest.
     const QQmlComponent types(window->m_engine.get(), url, QQmlComponent::Asynchronous);
-    while (types.isLoading() && !ui::fonts_prepared()) {
+    std::optional<bool> strong = strong_text ? std::nullopt : std::optional(false);
+    while (types.isLoading()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
-        if (!ui::prepare_fonts())
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (!ui::fonts_prepared()) {
+            if (ui::prepare_fonts())
+                continue;
+        } else {
+            if (!strong)
+                strong = strong_text();
+            if (strong) {
+                if (*strong)
+                    ui::prepare_strong_face();
+                break;
+            }
+        }
+        // Waiting for the fonts' reading thread or for the worker's answer.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     // The fonts are built in: failing to register them is a broken build.
     if (auto failure = ui::register_fonts(); !failure.isEmpty())

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlApplicationEngine;
 #include <QQuickWindow>
@@ -24,8 +26,10 @@ class Updater;
 class AppWindow {
 public:
     // Builds the globals with their start values and loads the root component; null and the engine's
-    // messages in `error` when the window cannot be created.
-    static std::unique_ptr<AppWindow> make(QString* error);
+    // messages in `error` when the window cannot be created. `strong_text`, asked while the types load, tells
+    // once it can whether the first view shows a long description's strong text (`Opening::strong_text`).
+    static std::unique_ptr<AppWindow> make(
+        QString* error, const std::function<std::optional<bool>()>& strong_text = {});
     ~AppWindow();
 
     ui::About& about() const { return *m_about; }

@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     // The database opens and the first view is read while the window loads (which reads the fonts alongside).
     Opening opening(*path);
     QString error;
-    window = AppWindow::make(&error);
+    window = AppWindow::make(&error, [&opening] { return opening.strong_text(); });
     if (!window) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return 1;

@@ -228,6 +228,55 @@ TEST_F(AppTest, AnOpeningBeforeTheWindowShowsWhatARefreshShows)
     { Opening unused(path); }
 }
 
+// The start's thread tells the window's build whether the first rows of the first view's long description have
+// strong text, whose face the build then makes; it answers also when the database cannot be read.
+TEST_F(AppTest, AnOpeningTellsWhetherItsLongDescriptionStartsWithStrongText)
+{
+    const auto checklist = [](const std::string& item) {
+        std::string text;
+        while (text.size() < 100'000)
+            text += "- [ ] " + item + "\n";
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string description;
+        bool strong;
+    } cases[] = {
+        { "none", "", false },
+        { "short", "A **short** one", false },
+        { "plain", checklist("call the supplier"), false },
+        { "strong", checklist("call the **second** supplier"), true },
+    };
+    // The answer, once the thread has one.
+    const auto answer = [](const Opening& opening) {
+        std::optional<bool> strong;
+        for (int i = 0; i < 10'000 && !strong; ++i) {
+            strong = opening.strong_text();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return strong;
+    };
+    for (const auto& c : cases) {
+        path = folder.filePath(QString::fromLatin1(c.name) + ".sqlite").toStdString();
+        seed([&](database::Connection& db) -> database::Result<void> {
+            if (auto r = database::statements::goal_replace(db, goal(goal_id, 0)); !r)
+                return r.error();
+            auto task = models::Task::make(goal_id, "Today", app::today());
+            task.description = c.description;
+            return database::manager::tasks::save(db, task);
+        });
+        EXPECT_EQ(answer(Opening(path)), std::optional(c.strong)) << c.name;
+    }
+
+    const auto broken = folder.filePath("broken.sqlite");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+    EXPECT_EQ(answer(Opening(broken.toStdString())), std::optional(false));
+}
+
 TEST_F(AppTest, RoutineOfTodayGetsOneTaskBeforeCarriedTasksAndRefreshWritesNothingMore)
 {
     const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
