@@ -615,7 +615,7 @@ bool App::show_description(const QString& task_id, std::string text)
     }
     // The next refresh reads the written text again; it need not convert it again.
     if (shown && text.size() >= refresh::long_text)
-        m_cache.seed(task_id.toStdString(), std::move(text), description);
+        m_cache.seed(task_id.toStdString(), description);
     return shown;
 }
 

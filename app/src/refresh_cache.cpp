@@ -216,10 +216,13 @@ const QString* Cache::kept_text(std::int64_t rowid) {
 
 QString Cache::take_text(const std::string& task_id, std::int64_t rowid, std::string text) {
     auto& kept = m_texts[task_id];
-    if (kept.converted.isNull() || kept.text != text) {
-        kept.converted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        kept.text = std::move(text);
-    }
+    // Compared with the conversion itself rather than with a copy of the bytes kept beside it, which would hold
+    // another megabyte for a 1 MB text; bytes that are not UTF-8 are converted again, as their conversion is not
+    // theirs alone.
+    const QByteArrayView bytes(text.data(), static_cast<qsizetype>(text.size()));
+    if (kept.converted.isNull() || !bytes.isValidUtf8()
+        || QtPrivate::compareStrings(QUtf8StringView(bytes), QStringView(kept.converted)) != 0)
+        kept.converted = QString::fromUtf8(bytes);
     kept.rowid = rowid;
     kept.asked = true;
     return kept.converted;
@@ -231,8 +234,8 @@ void Cache::sweep_texts() {
         text.asked = false;
 }
 
-void Cache::seed(const std::string& task_id, std::string text, QString converted) {
-    m_texts.insert_or_assign(task_id, Text { std::nullopt, std::move(text), std::move(converted) });
+void Cache::seed(const std::string& task_id, QString converted) {
+    m_texts.insert_or_assign(task_id, Text { std::nullopt, std::move(converted) });
 }
 
 void Cache::note_absent(std::string task_id) {

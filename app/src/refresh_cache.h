@@ -101,7 +101,7 @@ public:
     void sweep_texts();
     // A task's new text, converted where a ticked box was shown: the next load that reads this very text takes
     // the conversion instead of making it again.
-    void seed(const std::string& task_id, std::string text, QString converted);
+    void seed(const std::string& task_id, QString converted);
 
     // Task ids that no stored row had when they were looked up, such as those of the routine tasks of coming days,
     // until a task row is written under one (`update` forgets them then).
@@ -122,7 +122,6 @@ private:
     std::unordered_set<std::string> m_absent;
     struct Text {
         std::optional<std::int64_t> rowid; // the row holds the text while set
-        std::string text;
         QString converted;
         bool asked = false;
     };

@@ -476,7 +476,7 @@ TEST_F(Loads, KeptLongDescriptionsFollowTheirChanges) {
     ok(database::statements::task_replace(other, t));
     EXPECT_EQ(shown(), QString(refresh::long_text - 1, u'a') + u'c');
 
-    cache.seed(t.id, std::string(refresh::long_text, 'd'), QString(refresh::long_text, u'x'));
+    cache.seed(t.id, QString(refresh::long_text, u'x'));
     t.description.back() = 'e';
     save(t);
     EXPECT_EQ(shown(), QString(refresh::long_text - 1, u'a') + u'e');
