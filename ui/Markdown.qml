@@ -37,26 +37,6 @@ Item {
     readonly property real box_side: root.font_size * 0.9
     // A box lines up with the first line of its text.
     readonly property real box_y: (line.implicitHeight - root.box_side) / 2
-    readonly property color box_ticked: Theme.dark ? "#d6d2cb" : "#363431"
-    readonly property color box_clear: Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
-    // The tick: two strokes of plain rectangles (a Shape would draw each box on a multisampled layer of its
-    // own), in a square of `tick_side` at `tick_at` in the box. The short stroke reaches half its width past
-    // the corner to close it.
-    readonly property real tick_side: root.box_side * 0.7
-    readonly property real tick_k: (root.tick_side - 1.5) / 10
-    readonly property real tick_at: (root.box_side - root.tick_side) / 2
-    readonly property real short_dx: 2.5 * root.tick_k
-    readonly property real short_dy: 2.3 * root.tick_k
-    readonly property real short_x: 0.75 + 1.5 * root.tick_k
-    readonly property real short_y: 0.75 + 5.2 * root.tick_k - 0.75
-    readonly property real short_length: Math.sqrt(root.short_dx * root.short_dx + root.short_dy * root.short_dy) + 0.75
-    readonly property real short_angle: Math.atan2(root.short_dy, root.short_dx) * 180 / Math.PI
-    readonly property real long_dx: 4.5 * root.tick_k
-    readonly property real long_dy: -5 * root.tick_k
-    readonly property real long_x: 0.75 + 4 * root.tick_k
-    readonly property real long_y: 0.75 + 7.5 * root.tick_k - 0.75
-    readonly property real long_length: Math.sqrt(root.long_dx * root.long_dx + root.long_dy * root.long_dy)
-    readonly property real long_angle: Math.atan2(root.long_dy, root.long_dx) * 180 / Math.PI
 
     signal checked(int index)
 
@@ -162,65 +142,30 @@ Item {
             }
 
             Rectangle {
-                id: box
-
                 x: row.box_x
                 y: root.box_y
                 width: root.box_side
                 height: root.box_side
                 visible: row.checkbox >= 0 && root.show_checkboxes
                 radius: 3
-                border.width: row.checked ? 0 : 1.5
-                border.color: box_area.containsMouse ? root.muted : root.line_color
-                color: row.checked ? root.box_ticked : root.box_clear
 
-                Behavior on color {
-                    enabled: Theme.animations
-
-                    ColorAnimation {
-                        duration: 120
-                    }
-                }
-
-                Behavior on border.color {
-                    enabled: Theme.animations
-
-                    ColorAnimation {
-                        duration: 120
-                    }
-                }
-
-                Rectangle {
-                    x: root.tick_at + root.short_x
-                    y: root.tick_at + root.short_y
-                    width: root.short_length
-                    height: 1.5
-                    visible: row.checked
-                    transformOrigin: Item.Left
-                    rotation: root.short_angle
-                    antialiasing: true
-                    color: Theme.surface
-                }
-
-                Rectangle {
-                    x: root.tick_at + root.long_x
-                    y: root.tick_at + root.long_y
-                    width: root.long_length
-                    height: 1.5
-                    visible: row.checked
-                    transformOrigin: Item.Left
-                    rotation: root.long_angle
-                    antialiasing: true
-                    color: Theme.surface
-                }
-
-                MouseArea {
-                    id: box_area
-
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
+                // Sets the box's fill and border and its tick, and fades them.
+                MarkdownBox {
+                    look: box_look
+                    checked: row.checked
                     onClicked: root.checked(row.checkbox)
+
+                    Rectangle {
+                        height: 1.5
+                        transformOrigin: Item.Left
+                        antialiasing: true
+                    }
+
+                    Rectangle {
+                        height: 1.5
+                        transformOrigin: Item.Left
+                        antialiasing: true
+                    }
                 }
             }
 
@@ -260,6 +205,17 @@ Item {
                 }
             }
         }
+    }
+
+    MarkdownBoxLook {
+        id: box_look
+
+        ticked: Theme.dark ? "#d6d2cb" : "#363431"
+        clear: Qt.rgba(Theme.hover.r, Theme.hover.g, Theme.hover.b, 0)
+        line: root.line_color
+        hovered: root.muted
+        tick: Theme.surface
+        animated: Theme.animations
     }
 
     // One line at the base size, so a box lines up with the first line of its text.

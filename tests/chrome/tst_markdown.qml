@@ -142,6 +142,44 @@ TestCase {
         compare(spy.signalArguments[1][0], 0);
     }
 
+    // A box's fill, border and tick follow its block and the pointer, fading to their new colours; a new text
+    // that ticks the box changes the same row.
+    function test_box_follows_its_state() {
+        const item = make("- [ ] open\n- [x] done", 16);
+        const [open, done] = rows(item);
+        const box_of = row => row.children[2];
+        const strokes = box => box.children[0].children;
+        const ticked = Theme.dark ? "#d6d2cb" : "#363431";
+        const box = box_of(open);
+        compare(box.border.width, 1.5);
+        compare(box.color.a, 0);
+        verify(Qt.colorEqual(box.border.color, Theme.line));
+        verify(!strokes(box)[0].visible && !strokes(box)[1].visible);
+        const ticked_box = box_of(done);
+        verify(Qt.colorEqual(ticked_box.color, ticked));
+        compare(ticked_box.border.width, 0);
+        const short_stroke = strokes(ticked_box)[0];
+        const long_stroke = strokes(ticked_box)[1];
+        for (const stroke of [short_stroke, long_stroke]) {
+            verify(stroke.visible);
+            verify(Qt.colorEqual(stroke.color, Theme.surface));
+        }
+        // The short stroke falls to the right into the corner, the long one rises from it.
+        verify(short_stroke.rotation > 0 && long_stroke.rotation < 0);
+        fuzzyCompare(short_stroke.x, 2.16 + 0.75 + 1.5 * 0.858, 0.001);
+
+        mouseMove(item, open.box_x + 7, open.y + 7);
+        tryVerify(() => Qt.colorEqual(box.border.color, Theme.grey), 1000, "the border lights under the pointer");
+        mouseMove(item, 300, open.y + 7);
+        tryVerify(() => Qt.colorEqual(box.border.color, Theme.line), 1000, "and goes back");
+
+        item.text = "- [x] open\n- [x] done";
+        compare(rows(item)[0], open);
+        compare(box.border.width, 0);
+        verify(strokes(box)[0].visible);
+        tryVerify(() => Qt.colorEqual(box.color, ticked), 1000, "the fill fades in");
+    }
+
     function test_hidden_boxes_ignore_clicks() {
         const item = make("- [ ] first", 16);
         item.show_checkboxes = false;
