@@ -37,6 +37,8 @@ Item {
     readonly property real box_side: root.font_size * 0.9
     // A box lines up with the first line of its text.
     readonly property real box_y: (line.implicitHeight - root.box_side) / 2
+    // A rule's line runs across the middle of its row, which is one base size tall.
+    readonly property real rule_y: (root.font_size - 1) / 2
 
     signal checked(int index)
 
@@ -141,18 +143,20 @@ Item {
                 font.pixelSize: root.font_size
             }
 
+            // The check box, or a rule row's line: no row has both.
             Rectangle {
-                x: row.box_x
-                y: root.box_y
-                width: root.box_side
-                height: root.box_side
-                visible: row.checkbox >= 0 && root.show_checkboxes
-                radius: 3
+                x: row.is_rule ? row.content_x : row.box_x
+                y: row.is_rule ? root.rule_y : root.box_y
+                width: row.is_rule ? Math.max(row.width - row.content_x, 0) : root.box_side
+                height: row.is_rule ? 1 : root.box_side
+                visible: row.is_rule ? root.show_text : row.checkbox >= 0 && root.show_checkboxes
+                radius: row.is_rule ? 0 : 3
 
                 // Sets the box's fill and border and its tick, and fades them.
                 MarkdownBox {
                     look: box_look
                     checked: row.checked
+                    rule: row.is_rule
                     onClicked: root.checked(row.checkbox)
 
                     Rectangle {
@@ -167,15 +171,6 @@ Item {
                         antialiasing: true
                     }
                 }
-            }
-
-            Rectangle {
-                x: row.content_x
-                y: (root.font_size - 1) / 2
-                width: Math.max(row.width - row.content_x, 0)
-                height: 1
-                visible: row.is_rule && root.show_text
-                color: root.line_color
             }
 
             Text {

@@ -60,6 +60,26 @@ void MarkdownBox::set_checked(bool checked) {
     emit checked_changed();
 }
 
+void MarkdownBox::set_rule(bool rule) {
+    if (m_rule == rule)
+        return;
+    m_rule = rule;
+    setAcceptHoverEvents(!rule);
+    setAcceptedMouseButtons(rule ? Qt::NoButton : Qt::LeftButton);
+    if (rule)
+        unsetCursor();
+    else
+        setCursor(Qt::PointingHandCursor);
+    m_pressed = false;
+    if (m_hovered) {
+        m_hovered = false;
+        emit hovered_changed();
+    }
+    // A row that turns into a rule or back is not a box changing its state: nothing fades.
+    restyle(false);
+    emit rule_changed();
+}
+
 void MarkdownBox::set_hovered(bool hovered) {
     if (m_hovered == hovered)
         return;
@@ -121,15 +141,16 @@ void MarkdownBox::restyle(bool animate) {
     QQuickItem* box = parentItem();
     if (!m_complete || !box || !m_look)
         return;
-    animate = animate && m_look->animated();
-    set_colour(m_fill, box, "color", m_checked ? m_look->ticked() : m_look->clear(), animate);
+    animate = animate && m_look->animated() && !m_rule;
+    const QColor fill = m_rule ? m_look->line() : m_checked ? m_look->ticked() : m_look->clear();
+    set_colour(m_fill, box, "color", fill, animate);
     QObject* border = box->property("border").value<QObject*>();
     if (border) {
-        border->setProperty("width", m_checked ? 0.0 : 1.5);
+        border->setProperty("width", m_checked || m_rule ? 0.0 : 1.5);
         set_colour(m_border, border, "color", m_hovered ? m_look->hovered() : m_look->line(), animate);
     }
     for (QQuickItem* stroke : childItems()) {
-        stroke->setVisible(m_checked);
+        stroke->setVisible(m_checked && !m_rule);
         stroke->setProperty("color", m_look->tick());
     }
 }

@@ -53,6 +53,9 @@ class MarkdownBox : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(ui::MarkdownBoxLook* look READ look WRITE set_look NOTIFY look_changed)
     Q_PROPERTY(bool checked READ checked WRITE set_checked NOTIFY checked_changed)
+    // The Rectangle is a rule row's line rather than a box (no row has both): drawn in the line colour, without
+    // border or tick, and deaf to the pointer.
+    Q_PROPERTY(bool rule READ rule WRITE set_rule NOTIFY rule_changed)
     Q_PROPERTY(bool hovered READ hovered NOTIFY hovered_changed)
 
 public:
@@ -62,11 +65,14 @@ public:
     void set_look(MarkdownBoxLook* look);
     bool checked() const { return m_checked; }
     void set_checked(bool checked);
+    bool rule() const { return m_rule; }
+    void set_rule(bool rule);
     bool hovered() const { return m_hovered; }
 
 signals:
     void look_changed();
     void checked_changed();
+    void rule_changed();
     void hovered_changed();
     // A press and release on the box.
     void clicked();
@@ -110,6 +116,7 @@ private:
     QElapsedTimer m_clock;
     QMetaObject::Connection m_frames;
     bool m_checked = false;
+    bool m_rule = false;
     bool m_hovered = false;
     bool m_pressed = false;
     bool m_complete = false;

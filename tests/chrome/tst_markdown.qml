@@ -290,10 +290,14 @@ TestCase {
     }
 
     function test_rule_row() {
-        const list = rows(make("a\n\n---\n\nb", 16));
+        const item = make("a\n\n---\n\nb", 16);
+        const list = rows(item);
         compare(list.length, 3);
         compare(list[1].kind, 3);
         compare(list[1].height, 16);
+        // Its line takes no click, as a box's would.
+        mouseClick(item, 100, list[1].y + 8);
+        compare(spy.count, 0);
     }
 
     // A quote's bar down its left and a rule's line across the middle, in the line colour; both go with the text.
