@@ -52,12 +52,16 @@ void MarkdownBox::set_look(MarkdownBoxLook* look) {
     emit look_changed();
 }
 
-void MarkdownBox::set_checked(bool checked) {
-    if (m_checked == checked)
+void MarkdownBox::set_state(bool& state, bool value, void (MarkdownBox::*changed)()) {
+    if (state == value)
         return;
-    m_checked = checked;
+    state = value;
     restyle(true);
-    emit checked_changed();
+    emit(this->*changed)();
+}
+
+void MarkdownBox::set_checked(bool checked) {
+    set_state(m_checked, checked, &MarkdownBox::checked_changed);
 }
 
 void MarkdownBox::set_rule(bool rule) {
@@ -81,11 +85,7 @@ void MarkdownBox::set_rule(bool rule) {
 }
 
 void MarkdownBox::set_hovered(bool hovered) {
-    if (m_hovered == hovered)
-        return;
-    m_hovered = hovered;
-    restyle(true);
-    emit hovered_changed();
+    set_state(m_hovered, hovered, &MarkdownBox::hovered_changed);
 }
 
 void MarkdownBox::componentComplete() {

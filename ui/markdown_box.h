@@ -89,6 +89,8 @@ protected:
 
 private:
     void set_hovered(bool hovered);
+    // Sets a state the box's look follows, fading to it, and reports the change.
+    void set_state(bool& state, bool value, void (MarkdownBox::*changed)());
     // The box's colours and border and the strokes' visibility and colour; faded when `animate`.
     void restyle(bool animate);
     // The box's size and the strokes' places, from the Rectangle's side.
