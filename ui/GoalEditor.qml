@@ -11,8 +11,8 @@ FocusScope {
 
     property var goal
     property color color: "transparent"
-    // A name of blanks would be stored trimmed to nothing, so it does not count.
-    readonly property bool can_save: name_field.text.trim() !== ""
+    // Any text counts, blanks too: the core trims what it stores.
+    readonly property bool can_save: name_field.text !== ""
     readonly property bool is_new: !root.goal || root.goal.id === ""
     // Set once saved: Ctrl+Return seen by both the field and the sheet must not store twice.
     property bool finished: false

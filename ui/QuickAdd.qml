@@ -26,10 +26,10 @@ FocusScope {
     signal close
     signal added(var task, int day)
 
-    // Return: the task goes to the host. A title without any visible character closes, as an empty one
-    // does, and without a goal nothing is handed on (the card stays open so the title is not lost).
+    // Return: the task goes to the host. Only an empty title closes (one of blanks is handed on, and the
+    // core trims it), and without a goal nothing is handed on (the card stays open so the title is not lost).
     function add() {
-        if (root.title.trim() === "") {
+        if (root.title === "") {
             root.close();
             return;
         }

@@ -36,7 +36,8 @@ FocusScope {
     // A weekly rule without a weekday would fall on no day and stand in no plan row.
     readonly property bool has_days: !root.recurring || (root.repeat !== 0 && root.repeat !== 2)
                                      || (root.weekdays & 127) !== 0
-    readonly property bool can_save: root.title.trim() !== "" && Store.goal_count > 0 && root.has_days
+    // A title of blanks counts: the core trims what it stores.
+    readonly property bool can_save: root.title !== "" && Store.goal_count > 0 && root.has_days
     readonly property bool day_column: root.recurring ? root.repeat > 2 : root.draft?.open === true
     // The host widens the sheet while the day column is shown.
     readonly property bool wide: root.day_column

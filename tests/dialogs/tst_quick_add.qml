@@ -106,13 +106,13 @@ TestCase {
         compare(Qt.colorEqual(chip.text_color, Theme.grey), data.day === 0, "hint colour only for today");
     }
 
-    // Return hands the task on; an empty title or one of blanks only closes and hands nothing on.
+    // Return hands the task on, also with a title of blanks only; an empty title closes and hands nothing on.
     function test_return_data() {
         return [
             { tag: "title", title: "Write letter", adds: true },
             { tag: "title with blanks around", title: "  Write  ", adds: true },
             { tag: "empty", title: "", adds: false },
-            { tag: "blanks only", title: "   ", adds: false }
+            { tag: "blanks only", title: "   ", adds: true }
         ];
     }
 

@@ -144,24 +144,40 @@ TestCase {
         compare(Store.tasks.get(0).goal_id, goal);
     }
 
-    // Blanks only are no title; Control+Return in the title saves exactly once.
-    function test_title_rules() {
+    // A title of blanks is a title: Save is enabled, the Store gets it as typed and the core stores it
+    // trimmed. Return and Control+Return in the title each save exactly once.
+    function test_title_rules_data() {
+        return [
+            { tag: "blanks, Return", title: "   ", modifiers: Qt.NoModifier, recurring: false, stored: "" },
+            { tag: "a word in blanks, Control+Return", title: " x  ", modifiers: Qt.ControlModifier,
+              recurring: false, stored: "x" },
+            { tag: "routine of blanks", title: "  ", modifiers: Qt.NoModifier, recurring: true, stored: "" }
+        ];
+    }
+
+    function test_title_rules(data) {
         test.add_goal("Health");
-        const e = test.open_editor({});
-        test.type_text("   ");
-        compare(e.title, "   ");
+        const e = test.open_editor({ recurring: data.recurring, weekdays: 1, convertible: !data.recurring,
+                                     open: !data.recurring });
         verify(!e.can_save);
         keyClick(Qt.Key_Return);
         keyClick(Qt.Key_Return, Qt.ControlModifier);
-        compare(close_spy.count, 0);
-        compare(Store.task_count, 0);
-        test.type_text("x");
+        compare(close_spy.count, 0, "an empty title saves nothing");
+        test.type_text(data.title);
+        compare(e.title, data.title);
         verify(e.can_save);
-        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        tryCompare(test.child("save_button"), "opacity", 1);
+        keyClick(Qt.Key_Return, data.modifiers);
         compare(close_spy.count, 1);
-        compare(Store.task_count, 1);
         e.save();
-        compare(Store.task_count, 1, "a second save stores nothing");
+        if (data.recurring) {
+            const list = test.routines();
+            compare(list.length, 1, "one routine");
+            compare(list[0].title, data.stored);
+        } else {
+            compare(e.record.title, data.title, "handed to the Store as typed");
+            compare(test.tasks_titles(), [data.stored], "one task");
+        }
     }
 
     function test_no_active_goal_cannot_save() {
