@@ -8,44 +8,37 @@ Item {
 
     signal toggle_seconds
 
-    // The text of a timeline hour; stored hours outside the day are shown at the nearest end.
+    // The text of a timeline hour; a stored hour outside the day is shown as it is.
     function hour(h: int): string {
-        const v = Math.min(Math.max(h, 0), 24);
-        return (v < 10 ? "0" : "") + v + ":00";
+        return (h < 10 ? "0" : "") + h + ":00";
     }
 
-    // A stored range that is out of bounds or reversed is first brought into 0 ≤ from < to ≤ 24, so
-    // every click leaves a usable range behind.
-    function range(): var {
-        const from = Math.min(Math.max(Preferences.timeline_from, 0), 23);
-        const to = Math.min(Math.max(Preferences.timeline_to, from + 1), 24);
-        return { from: from, to: to };
-    }
-
-    function set_hours(from: int, to: int) {
+    // Each button steps one bound against the other as stored: a range out of the day or reversed is not
+    // repaired first. It saves also when the value stays at its bound.
+    function set_from(from: int) {
         Preferences.timeline_from = from;
+        Preferences.save();
+    }
+
+    function set_to(to: int) {
         Preferences.timeline_to = to;
         Preferences.save();
     }
 
     function from_down() {
-        const r = root.range();
-        root.set_hours(Math.max(r.from - 1, 0), r.to);
+        root.set_from(Math.max(Preferences.timeline_from - 1, 0));
     }
 
     function from_up() {
-        const r = root.range();
-        root.set_hours(Math.min(r.to - 1, r.from + 1), r.to);
+        root.set_from(Math.min(Preferences.timeline_to - 1, Preferences.timeline_from + 1));
     }
 
     function to_down() {
-        const r = root.range();
-        root.set_hours(r.from, Math.max(r.from + 1, r.to - 1));
+        root.set_to(Math.max(Preferences.timeline_from + 1, Preferences.timeline_to - 1));
     }
 
     function to_up() {
-        const r = root.range();
-        root.set_hours(r.from, Math.min(r.to + 1, 24));
+        root.set_to(Math.min(Preferences.timeline_to + 1, 24));
     }
 
     implicitHeight: heading.implicitHeight + 10 + card.height

@@ -152,11 +152,18 @@ TestCase {
             { tag: "to up at 24", from: 5, to: 24, button: 3, shown: ["05:00", "24:00"], result: [5, 24] },
             { tag: "from up at to − 1", from: 8, to: 9, button: 1, shown: ["08:00", "09:00"], result: [8, 9] },
             { tag: "to down at from + 1", from: 8, to: 9, button: 2, shown: ["08:00", "09:00"], result: [8, 9] },
-            { tag: "reversed, from up", from: 10, to: 10, button: 1, shown: ["10:00", "11:00"], result: [10, 11] },
-            { tag: "reversed, to down", from: 10, to: 10, button: 2, shown: ["10:00", "11:00"], result: [10, 11] },
-            { tag: "out of the day", from: -3, to: 30, button: -1, shown: ["00:00", "24:00"], result: [-3, 30] },
-            { tag: "out of the day, from up", from: -3, to: 30, button: 1, shown: ["01:00", "24:00"], result: [1, 24] },
-            { tag: "above the day, to down", from: 40, to: 50, button: 2, shown: ["23:00", "24:00"], result: [23, 24] }
+            // Stored values are stepped as they are, not brought into the day or put in order first.
+            { tag: "equal, from up", from: 10, to: 10, button: 1, shown: ["09:00", "10:00"], result: [9, 10] },
+            { tag: "equal, to down", from: 10, to: 10, button: 2, shown: ["10:00", "11:00"], result: [10, 11] },
+            { tag: "reversed, from down", from: 12, to: 8, button: 0, shown: ["11:00", "08:00"], result: [11, 8] },
+            { tag: "reversed, to up", from: 12, to: 8, button: 3, shown: ["12:00", "09:00"], result: [12, 9] },
+            { tag: "out of the day", from: -3, to: 30, button: -1, shown: ["0-3:00", "30:00"], result: [-3, 30] },
+            { tag: "out of the day, from down", from: -3, to: 30, button: 0, shown: ["00:00", "30:00"],
+              result: [0, 30] },
+            { tag: "out of the day, from up", from: -3, to: 30, button: 1, shown: ["0-2:00", "30:00"],
+              result: [-2, 30] },
+            { tag: "out of the day, to up", from: -3, to: 30, button: 3, shown: ["0-3:00", "24:00"], result: [-3, 24] },
+            { tag: "above the day, to down", from: 40, to: 50, button: 2, shown: ["40:00", "49:00"], result: [40, 49] }
         ];
     }
 
