@@ -6,9 +6,10 @@ import Brindlow
 // One row of the Today list. A row of the shown day is selected by a click, opened by a double click and
 // reordered by dragging an open stored task; whether it shows as done depends on its index alone. A row
 // of a later planned day is drawn faded, numbered within its day, and only opens on a double click. The
-// drag state lives on the page, which computes the drop row, draws the ghost and scrolls near the edges;
-// the row gets the page's state as properties and reports its gestures as signals (a property of the
-// page's own type would make the two files depend on each other, which Qt 6.4 refuses).
+// drag state lives on the page, which computes the drop row, draws the ghost and the drop line and
+// scrolls near the edges; the row gets the page's state as properties and reports its gestures as
+// signals (a property of the page's own type would make the two files depend on each other, which Qt
+// 6.4 refuses).
 Item {
     id: root
 
@@ -23,7 +24,6 @@ Item {
     property string pending: ""
     property int selected: 0
     property int dragged: -1
-    property int drop_row: 0
     property real max_scroll: 0
     // Put aside by the list for reuse: not drawn, and its index is a row it stood for before.
     property bool pooled: false
@@ -38,8 +38,6 @@ Item {
                                                                        : root.index === root.selected)
     readonly property bool draggable: root.shown_day && Store.done_count <= root.index
                                       && root.index < Store.task_count && !root.placing
-    readonly property int drop_mark: !root.shown_day || root.dragged < 0 || root.index !== root.drop_row
-                                     || root.index === root.dragged ? 0 : root.dragged > root.index ? 1 : 2
     readonly property color strong: Theme.pair("#d6d2cb", "#363431")
     // The part of the row inside the list area.
     readonly property real shown_top: root.scroller.contentY - root.y
@@ -198,19 +196,6 @@ Item {
                 root.drag_moved(root.index, at.y + y, y - dy, dy, at.x, root.width);
             }
             onDropped: root.dropped()
-        }
-    }
-
-    Loader {
-        objectName: "drop_line"
-        active: root.drop_mark !== 0
-        y: root.drop_mark === 1 ? -4 : root.height + 2
-        width: root.width
-        height: 2
-
-        sourceComponent: Rectangle {
-            radius: 1
-            color: root.strong
         }
     }
 }

@@ -32,8 +32,7 @@ FocusScope {
     readonly property int shown_offset: Store.shown_day.offset
     readonly property bool can_complete: root.shown_offset === 0 && Store.done_count <= root.selected
                                          && root.selected < Store.task_count
-    readonly property int drop_row: Math.max(Store.done_count, Math.min(Store.task_count - 1,
-        root.dragged + root.round_away((root.pointer_y - root.viewport_y - root.drag_origin) / 60)))
+    readonly property int drop_row: root.drop_target()
     // The revision is part of the expression: compiled bindings drop a value read and not used.
     readonly property string summary: Names.revision < 0 ? ""
                                       : root.shown_offset > 0 ? Names.day(Store.shown_day)
@@ -71,6 +70,54 @@ FocusScope {
     // Rounds to the nearest integer, halves away from zero.
     function round_away(value: real): int {
         return value < 0 ? -Math.floor(-value + 0.5) : Math.floor(value + 0.5);
+    }
+
+    // The open stored row under the middle of the ghost, found from the rows' real places: a row with a
+    // description is taller than the 60 px step of a plain one. Reaching the middle of the gap to a row
+    // counts as reaching that row, either way. A row the list has not built (far out of view) counts 54
+    // high; without the dragged row's own place the travel counts in plain rows.
+    function drop_target(): int {
+        root.rows_revision;
+        const first = Store.done_count;
+        const last = Store.task_count - 1;
+        if (root.dragged < 0)
+            return first;
+        const from = list.itemAtIndex(root.dragged);
+        if (!from) {
+            const travel = root.pointer_y - root.viewport_y - root.drag_origin;
+            return Math.max(first, Math.min(last, root.dragged + root.round_away(travel / 60)));
+        }
+        const middle = root.pointer_y - root.grab_y + from.height / 2 - root.list_position.y + list.contentY;
+        let row = root.dragged;
+        let bottom = from.y + from.height;
+        while (row < last) {
+            const next = list.itemAtIndex(row + 1);
+            const next_top = next ? next.y : bottom + 6;
+            if (middle < next_top - 3)
+                break;
+            ++row;
+            bottom = next ? next.y + next.height : next_top + 54;
+        }
+        let top = from.y;
+        while (row <= root.dragged && row > first) {
+            const previous = list.itemAtIndex(row - 1);
+            const previous_bottom = previous ? previous.y + previous.height : top - 6;
+            if (middle > previous_bottom + 3)
+                break;
+            --row;
+            top = previous ? previous.y : previous_bottom - 54;
+        }
+        return Math.max(first, Math.min(last, row));
+    }
+
+    // Where the drop line goes in the list area: in the gap above the drop row when the task moves up, else
+    // below it; kept within the gaps at the list's two ends, so it shows there although the list clips
+    // its rows. A drop row the list has not built lies beyond the end its side of the dragged row.
+    function drop_line_y(above: bool): real {
+        const item = list.itemAtIndex(root.drop_row);
+        const y = !item ? (above ? -Infinity : Infinity)
+                        : item.y - list.contentY + (above ? -4 : item.height + 2);
+        return Math.max(-4, Math.min(y, list_area.height + 2));
     }
 
     function confirm() {
@@ -442,7 +489,6 @@ FocusScope {
                     pending: root.pending
                     selected: root.selected
                     dragged: root.dragged
-                    drop_row: root.drop_row
                     max_scroll: root.max_scroll
                     onTapped: row => root.select_row(row)
                     onOpened: row => root.open_row(row)
@@ -476,6 +522,24 @@ FocusScope {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
+                }
+            }
+
+            // Drawn over the list rather than in the row, so the list's clip does not hide it at either end.
+            Loader {
+                id: drop_line
+
+                readonly property bool above: root.dragged > root.drop_row
+
+                objectName: "drop_line"
+                active: root.dragged >= 0 && root.drop_row !== root.dragged
+                y: drop_line.active ? root.drop_line_y(drop_line.above) : 0
+                width: list.width
+                height: 2
+
+                sourceComponent: Rectangle {
+                    radius: 1
+                    color: Theme.pair("#d6d2cb", "#363431")
                 }
             }
 

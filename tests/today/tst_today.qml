@@ -266,8 +266,8 @@ TestCase {
         compare(test.today.selected, 0);
     }
 
-    // The drop row from the pointer's travel: 60 px a row, halves away from zero, kept within the open
-    // stored rows. Today has one done row and four stored rows.
+    // The drop row from the pointer's travel over plain rows: 60 px a row, halves away from zero, kept
+    // within the open stored rows. Today has one done row and four stored rows.
     function test_drop_row_data() {
         return [
             { tag: "no travel", dragged: 2, travel: 0, row: 2 },
@@ -284,9 +284,10 @@ TestCase {
     function test_drop_row(data) {
         test.seed_today();
         const page = test.today;
-        page.drag_origin = 100;
-        page.pointer_y = 100 + data.travel;
-        page.dragged = data.dragged;
+        const item = test.row(data.dragged);
+        const top = item.mapToItem(null, 0, 0);
+        page.start_drag(data.dragged, top.y + 20, 20, 0, top.x, item.width);
+        page.pointer_y = top.y + 20 + data.travel;
         compare(page.viewport_y, 0);
         compare(page.drop_row, data.row);
         page.end_drag();
@@ -302,14 +303,15 @@ TestCase {
             mouseMove(item, 40, 20 + dy * i / steps, -1, Qt.LeftButton);
     }
 
-    // The rows that show a drop line, by number.
+    // The row the drop line marks, by number; "" while no line shows.
     function drop_lines(): string {
-        let out = [];
-        for (let i = 0; i < Store.task_count; ++i) {
-            if (findChild(test.row(i), "drop_line").active)
-                out.push(i);
-        }
-        return out.join(" ");
+        return findChild(test.today, "drop_line").active ? String(test.today.drop_row) : "";
+    }
+
+    // Where the drop line belongs for a row: in the gap above it or below it, in the line's coordinates.
+    function line_place(row: var, above: bool): real {
+        const line = findChild(test.today, "drop_line");
+        return row.mapToItem(line.parent, 0, 0).y + (above ? -4 : row.height + 2);
     }
 
     // A drag by mouse: the drop row follows the pointer's travel (60 px a row, rounded, within the open
@@ -344,8 +346,8 @@ TestCase {
             compare(test.drop_lines(), "", "no line where the task stays");
         } else {
             compare(test.drop_lines(), String(data.drop), "one line, on the target row");
-            const line = findChild(test.row(data.drop), "drop_line");
-            compare(line.y, data.above ? -4 : test.row(data.drop).height + 2);
+            const line = findChild(test.today, "drop_line");
+            compare(line.y, test.line_place(test.row(data.drop), data.above));
         }
         mouseRelease(test.row(data.from), 40, 20 + data.dy);
         compare(test.titles(), data.order);
@@ -354,6 +356,92 @@ TestCase {
         compare(test.today.dragged, -1);
         verify(ghost.item === null, "the ghost is gone");
         compare(test.drop_lines(), "");
+    }
+
+    // Rows with a description are taller than a plain row: the task lands on the row its ghost covers,
+    // with the line in the gap on that row's side. Today: "1" to "7", "5" with three lines of description.
+    function test_drag_over_a_tall_row_data() {
+        return [
+            { tag: "row 7 up onto row 4", from: 6, onto: 3, order: "1237456" },
+            { tag: "row 3 down onto row 6", from: 2, onto: 5, order: "1245637" },
+            { tag: "row 6 up onto the tall row", from: 5, onto: 4, order: "1234657" }
+        ];
+    }
+
+    function test_drag_over_a_tall_row(data) {
+        for (const title of ["1", "2", "3", "4"])
+            test.add(title, 0);
+        Store.add(test.new_task("5", "- one\n- two\n- three"), 0, false);
+        test.add("6", 0);
+        test.add("7", 0);
+        const tall = test.row(4);
+        verify(tall.height > 54 + 50, "three lines make the row taller");
+        // The ghost's top on the target's top.
+        const target = test.row(data.onto);
+        const dy = target.y - test.row(data.from).y;
+        const pitch = Math.max(0, Math.min(6, data.from + test.today.round_away(dy / 60)));
+        verify(pitch !== data.onto, "a 60 px step lands on another row: " + pitch);
+        test.drag_row(data.from, dy);
+        const ghost = findChild(test.today, "drag_ghost").item;
+        const middle = ghost.mapToItem(target, 0, ghost.height / 2).y;
+        verify(middle > 0 && middle < target.height, "the ghost's middle is over the target");
+        compare(test.today.drop_row, data.onto);
+        const line = findChild(test.today, "drop_line");
+        verify(line.active);
+        compare(line.y, test.line_place(target, data.onto < data.from));
+        mouseRelease(test.row(data.from), 40, 20 + dy);
+        compare(test.titles(), data.order);
+        compare(test.today.selected, data.onto);
+    }
+
+    // True when no clipping ancestor cuts the item away: it can be seen.
+    function unclipped(item: var): bool {
+        for (let outer = item.parent; outer; outer = outer.parent) {
+            if (!outer.clip)
+                continue;
+            const at = item.mapToItem(outer, 0, 0);
+            if (at.y + item.height <= 0 || at.y >= outer.height || at.x + item.width <= 0 || at.x >= outer.width)
+                return false;
+        }
+        return true;
+    }
+
+    // The line above the first row and the one below the last row lie outside the list's rows, in the gaps
+    // at its two ends; they still show. Fourteen tasks overflow the list; the second case shows its end.
+    function test_drop_line_at_the_ends_data() {
+        return [
+            { tag: "top", at_end: false, from: 2, onto: 0, above: true },
+            { tag: "bottom", at_end: true, from: 11, onto: 13, above: false }
+        ];
+    }
+
+    function test_drop_line_at_the_ends(data) {
+        for (let i = 0; i < 14; ++i)
+            test.add("T" + i, 0);
+        tryVerify(() => test.today.max_scroll > 0, 1000, "the rows overflow the list area");
+        if (data.at_end) {
+            test.today.selected = 13;
+            tryCompare(test.today, "viewport_y", -test.today.max_scroll);
+        }
+        const dy = test.row(data.onto).y - test.row(data.from).y;
+        test.drag_row(data.from, dy);
+        compare(test.today.drop_row, data.onto);
+        compare(test.today.viewport_y, data.at_end ? -test.today.max_scroll : 0, "the list is at its end");
+        const line = findChild(test.today, "drop_line");
+        verify(line.active);
+        compare(line.y, test.line_place(test.row(data.onto), data.above));
+        verify(test.unclipped(line.item), "nothing clips the line away");
+        const list = findChild(test.today, "today_list");
+        const in_list = line.mapToItem(list, 0, 0).y;
+        verify(data.above ? in_list < 0 : in_list >= list.height, "the line lies in the gap beyond the rows");
+        // Drawn: the pixels under its middle have its colour.
+        waitForRendering(test.window.contentItem);
+        const middle = line.mapToItem(test.window.contentItem, line.width / 2, 1);
+        const pixel = grabImage(test.window.contentItem).pixel(middle.x, middle.y);
+        const strong = line.item.color;
+        verify(Math.abs(pixel.r - strong.r) < 0.1 && Math.abs(pixel.g - strong.g) < 0.1, "drawn: " + pixel);
+        mouseRelease(test.row(data.from), 40, 20 + dy);
+        compare(Store.tasks.get(data.onto).title, "T" + data.from);
     }
 
     // The moved task is selected after every drop, also when its new row number is the one already
@@ -446,12 +534,13 @@ TestCase {
     // A refresh that shifts rows mid-drag: the drop still moves the task that was dragged.
     function test_refresh_shifts_dragged_task() {
         test.seed_today();
-        test.drag_row(3, -60);
-        compare(test.today.drop_row, 2);
+        test.drag_row(3, -120);
+        compare(test.today.drop_row, 1);
         Store.move(1, 3);
         compare(test.titles(), "ACDB");
         tryCompare(test.today, "dragged", 2);
-        mouseRelease(test.row(2), 40, -40);
+        compare(test.today.drop_row, 1, "the ghost still covers the second row");
+        mouseRelease(test.row(2), 40, -100);
         compare(test.titles(), "ADCB", "D, not the row now under the old index, moved up");
     }
 
