@@ -178,6 +178,13 @@ const std::vector<Shot>& table() {
         { "today", [](Driver& d) { d.set(d.page("today"), "selected", 3); } },
         { "today-drag", [](Driver& d) { hold(d, today_row(d, 5), { 40, 20 }, -100, 6); },
             [](Driver& d) { d.release(today_row(d, 5), { 40, 20 - 100 }); } },
+        // Tomorrow's second task held over the first: the drop line in the gap above the list.
+        { "today-drag-to-top",
+            [](Driver& d) {
+                d.call(d.page("today"), "show", { 1 });
+                hold(d, today_row(d, 1), { 40, 20 }, -60, 6);
+            },
+            [](Driver& d) { d.release(today_row(d, 1), { 40, 20 - 60 }); } },
         { "today-placement", [](Driver& d) { place(d, QStringLiteral("Buy stamps")); } },
         { "today-empty-day", [](Driver& d) { d.call(d.page("today"), "show", { -1 }); } },
         { "today-later-day", [](Driver& d) { d.call(d.page("today"), "show", { 1 }); } },
