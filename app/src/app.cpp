@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <deque>
 
 namespace {
@@ -30,6 +31,9 @@ thread_local std::shared_ptr<App> APP;
 // The device preferences, in the order they are restored and saved.
 constexpr std::string_view preference_keys[]
     = { "theme", "language", "week_start", "timeline_from", "timeline_to", "seconds" };
+
+// The rows a refresh follows in the write log of each change; a larger write is read again whole.
+constexpr std::size_t watched_rows = 1024;
 
 // A ticked text from this size on has the script engine's garbage collected after its frame: its copies weigh
 // more than a collection costs (about a millisecond).
@@ -163,14 +167,59 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
 {
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_tick, &QTimer::timeout, [] { App::current()->tick(); });
+    // Each shot also looks whether the database file still stands at its path, edits or not.
+    QObject::connect(&m_tick, &QTimer::timeout, [] {
+        const auto app = App::current();
+        app->stand();
+        app->tick();
+    });
     // A checkpoint copies the log into the file and syncs both: after a few writes of a long description, tens of
     // milliseconds. It runs a moment after the commit that filled the log rather than inside the action that
     // waits for it.
     m_checkpoint.setSingleShot(true);
     m_checkpoint.setInterval(1000);
     QObject::connect(&m_checkpoint, &QTimer::timeout, [] { App::current()->checkpoint(); });
+    defer_checkpoints();
+    auto file = database::File::of(m_connection);
+    if (!file)
+        app::fatal("Failed to open database " + m_database_path + ": " + file.error().message);
+    m_file = std::move(*file);
+}
+
+void App::defer_checkpoints()
+{
     m_connection.defer_checkpoints(1000, [this] { m_checkpoint.start(); });
+}
+
+void App::stand()
+{
+    using Standing = database::File::Standing;
+    const auto standing = m_file ? m_file->standing() : Standing::same;
+    if (standing == Standing::same)
+        return;
+    const std::string file = m_file->path();
+    // Another program put its file there: writing ours over it would destroy it, and writing on into the removed
+    // one would lose every edit at the end.
+    if (standing == Standing::replaced)
+        app::fatal("Database file " + file + " was replaced by another file: Brindlow ends without writing to it");
+    // The lost connection is closed in there, before its file's descriptor.
+    auto back = database::manager::put_back(
+        std::move(m_connection), file, [&] { return !hold_file || hold_file(file); });
+    auto put = back ? database::File::of(*back) : back.error();
+    if (!put)
+        app::fatal("Database file " + file + " was removed and cannot be put back: " + put.error().message);
+    m_connection = std::move(*back);
+    m_file = std::move(*put);
+    m_connection.watch(watched_rows);
+    defer_checkpoints();
+    m_cache = {};
+    // The widget file went with the folder: the next refresh writes it again.
+    m_widget.forget();
+    QTimer::singleShot(0, [weak = weak_from_this()] {
+        if (auto app = weak.lock())
+            app->refresh();
+    });
+    std::fprintf(stderr, "Database file %s was removed: put back from the open database\n", file.c_str());
 }
 
 App::~App() = default;
@@ -212,7 +261,7 @@ struct Opening::Done {
         }
         connection = std::move(*opened);
         // The refresh follows the rows each change writes; a large write (a first sync) is read again whole.
-        connection->watch(1024);
+        connection->watch(watched_rows);
         // The first view is read through a small page cache: pages cached on this thread stay in its memory pool
         // for the whole run (about 1.3 MiB at the first frame on ten years of data, 2.4 MiB with a 1 MB
         // description), and this read needs few pages twice. The UI thread's refreshes then fill the usual cache;

@@ -3,6 +3,7 @@
 // The one application object: owns the database connection, the focus clock and the timers, answers every
 // callback of the UI globals, and rebuilds what the views show. UI thread only.
 
+#include "app/src/database/file.h"
 #include "app/src/database/sqlite.h"
 #include "app/src/fatal.h"
 #include "app/src/menubar.h"
@@ -14,6 +15,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -131,6 +133,10 @@ public:
     Sync sync;
     Update update;
 
+    // Takes this program's hold on the database file that now stands at `file`, after the file was put back
+    // there; false when another program holds it. None: nothing to hold.
+    std::function<bool(const std::string& file)> hold_file;
+
     const refresh::Clock& clock() const { return m_clock; }
     const std::string& database_path() const { return m_database_path; }
 
@@ -148,6 +154,12 @@ private:
     // Puts a refresh's view into the models, then ticks.
     void show(const refresh::Inputs& in, refresh::View view);
 
+    // Makes sure that what is written reaches the file at the database path: a file that was removed is put back
+    // from the open connection, which then writes there; a file that was replaced ends the program. Before every
+    // use of the connection and at every tick.
+    void stand();
+    void defer_checkpoints();
+
     void connect_store();
     // After a mutating transaction: refresh, then the sync nudge.
     void changed();
@@ -162,6 +174,8 @@ private:
     QPointer<QObject> m_window_object;
     AppWindow* m_window;
     std::thread::id m_ui_thread;
+    // Before the connection: its descriptor closes after the connection's.
+    std::optional<database::File> m_file;
     database::Connection m_connection;
     bool m_in_transaction = false;
     std::string m_database_path;
@@ -191,6 +205,7 @@ template <class F> decltype(auto) App::use(F&& work)
 {
     if (m_in_transaction)
         app::broken("Database connection is already in use");
+    stand();
     m_in_transaction = true;
     auto result = std::forward<F>(work)(m_connection);
     m_in_transaction = false;

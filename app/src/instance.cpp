@@ -1,16 +1,16 @@
 #include "app/src/instance.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,32 +29,85 @@ std::string percent_decoded(const std::string& text) {
     return QByteArray::fromPercentEncoding(QByteArray::fromStdString(text)).toStdString();
 }
 
-// The user's private runtime folder when it is there, else the temporary folder.
-std::string runtime_folder(std::size_t room) {
-    if (const char* folder = std::getenv("XDG_RUNTIME_DIR"); folder && *folder == '/') {
-        struct stat status { };
-        if (::stat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
-            && std::string(folder).size() + room <= longest_socket_path)
-            return folder;
+// A real folder (no link) of this user that no one else may enter.
+bool private_folder(const std::string& folder) {
+    struct stat status { };
+    return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & 077) == 0;
+}
+
+// The database file opened for its lock, -1 when it is no regular file or cannot be opened for writing (the
+// database's own opening then says why). O_NONBLOCK: a named pipe at the path must not hold the start.
+int open_file(const fs::path& file, int flags) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | flags, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return -1;
     }
-    const auto temporary = QDir::tempPath().toStdString();
-    return temporary.size() + room <= longest_socket_path ? temporary : "/tmp";
+    return fd;
 }
 
-// The lock and socket of a file, named after a hash of the user and the file's path.
-std::string base_name(const fs::path& file) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArray::number(::geteuid()) + '\n');
-    hash.addData(QByteArray::fromStdString(file.string()));
-    return "brindlow-" + hash.result().toHex().left(32).toStdString();
+enum class Lock { taken, busy, failed };
+
+// The write lock of the held byte, bound to this open file rather than to the process: closing another
+// descriptor of the file (SQLite's) leaves it. Only a descriptor open for writing can take it.
+Lock lock(int file) {
+    struct flock region { };
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = held_byte;
+    region.l_len = 1;
+    if (::fcntl(file, F_OFD_SETLK, &region) == 0)
+        return Lock::taken;
+    return errno == EAGAIN || errno == EACCES ? Lock::busy : Lock::failed;
 }
 
-// Asks the program on `socket` for its window; true once it says it has raised it.
-bool ask(const QString& socket, QDeadlineTimer deadline) {
+// The socket of the open file, named after its device and inode; none without a private folder for it.
+std::optional<QString> socket_of(int file) {
+    struct stat status { };
+    const auto folder = socket_folder();
+    if (!folder || ::fstat(file, &status) != 0)
+        return std::nullopt;
+    const auto socket = *folder + "/" + socket_name(status.st_dev, status.st_ino);
+    if (socket.size() > longest_socket_path)
+        return std::nullopt;
+    return QString::fromStdString(socket);
+}
+
+std::unique_ptr<QLocalServer> serve(int file) {
+    const auto socket = socket_of(file);
+    if (!socket)
+        return nullptr;
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(*socket); // left by a program that ended without cleaning up
+    if (!server->listen(*socket))
+        return nullptr;
+    return server;
+}
+
+// Whether the process at the other end of a local connection is one of this user's.
+bool same_user(qintptr connection) {
+    struct ucred peer { };
+    socklen_t size = sizeof peer;
+    return ::getsockopt(static_cast<int>(connection), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
+        && size == sizeof peer && peer.uid == ::geteuid();
+}
+
+enum class Answer { raised, silent, absent };
+
+// Asks the program on `socket` for its window: raised once it says so; absent when nothing listens there.
+// Whatever answers must be a process of this user.
+Answer ask(const QString& socket, QDeadlineTimer deadline) {
     QLocalSocket connection;
     connection.connectToServer(socket);
     if (!connection.waitForConnected(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 200))))
-        return false;
+        return Answer::absent;
+    if (!same_user(connection.socketDescriptor()))
+        return Answer::silent;
     connection.write(raise_request);
     QByteArray answer;
     while (!answer.endsWith('\n') && answer.size() < 64 && !deadline.hasExpired()
@@ -63,14 +116,24 @@ bool ask(const QString& socket, QDeadlineTimer deadline) {
             break;
         answer += connection.read(64);
     }
-    return answer == raised_answer;
+    return answer == raised_answer ? Answer::raised : Answer::silent;
 }
 
 } // namespace
 
-Holder::Holder(int lock, std::unique_ptr<QLocalServer> server)
-    : m_lock(lock)
-    , m_server(std::move(server)) {
+Holder::Holder(int file, std::unique_ptr<QLocalServer> server)
+    : m_file(file) {
+    listen(std::move(server));
+}
+
+// The file's descriptor stays open until the process ends: the App's connection outlives `main`, and closing any
+// descriptor of the file would drop SQLite's locks on it.
+Holder::~Holder() = default;
+
+void Holder::listen(std::unique_ptr<QLocalServer> server) {
+    m_server = std::move(server);
+    if (!m_server)
+        return;
     QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] {
         while (auto* connection = m_server->nextPendingConnection()) {
             QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
@@ -92,13 +155,43 @@ Holder::Holder(int lock, std::unique_ptr<QLocalServer> server)
     });
 }
 
-Holder::~Holder() {
-    m_server.reset();
-    ::close(m_lock);
-}
-
 void Holder::on_raise(std::function<void()> raise) {
     m_raise = std::move(raise);
+}
+
+bool Holder::hold(const fs::path& file) {
+    const int next = open_file(file, 0);
+    if (next < 0)
+        return false;
+    if (lock(next) != Lock::taken) {
+        ::close(next);
+        return false;
+    }
+    // The connection on the lost file has closed by now.
+    m_server.reset();
+    ::close(m_file);
+    m_file = next;
+    listen(serve(m_file));
+    return true;
+}
+
+std::optional<std::string> socket_folder() {
+    if (const char* folder = std::getenv("XDG_RUNTIME_DIR"); folder && *folder == '/' && private_folder(folder))
+        return std::string(folder);
+    const auto folder = QDir::tempPath().toStdString() + "/brindlow-" + std::to_string(::geteuid());
+    // A folder of that name that another user made first is never used.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::nullopt;
+    if (!private_folder(folder))
+        return std::nullopt;
+    return folder;
+}
+
+std::string socket_name(dev_t device, ino_t inode) {
+    char name[64];
+    std::snprintf(name, sizeof name, "brindlow-%llx-%llx.socket", static_cast<unsigned long long>(device),
+        static_cast<unsigned long long>(inode));
+    return name;
 }
 
 std::optional<fs::path> database_file(const std::string& path) {
@@ -136,38 +229,30 @@ Claim claim(const std::string& path) {
     const auto file = database_file(path);
     if (!file)
         return {};
-    const auto name = base_name(*file);
-    const auto folder = runtime_folder(name.size() + 8);
-    const auto socket = QString::fromStdString(folder + "/" + name + ".socket");
-    const auto lock_path = folder + "/" + name + ".lock";
-    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0)
+    // Made here when missing, owner-only, so that two first starts meet at one file.
+    const int fd = open_file(*file, O_CREAT);
+    if (fd < 0)
         return {};
+    const auto socket = socket_of(fd);
 
     const QDeadlineTimer deadline(answer_timeout);
+    const QDeadlineTimer grace(socket_grace);
     for (;;) {
-        // The lock is only ever taken, never removed, so two starts cannot both hold it.
-        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
-            auto server = std::make_unique<QLocalServer>();
-            server->setSocketOptions(QLocalServer::UserAccessOption);
-            QLocalServer::removeServer(socket); // left by a program that ended without cleaning up
-            if (!server->listen(socket)) {
-                ::close(lock);
-                return {};
-            }
-            return { Claim::Kind::held, std::make_unique<Holder>(lock, std::move(server)) };
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            ::close(lock);
+        const auto locked = lock(fd);
+        if (locked == Lock::taken)
+            return { Claim::Kind::held, std::make_unique<Holder>(fd, serve(fd)) };
+        if (locked == Lock::failed) {
+            ::close(fd);
             return {};
         }
         // The holder may still be starting; once it has ended, the lock is free for this start.
-        if (ask(socket, deadline)) {
-            ::close(lock);
+        const auto answer = socket ? ask(*socket, deadline) : Answer::absent;
+        if (answer == Answer::raised) {
+            ::close(fd);
             return { Claim::Kind::forwarded, nullptr };
         }
-        if (deadline.hasExpired()) {
-            ::close(lock);
+        if (deadline.hasExpired() || (answer == Answer::absent && grace.hasExpired())) {
+            ::close(fd);
             return { Claim::Kind::unanswered, nullptr };
         }
         QThread::msleep(50);

@@ -1,7 +1,8 @@
 #pragma once
 
 // One program per database file. The first start on a file holds it for its whole run; a later start on the
-// same file asks the first to bring its window forward and ends. Another file is another program.
+// same file, by whatever name and in whatever environment, asks the first to bring its window forward, or ends
+// when it cannot reach it. Another file is another program.
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 class QLocalServer;
 
@@ -16,12 +18,20 @@ namespace instance {
 
 // How long a later start waits for the running program to answer.
 inline constexpr std::chrono::milliseconds answer_timeout { 10'000 };
+// How long a later start looks for the running program's socket before it ends: the holder listens at once
+// after it has taken the file, so a socket that is still missing by then lies where this start cannot see it.
+inline constexpr std::chrono::milliseconds socket_grace { 2'000 };
 
-// This process's hold on its database file: a lock that the system drops when the process ends, however it
-// ends, and a local socket on which later starts ask for the window.
+// The byte of the database file whose write lock is the hold: far beyond the bytes SQLite locks, so the hold
+// and SQLite's own locks never meet.
+inline constexpr off_t held_byte = off_t(1) << 40;
+
+// This process's hold on its database file: a write lock on the file itself (which only a user who may write the
+// file can take, and which the system drops when the process ends, however it ends), and a local socket in the
+// user's private folder on which later starts ask for the window.
 class Holder {
 public:
-    Holder(int lock, std::unique_ptr<QLocalServer> server);
+    Holder(int file, std::unique_ptr<QLocalServer> server);
     ~Holder();
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
@@ -29,8 +39,14 @@ public:
     // Runs `raise` on the UI thread each time a later start asks for the window.
     void on_raise(std::function<void()> raise);
 
+    // Holds the file that now stands at `file` in place of the one held so far (that one was lost and the file
+    // put back); false when another program holds it.
+    bool hold(const std::filesystem::path& file);
+
 private:
-    int m_lock;
+    void listen(std::unique_ptr<QLocalServer> server);
+
+    int m_file;
     std::unique_ptr<QLocalServer> m_server;
     std::function<void()> m_raise;
 };
@@ -40,16 +56,24 @@ struct Claim {
     enum class Kind {
         held, // this process runs on the file
         forwarded, // another program runs on it and has brought its window forward
-        unanswered, // another program holds it but did not answer
+        unanswered, // another program holds it and cannot be reached or did not answer
     };
     Kind kind = Kind::held;
-    // With `held`: the hold, or none where no lock can be taken (an in-memory database, no place for the lock).
+    // With `held`: the hold, or none where no lock can be taken (an in-memory database, a file that cannot be
+    // opened for writing, which the database's own opening then reports).
     std::unique_ptr<Holder> holder;
 };
 
 // The file that SQLite opens for a database path ("file:" and "sqlite://" names read as SQLite reads them),
 // absolute, with links resolved as far as it exists; none for an in-memory or temporary database.
 std::optional<std::filesystem::path> database_file(const std::string& path);
+
+// The user's private folder for the sockets: XDG_RUNTIME_DIR when it is the user's own and closed to others, else
+// "brindlow-{uid}" in the temporary folder, made owner-only; none when neither is the user's alone.
+std::optional<std::string> socket_folder();
+
+// The socket's name in that folder for the file with this device and inode, whatever its path.
+std::string socket_name(dev_t device, ino_t inode);
 
 // Claims the database file at `path` for this process, or asks the program that holds it for its window.
 Claim claim(const std::string& path);

@@ -25,13 +25,13 @@ int main(int argc, char** argv)
     if (!path)
         app::fatal(path.error().message);
 
-    // One program per database file: a second start brings the first window forward and ends, before it builds a
-    // window or touches the file.
+    // One program per database file: a second start brings the first window forward and ends, or ends with one line
+    // when it cannot reach it, before it builds a window or touches the file.
     auto claim = instance::claim(*path);
     if (claim.kind == instance::Claim::Kind::forwarded)
         return 0;
     if (claim.kind == instance::Claim::Kind::unanswered)
-        app::fatal("Brindlow already runs on " + *path + " but does not answer");
+        app::fatal("Brindlow already runs on " + *path);
     // A request that comes before the window is built finds the window shown by the loop's start anyway.
     std::unique_ptr<AppWindow> window;
     if (claim.holder)
@@ -56,6 +56,8 @@ int main(int argc, char** argv)
     window->about().emit_changes();
 
     auto app = App::start(*window, std::move(opening));
+    if (claim.holder)
+        app->hold_file = [holder = claim.holder.get()](const std::string& file) { return holder->hold(file); };
     const int code = window->run_loop();
     app::close_posting();
     if (code != 0)

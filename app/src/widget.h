@@ -32,6 +32,9 @@ public:
     // at the next call: the file is an optional side product and must not end the planner.
     void show(shared::Day today, const std::vector<Task>& tasks);
 
+    // Forgets the bytes last written, so that the next call writes the file again.
+    void forget() { last_.clear(); }
+
     const std::string& path() const { return path_; }
     const std::string& last() const { return last_; }
 

@@ -576,6 +576,39 @@ TEST_F(AppTest, ALockHeldBrieflyByAnotherProgramDelaysStartAndEditsAndLosesNothi
     EXPECT_EQ(goals, 1);
 }
 
+// The folder of the database removed under the running program (rm -rf): the next edit finds its file gone, puts it
+// back from the open database, owner-only in a folder made again, and the three edits outlive the program.
+TEST_F(AppTest, EditsAfterTheFolderWasRemovedOutliveTheProgram)
+{
+    namespace fs = std::filesystem;
+    auto draft = start_with_goal();
+    draft.title = "Before";
+    store().add(draft, 0, false);
+    fs::remove_all(folder.path().toStdString());
+
+    for (const char* title : { "One", "Two", "Three" }) {
+        draft.title = title;
+        EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
+    }
+    EXPECT_EQ(fs::status(folder.path().toStdString()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(widget_file().find("Three"), std::string::npos);
+
+    App::stop();
+    app.reset();
+    window.reset();
+    auto connection = database::manager::open(path);
+    ASSERT_TRUE(connection) << connection.error().message;
+    auto tasks = database::transaction(
+        *connection, [](database::Connection& c) { return database::statements::all_tasks_query(c); });
+    ASSERT_TRUE(tasks) << tasks.error().message;
+    std::vector<std::string> titles;
+    for (const auto& task : *tasks)
+        titles.push_back(task.title);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string> { "Before", "One", "Three", "Two" }));
+}
+
 TEST_F(AppTest, ALockHeldTooLongEndsTheProgramWithOneLine)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

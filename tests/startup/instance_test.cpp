@@ -1,39 +1,46 @@
 #include "app/src/instance.h"
 #include "program.h"
+#include "tests/unprivileged/unprivileged.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 using namespace program;
 using namespace std::chrono_literals;
 
-// Starts the program on `file` and waits until it has shown its first day (its widget file appears).
-Process start_on(const World& world, const fs::path& file) {
-    fs::remove(file.parent_path() / "widget.json");
-    auto environment = world.environment();
-    environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
-    auto process = start(environment);
-    wait_for([&] { return fs::exists(file.parent_path() / "widget.json") || process->state() == QProcess::NotRunning; },
-        60s);
-    return process;
+// A user that neither the tests nor the program run as.
+constexpr uid_t stranger = 12345;
+
+std::string already_runs(const fs::path& file) {
+    return "Brindlow already runs on " + file.string() + "\n";
 }
 
-Outcome start_again(const World& world, const fs::path& file) {
-    auto environment = world.environment();
-    environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
-    return run(environment, instance::answer_timeout + 30s);
+// Standard error without the warning Qt itself gives where XDG_RUNTIME_DIR is not set.
+std::string own_errors(const std::string& errors) {
+    constexpr std::string_view qt = "QStandardPaths: XDG_RUNTIME_DIR not set";
+    if (!errors.starts_with(qt))
+        return errors;
+    const auto end = errors.find('\n');
+    return end == std::string::npos ? std::string() : errors.substr(end + 1);
 }
 
 TEST(OneProgramPerFile, ASecondStartBringsTheFirstForwardAndEnds) {
     const World world;
     const auto file = world.path("brindlow.sqlite");
-    auto first = start_on(world, file);
+    auto first = start_on(file, world.environment());
     ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().toStdString();
 
     const auto before = bytes(file);
-    const auto second = start_again(world, file);
+    const auto second = start_again(file, world.environment());
     EXPECT_TRUE(second.ended);
     EXPECT_FALSE(second.crashed);
     EXPECT_EQ(second.status, 0);
@@ -43,17 +50,178 @@ TEST(OneProgramPerFile, ASecondStartBringsTheFirstForwardAndEnds) {
 
     // Another file is another program, beside the first.
     fs::create_directory(world.path("other"));
-    auto other = start_on(world, world.path("other/brindlow.sqlite"));
+    auto other = start_on(world.path("other/brindlow.sqlite"), world.environment());
     EXPECT_EQ(other->state(), QProcess::Running) << other->readAllStandardError().toStdString();
 
     // However the first ended, the file is free for the next start, which then holds it in turn.
     ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
     first->waitForFinished();
-    auto third = start_on(world, file);
+    auto third = start_on(file, world.environment());
     ASSERT_EQ(third->state(), QProcess::Running) << third->readAllStandardError().toStdString();
-    const auto fourth = start_again(world, file);
+    const auto fourth = start_again(file, world.environment());
     EXPECT_EQ(fourth.status, 0);
     EXPECT_EQ(fourth.errors, "");
+}
+
+// The hold belongs to the file: a later start by another name or in another environment never runs beside the
+// first. It hands over where it finds the first's socket, and otherwise ends with one line.
+TEST(OneProgramPerFile, HoldsWhateverTheEnvironmentAndTheName) {
+    const World world;
+    const auto file = world.path("brindlow.sqlite");
+    make_database(file);
+    auto first = start_on(file, world.environment());
+    ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().toStdString();
+    const auto before = bytes(file);
+
+    struct Case {
+        const char* name;
+        std::function<fs::path(QProcessEnvironment&)> prepare; // the name of the file this start is given
+        int status;
+        bool handed_over;
+    };
+    const std::vector<Case> cases = {
+        { "another runtime folder",
+            [&](QProcessEnvironment& environment) {
+                fs::create_directory(world.path("run2"));
+                fs::permissions(world.path("run2"), fs::perms::owner_all);
+                environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(world.path("run2").string()));
+                return file;
+            },
+            1, false },
+        { "no runtime folder",
+            [&](QProcessEnvironment& environment) {
+                environment.remove("XDG_RUNTIME_DIR");
+                return file;
+            },
+            1, false },
+        { "a hard link",
+            [&](QProcessEnvironment&) {
+                fs::create_hard_link(file, world.path("linked.sqlite"));
+                return world.path("linked.sqlite");
+            },
+            0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto environment = world.environment();
+        const auto name = c.prepare(environment);
+        const auto outcome = start_again(name, environment);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(own_errors(outcome.errors), c.handed_over ? "" : already_runs(name));
+        EXPECT_EQ(bytes(file), before);
+        EXPECT_EQ(first->state(), QProcess::Running);
+    }
+}
+
+// A process of another user listening on `socket` that answers every request with "raised". The socket is made
+// with root's power, so it may lie in the program's own folder; the user changes before it listens, and the
+// peer's credentials are taken there.
+class Impostor {
+public:
+    explicit Impostor(const fs::path& socket) {
+        sockaddr_un address { };
+        address.sun_family = AF_UNIX;
+        socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        m_child = ::fork();
+        if (m_child != 0)
+            return;
+        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::chmod(address.sun_path, 0777) != 0 || ::setgroups(0, nullptr) != 0
+            || ::setresgid(stranger, stranger, stranger) != 0 || ::setresuid(stranger, stranger, stranger) != 0
+            || ::listen(server, 8) != 0)
+            ::_exit(1);
+        for (;;) {
+            const int connection = ::accept(server, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            char request[64];
+            if (::read(connection, request, sizeof request) > 0)
+                (void)::write(connection, "raised\n", 7);
+            ::close(connection);
+        }
+    }
+    ~Impostor() {
+        if (m_child <= 0)
+            return;
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, nullptr, 0);
+    }
+    Impostor(const Impostor&) = delete;
+    Impostor& operator=(const Impostor&) = delete;
+
+private:
+    pid_t m_child = -1;
+};
+
+std::string socket_of(const fs::path& file) {
+    struct stat status { };
+    ::stat(file.c_str(), &status);
+    return instance::socket_name(status.st_dev, status.st_ino);
+}
+
+// Without XDG_RUNTIME_DIR, anyone can work out the names in the temporary folder. What another user puts there
+// first, a folder of the program's name with a socket that answers "raised", neither keeps the program from
+// starting nor stands in for it; and whatever answers in the program's own folder must be a process of its user.
+TEST(OneProgramPerFile, NothingAnotherUserMakesStandsInForIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can play another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    const auto user = unprivileged::run([] { return std::to_string(::geteuid()); });
+    ASSERT_TRUE(user);
+
+    {
+        SCOPED_TRACE("a folder made first in the temporary folder");
+        const World world;
+        const auto file = world.path("brindlow.sqlite");
+        make_database(file);
+        unprivileged::hand_over(world.root());
+        const auto folder = world.path("tmp/brindlow-" + *user);
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::all);
+        const Impostor impostor(folder / socket_of(file));
+        ASSERT_TRUE(wait_for([&] { return fs::exists(folder / socket_of(file)); }, 5s));
+        ASSERT_EQ(::chown(folder.c_str(), stranger, stranger), 0);
+
+        auto environment = world.environment();
+        environment.remove("XDG_RUNTIME_DIR");
+        auto program = start_on(file, environment, true);
+        EXPECT_EQ(program->state(), QProcess::Running);
+        EXPECT_TRUE(fs::exists(world.path("widget.json")));
+        // The user's own second start cannot reach it there either, and does not run beside it.
+        const auto second = start_again(file, environment, true);
+        EXPECT_EQ(second.status, 1);
+        EXPECT_EQ(own_errors(second.errors), already_runs(file));
+        EXPECT_EQ(program->state(), QProcess::Running);
+        program->kill();
+        program->waitForFinished();
+        EXPECT_EQ(own_errors(program->readAllStandardError().toStdString()), "");
+    }
+    {
+        SCOPED_TRACE("an answer from another user in the program's own folder");
+        const World world;
+        const auto file = world.path("brindlow.sqlite");
+        make_database(file);
+        unprivileged::hand_over(world.root());
+        // The file held as the first program holds it.
+        const int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock region { };
+        region.l_type = F_WRLCK;
+        region.l_start = instance::held_byte;
+        region.l_len = 1;
+        ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &region), 0);
+        const Impostor impostor(world.path("run") / socket_of(file));
+        ASSERT_TRUE(wait_for([&] { return fs::exists(world.path("run") / socket_of(file)); }, 5s));
+
+        const auto outcome = start_again(file, world.environment(), true);
+        ::close(held);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors, already_runs(file));
+    }
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 #include "program.h"
 
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+#include "app/src/instance.h"
 #include "tests/unprivileged/unprivileged.h"
 
 #include <QThread>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -87,6 +92,54 @@ Outcome finish(QProcess& process, std::chrono::milliseconds wait) {
 Outcome run(const QProcessEnvironment& environment, std::chrono::milliseconds wait, bool ordinary_user) {
     auto process = start(environment, ordinary_user);
     return finish(*process, wait);
+}
+
+Process start_on(const fs::path& file, QProcessEnvironment environment, bool ordinary_user) {
+    fs::remove(file.parent_path() / "widget.json");
+    environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
+    auto process = start(environment, ordinary_user);
+    wait_for([&] { return fs::exists(file.parent_path() / "widget.json") || process->state() == QProcess::NotRunning; },
+        std::chrono::seconds(60));
+    return process;
+}
+
+Outcome start_again(const fs::path& file, QProcessEnvironment environment, bool ordinary_user) {
+    environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
+    return run(environment, instance::answer_timeout + std::chrono::seconds(30), ordinary_user);
+}
+
+void make_database(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    auto connection = database::manager::open(file.string());
+    ASSERT_TRUE(connection) << connection.error().message;
+    models::Goal goal;
+    goal.id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
+    goal.name = goal_name;
+    goal.color = "#8c9a7c";
+    auto stored = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
+        if (auto done = database::statements::goal_replace(c, goal); !done)
+            return done.error();
+        return {};
+    });
+    ASSERT_TRUE(stored) << stored.error().message;
+}
+
+std::optional<std::vector<std::string>> goal_names(const fs::path& file) {
+    auto connection = database::Connection::open(file.string(), SQLITE_OPEN_READONLY);
+    if (!connection)
+        return std::nullopt;
+    static const database::Query names { "goal_names", "SELECT name FROM goals ORDER BY name" };
+    std::vector<std::string> found;
+    auto read = connection->load(names, {}, [&](database::Row& row) -> database::Result<void> {
+        auto name = row.text();
+        if (!name)
+            return name.error();
+        found.push_back(*name);
+        return {};
+    });
+    if (!read)
+        return std::nullopt;
+    return found;
 }
 
 std::optional<std::string> bytes(const fs::path& file) {

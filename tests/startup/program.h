@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace program {
 
@@ -55,8 +56,23 @@ Process start(const QProcessEnvironment& environment, bool ordinary_user = false
 // Waits up to `wait` for it to end (killing it then) and says how it ended.
 Outcome finish(QProcess& process, std::chrono::milliseconds wait);
 
+// Starts the program on the database `file` and waits until it has shown its first day (its widget file appears)
+// or has ended.
+Process start_on(const fs::path& file, QProcessEnvironment environment, bool ordinary_user = false);
+
+// Starts the program on the database `file` and waits for it to end, as long as a later start may wait for the
+// first.
+Outcome start_again(const fs::path& file, QProcessEnvironment environment, bool ordinary_user = false);
+
 // Starts the program and waits for it to end.
 Outcome run(const QProcessEnvironment& environment, std::chrono::milliseconds wait, bool ordinary_user = false);
+
+// A database as the program leaves it: migrated, with one goal (`goal_name`). Made with its missing folders.
+inline constexpr const char* goal_name = "Garden";
+void make_database(const fs::path& file);
+
+// The names of the goals stored in a database file, or none when it cannot be read.
+std::optional<std::vector<std::string>> goal_names(const fs::path& file);
 
 // The bytes of a file, or none when it cannot be read.
 std::optional<std::string> bytes(const fs::path& file);

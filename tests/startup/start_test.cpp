@@ -1,9 +1,9 @@
-#include "app/src/database/manager.h"
-#include "app/src/database/statements.h"
+#include "app/src/database/sqlite.h"
 #include "program.h"
 #include "tests/unprivileged/unprivileged.h"
 
 #include <fstream>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -11,23 +11,6 @@ namespace {
 
 using namespace program;
 using namespace std::chrono_literals;
-
-// A database as the program leaves it: migrated, with one goal.
-void make_database(const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    auto connection = database::manager::open(file.string());
-    ASSERT_TRUE(connection) << connection.error().message;
-    models::Goal goal;
-    goal.id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
-    goal.name = "Garden";
-    goal.color = "#8c9a7c";
-    auto stored = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
-        if (auto done = database::statements::goal_replace(c, goal); !done)
-            return done.error();
-        return {};
-    });
-    ASSERT_TRUE(stored) << stored.error().message;
-}
 
 // A start that cannot run on what it finds.
 struct Case {
@@ -169,6 +152,55 @@ TEST(Start, ALockThatOutlastsTheWaitEndsItWithOneLine) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.errors, "Failed to open database " + text(file) + ": database is locked\n");
     EXPECT_EQ(bytes(file), before);
+}
+
+// A file that another tool made open to others, with its log and index: a signed-in file holds the refresh token
+// in them.
+fs::path database_open_to_all(const World& world, std::optional<database::Connection>& writer) {
+    const auto file = world.path("brindlow.sqlite");
+    make_database(file);
+    fs::permissions(file, fs::perms(0644));
+    // A writer that keeps the log and index beside the file, made with the file's mode.
+    auto opened = database::Connection::open(file.string(), SQLITE_OPEN_READWRITE);
+    EXPECT_TRUE(opened);
+    writer.emplace(std::move(*opened));
+    EXPECT_TRUE(writer->batch("INSERT INTO preferences (key, value) VALUES ('seconds', 'true')"));
+    for (const char* suffix : { "", "-wal", "-shm" })
+        EXPECT_EQ(fs::status(file.string() + suffix).permissions(), fs::perms(0644)) << suffix;
+    return file;
+}
+
+TEST(Start, MakesTheDatabaseAndItsSideFilesOwnerOnly) {
+    const World world;
+    std::optional<database::Connection> writer;
+    const auto file = database_open_to_all(world, writer);
+    auto program = start_on(file, world.environment());
+    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+    for (const char* suffix : { "", "-wal", "-shm" })
+        EXPECT_EQ(fs::status(file.string() + suffix).permissions(), fs::perms(0600)) << suffix;
+    program->kill();
+    program->waitForFinished();
+    EXPECT_EQ(program->readAllStandardError().toStdString(), "");
+}
+
+// A file of another user that this one may write but not change the modes of: named once, and the start goes on.
+TEST(Start, SaysSoWhenItCannotMakeTheFileOwnerOnly) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can give the file to another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    const World world;
+    const auto file = world.path("brindlow.sqlite");
+    make_database(file);
+    unprivileged::hand_over(world.root());
+    ASSERT_EQ(::chown(file.c_str(), 12345, 12345), 0);
+    fs::permissions(file, fs::perms(0666));
+    auto program = start_on(file, world.environment(), true);
+    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+    program->kill();
+    program->waitForFinished();
+    EXPECT_EQ(program->readAllStandardError().toStdString(),
+        "Failed to make " + file.string() + " owner-only: Operation not permitted\n");
 }
 
 } // namespace

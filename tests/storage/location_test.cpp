@@ -70,13 +70,16 @@ TEST(Open, NewFileIsOwnerOnly) {
     EXPECT_EQ(mode(path), 0600u);
 }
 
-TEST(Open, ExistingFileKeepsItsMode) {
+// A file that another tool left open to others is closed to them; the owner's bits stay as they were.
+TEST(Open, ExistingFileIsMadeOwnerOnly) {
     Folder folder;
     const auto path = folder.file("old.sqlite");
     ok(database::manager::open(path));
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ok(database::manager::open(path));
-    EXPECT_EQ(mode(path), 0640u);
+    for (const auto& [before, after] : { std::pair { 0640u, 0600u }, { 0666u, 0600u }, { 0700u, 0700u } }) {
+        ASSERT_EQ(::chmod(path.c_str(), before), 0);
+        ok(database::manager::open(path));
+        EXPECT_EQ(mode(path), after) << std::oct << before;
+    }
 }
 
 std::string text_of(database::Connection& db, const std::string& sql) {

@@ -7,9 +7,6 @@
 
 namespace database {
 
-namespace {
-
-// Creates the directory and its missing parents, each new one owner-only: the file below holds the refresh token.
 Result<void> create_directories(const std::string& path) {
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const std::string part = path.substr(0, end);
@@ -25,8 +22,6 @@ Result<void> create_directories(const std::string& path) {
         return Error { std::strerror(ENOTDIR) };
     return {};
 }
-
-} // namespace
 
 Result<std::string> location() {
     // An empty value would make SQLite open a temporary database that is lost at exit: read it as not set.

@@ -11,4 +11,8 @@ namespace database {
 // missing parents. The error is the fatal message ("HOME is not set", "Failed to create {}: {}").
 Result<std::string> location();
 
+// Creates the directory and its missing parents, each new one owner-only: the file below holds the refresh token.
+// The error is the system's text.
+Result<void> create_directories(const std::string& path);
+
 } // namespace database

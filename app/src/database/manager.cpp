@@ -1,11 +1,13 @@
 #include "app/src/database/manager.h"
 
 #include "app/src/database/encoding.h"
+#include "app/src/database/location.h"
 #include "app/src/database/migrations.h"
 #include "app/src/database/statements.h"
 #include "shared/clock.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -54,15 +56,18 @@ bool valid_utf8(std::string_view text) {
     return true;
 }
 
-// A file that SQLite has just created is still empty: make it owner-only before anything, the refresh token
-// included, is written to it. Its journal files take the same mode.
-void restrict_new_file(Connection& connection) {
-    const char* file = sqlite3_db_filename(connection.handle(), "main");
-    if (!file || !*file)
-        return;
-    struct stat status { };
-    if (::stat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
-        ::chmod(file, S_IRUSR | S_IWUSR);
+// The file holds the refresh token: it and the journal files beside it are made owner-only where they are open to
+// others, as a file that SQLite has just made (under the umask) or one that another tool made. The owner's own
+// bits stay: a file made read-only stays so. A failure is named on standard error and the start goes on.
+void restrict_files(const std::string& file) {
+    for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
+        const std::string name = file + suffix;
+        struct stat status { };
+        if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & 077) == 0)
+            continue;
+        if (::chmod(name.c_str(), status.st_mode & 0700) != 0)
+            std::fprintf(stderr, "Failed to make %s owner-only: %s\n", name.c_str(), std::strerror(errno));
+    }
 }
 
 int user_version(sqlite3* handle) {
@@ -119,6 +124,17 @@ Result<void> use_write_ahead_log(Connection& connection) {
     return connection.batch("PRAGMA synchronous = " + std::string(synchronous));
 }
 
+// The whole database of `from` written into `to` with SQLite's backup.
+Result<void> copy(Connection& to, Connection& from) {
+    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (!backup)
+        return Error { sqlite3_errmsg(to.handle()) };
+    sqlite3_backup_step(backup, -1);
+    if (sqlite3_backup_finish(backup) != SQLITE_OK)
+        return Error { sqlite3_errmsg(to.handle()) };
+    return {};
+}
+
 Result<void> done(Result<std::int64_t> changed) {
     if (!changed)
         return changed.error();
@@ -169,7 +185,6 @@ Result<Connection> open(const std::string& path) {
     auto connection = Connection::open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
     if (!connection)
         return Error { "Failed to open database " + path + ": " + connection.error().message };
-    restrict_new_file(*connection);
     // A temporary or in-memory database has no file name, nothing to check and no log.
     const char* name = sqlite3_db_filename(connection->handle(), "main");
     if (name && *name) {
@@ -177,6 +192,9 @@ Result<Connection> open(const std::string& path) {
             return Error { "Failed to open database " + path + ": " + writable.error().message };
         if (auto logged = use_write_ahead_log(*connection); !logged)
             return Error { "Failed to open database " + path + ": " + logged.error().message };
+        // Before the migrations or anything else of this program is written; a new log and index take the file's
+        // mode from then on.
+        restrict_files(name);
     }
     // The page cache holds what a refresh reads (about 4 MiB on ten years of rows: the year's entries and the
     // shown days); a larger one only keeps the pages of whole-table passes, such as a sync's search for dirty
@@ -185,6 +203,39 @@ Result<Connection> open(const std::string& path) {
         return Error { "Failed to open database " + path + ": " + cached.error().message };
     if (auto migrated = migrations::run(*connection); !migrated)
         return Error { "Failed to run pending database migrations: " + migrated.error().message };
+    return std::move(*connection);
+}
+
+Result<Connection> put_back(Connection lost, const std::string& file, const std::function<bool()>& hold) {
+    const auto slash = file.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        if (auto made = create_directories(file.substr(0, slash)); !made)
+            return Error { "its folder cannot be made (" + made.error().message + ")" };
+    // The path is taken first, and never from a file that another program has put there meanwhile.
+    const int created = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (created < 0)
+        return Error { errno == EEXIST ? "another file stands there now" : std::string(std::strerror(errno)) };
+    // Closed before SQLite opens the file: closing a descriptor later would drop SQLite's locks on it.
+    ::close(created);
+    // The lost connection closes before SQLite opens the new file: a log and index left at the path (the file
+    // alone was removed) are its own, which it folds back and removes as it closes, and never the new file's.
+    auto kept = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!kept)
+        return kept.error();
+    if (auto copied = copy(*kept, lost); !copied)
+        return copied.error();
+    { auto closing = std::move(lost); }
+    if (!hold())
+        return Error { "another program holds it now" };
+    auto connection = Connection::open(file, SQLITE_OPEN_READWRITE);
+    if (!connection)
+        return connection.error();
+    if (auto copied = copy(*connection, *kept); !copied)
+        return copied.error();
+    if (auto logged = use_write_ahead_log(*connection); !logged)
+        return logged.error();
+    if (auto cached = set_cache(*connection, cache_kib); !cached)
+        return cached.error();
     return std::move(*connection);
 }
 

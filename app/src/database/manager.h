@@ -51,6 +51,13 @@ inline constexpr const char* synchronous = "NORMAL";
 // pending database migrations: {}".
 Result<Connection> open(const std::string& path);
 
+// Puts the database back at `file`, the path SQLite opened, after the file was removed while `lost` still has it
+// open: makes its folder again (owner-only), makes the file owner-only where nothing stands now (never over another
+// file), copies the whole database out of `lost` with SQLite's backup and closes it, calls `hold` before anything
+// is written to the new file (false: another program holds it), copies the database in and readies the new
+// connection as `open` does. The error says why it cannot be done; `lost` may then be closed already.
+Result<Connection> put_back(Connection lost, const std::string& file, const std::function<bool()>& hold);
+
 namespace preferences {
 
 // The value of a key, or none when it is not set.

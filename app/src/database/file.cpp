@@ -1,0 +1,79 @@
+#include "app/src/database/file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace database {
+
+Result<std::optional<File>> File::of(Connection& connection) {
+    const char* name = sqlite3_db_filename(connection.handle(), "main");
+    if (!name || !*name)
+        return std::optional<File>();
+    const std::string path = name;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return Error { std::strerror(errno) };
+    File file(path, descriptor, 0, 0);
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0)
+        return Error { std::strerror(errno) };
+    file.m_device = status.st_dev;
+    file.m_inode = status.st_ino;
+    // SQLite compares the file at the path with the one it opened: when it still is, so is this descriptor's.
+    int moved = 0;
+    if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
+        return Error { "the file was removed or replaced" };
+    return std::optional<File>(std::move(file));
+}
+
+File::File(std::string path, int descriptor, dev_t device, ino_t inode)
+    : m_path(std::move(path))
+    , m_descriptor(descriptor)
+    , m_device(device)
+    , m_inode(inode) {
+}
+
+File::File(File&& other) noexcept
+    : m_path(std::move(other.m_path))
+    , m_descriptor(std::exchange(other.m_descriptor, -1))
+    , m_device(other.m_device)
+    , m_inode(other.m_inode) {
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_path = std::move(other.m_path);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_device = other.m_device;
+        m_inode = other.m_inode;
+    }
+    return *this;
+}
+
+// Closed only after the connection on the file has closed: closing any descriptor of a file drops the process's
+// record locks on it, SQLite's included.
+File::~File() {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+File::Standing File::standing() const {
+    struct stat open { };
+    const bool linked = ::fstat(m_descriptor, &open) != 0 || open.st_nlink > 0;
+    struct stat at_path { };
+    if (::stat(m_path.c_str(), &at_path) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR || !linked)
+            return Standing::gone;
+        return Standing::same;
+    }
+    return at_path.st_dev == m_device && at_path.st_ino == m_inode && linked ? Standing::same : Standing::replaced;
+}
+
+} // namespace database
