@@ -19,9 +19,13 @@ Item {
     property real ghost_x: 0
     property real ghost_width: 0
 
-    // Id of the selected goal: a refresh that moves it (a sync, an edit elsewhere) moves the selection
-    // with it. Empty while the selection lies past the list.
+    // Id of the selected goal: a refresh the user did not cause (a sync, the day changing) moves the
+    // selection with it, so a key never acts on a goal the user did not select. After the user's own
+    // changes the selection keeps its row. Empty while the selection lies past the list.
     property string selected_id: ""
+    // The page handed a goal to the editor and has not had the keys back since: the goals change by
+    // the editor's hand (a save, an archive), a change of the user's own.
+    property bool editing: false
 
     readonly property real row_width: Math.max(root.width - 72, bar.implicitWidth)
     readonly property point origin: {
@@ -58,7 +62,12 @@ Item {
             i += k;
         const entry = k > 0 ? Store.palette.get(Math.trunc(i)) : undefined;
         const color = entry !== undefined && entry !== null ? (entry.modelData ?? entry) : "transparent";
-        root.edit_goal({ id: "", name: "", description: "", color: color, hours: 0, archived: false });
+        root.open({ id: "", name: "", description: "", color: color, hours: 0, archived: false });
+    }
+
+    function open(goal: var) {
+        root.editing = true;
+        root.edit_goal(goal);
     }
 
     function edit() {
@@ -67,7 +76,7 @@ Item {
             return;
         }
         if (root.selected < Store.goals.count)
-            root.edit_goal(Store.goals.get(root.selected));
+            root.open(Store.goals.get(root.selected));
     }
 
     // The row keeps its number: after archiving, the selection shows the goal that moved into it.
@@ -92,14 +101,16 @@ Item {
 
     function follow() {
         root.revision += 1;
-        if (root.selected_id === "")
-            return;
-        for (let i = 0; i < Store.goals.count; ++i) {
-            if (Store.goals.get(i).id === root.selected_id) {
-                root.selected = i;
-                return;
+        if (root.selected_id !== "" && !root.editing) {
+            for (let i = 0; i < Store.goals.count; ++i) {
+                if (Store.goals.get(i).id === root.selected_id) {
+                    root.selected = i;
+                    break;
+                }
             }
         }
+        // The row may now hold another goal, which later refreshes follow.
+        root.remember();
     }
 
     // Scrolls just enough to show the selected row.
@@ -140,6 +151,10 @@ Item {
     implicitHeight: column.implicitHeight + 72
     activeFocusOnTab: true
 
+    onActiveFocusChanged: {
+        if (root.activeFocus)
+            root.editing = false;
+    }
     onSelectedChanged: {
         root.remember();
         reveal_later.restart();
@@ -265,7 +280,7 @@ Item {
                     onTapped: {
                         root.selected = row.index;
                         root.forceActiveFocus(Qt.MouseFocusReason);
-                        root.edit_goal(row.modelData);
+                        root.open(row.modelData);
                     }
                     onDragged: (y, dy) => {
                         const place = row.mapToItem(null, 0, 0);

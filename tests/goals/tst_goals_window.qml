@@ -128,6 +128,49 @@ TestCase {
         compare(test.names(), "A,B,C,Z*,Y*");
     }
 
+    // Archiving and restoring, by the Delete key, the Archive button or in the editor, are the user's
+    // own changes: the selection keeps its row number, and the caption describes the goal that moved
+    // into it. A refresh the user did not cause afterwards (a sync moving the goal) is followed again.
+    function test_archive_keeps_the_row_data() {
+        return [
+            { tag: "Delete on an active goal", how: "key", from: 1, order: "A,C,Z*,Y*,B*", caption: "Archive" },
+            { tag: "Delete on the last archived", how: "key", from: 4, order: "A,B,C,Y,Z*", caption: "Restore" },
+            { tag: "Archive button", how: "button", from: 2, order: "A,B,Z*,Y*,C*", caption: "Restore" },
+            { tag: "editor Archive", how: "editor", from: 0, order: "B,C,Z*,Y*,A*", caption: "Archive",
+              sync: [0, 1], follows: 1 },
+            { tag: "editor Restore", how: "editor", from: 3, order: "A,B,C,Z,Y*", caption: "Archive",
+              sync: [3, 0], follows: 0 }
+        ];
+    }
+
+    function test_archive_keeps_the_row(data) {
+        test.seed();
+        for (let i = 0; i < data.from; ++i)
+            keyClick(Qt.Key_Down);
+        compare(test.goals.selected, data.from);
+        if (data.how === "key") {
+            keyClick(Qt.Key_Delete);
+        } else if (data.how === "button") {
+            mouseClick(findChild(test.goals, "goals_archive"));
+        } else {
+            keyClick(Qt.Key_Return);
+            const e = test.editor();
+            verify(e, "the editor opened");
+            mouseClick(findChild(e, "goal_archive"));
+            verify(!test.window.editing_goal, "the editor closed");
+        }
+        compare(test.names(), data.order);
+        compare(test.goals.selected, data.from, "the row keeps its number");
+        compare(findChild(test.goals, "goals_archive").label, data.caption);
+        verify(test.goals.activeFocus, "the page has the keys");
+        if (!data.sync)
+            return;
+        const goal = Store.goals.get(data.from).name;
+        Store.goal_move(data.sync[0], data.sync[1]);
+        compare(test.goals.selected, data.follows);
+        compare(Store.goals.get(test.goals.selected).name, goal);
+    }
+
     // More goals than the smallest window holds, in German: selecting the last one scrolls it into view.
     function test_scrolled_german() {
         const language = Preferences.language;
