@@ -65,6 +65,7 @@ Item {
             height: row.height
 
             sourceComponent: KeyButton {
+                objectName: "plan_delete"
                 height: row.height
                 key: Shortcuts.delete
                 compact: Theme.compact

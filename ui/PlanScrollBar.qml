@@ -4,32 +4,42 @@ import Brindlow
 // Qt 6.4: a Loader cannot build a bound inline component, so the track reaches outer ids.
 
 // The slim scroll bar beside the plan list: a thumb that shows the visible part and scrolls the list
-// when dragged. It exists only while the list is longer than its area.
+// when dragged. It exists only while the list is longer than its area. It reads the list's offset and
+// asks the list to scroll, which keeps the offset within its range.
 Loader {
     id: root
 
-    required property Flickable list
+    // The list's visible height, its content height and its offset: 0 at the top, -range at the bottom.
+    required property real visible_height
+    required property real content_height
+    required property real offset
 
-    readonly property real range: Math.max(root.list.contentHeight - root.list.height, 0)
+    readonly property real range: Math.max(root.content_height - root.visible_height, 0)
+
+    // The list is to move to `offset`, already kept within 0 … -range.
+    signal scrolled(real offset)
 
     active: root.range > 0
     width: 6
-    height: root.list.height
+    height: root.visible_height
 
     sourceComponent: Item {
         id: track
 
-        readonly property real visible_height: root.list.height
-        readonly property real thumb_length: Math.max(track.visible_height * track.visible_height
-                                                      / Math.max(root.list.contentHeight, 1), 24)
+        readonly property real thumb_length: Math.max(root.visible_height * root.visible_height
+                                                      / Math.max(root.content_height, 1), 24)
         // The free length the thumb travels; none when the list area is not taller than the thumb.
-        readonly property real travel: track.visible_height - track.thumb_length
+        readonly property real travel: root.visible_height - track.thumb_length
+        readonly property real thumb_y: root.range > 0
+                                        ? track.travel * Math.min(Math.max(-root.offset, 0), root.range) / root.range
+                                        : 0
         // The list's offset when the pointer went down on the track.
         property real start_offset: 0
         property real press_y: 0
 
         Rectangle {
-            y: root.range > 0 ? track.travel * (root.list.contentY - root.list.originY) / root.range : 0
+            objectName: "plan_thumb"
+            y: track.thumb_y
             width: 6
             height: track.thumb_length
             radius: 3
@@ -53,14 +63,14 @@ Loader {
             preventStealing: true
 
             onPressed: mouse => {
-                track.start_offset = root.list.originY - root.list.contentY;
+                track.start_offset = root.offset;
                 track.press_y = mouse.y;
             }
             onPositionChanged: mouse => {
                 if (!area.pressed || track.travel <= 0)
                     return;
                 const offset = track.start_offset - root.range * (mouse.y - track.press_y) / track.travel;
-                root.list.contentY = root.list.originY - Math.max(-root.range, Math.min(offset, 0));
+                root.scrolled(Math.max(-root.range, Math.min(offset, 0)));
             }
         }
     }

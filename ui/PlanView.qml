@@ -12,8 +12,13 @@ FocusScope {
     // Row index of the selected row in Store.days, and the selected routine in it (-1: the row).
     property int selected_day: 0
     property int selected_routine: -1
-    // The routine the selection stands on; a refresh that reorders the row keeps it selected.
+    // The routine the selection stands on: a refresh the user did not cause (a sync, the day
+    // changing) keeps it selected when it reorders the row. After the user's own changes the
+    // selection keeps its place, so a key never acts on a routine the user did not select.
     property string selected_id: ""
+    // The page handed a draft to the editor and has not had the keys back since: the rows change by
+    // the editor's hand, a change of the user's own.
+    property bool editing: false
 
     // The drag: the row and place it comes from (-1: no drag), where it would land, the chip's size
     // and grab point, and the pointer in window coordinates.
@@ -27,7 +32,7 @@ FocusScope {
     property real grab_y: 0
     property real drag_x: 0
     property real drag_y: 0
-    // The chip whose gesture is the drag, and a chip whose gesture was cancelled (its further moves
+    // The chip whose gesture is the drag, and a chip whose drag a refresh ended (its further moves
     // and its release are ignored).
     property Item drag_item: null
     property Item cancelled_item: null
@@ -47,9 +52,8 @@ FocusScope {
     readonly property int column_margin: Theme.compact ? 16 : 36
     readonly property real list_height: list_area.height
     readonly property real scroll_range: Math.max(list.contentHeight - list.height, 0)
-    // The list's offset: 0 at the top, -scroll_range at the bottom. The list's content starts at its
-    // origin, which moves as rows of a guessed height are built.
-    readonly property real scroll_offset: list.originY - list.contentY
+    // The list's offset: 0 at the top, -scroll_range at the bottom.
+    readonly property real scroll_offset: -list.contentY
     readonly property real list_pointer_y: root.drag_y - root.list_origin.y
     readonly property real content_x: root.drag_x - root.list_origin.x
     readonly property real content_y: root.list_pointer_y + list.contentY
@@ -121,6 +125,7 @@ FocusScope {
         Store.routine_move(root.weekday_of(from_day), from_row, root.weekday_of(to_day), to_row);
         root.selected_day = to_day;
         root.selected_routine = from_day === to_day && to_row > from_row ? to_row - 1 : to_row;
+        root.update_selected_id();
     }
 
     // Move Up and Move Down: the selected routine to the end of another row that exists.
@@ -164,21 +169,20 @@ FocusScope {
                 draft.weekdays = routine.weekdays;
             }
         }
+        root.editing = true;
         root.edit_draft(draft);
     }
 
-    // Deletes the selected routine, found by its id: the index alone may name another routine after
-    // a refresh that changed the row. The selection moves one up, so a second Delete never takes the
-    // routine that slid into the deleted one's place; none is selected after the first was deleted.
+    // Deletes the selected routine. The selection keeps its index, which now holds the next routine,
+    // or moves to the row's new last one; an emptied row leaves none selected.
     function remove() {
         if (root.selected_routine < 0)
             return;
         const routine = root.routine_at(root.selected_day, root.selected_routine);
-        if (!routine || (root.selected_id !== "" && routine.id !== root.selected_id))
-            return;
         const was = root.selected_routine;
-        Store.routine_remove(routine.id);
-        root.selected_routine = Math.min(was - 1, root.routine_count - 1);
+        Store.routine_remove(routine ? routine.id : "");
+        root.selected_routine = Math.min(was, root.routine_count - 1);
+        root.update_selected_id();
     }
 
     function select_row(day: int) {
@@ -222,7 +226,6 @@ FocusScope {
     function drag_move(chip: Item, day: int, row: int, x: real, y: real, dx: real, dy: real) {
         if (chip === root.cancelled_item)
             return;
-        const first = root.drag_day < 0;
         const pointer = chip.mapToItem(null, x, y);
         root.drag_item = chip;
         root.drag_day = day;
@@ -233,9 +236,6 @@ FocusScope {
         root.drag_height = chip.height;
         root.drag_x = pointer.x;
         root.drag_y = pointer.y;
-        // The page takes the keys for the whole drag, so Escape reaches it.
-        if (first)
-            root.forceActiveFocus(Qt.MouseFocusReason);
     }
 
     function drag_end(chip: Item) {
@@ -260,7 +260,8 @@ FocusScope {
         root.drop_day = -1;
     }
 
-    // Ends a drag without a move; the gesture's remaining moves and release are ignored.
+    // Ends a drag without a move when a refresh rebuilt the dragged chip; the gesture's remaining
+    // moves and release are ignored.
     function cancel_drag() {
         if (root.drag_day < 0)
             return;
@@ -279,35 +280,36 @@ FocusScope {
         // A rebuilt row rebuilds its chips, and the dragged one with them: its drop would never come.
         if (root.drag_day >= first && root.drag_day <= last)
             root.cancel_drag();
-        if (id === "")
-            return;
-        const routines = root.routines_of(root.selected_day, root.revision);
-        for (let i = 0; i < routines.length; ++i) {
-            if (routines[i].id === id) {
-                root.selected_routine = i;
-                return;
-            }
+        if (id !== "" && !root.editing) {
+            const at = root.routines_of(root.selected_day, root.revision).findIndex(r => r.id === id);
+            if (at >= 0)
+                root.selected_routine = at;
         }
+        // The selection may now stand on another routine, which later refreshes follow.
+        root.update_selected_id();
     }
 
+    // Moves the list to `offset`, kept within 0 … -scroll_range.
     function scroll_to(offset: real) {
-        list.contentY = list.originY - Math.max(-root.scroll_range, Math.min(offset, 0));
+        list.contentY = -Math.max(-root.scroll_range, Math.min(offset, 0));
     }
 
     // Scrolls the list just far enough to show the selected row whole, the group heading above the
     // monthly row included, so no row stays cut off under the key bar.
     function reveal() {
-        if (root.selected_day >= 0 && root.selected_day < list.count)
-            list.positionViewAtIndex(root.selected_day, ListView.Contain);
+        const row = root.row_at(root.selected_day);
+        if (!row)
+            return;
+        const top = row.y;
+        const bottom = row.y + row.height;
+        if (top + root.scroll_offset < 0)
+            root.scroll_to(-top);
+        else if (bottom + root.scroll_offset > list.height)
+            root.scroll_to(list.height - bottom);
     }
 
-    // The row's item, built when it is out of view.
     function row_at(day: int): var {
-        if (day < 0 || day >= list.count)
-            return null;
-        if (!list.itemAtIndex(day))
-            list.positionViewAtIndex(day, ListView.Contain);
-        return list.itemAtIndex(day);
+        return day >= 0 && day < rows.count ? rows.itemAt(day) : null;
     }
 
     function update_selected_id() {
@@ -323,13 +325,16 @@ FocusScope {
         root.reveal();
     }
     onSelected_routineChanged: root.update_selected_id()
+    // A list that got shorter keeps no offset beyond its new end.
+    onScroll_rangeChanged: {
+        if (root.scroll_offset < -root.scroll_range)
+            root.scroll_to(root.scroll_offset);
+    }
     onRoutine_countChanged: root.selected_routine = Math.min(root.selected_routine, root.routine_count - 1)
 
-    Keys.onPressed: event => {
-        if (event.key === Qt.Key_Escape && root.drag_day >= 0) {
-            root.cancel_drag();
-            event.accepted = true;
-        }
+    onActiveFocusChanged: {
+        if (root.activeFocus)
+            root.editing = false;
     }
 
     Connections {
@@ -404,30 +409,43 @@ FocusScope {
             width: parent.width
             height: Math.max(0, root.height - 2 * root.column_margin - list_area.y - 8 - bar.height)
 
-            // Only the rows in view (and the dragged one's) are built; during a drag every row stays, so
-            // the dragged chip and its gesture live through the scrolling.
-            ListView {
+            // Every row is built: nine of them, and the scroll bar needs the list's whole length.
+            Flickable {
                 id: list
 
                 anchors.fill: parent
                 clip: true
-                spacing: 8
-                cacheBuffer: root.drag_day >= 0 ? 100000 : 0
+                contentWidth: width
+                contentHeight: Math.max(height, rows_column.implicitHeight)
                 boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.VerticalFlick
-                highlightFollowsCurrentItem: false
-                keyNavigationEnabled: false
-                model: Store.days
 
-                delegate: PlanRow {
+                Column {
+                    id: rows_column
+
                     width: list.width
-                    page: root
+                    spacing: 8
+
+                    Repeater {
+                        id: rows
+
+                        model: Store.days
+
+                        delegate: PlanRow {
+                            width: list.width
+                            page: root
+                        }
+                    }
                 }
             }
 
             PlanScrollBar {
+                objectName: "plan_scroll_bar"
                 x: list_area.width + 4
-                list: list
+                visible_height: list.height
+                content_height: list.contentHeight
+                offset: root.scroll_offset
+                onScrolled: offset => root.scroll_to(offset)
             }
         }
 

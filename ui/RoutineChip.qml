@@ -83,17 +83,18 @@ Item {
             color: root.routine ? root.routine.color : "transparent"
         }
 
+        // Both texts stand at the top of the content, at their own heights: the larger title and the
+        // smaller summary share their top edge, not their middle.
         Text {
             id: title_text
 
+            objectName: "chip_title"
             x: 28
             y: 5
             width: content.title_width
-            height: Math.max(0, root.height - 10)
             text: root.title
             color: Theme.text
             font.pixelSize: 15
-            verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText
@@ -103,14 +104,13 @@ Item {
         Text {
             id: summary_text
 
+            objectName: "chip_summary"
             x: 28 + content.title_width + 8
             y: 5
             width: Math.max(0, content.room - content.title_width)
-            height: Math.max(0, root.height - 10)
             text: root.summary
             color: Theme.grey
             font.pixelSize: 13
-            verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText

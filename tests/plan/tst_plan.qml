@@ -261,32 +261,72 @@ TestCase {
         w.mobile = false;
     }
 
-    // Delete takes the selected routine by id, also after a refresh reordered its row, and moves the
-    // selection one up: a second Delete never takes the routine that slid into the deleted one's place.
-    function test_delete_moves_the_selection_up() {
+    // Delete by key: the selection keeps its index, which now holds the next routine, or moves to the
+    // row's new last one; an emptied row leaves none selected and the bar offers Add again.
+    function test_delete_selection_data() {
+        return [
+            { tag: "last of three", day: 0, index: 2, rows: "A,B", selected: 1 },
+            { tag: "first of three", day: 0, index: 0, rows: "B,C", selected: 0 },
+            { tag: "middle of three", day: 0, index: 1, rows: "A,C", selected: 1 },
+            { tag: "first of two", day: 1, index: 0, rows: "E", selected: 0 },
+            { tag: "the only one", day: 2, index: 0, rows: "", selected: -1 }
+        ];
+    }
+
+    function test_delete_selection(data) {
         test.seed_week();
         const p = test.plan;
-        p.selected_day = 0;
-        p.selected_routine = 1;
+        for (let i = 0; i < data.day; ++i)
+            keyClick(Qt.Key_Down);
+        for (let i = 0; i <= data.index; ++i)
+            keyClick(Qt.Key_Right);
+        compare(p.selected_routine, data.index);
+        keyClick(Qt.Key_Delete);
+        compare(test.titles(data.day), data.rows);
+        compare(p.selected_day, data.day);
+        compare(p.selected_routine, data.selected);
+        compare(test.window.label(16), data.selected < 0 ? "Add" : "Edit");
+        compare(findChild(p, "plan_delete") !== null, data.selected >= 0, "Delete shown with a selection");
+        compare(test.titles(data.day === 0 ? 1 : 0), data.day === 0 ? "D,E" : "A,B,C", "other rows keep theirs");
+    }
+
+    // A refresh the user did not cause (a sync) that reorders the row keeps the selection on its
+    // routine, so Delete takes the routine the user selected.
+    function test_refresh_keeps_the_selected_routine() {
+        test.seed_week();
+        const p = test.plan;
+        keyClick(Qt.Key_Right);
+        keyClick(Qt.Key_Right);
+        compare(p.selected_routine, 1);
         Store.routine_move(0, 0, 0, 3);
         compare(test.titles(0), "B,C,A");
         compare(p.selected_routine, 0, "selection followed B");
         keyClick(Qt.Key_Delete);
         compare(test.titles(0), "C,A");
-        compare(p.selected_routine, -1, "the first routine deleted: none selected");
-        keyClick(Qt.Key_Delete);
-        compare(test.titles(0), "C,A", "a second Delete without a selection deletes nothing");
+        compare(p.selected_routine, 0);
+    }
+
+    // A save in the editor is the user's own change: the routine that moved to its row's end leaves
+    // the selection at its index. Later refreshes follow the routine now selected again.
+    function test_editor_save_keeps_the_index() {
+        test.seed_week();
+        const p = test.plan;
         keyClick(Qt.Key_Right);
-        keyClick(Qt.Key_Right);
-        compare(p.selected_routine, 1);
-        keyClick(Qt.Key_Delete);
-        compare(test.titles(0), "C");
-        compare(p.selected_routine, 0, "one up");
-        compare(p.selected_id, test.routine("C").id);
-        keyClick(Qt.Key_Delete);
-        compare(test.titles(0), "");
-        compare(p.selected_routine, -1);
-        compare(test.titles(1), "D,E", "the other rows keep their routines");
+        keyClick(Qt.Key_Return);
+        tryVerify(() => test.editor() !== null, 1000, "the editor opened");
+        const tuesday = findChild(test.editor(), "weekday_1") as Item;
+        verify(tuesday, "the Tuesday chip");
+        mouseClick(tuesday);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        tryVerify(() => test.editor() === null, 1000, "the editor closed");
+        compare(test.titles(0), "B,C,A", "A, now also on Tuesday, went to the end of Monday");
+        compare(test.titles(1), "D,E,A");
+        compare(p.selected_day, 0);
+        compare(p.selected_routine, 0, "the index holds, now on B");
+        tryVerify(() => p.activeFocus, 1000, "the page has the keys back");
+        Store.routine_move(0, 0, 0, 2);
+        compare(test.titles(0), "C,B,A");
+        compare(p.selected_routine, 1, "a refresh not of the user's making follows B");
     }
 
     // The task editor in the window's drafting layer, or null while the layer is closed. It comes
@@ -477,6 +517,10 @@ TestCase {
         compare(p.can_drop, data.marker !== null);
         if (data.marker)
             compare(test.chip(data.marker[0], data.marker[1]).marker, data.marker[2]);
+        // Only the release ends a drag: no key cancels it.
+        keyClick(Qt.Key_Escape);
+        compare(p.drag_day, data.from[0], "Escape leaves the drag under way");
+        compare(p.can_drop, data.marker !== null);
         test.release_at(target);
         compare(p.drag_day, -1);
         compare(p.drop_day, -1);
@@ -524,8 +568,79 @@ TestCase {
         test.release_at(target);
     }
 
-    // Automatic scrolling: the step per zone depth, ticks that stop at the end, and no timer when the
-    // drag ends, is cancelled by Escape, or loses its chip to a refresh.
+    // A chip's title and the smaller summary line stand at the top of its content, not centred.
+    function test_chip_texts_at_the_top() {
+        test.add_routine("Lift", 0, 1, ["Push", "Pull"]);
+        wait(50);
+        const c = test.chip(0, 0);
+        const title = findChild(c, "chip_title") as Text;
+        const summary = findChild(c, "chip_summary") as Text;
+        verify(summary.contentHeight < title.contentHeight, "the summary is the smaller text");
+        compare(c.height, 5 + title.contentHeight + 5);
+        for (const t of [title, summary]) {
+            compare(t.mapToItem(c, 0, 0).y, 5, t.objectName + " at the content's top");
+            compare(t.height, t.contentHeight, t.objectName + " as high as its text");
+        }
+    }
+
+    // The wheel takes the list to its bottom; the thumb dragged past the top then brings the list
+    // exactly to its top and back, and stays on its track all the way, while the list builds the rows
+    // it had only guessed the height of.
+    function test_thumb_after_the_wheel() {
+        // Rows of very different heights: the monthly and yearly rows wrap their chips over several
+        // lines, the weekday rows above them are empty.
+        for (let i = 0; i < 12; ++i) {
+            test.add_routine("Monthly routine with a long title " + i, 3, 64);
+            test.add_routine("Yearly routine with a long title " + i, 4, 64);
+        }
+        test.add_routine("Lift", 0, 16, ["Push", "Pull"]);
+        test.add_routine("Y", 4, 64);
+        const p = test.plan;
+        test.window.height = 600;
+        tryVerify(() => p.scroll_range > 0, 1000, "list overflows");
+        const area = findChild(p, "plan_list_area") as Item;
+        const middle = test.at(area, area.width / 2, area.height / 2);
+        for (let i = 0; i < 100 && p.scroll_offset > -p.scroll_range + 0.01; ++i) {
+            mouseWheel(test.window.contentItem, middle.x, middle.y, 0, -120);
+            wait(10);
+        }
+        tryVerify(() => Math.abs(p.scroll_offset + p.scroll_range) < 0.01, 2000, "the wheel reached the bottom");
+        wait(50);
+        const bar = findChild(p, "plan_scroll_bar") as Loader;
+        const thumb = findChild(bar, "plan_thumb") as Item;
+        const track = bar.item;
+        fuzzyCompare(thumb.y + thumb.height, track.height, 0.01, "thumb at the track's bottom");
+        const on_track = what => verify(thumb.y >= 0 && thumb.y + thumb.height <= track.height + 0.01,
+                                        what + ": thumb at " + thumb.y);
+        // Up past the top in steps, then down past the bottom.
+        const grip = test.at(thumb, 3, thumb.height / 2);
+        mousePress(test.window.contentItem, grip.x, grip.y);
+        for (let step = 1; step <= 6; ++step) {
+            mouseMove(test.window.contentItem, grip.x, grip.y - step * area.height / 4, -1, Qt.LeftButton);
+            on_track("up " + step);
+        }
+        mouseRelease(test.window.contentItem, grip.x, grip.y - 6 * area.height / 4);
+        wait(50);
+        compare(p.scroll_offset, 0, "the list at its top");
+        compare(thumb.y, 0);
+        const first = p.row_at(0);
+        fuzzyCompare(first.mapToItem(area, 0, 0).y, 0, 0.01, "the first row at the list's top");
+        const top = test.at(thumb, 3, thumb.height / 2);
+        mousePress(test.window.contentItem, top.x, top.y);
+        for (let step = 1; step <= 6; ++step) {
+            mouseMove(test.window.contentItem, top.x, top.y + step * area.height / 4, -1, Qt.LeftButton);
+            on_track("down " + step);
+        }
+        mouseRelease(test.window.contentItem, top.x, top.y + 6 * area.height / 4);
+        wait(50);
+        fuzzyCompare(p.scroll_offset, -p.scroll_range, 0.01, "the list at its bottom");
+        fuzzyCompare(thumb.y + thumb.height, track.height, 0.01);
+        const last = p.row_at(8);
+        fuzzyCompare(last.mapToItem(area, 0, last.height).y, area.height, 0.01, "the last row at the list's bottom");
+    }
+
+    // Automatic scrolling: the step per zone depth, ticks that stop at either end, and no timer when
+    // the drag ends or loses its chip to a refresh; Escape ends neither the drag nor its scrolling.
     function test_auto_scroll() {
         test.seed_week();
         const p = test.plan;
@@ -547,14 +662,20 @@ TestCase {
         tryVerify(() => p.scroll_offset === -p.scroll_range, 2000, "scrolled to the bottom");
         wait(50);
         compare(p.scroll_offset, -p.scroll_range, "never past the bottom");
-        test.move_to(point(p.list_height / 2));
-        compare(p.scroll_step, 0);
+        test.move_to(point(-50));
         keyClick(Qt.Key_Escape);
-        compare(p.drag_day, -1, "Escape ends the drag");
+        compare(p.drag_day, 0, "Escape leaves the drag under way");
+        compare(p.scroll_step, -10);
+        tryVerify(() => p.scroll_offset === 0, 2000, "scrolled back to the top");
+        wait(50);
+        compare(p.scroll_offset, 0, "never past the top");
+        // Back over the dragged chip's own place: the release ends the drag and moves nothing.
+        const own = test.over_chip(0, 0, 0);
+        test.move_to(own);
+        verify(!p.can_drop);
+        test.release_at(own);
+        compare(p.drag_day, -1);
         compare(p.scroll_step, 0);
-        test.move_to(point(5));
-        compare(p.drag_day, -1, "the cancelled gesture starts nothing");
-        test.release_at(point(5));
         compare(test.titles(0), "A,B,C");
         // A refresh that rebuilds the dragged row ends the drag and its scrolling.
         p.scroll_to(0);

@@ -24,7 +24,10 @@ TestCase {
         id: bar
 
         x: 304
-        list: list
+        visible_height: list.height
+        content_height: list.contentHeight
+        offset: -list.contentY
+        onScrolled: offset => list.contentY = -offset
     }
 
     function init() {
@@ -41,7 +44,10 @@ TestCase {
         return [
             { tag: "quarter", height: 500, content: 2000, y: 750, length: 125, top: 187.5 },
             { tag: "long list", height: 500, content: 20000, y: 0, length: 24, top: 0 },
-            { tag: "bottom", height: 500, content: 2000, y: 1500, length: 125, top: 375 }
+            { tag: "bottom", height: 500, content: 2000, y: 1500, length: 125, top: 375 },
+            // A list caught beyond an end while it builds rows: the thumb stays on its track.
+            { tag: "above the top", height: 500, content: 2000, y: -7, length: 125, top: 0 },
+            { tag: "below the bottom", height: 500, content: 2000, y: 1507, length: 125, top: 375 }
         ];
     }
 
