@@ -1,6 +1,7 @@
 #include "app/src/menubar.h"
 
 #include "app/src/fatal.h"
+#include "app/src/shown_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,7 +171,7 @@ void MenuBar::update(bool running, const std::string& title, const QStringList& 
         clock_.clear();
         return;
     }
-    title_ = QString::fromStdString(title);
+    title_ = app::shown_text(title);
     menu_titles_ = menu_titles;
     if (!item_) {
         if (!widget_application() || !available_())

@@ -45,7 +45,7 @@ public:
     MenuBar& operator=(const MenuBar&) = delete;
 
     // After each refresh: creates the item while running (when the system has a tray), sets its tool tip from
-    // the running task's title and titles the menu from menu_titles (pause, done, show; paired in order,
+    // the running task's title (a long one cut as the views cut it) and titles the menu from menu_titles (pause, done, show; paired in order,
     // stopping at the shorter list); removes it when not running.
     void update(bool running, const std::string& title, const QStringList& menu_titles);
 

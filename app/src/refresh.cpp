@@ -6,6 +6,7 @@
 #include "app/src/database/statements.h"
 #include "app/src/dates.h"
 #include "app/src/refresh_queries.h"
+#include "app/src/shown_text.h"
 #include "app/src/statistics.h"
 #include "app/src/today.h"
 
@@ -164,10 +165,10 @@ ui::Task task_record(const models::Task& task, Day today, const Tables& tables) 
     record.id = text(task.id);
     record.goal_id = text(task.goal_id);
     if (const auto* goal = tables.goal(task.goal_id)) {
-        record.goal_name = text(goal->name);
+        record.goal_name = app::shown_text(goal->name);
         record.color = app::color(goal->color);
     }
-    record.title = text(task.title);
+    record.title = app::shown_text(task.title);
     record.description = tables.description(task);
     record.routine_id = text(task.routine_id.value_or(""));
     if (task.due) {
@@ -220,9 +221,9 @@ QList<ui::Task> previews(const Load& load, const Inputs& in, const Tables& table
         ui::Task preview;
         preview.id = text(*id);
         preview.goal_id = text(goal->id);
-        preview.goal_name = text(goal->name);
+        preview.goal_name = app::shown_text(goal->name);
         preview.color = app::color(goal->color);
-        preview.title = text(title);
+        preview.title = app::shown_text(title);
         preview.routine_id = text(routine.id);
         preview.preview = true;
         preview.recurring = true;
@@ -302,7 +303,7 @@ ui::Routine routine_record(const models::Routine& routine, Day today, const Tabl
     ui::Routine record;
     record.id = text(routine.id);
     record.goal_id = text(routine.goal_id);
-    record.title = text(routine.title);
+    record.title = app::shown_text(routine.title);
     if (const auto* goal = tables.goal(routine.goal_id))
         record.color = app::color(goal->color);
     record.repeat = routine.repeat;
@@ -346,7 +347,7 @@ QList<ui::Day> plan_rows(const Load& load, const Inputs& in, const Tables& table
 ui::Block block(const models::Entry& entry, Timestamp from, Timestamp to, const Inputs& in, const Tables& tables) {
     ui::Block bar;
     if (const auto* task = tables.task(entry.task_id)) {
-        bar.label = text(task->title);
+        bar.label = app::shown_text(task->title);
         if (const auto* goal = tables.goal(task->goal_id))
             bar.color = app::color(goal->color);
     }
@@ -581,8 +582,8 @@ View build(const Load& load, const Inputs& in) {
     auto stats = statistics::compute(goals, tables.times, in.today, in.sunday, in.statistics_offset);
     for (std::size_t i = 0; i < load.goals.size(); ++i) {
         const auto& goal = load.goals[i];
-        view.goals.push_back(ui::Goal { text(goal.id), text(goal.name), text(goal.description), goals[i].color,
-            i < stats.current_week.size() ? stats.current_week[i] : 0.0f, goal.archived });
+        view.goals.push_back(ui::Goal { text(goal.id), app::shown_text(goal.name), text(goal.description),
+            goals[i].color, i < stats.current_week.size() ? stats.current_week[i] : 0.0f, goal.archived });
         view.goal_count += goal.archived ? 0 : 1;
     }
     for (const auto color : palette_colors)
@@ -592,8 +593,11 @@ View build(const Load& load, const Inputs& in) {
     const auto today_list = day_list(load, in.today);
     for (const auto* task : today_list) {
         const auto* goal = tables.goal(task->goal_id);
-        view.widget.push_back(widget::Task { task->title, goal ? std::optional<std::string>(goal->color) : std::nullopt,
-            task->completed_at.has_value() });
+        // The widget draws its rows as the views do: a long title reaches it cut as theirs; others byte for byte.
+        auto title = task->title.size() <= std::size_t(app::shown_length) ? task->title
+                                                                          : app::shown_text(task->title).toStdString();
+        view.widget.push_back(widget::Task { std::move(title),
+            goal ? std::optional<std::string>(goal->color) : std::nullopt, task->completed_at.has_value() });
     }
     const bool shows_today = in.shown_day == in.today;
     const auto shown_list = shows_today ? today_list : day_list(load, in.shown_day);

@@ -1,5 +1,6 @@
 #include "app/src/color.h"
 #include "app/src/dates.h"
+#include "app/src/shown_text.h"
 #include "tests/refresh/fixture.h"
 
 #include <algorithm>
@@ -582,6 +583,51 @@ TEST_F(Refresh, RunningEntryAcrossMidnight) {
     EXPECT_FLOAT_EQ(old.clock.blocks[0].end, 14.0f);
     EXPECT_EQ(old.clock.running_block, 0);
     EXPECT_EQ(old.clock.started, at(ymd(2026, 12, 20), 8, 0));
+}
+
+// A title or name of any length reaches every record a view draws, and the widget file, as a bounded prefix, so
+// it lays out as fast as a short one; the stored rows and the title handed to the tray (which cuts it) stay whole.
+TEST_F(Refresh, LongTitlesAndNamesAreDrawnAsABoundedPrefix) {
+    const auto long_text = [](std::string_view start) {
+        std::string text(start);
+        while (text.size() < 50'000)
+            text += " and then some more words";
+        return text;
+    };
+    const auto g = goal(long_text("Goal"));
+    const auto t = save(task(long_text("Today"), g, today));
+    save(task(long_text("Tomorrow"), g, plus(today, 1)));
+    save(routine(long_text("Routine"), g));
+    entry("run", t, at(today, 13, 0), std::nullopt);
+
+    const auto cut = [](const std::string& text) {
+        const auto shown = QString::fromStdString(text).first(app::shown_length) + QChar(0x2026);
+        EXPECT_EQ(app::shown_text(text), shown);
+        return shown;
+    };
+    const auto v = view();
+    ASSERT_EQ(v.tasks.size(), 1);
+    EXPECT_EQ(v.tasks[0].title, cut(t.title));
+    EXPECT_EQ(v.tasks[0].goal_name, cut(g.name));
+    ASSERT_TRUE(v.focus);
+    EXPECT_EQ(v.focus->title, cut(t.title));
+    ASSERT_EQ(v.goals.size(), 1);
+    EXPECT_EQ(v.goals[0].name, cut(g.name));
+    ASSERT_FALSE(v.planned.empty());
+    ASSERT_EQ(v.planned[0].tasks.size(), 2); // the stored task, then the routine's preview
+    EXPECT_EQ(v.planned[0].tasks[0].title, cut(long_text("Tomorrow")));
+    EXPECT_EQ(v.planned[0].tasks[1].title, cut(long_text("Routine")));
+    EXPECT_EQ(v.planned[0].tasks[1].goal_name, cut(g.name));
+    ASSERT_FALSE(v.days[0].routines.empty());
+    EXPECT_EQ(v.days[0].routines[0].title, cut(long_text("Routine")));
+    ASSERT_EQ(v.clock.blocks.size(), 1);
+    EXPECT_EQ(v.clock.blocks[0].label, cut(t.title));
+
+    EXPECT_EQ(v.running_title, t.title);
+    ASSERT_EQ(v.widget.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(v.widget[0].title), cut(t.title));
+    EXPECT_EQ(ok(database::statements::task_query(*db, t.id))->title, t.title);
+    EXPECT_EQ(ok(database::statements::goal_query(*db, g.id))->name, g.name);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/src/menubar.h"
+#include "app/src/shown_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,6 +113,12 @@ TEST_F(MenuBarTest, ItemFollowsTheClockAndDefersItsActions) {
     bar.update(true, "Read", { "Pause", "Done", "Show Brindlow" });
     ASSERT_NE(bar.item(), nullptr);
     EXPECT_EQ(bar.item()->status_item->toolTip(), "Read");
+
+    // A title of megabytes shows as the views show it, the clock after it.
+    const std::string long_title(10'000'000, 'w');
+    bar.update(true, long_title, { "Pause", "Done", "Show Brindlow" });
+    bar.set_title(" 00:02");
+    EXPECT_EQ(bar.item()->status_item->toolTip(), app::shown_text(long_title) + QString::fromUtf8(" — 00:02"));
 }
 
 TEST_F(MenuBarTest, ShowRestoresMinimisedWindows) {
