@@ -2,7 +2,8 @@
 // comparison), reports the time from launch to the first frame and ends at once, so the process's peak memory
 // is that of the start. It also writes the data sets it starts on.
 //
-//   start_program make PATH YEARS [idle] [description BYTES]   writes a data set (YEARS 0: an empty database)
+//   start_program make PATH YEARS [idle] [description BYTES] [title BYTES]
+//                                                              writes a data set (YEARS 0: an empty database)
 //   start_program bare                                         the bare window
 //   start_program app PATH                                     Brindlow on PATH
 //   start_program soak PATH ACTIONS [KIND [WARM_UP]]           Brindlow on PATH, then ACTIONS actions of KIND
@@ -89,6 +90,14 @@ void quit_on_first_frame(QQuickWindow* window) {
     QObject::connect(window, &QQuickWindow::frameSwapped, window, &first_frame, Qt::DirectConnection);
 }
 
+// A title of about `bytes` bytes, words and spaces on one line.
+std::string long_title(std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes)
+        text += "Call the supplier about the second delivery and note the answer ";
+    return text;
+}
+
 // A checklist of about `bytes` bytes.
 std::string checklist(std::size_t bytes) {
     std::string text;
@@ -106,11 +115,14 @@ int make(int argc, char** argv) {
     shape.years = std::atoi(argv[3]);
     bool idle = false;
     std::size_t description = 0;
+    std::size_t title = 0;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "idle") == 0)
             idle = true;
         else if (std::strcmp(argv[i], "description") == 0 && i + 1 < argc)
             description = std::strtoull(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "title") == 0 && i + 1 < argc)
+            title = std::strtoull(argv[++i], nullptr, 10);
     }
     auto db = database::manager::open(path);
     if (!db) {
@@ -135,11 +147,12 @@ int make(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", prepared.error().message.c_str());
         return 1;
     }
-    if (description > 0) {
+    if (description > 0 || title > 0) {
         // First on today's list, so its rows are on screen at start. Saved at the runs' clock, as the program
         // saves it: a tick then rewrites a row of the same size, as it does after any save of this program.
         fix_clock();
-        auto task = models::Task::make(data.goals.front().id, "Long checklist", shape.today);
+        auto task = models::Task::make(
+            data.goals.front().id, title > 0 ? long_title(title) : std::string("Long checklist"), shape.today);
         task.description = checklist(description);
         task.position = -1;
         if (auto stored = database::statements::task_replace(*db, task); !stored) {
@@ -456,7 +469,7 @@ int main(int argc, char** argv) {
         return soak(application, argv[2], std::atoi(argv[3]), argc >= 5 ? argv[4] : "all", argc >= 6 ? std::atoi(argv[5]) : 2000);
     if (argc >= 4 && std::strcmp(argv[1], "tick") == 0)
         return tick(application, argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [description BYTES] | bare | app PATH | soak PATH ACTIONS [KIND [WARM_UP]]"
+    std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [description BYTES] [title BYTES] | bare | app PATH | soak PATH ACTIONS [KIND [WARM_UP]]"
                          " | tick PATH BOXES\n");
     return 2;
 }

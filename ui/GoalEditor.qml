@@ -45,7 +45,8 @@ FocusScope {
     implicitHeight: column.implicitHeight
 
     Component.onCompleted: {
-        name_field.text = root.goal ? root.goal.name : "";
+        // The record's name may be a prefix of a long one; the field edits the whole.
+        name_field.text = root.goal ? Store.whole_title(root.goal.id) || root.goal.name : "";
         description_field.text = root.goal ? root.goal.description : "";
         root.color = root.goal ? root.goal.color : "transparent";
         name_field.input.forceActiveFocus();

@@ -161,7 +161,7 @@ FocusScope {
             const routine = root.routine_at(root.selected_day, root.selected_routine);
             if (routine) {
                 draft.id = routine.id;
-                draft.title = routine.title;
+                draft.title = Store.whole_title(routine.id) || routine.title;
                 draft.goal_id = routine.goal_id;
                 draft.variants = routine.variants;
                 draft.anchor = routine.day.offset;

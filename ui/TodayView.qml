@@ -177,12 +177,13 @@ FocusScope {
             root.edit_on(task, Store.shown_day);
     }
 
+    // The rows' titles may be prefixes of long ones: the draft holds the whole stored title.
     function edit_on(task: var, day: var) {
         if (task.preview) {
             const routine = Store.routine(task.routine_id);
             root.edit_draft({
                 id: routine.id,
-                title: routine.title,
+                title: Store.whole_title(routine.id) || routine.title,
                 description: "",
                 goal_id: routine.goal_id,
                 variants: routine.variants,
@@ -201,7 +202,7 @@ FocusScope {
         }
         root.edit_draft({
             id: task.id,
-            title: task.title,
+            title: Store.whole_title(task.id) || task.title,
             description: task.description,
             goal_id: task.goal_id,
             variants: [],

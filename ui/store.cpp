@@ -235,4 +235,8 @@ void Store::toggle() {
         handlers.toggle();
 }
 
+QString Store::whole_title(const QString& id) {
+    return handlers.whole_title ? handlers.whole_title(id) : QString();
+}
+
 } // namespace ui

@@ -87,6 +87,7 @@ public:
         std::function<void(const QString& goal_id)> statistics_filter;
         std::function<void(int step)> statistics_turn;
         std::function<void()> toggle;
+        std::function<QString(const QString& id)> whole_title;
     };
 
     // The parent is the owner (the App); QML gets this instance once it is registered.
@@ -184,6 +185,9 @@ public:
     Q_INVOKABLE void statistics_filter(const QString& goal_id);
     Q_INVOKABLE void statistics_turn(int step);
     Q_INVOKABLE void toggle();
+    // The whole stored title of the task or routine with this id, or name of the goal with it; "" when none has
+    // it. The views' records hold a bounded prefix of a long one: an editor takes the whole text from here.
+    Q_INVOKABLE QString whole_title(const QString& id);
 
 signals:
     void task_count_changed();

@@ -762,6 +762,30 @@ void App::routine_remove(const QString& id)
     changed();
 }
 
+QString App::whole_title(const QString& id)
+{
+    using Found = std::optional<std::string>;
+    const auto key = id.toStdString();
+    // Ids are UUIDs: no task, routine and goal share one.
+    const auto title = db([&](database::Connection& c) -> database::Result<Found> {
+        auto task = database::statements::task_query(c, key);
+        if (!task)
+            return task.error();
+        if (*task)
+            return Found(std::move((*task)->title));
+        auto routine = database::statements::routine_query(c, key);
+        if (!routine)
+            return routine.error();
+        if (*routine)
+            return Found(std::move((*routine)->title));
+        auto goal = database::statements::goal_query(c, key);
+        if (!goal)
+            return goal.error();
+        return *goal ? Found(std::move((*goal)->name)) : Found();
+    });
+    return title ? QString::fromStdString(*title) : QString();
+}
+
 void App::connect_store()
 {
     auto self = shared_from_this();
@@ -885,4 +909,5 @@ void App::connect_store()
         app.refresh();
     });
     h.toggle = weakly(self, [](App& app) { app.toggle(); });
+    h.whole_title = weakly(self, [](App& app, const QString& id) { return app.whole_title(id); });
 }

@@ -107,6 +107,9 @@ public:
     void routine_move(std::size_t from_row, std::size_t from_index, std::size_t to_row, std::size_t to_index);
     void routine_remove(const QString& id);
 
+    // The stored title of the task or routine with `id`, or name of the goal with it, whole; "" when none has it.
+    QString whole_title(const QString& id);
+
     // The device preferences as stored: a number each (none when unset or unreadable), then the seconds flag.
     struct StoredPreferences {
         std::optional<std::int32_t> numbers[5]; // theme, language, week_start, timeline_from, timeline_to

@@ -182,6 +182,22 @@ TestCase {
         compare(Store.goals.get(0).name, "Run");
     }
 
+    // A long name is listed as a bounded prefix; the editor edits and saves it whole.
+    function test_long_name_edited_whole() {
+        let name = "Learn";
+        while (name.length < 5000)
+            name += " another language";
+        add(name, false);
+        const shown = Store.goals.get(0).name;
+        compare(shown, name.slice(0, 1000) + "\u2026");
+        const e = open_editor(Store.goals.get(0));
+        compare(findChild(e, "goal_name").text, name);
+        mouseClick(findChild(e, "goal_save"));
+        compare(test.saved_count, 1);
+        compare(Store.whole_title(Store.goals.get(0).id), name, "stored whole");
+        compare(Store.goals.get(0).name, shown);
+    }
+
     // Tab and Shift+Tab walk every control in reading order, never leave the editor and show a ring on
     // each control that is not a text field; Space picks the focused colour, Return presses a button.
     function test_tab_order() {

@@ -460,6 +460,19 @@ TestCase {
         compare(test.titles(0), "Lift", "opening and closing the editor stores nothing");
     }
 
+    // A long title is drawn on its chip as a bounded prefix; the editor gets the whole stored title.
+    function test_long_title_edited_whole() {
+        let title = "Stretch";
+        while (title.length < 5000)
+            title += " and breathe";
+        test.add_routine(title, 0, 1);
+        compare(Store.days.get(0).routines[0].title, title.slice(0, 1000) + "\u2026");
+        test.open_editor("return", 0, 0);
+        compare(test.draft().title, title);
+        compare(test.editor().title, title);
+        test.close_editor();
+    }
+
     // With the week starting on Sunday the first row is Sunday: a new routine there falls on
     // Sunday (weekday bit 6), not on the weekday of the row's position.
     function test_edit_draft_follows_week_start() {

@@ -711,6 +711,39 @@ TestCase {
         test.clear_days();
     }
 
+    // A long title is drawn as a bounded prefix, in the rows and on the Focus page alike; the editor gets the
+    // whole stored title, of a task and of a routine's preview, and saves it whole.
+    function test_long_titles_drawn_cut_and_edited_whole() {
+        let title = "Call";
+        while (title.length < 5000)
+            title += " the supplier";
+        Store.add(test.new_task(title), 0, false);
+        const id = Store.tasks.get(0).id;
+        const shown = title.slice(0, 1000) + "\u2026";
+        compare(Store.tasks.get(0).title, shown);
+        compare(Store.focus.title, shown);
+        test.open_editor("return", 0, 0);
+        compare(JSON.parse(JSON.stringify(test.editor.draft)).title, title);
+        compare(test.editor.title, title);
+        test.editor.save();
+        tryVerify(() => test.find_editor() === null, 1000, "the editor closed");
+        test.editor = null;
+        compare(Store.whole_title(id), title, "stored whole");
+        compare(Store.tasks.get(0).title, shown);
+
+        // Weekly on Wednesday: its preview two days ahead.
+        const routine_title = "Stretch" + title;
+        Store.routine_save("", routine_title, 0, 4, 0, Store.goals.get(0).id);
+        test.today.show(2);
+        const preview = Store.tasks.get(0);
+        verify(preview.preview);
+        compare(preview.title, routine_title.slice(0, 1000) + "\u2026");
+        test.open_editor("double click", 0, 2);
+        compare(test.editor.title, routine_title);
+        test.close_editor();
+        Store.routine_remove(preview.routine_id);
+    }
+
     // The page's own guards: nothing to edit without a row or on a past day.
     function test_edit_drafts() {
         test.seed_today();
