@@ -7,9 +7,8 @@ import QtQuick.Window
 // outer ids.
 
 // The main window: the header, the five pages as tabs, the dialog layers and the action menu, and the
-// table of 23 numbered commands that the keys and the action menu run. Pages and dialogs are found by
-// name; one that is not part of the build shows an empty page or keeps its layer and commands closed.
-// A page is created on its first visit.
+// table of 23 numbered commands that the keys and the action menu run. A page is created on its first
+// visit.
 Window {
     id: root
 
@@ -48,16 +47,16 @@ Window {
         Menus.section(qsTr("Selection"), [16, 17, -1, 18, 19, 20, 21, -1, 22])
     ]
 
-    // The pages, or null for a page that is not part of the build.
-    readonly property var today: today_fade.real
-    readonly property var focus_page: focus_fade.real
-    readonly property var plan: plan_fade.real
-    readonly property var goals: goals_fade.real
+    // The pages, or null before their first visit.
+    readonly property TodayView today: today_fade.page as TodayView
+    readonly property FocusView focus_page: focus_fade.page as FocusView
+    readonly property PlanView plan: plan_fade.page as PlanView
+    readonly property GoalsView goals: goals_fade.page as GoalsView
 
     // Everything but the action menu is closed (the action menu judges its rows with this).
     readonly property bool idle_beside_menu: !root.adding && !root.drafting && !root.completing
                                              && !root.editing_goal && !root.showing_settings
-                                             && (Updater.state === 0 || !root.has_update_dialog)
+                                             && Updater.state === 0
                                              && !(root.today && root.today.picking)
                                              && !(root.focus_page && root.focus_page.showing_description)
     readonly property bool idle: !root.showing_menu && root.idle_beside_menu
@@ -70,7 +69,6 @@ Window {
     readonly property int theme: Preferences.theme
     readonly property bool running: Store.running
 
-    readonly property bool has_update_dialog: Components.exists("UpdateDialog")
     // A layer, the menu, the day picker or the description panel is open. An update offer waits until
     // none is, so a Return typed there never installs; once shown, the update layer stays.
     readonly property bool layer_open: root.adding || root.drafting || root.completing || root.editing_goal
@@ -181,10 +179,8 @@ Window {
         const offset = Store.shown_day.offset;
         const routine = f.on_plan && root.plan.selected_routine >= 0;
         switch (n) {
-        case 0: return idle && (Store.goal_count !== 0 ? Components.exists("QuickAdd") : root.can_start_goal());
-        case 1: return idle && !running && root.can_start_goal();
-        case 2: return idle && !running && Components.exists("SettingsPopup");
-        case 3: case 4: case 5: case 6: case 7: return idle && !running;
+        case 0: return idle;
+        case 1: case 2: case 3: case 4: case 5: case 6: case 7: return idle && !running;
         case 8: case 9: return f.on_today_list || f.on_plan || f.on_goals;
         case 10: case 11: return f.on_today || f.on_plan || (idle && !running && root.tab === 2);
         case 12: case 13: return f.on_today;
@@ -325,39 +321,27 @@ Window {
             root.today.confirm();
     }
 
-    function can_start_goal(): bool {
-        return Components.exists("GoalsView") && Components.exists("GoalEditor");
-    }
-
     // The add action of the pages, the header and New Task: quick add, or a first goal.
     function add_task() {
-        if (Store.goal_count !== 0) {
-            if (Components.exists("QuickAdd"))
-                root.adding = true;
-            return;
-        }
-        root.start_goal();
+        if (Store.goal_count !== 0)
+            root.adding = true;
+        else
+            root.start_goal();
     }
 
     // The Goals page, created by the visit if it was not yet, starts a new goal.
     function start_goal() {
-        if (!Components.exists("GoalsView"))
-            return;
         root.tab = 4;
         if (root.goals)
             root.goals.new_goal();
     }
 
     function open_settings(page: int) {
-        if (!Components.exists("SettingsPopup"))
-            return;
         root.settings_page = page;
         root.showing_settings = true;
     }
 
     function edit_draft(draft: var) {
-        if (!Components.exists("TaskEditor"))
-            return;
         root.draft = draft;
         root.drafting = true;
     }
@@ -497,11 +481,9 @@ Window {
         id: fade
 
         required property int number
-        required property string name
+        required property Component component
         property bool visited: false
-        readonly property url url: Components.url(fade.name)
-        readonly property Item real: found.item as Item
-        readonly property Item page: (found.item ?? blank.item) as Item
+        readonly property Item page: host.item as Item
 
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
@@ -520,21 +502,11 @@ Window {
             visible: root.tab === fade.number
 
             Loader {
-                id: found
+                id: host
 
                 anchors.fill: parent
                 active: fade.visited
-                source: fade.url
-            }
-
-            // Stands in for a page that is not part of the build.
-            Loader {
-                id: blank
-
-                anchors.fill: parent
-                active: fade.visited && !Components.exists(fade.name)
-
-                sourceComponent: FocusScope {}
+                sourceComponent: fade.component
             }
         }
     }
@@ -580,35 +552,60 @@ Window {
                     id: focus_fade
 
                     number: 1
-                    name: "FocusView"
+                    component: FocusView {
+                        onAdd_task: root.add_task()
+                        onFinished: {
+                            Store.show_day(0);
+                            root.tab = 0;
+                        }
+                    }
                 }
 
                 Page {
                     id: today_fade
 
                     number: 0
-                    name: "TodayView"
+                    component: TodayView {
+                        onAdd_task: root.add_task()
+                        onComplete_task: task => {
+                            root.task = task;
+                            root.completing = true;
+                        }
+                        onEdit_draft: draft => root.edit_draft(draft)
+                        onStart_focus: {
+                            Store.toggle();
+                            root.tab = 1;
+                        }
+                    }
                 }
 
                 Page {
                     id: statistics_fade
 
                     number: 2
-                    name: "StatisticsView"
+                    component: StatisticsView {}
                 }
 
                 Page {
                     id: plan_fade
 
                     number: 3
-                    name: "PlanView"
+                    component: PlanView {
+                        onEdit_draft: draft => root.edit_draft(draft)
+                        onAdd_goal: root.start_goal()
+                    }
                 }
 
                 Page {
                     id: goals_fade
 
                     number: 4
-                    name: "GoalsView"
+                    component: GoalsView {
+                        onEdit_goal: goal => {
+                            root.goal = goal;
+                            root.editing_goal = true;
+                        }
+                    }
                 }
             }
 
@@ -627,70 +624,6 @@ Window {
                         root.focus_tab();
                     }
                 }
-            }
-        }
-
-        Connections {
-            target: focus_fade.real
-            ignoreUnknownSignals: true
-
-            function onAdd_task() {
-                root.add_task();
-            }
-
-            function onFinished() {
-                Store.show_day(0);
-                root.tab = 0;
-            }
-        }
-
-        Connections {
-            target: today_fade.real
-            ignoreUnknownSignals: true
-
-            function onAdd_task() {
-                root.add_task();
-            }
-
-            function onComplete_task(task) {
-                if (!Components.exists("CompleteDialog"))
-                    return;
-                root.task = task;
-                root.completing = true;
-            }
-
-            function onEdit_draft(draft) {
-                root.edit_draft(draft);
-            }
-
-            function onStart_focus() {
-                Store.toggle();
-                root.tab = 1;
-            }
-        }
-
-        Connections {
-            target: plan_fade.real
-            ignoreUnknownSignals: true
-
-            function onEdit_draft(draft) {
-                root.edit_draft(draft);
-            }
-
-            function onAdd_goal() {
-                root.start_goal();
-            }
-        }
-
-        Connections {
-            target: goals_fade.real
-            ignoreUnknownSignals: true
-
-            function onEdit_goal(goal) {
-                if (!Components.exists("GoalEditor"))
-                    return;
-                root.goal = goal;
-                root.editing_goal = true;
             }
         }
 
@@ -748,32 +681,18 @@ Window {
             sourceComponent: DialogLayer {
                 id: adding_layer
 
-                component: "QuickAdd"
-                inputs: ({ day: Math.max(0, Store.shown_day.offset) })
+                // Follows the shown day until the quick add chooses its own.
+                component: QuickAdd {
+                    day: Math.max(0, Store.shown_day.offset)
+                    onClose: root.close_layer("adding")
+                    onAdded: (task, day) => root.quick_added(task, day)
+                }
                 dim: false
                 dialog_width: Math.min(adding_layer.width - root.margin, 600)
                 dialog_height: adding_layer.height
                 shown_y: 96
                 hidden_y: 88
                 onBackdrop_clicked: root.close_layer("adding")
-                // Follows the shown day until the quick add chooses its own.
-                onDialogChanged: {
-                    if (adding_layer.dialog)
-                        adding_layer.dialog.day = Qt.binding(() => Math.max(0, Store.shown_day.offset));
-                }
-
-                Connections {
-                    target: adding_layer.dialog
-                    ignoreUnknownSignals: true
-
-                    function onClose() {
-                        root.close_layer("adding");
-                    }
-
-                    function onAdded(task, day) {
-                        root.quick_added(task, day);
-                    }
-                }
             }
         }
 
@@ -785,33 +704,17 @@ Window {
             sourceComponent: DialogLayer {
                 id: drafting_layer
 
-                // The editor is found by name, so its own members are read untyped.
-                readonly property var editor: drafting_layer.dialog
-                readonly property bool wide: drafting_layer.editor !== null && drafting_layer.editor.wide === true
+                readonly property bool wide: (drafting_layer.dialog as TaskEditor)?.wide === true
 
-                component: "TaskEditor"
-                inputs: ({ draft: root.draft })
+                component: TaskEditor {
+                    draft: root.draft
+                    onClose: root.close_layer("drafting")
+                }
                 dialog_width: Math.min(drafting_layer.width - root.margin, drafting_layer.wide ? 880 : 560)
                 dialog_height: Math.min(drafting_layer.preferred, drafting_layer.height - root.margin)
                 shown_y: (drafting_layer.height - drafting_layer.dialog_height) / 2
                 hidden_y: drafting_layer.shown_y + 8
                 onBackdrop_clicked: root.close_layer("drafting")
-
-                Binding {
-                    target: drafting_layer.dialog
-                    property: "draft"
-                    value: root.draft
-                    when: drafting_layer.dialog !== null
-                }
-
-                Connections {
-                    target: drafting_layer.dialog
-                    ignoreUnknownSignals: true
-
-                    function onClose() {
-                        root.close_layer("drafting");
-                    }
-                }
             }
         }
 
@@ -823,29 +726,15 @@ Window {
             sourceComponent: DialogLayer {
                 id: completing_layer
 
-                component: "CompleteDialog"
-                inputs: ({ task: root.task })
+                component: CompleteDialog {
+                    task: root.task
+                    onClose: root.close_layer("completing")
+                }
                 dialog_width: Math.min(completing_layer.width - root.margin, 480)
                 dialog_height: completing_layer.preferred
                 shown_y: (completing_layer.height - completing_layer.dialog_height) / 2
                 hidden_y: completing_layer.shown_y + 8
                 onBackdrop_clicked: root.close_layer("completing")
-
-                Binding {
-                    target: completing_layer.dialog
-                    property: "task"
-                    value: root.task
-                    when: completing_layer.dialog !== null
-                }
-
-                Connections {
-                    target: completing_layer.dialog
-                    ignoreUnknownSignals: true
-
-                    function onClose() {
-                        root.close_layer("completing");
-                    }
-                }
             }
         }
 
@@ -857,35 +746,20 @@ Window {
             sourceComponent: DialogLayer {
                 id: goal_layer
 
-                component: "GoalEditor"
-                inputs: ({ goal: root.goal })
+                component: GoalEditor {
+                    goal: root.goal
+                    onClose: root.close_layer("editing_goal")
+                    // A new goal is selected: it is the last active one.
+                    onSaved: {
+                        if (root.goal && root.goal.id === "" && root.goals)
+                            root.goals.selected = Store.goal_count - 1;
+                    }
+                }
                 dialog_width: Math.min(goal_layer.width - root.margin, 560)
                 dialog_height: goal_layer.preferred
                 shown_y: (goal_layer.height - goal_layer.dialog_height) / 2
                 hidden_y: goal_layer.shown_y + 8
                 onBackdrop_clicked: root.close_layer("editing_goal")
-
-                Binding {
-                    target: goal_layer.dialog
-                    property: "goal"
-                    value: root.goal
-                    when: goal_layer.dialog !== null
-                }
-
-                Connections {
-                    target: goal_layer.dialog
-                    ignoreUnknownSignals: true
-
-                    function onClose() {
-                        root.close_layer("editing_goal");
-                    }
-
-                    // A new goal is selected: it is the last active one.
-                    function onSaved() {
-                        if (root.goal && root.goal.id === "" && root.goals)
-                            root.goals.selected = Store.goal_count - 1;
-                    }
-                }
             }
         }
 
@@ -899,32 +773,25 @@ Window {
             sourceComponent: DialogLayer {
                 id: settings_layer
 
-                component: "SettingsPopup"
-                inputs: ({ page: root.settings_page })
+                component: SettingsPopup {
+                    id: popup
+
+                    page: root.settings_page
+                    onClose: root.close_layer("showing_settings")
+                    onPageChanged: root.settings_page = popup.page
+                }
                 dialog_width: root.compact ? settings_layer.width : Math.min(settings_layer.width - 64, 820)
                 dialog_height: root.compact ? settings_layer.height : Math.min(settings_layer.height - 64, 760)
                 shown_y: (settings_layer.height - settings_layer.dialog_height) / 2
                 hidden_y: settings_layer.shown_y + 8
                 onBackdrop_clicked: root.close_layer("showing_settings")
 
+                // The popup turns its own page too, which ends the binding above: the link holds both ways.
                 Binding {
                     target: settings_layer.dialog
                     property: "page"
                     value: root.settings_page
                     when: settings_layer.dialog !== null
-                }
-
-                Connections {
-                    target: settings_layer.dialog
-                    ignoreUnknownSignals: true
-
-                    function onClose() {
-                        root.close_layer("showing_settings");
-                    }
-
-                    function onPageChanged() {
-                        root.settings_page = settings_layer.dialog.page;
-                    }
                 }
             }
         }
@@ -934,7 +801,7 @@ Window {
 
             // Latched here, not bound: whether the layer is shown must not feed back into its own condition.
             function follow() {
-                if (Updater.state === 0 || !root.has_update_dialog)
+                if (Updater.state === 0)
                     root.update_shown = false;
                 else if (!root.layer_open)
                     root.update_shown = true;
@@ -965,7 +832,9 @@ Window {
             sourceComponent: DialogLayer {
                 id: update_layer
 
-                component: "UpdateDialog"
+                component: UpdateDialog {
+                    onClose: root.dismiss_update()
+                }
                 dialog_width: Math.min(update_layer.width - root.margin, 480)
                 dialog_height: update_layer.preferred
                 shown_y: (update_layer.height - update_layer.dialog_height) / 2
@@ -973,15 +842,6 @@ Window {
                 onBackdrop_clicked: {
                     if (Updater.state === 1 || Updater.state === 4)
                         root.dismiss_update();
-                }
-
-                Connections {
-                    target: update_layer.dialog
-                    ignoreUnknownSignals: true
-
-                    function onClose() {
-                        root.dismiss_update();
-                    }
                 }
             }
         }

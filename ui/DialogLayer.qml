@@ -2,14 +2,12 @@ import QtQuick
 import Brindlow
 
 // One dialog over the window: a backdrop that takes every click the dialog does not take, and the
-// dialog itself, placed by the host, which slides 8 px and fades in when the layer is built. The
-// dialog is found by name, so a layer whose component is not part of the build stays empty.
+// dialog itself, placed by the host, which slides 8 px and fades in when the layer is built.
 Item {
     id: root
 
-    required property string component
-    // Values the dialog gets when it is created (its start-up statements read them).
-    property var inputs: ({})
+    // The dialog with its inputs (its start-up statements read them), built with the layer.
+    required property Component component
     property bool dim: true
     property real dialog_width: 0
     property real dialog_height: 0
@@ -34,7 +32,7 @@ Item {
     }
 
     Component.onCompleted: {
-        host.setSource(Components.url(root.component), root.inputs);
+        host.sourceComponent = root.component;
         root.shown = true;
     }
 

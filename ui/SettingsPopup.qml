@@ -13,7 +13,6 @@ FocusScope {
 
     signal close
 
-    readonly property string account_page: Account.signed_in ? "SignedInPage" : "SignedOutPage"
     // The page shown, or null.
     readonly property Item shown: host.item as Item
 
@@ -109,10 +108,33 @@ FocusScope {
                 y: 8
                 width: body.contentWidth - 64
                 height: root.shown?.implicitHeight ?? 0
-                source: root.page === 0 ? Components.url(root.account_page)
-                                        : root.page === 1 ? Components.url("AppearancePage")
-                                                          : root.page === 2 ? Components.url("AboutPage") : ""
+                sourceComponent: root.page === 0 ? (Account.signed_in ? signed_in : signed_out)
+                                                 : root.page === 1 ? appearance : root.page === 2 ? about : null
             }
         }
+    }
+
+    Component {
+        id: signed_in
+
+        SignedInPage {}
+    }
+
+    Component {
+        id: signed_out
+
+        SignedOutPage {}
+    }
+
+    Component {
+        id: appearance
+
+        AppearancePage {}
+    }
+
+    Component {
+        id: about
+
+        AboutPage {}
     }
 }

@@ -48,13 +48,16 @@ AppWindow::~AppWindow()
         QCoreApplication::removeTranslator(m_translator.get());
 }
 
-std::unique_ptr<AppWindow> AppWindow::make(QString* error, const std::function<std::optional<bool>()>& strong_text)
+std::unique_ptr<AppWindow> AppWindow::make(QString* error, const std::function<std::optional<bool>()>& strong_text,
+    const std::function<void(QQmlEngine&)>& prepare)
 {
     // The fonts are read while the engine is made and the root component's types load: the objects need them
     // only when they are made.
     ui::begin_registering_fonts();
     std::unique_ptr<AppWindow> window(new AppWindow());
     window->m_engine = std::make_unique<QQmlApplicationEngine>();
+    if (prepare)
+        prepare(*window->m_engine);
     const QUrl url(QStringLiteral("qrc:/qt/qml/Brindlow/AppWindow.qml"));
     // Kept until the root is made, so the load finds the types read. They load on the loader thread, which now and
     // then has this thread run a step of the load (posted as a user event) and waits for it: between those steps

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QQmlApplicationEngine;
+class QQmlEngine;
 #include <QQuickWindow>
 class QTranslator;
 
@@ -28,8 +29,9 @@ public:
     // Builds the globals with their start values and loads the root component; null and the engine's
     // messages in `error` when the window cannot be created. `strong_text`, asked while the types load, tells
     // once it can whether the first view shows a long description's strong text (`Opening::strong_text`).
-    static std::unique_ptr<AppWindow> make(
-        QString* error, const std::function<std::optional<bool>()>& strong_text = {});
+    // `prepare` gets the engine before the root component loads (a test hands it stand-ins there).
+    static std::unique_ptr<AppWindow> make(QString* error, const std::function<std::optional<bool>()>& strong_text = {},
+        const std::function<void(QQmlEngine&)>& prepare = {});
     ~AppWindow();
 
     ui::About& about() const { return *m_about; }

@@ -1,21 +1,16 @@
 #include "ui/about.h"
 #include "ui/account.h"
-#include "ui/components.h"
 #include "ui/names.h"
 #include "ui/preferences.h"
 #include "ui/store.h"
 #include "ui/updater.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
 #include <memory>
@@ -438,20 +433,3 @@ TEST_F(Globals, NamesFollowALanguageSwitch) {
 }
 
 } // namespace
-
-TEST(Components, FindOnlyPlainNamesInThePreferredFoldersAndTheModule) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    for (const char* file : { "Plain9.qml", "lower.qml", "Bad Name.qml", "\u00c4rger.qml", "Sub/Inner.qml" }) {
-        const QString path = folder.filePath(QString::fromUtf8(file));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile stub(path);
-        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-    }
-    ui::Components::prefer(folder.path());
-    const ui::Components components;
-    EXPECT_EQ(components.url(QStringLiteral("Plain9")), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Plain9.qml"))));
-    EXPECT_EQ(components.url(QStringLiteral("TodayView")), QUrl(QStringLiteral("qrc:/qt/qml/Brindlow/TodayView.qml")));
-    for (const char* name : { "", "lower", "Bad Name", "\u00c4rger", "Sub/Inner", "../TodayView", "TodayView.qml", "Missing" })
-        EXPECT_TRUE(components.url(QString::fromUtf8(name)).isEmpty()) << name;
-}

@@ -74,7 +74,7 @@ void Harness::applicationAvailable()
     for (const char* scheme : { "http", "https", "mailto" })
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open_url");
     QString error;
-    m_window = AppWindow::make(&error);
+    m_window = AppWindow::make(&error, {}, [this](QQmlEngine& engine) { prepare(engine); });
     if (!m_window)
         qFatal("Harness: the window could not be created: %s", qPrintable(error));
     // As the program's start does, before the window is shown.
@@ -82,6 +82,8 @@ void Harness::applicationAvailable()
     m_window->about().emit_changes();
     start();
 }
+
+void Harness::prepare(QQmlEngine&) { }
 
 void Harness::qmlEngineAvailable(QQmlEngine* engine) { engine->rootContext()->setContextProperty("Harness", this); }
 

@@ -50,6 +50,10 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine);
     void cleanupTestCase();
 
+protected:
+    // Called with the window's engine before the root component loads.
+    virtual void prepare(QQmlEngine& engine);
+
 private:
     void start(const QString& copy_of = {});
     void drop();

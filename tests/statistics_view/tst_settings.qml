@@ -76,8 +76,7 @@ TestCase {
         const popup = findChild(w, "settings_layer").item.dialog;
         compare(popup.page, 0, "always opens on the account tab");
         verify(popup.activeFocus);
-        if (!Components.exists("SignedOutPage"))
-            compare(popup.shown, null, "nothing until the account pages exist");
+        verify(popup.shown.hasOwnProperty("signing_in"), "signed out, the account tab shows the sign-in page");
         popup.page = 1;
         compare(w.settings_page, 1);
         const appearance = popup.shown;
