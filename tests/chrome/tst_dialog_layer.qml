@@ -16,7 +16,8 @@ TestCase {
         id: layer
 
         anchors.fill: parent
-        component: "NoSuchDialog"
+        // A dialog of no size: every click lands on the backdrop.
+        component: Item {}
     }
 
     SignalSpy {
