@@ -208,6 +208,44 @@ bool blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Drops the blanks that start a text node.
+void drop_blanks(cmark_node* node) {
+    const std::string value = literal(node);
+    const std::size_t content = value.find_first_not_of(" \t");
+    cmark_node_set_literal(node, content == std::string::npos ? "" : value.c_str() + content);
+}
+
+// Removes `end`, the part of a task box that starts a paragraph, and the blanks after it. A ticked box reads as a
+// link where the text defines a link labelled "x"; it is still the box.
+bool drop_box_end(cmark_node* paragraph, std::string_view end) {
+    cmark_node* first = cmark_node_first_child(paragraph);
+    if (!first)
+        return false;
+    if (cmark_node_get_type(first) == CMARK_NODE_TEXT && literal(first).starts_with(end)) {
+        const std::string value = literal(first);
+        cmark_node_set_literal(first, value.c_str() + end.size());
+        drop_blanks(first);
+        return true;
+    }
+    if (end.size() < 3 || end[end.size() - 3] != '[')
+        return false;
+    // The white space before the box is a text of its own before the link.
+    const std::string_view space = end.substr(0, end.size() - 3);
+    cmark_node* link = first;
+    if (!space.empty())
+        link = cmark_node_get_type(first) == CMARK_NODE_TEXT && literal(first) == space ? cmark_node_next(first)
+                                                                                        : nullptr;
+    cmark_node* label = link && cmark_node_get_type(link) == CMARK_NODE_LINK ? cmark_node_first_child(link) : nullptr;
+    if (!label || cmark_node_next(label) || literal(label) != end.substr(end.size() - 2, 1))
+        return false;
+    if (cmark_node* after = cmark_node_next(link); after && cmark_node_get_type(after) == CMARK_NODE_TEXT)
+        drop_blanks(after);
+    if (link != first)
+        cmark_node_free(first);
+    cmark_node_free(link);
+    return true;
+}
+
 // Byte offset of every line start, with line ends as the parser counts them (LF, CR, CR LF).
 std::vector<std::size_t> line_starts(std::string_view text) {
     std::vector<std::size_t> starts { 0 };
@@ -322,46 +360,29 @@ std::optional<std::size_t> Parsed::box(std::string_view text, cmark_node* item, 
         if (!start)
             return std::nullopt;
         const std::size_t bracket = text.find('[', *start);
-        return source_box(bracket == std::string_view::npos ? std::nullopt : std::optional(bracket));
+        const auto position = source_box(bracket == std::string_view::npos ? std::nullopt : std::optional(bracket));
+        cmark_node* content = position ? cmark_node_first_child(item) : nullptr;
+        const auto begins = content ? offset(text, content) : std::nullopt;
+        if (!begins || *begins > *position + 1)
+            return position;
+        // The extension cuts three bytes after the list marker, so white space other than blanks before the box
+        // (a vertical tab, a form feed) leaves the box's end in the item's content: it is cut from a paragraph; in
+        // another block (code indented after the box) it would show, and the item has no box.
+        if (content != paragraph)
+            return std::nullopt;
+        return drop_box_end(paragraph, text.substr(*begins, *position + 2 - *begins)) ? position : std::nullopt;
     }
 
-    // The task-list extension of this parser misses boxes inside block quotes, after another list marker on
-    // the same line and with a tab between the brackets; such a box is still the paragraph's first text.
-    cmark_node* first = paragraph ? cmark_node_first_child(paragraph) : nullptr;
-    if (!first)
-        return std::nullopt;
-    // A ticked box reads as a link when the text defines a link reference labelled "x"; it is still the box,
-    // or ticking it would turn it into a link that can never be unticked.
-    cmark_node* link_text = cmark_node_get_type(first) == CMARK_NODE_LINK ? cmark_node_first_child(first) : nullptr;
-    if (link_text) {
-        cmark_node* after = cmark_node_next(first);
-        const std::string label = literal(link_text);
-        if (cmark_node_next(link_text) || (label != "x" && label != "X") || !after
-            || cmark_node_get_type(after) != CMARK_NODE_TEXT)
-            return std::nullopt;
-        const std::string value = literal(after);
-        if (value.empty() || !blank(value[0]))
-            return std::nullopt;
-        // Only the shortcut form "[x]" then a blank: "[x][]" or "[x](url)" stays a link once unticked.
-        const auto position = source_box(offset(text, paragraph));
-        if (!position || text[*position] != label[0] || *position + 2 >= text.size() || !blank(text[*position + 2]))
-            return std::nullopt;
-        const std::size_t content = value.find_first_not_of(" \t");
-        cmark_node_set_literal(after, content == std::string::npos ? "" : value.c_str() + content);
-        cmark_node_free(first);
-        return position;
-    }
-    if (cmark_node_get_type(first) != CMARK_NODE_TEXT)
-        return std::nullopt;
-    const std::string value = literal(first);
-    if (value.size() < 4 || value[0] != '[' || !box_state(value[1]) || value[2] != ']' || !blank(value[3]))
+    // The task-list extension of this parser misses boxes inside block quotes and after another list marker on
+    // the same line; such a box, with a blank after it, starts the paragraph.
+    if (!paragraph)
         return std::nullopt;
     const auto position = source_box(offset(text, paragraph));
-    if (!position || text[*position] != value[1])
+    // The blank keeps "[x][]" and "[x](url)" out: ticked where a link labelled "x" is defined they are links, which
+    // unticked they are not.
+    if (!position || *position + 2 >= text.size() || !blank(text[*position + 2]))
         return std::nullopt;
-    const std::size_t content = value.find_first_not_of(" \t", 3);
-    cmark_node_set_literal(first, content == std::string::npos ? "" : value.c_str() + content);
-    return position;
+    return drop_box_end(paragraph, text.substr(*position - 1, 3)) ? position : std::nullopt;
 }
 
 // Byte offset of a node's start: the parser gives its line and byte column, both from 1.
@@ -378,12 +399,44 @@ std::optional<std::size_t> Parsed::offset(std::string_view text, cmark_node* nod
     return start;
 }
 
-Parsed parse(std::string_view text) {
+namespace {
+
+Parsed parse_source(std::string_view text) {
     Parsed parsed;
     auto root = parse_tree(text);
     if (root)
         parsed.flow(text, cmark_node_first_child(root.get()), 0, false);
     return parsed;
+}
+
+} // namespace
+
+Parsed parse(std::string_view text) {
+    // The task-list extension takes no tab between a box's brackets: such a box reads as its paragraph's text,
+    // while ticked it ends the item's first line there and what follows may read as a block of its own (a heading,
+    // a link definition). So every "[\t]" is read as "[ ]", which is the same state; where that is no box, the tab
+    // is given back, which changes nothing but the text shown.
+    constexpr std::string_view tab_box = "[\t]";
+    std::size_t at = text.find(tab_box);
+    if (at == std::string_view::npos)
+        return parse_source(text);
+    std::string blanked(text);
+    std::vector<std::size_t> tabs;
+    for (; at != std::string_view::npos; at = text.find(tab_box, at + tab_box.size())) {
+        tabs.push_back(at + 1);
+        blanked[at + 1] = ' ';
+    }
+    Parsed parsed = parse_source(blanked);
+    std::vector<std::size_t> boxes = parsed.boxes;
+    std::sort(boxes.begin(), boxes.end());
+    bool restored = false;
+    for (const std::size_t tab : tabs) {
+        if (!std::binary_search(boxes.begin(), boxes.end(), tab)) {
+            blanked[tab] = '\t';
+            restored = true;
+        }
+    }
+    return restored ? parse_source(blanked) : parsed;
 }
 
 namespace {

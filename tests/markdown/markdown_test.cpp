@@ -102,6 +102,10 @@ TEST(MarkdownParse, Blocks) {
         { "box behind another marker on the line", "- - [ ] inner", { item("•", ""), task(0, false, "inner", 1) },
             { 5 } },
         { "tab between the brackets", "- [\t] t", { task(0, false, "t") }, { 3 } },
+        { "tab box before a link definition", "* [\t] [5]: /u", { task(0, false, "") }, { 3 } },
+        { "tab box in a code block is text", "```\n- [\t] a\n```", { text("`- [\t] a`") }, {} },
+        { "vertical tabs before the box", "* \v\v[x] a", { task(0, true, "a") }, { 5 } },
+        { "vertical tab before a box read as a link", "* \v\v\v\v[x] a\n\n[x]: /u", { task(0, true, "a") }, { 7 } },
         { "a later [x] does not tick the box", "- [ ] see [x] here", { task(0, false, "see \\[x\\] here") }, { 3 } },
         { "escaped bracket is no box", "- \\[ ] no", { item("•", "\\[ \\] no") }, {} },
         { "box without text after it is no box", "- [ ]", { item("•", "\\[ \\]") }, {} },
@@ -188,6 +192,11 @@ TEST(MarkdownCheck, EveryBoxRoundTrips) {
         { "deep quote with emphasis", "> > - [ ] deep\n> > - [ ] *emph* text" },
         { "nested and quoted", "- [ ] a\n  - [ ] child\n\n> - [ ] q" },
         { "after a table", "| a | b |\n|---|---|\n| c | d |\n\n- [ ] after" },
+        { "vertical tabs before the box", "* \v\v[x] a" },
+        { "vertical tabs before a box read as a link", "* \v\v\v\v[ ] a\n\n[x]: /u" },
+        { "tab box before a link definition", "* [\t] [5]: /u" },
+        { "tab box before a heading, and one in a quote", "- [\t] # h\n\n> - [\t] q" },
+        { "tab boxes behind each other's markers", "- [\t] - [\t] - [\t] a" },
     };
     for (const auto& [name, source] : cases) {
         SCOPED_TRACE(name);
@@ -215,7 +224,10 @@ TEST(MarkdownCheck, EveryBoxRoundTrips) {
             }
             // The rows kept for the ticked text are those a fresh parse gives.
             EXPECT_EQ(markdown::blocks(*ticked), after.blocks);
-            EXPECT_EQ(markdown::check(*ticked, i), source);
+            // Ticked twice, the box's state is written plainly: a tab between the brackets becomes a blank.
+            std::string plain = source;
+            plain[before.boxes[i]] = source[before.boxes[i]] == 'x' ? 'x' : ' ';
+            EXPECT_EQ(markdown::check(*ticked, i), plain);
         }
     }
 }
