@@ -104,6 +104,30 @@ TEST(Signature, PublicKeyTextMustBeMinisigns) {
     }
 }
 
+// A line ends without the carriage returns before its line feed, so a trusted comment reads back the same once
+// written again, and a signature with CR LF line ends verifies.
+TEST(Signature, LinesEndWithoutTheirCarriageReturns) {
+    const Key key;
+    const std::string bytes = "the archive's bytes";
+    const std::string good = key.sign(bytes, "Brindlow 0.19.0");
+    std::string crlf;
+    for (char c : good)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(check(bytes, crlf, key.public_text()), "");
+
+    std::string comment = "t\r\r\r";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto signature = update::decode_signature(replace_line(good, 2, "trusted comment: " + comment));
+        ASSERT_TRUE(signature);
+        EXPECT_EQ(signature->trusted_comment, "t");
+        comment = signature->trusted_comment;
+    }
+    const auto inner = update::decode_signature(replace_line(good, 2, "trusted comment: a\rb"));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->trusted_comment, "a\rb");
+}
+
 // The format as the Debian minisign tool writes it, key and signature alike.
 TEST(Signature, ReadsWhatTheMinisignToolWrites) {
     if (std::system("command -v minisign >/dev/null 2>&1") != 0)

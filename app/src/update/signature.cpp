@@ -13,12 +13,14 @@ bool sodium_ready() {
     return ready;
 }
 
+// Lines end at a line feed, without the carriage returns before it, as the Minisign tool reads them: a trusted
+// comment then reads the same however often it is written out and read again.
 std::vector<std::string_view> lines_of(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const auto end = text.find('\n');
         auto line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
+        while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         lines.push_back(line);
         if (end == std::string_view::npos)
