@@ -14,9 +14,26 @@
 Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
 #include <cstdio>
 
+namespace {
+
+QtMessageHandler toolkit_output = nullptr;
+
+// Qt ends a start without a usable window system (no display, an unknown QT_QPA_PLATFORM) with its fatal message and
+// abort(); that is no fault of the program: the message, then exit status 1.
+void end_on_fatal(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg)
+        app::fatal(qFormatLogMessage(type, context, message).toStdString());
+    toolkit_output(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    toolkit_output = qInstallMessageHandler(end_on_fatal);
     QApplication application(argc, argv);
+    qInstallMessageHandler(toolkit_output);
     application.setApplicationName(QStringLiteral("Brindlow"));
     // The tray item outlives a closed window until the loop ends.
     application.setQuitOnLastWindowClosed(true);

@@ -203,4 +203,27 @@ TEST(Start, SaysSoWhenItCannotMakeTheFileOwnerOnly) {
         "Failed to make " + file.string() + " owner-only: Operation not permitted\n");
 }
 
+// Without a window system Qt cannot start: the program ends with Qt's own message and status 1, no abort and no
+// core file, before it looks for its database.
+TEST(Start, EndsWithTheToolkitsMessageWithoutAWindowSystem) {
+    for (const char* platform : { "nowhere", "xcb" }) {
+        SCOPED_TRACE(platform);
+        const World world;
+        auto environment = world.environment();
+        environment.insert("QT_QPA_PLATFORM", platform);
+        environment.remove("DISPLAY"); // none for xcb to connect to
+        environment.remove("WAYLAND_DISPLAY");
+        const auto outcome = run(environment, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.errors.find("This application failed to start because no Qt platform plugin could be "
+                                      "initialized."),
+            std::string::npos)
+            << outcome.errors;
+        EXPECT_TRUE(outcome.errors.ends_with("\n"));
+        EXPECT_FALSE(fs::exists(world.path("home/Library")));
+    }
+}
+
 } // namespace
