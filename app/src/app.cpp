@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <sqlite3.h>
 
 namespace {
 
@@ -154,6 +155,16 @@ std::optional<shared::Day> offset_day(int days)
     return shared::representable(day) ? std::optional(day) : std::nullopt;
 }
 
+// The database file as a path: a URI ("file:", or "sqlite://", which opens as one) is no path of a file, so the
+// file is the one SQLite opened for it.
+std::string database_file(const database::Connection& connection, const std::string& database_path)
+{
+    if (!database_path.starts_with("file:") && !database_path.starts_with("sqlite://"))
+        return database_path;
+    const char* opened = sqlite3_db_filename(connection.handle(), "main");
+    return opened && *opened ? std::string(opened) : database_path;
+}
+
 } // namespace
 
 App::App(AppWindow& window, database::Connection connection, std::string database_path)
@@ -163,7 +174,7 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     , m_connection(std::move(connection))
     , m_database_path(std::move(database_path))
     , m_menubar([] { App::current()->toggle(); }, [] { App::current()->done(); })
-    , m_widget(widget::path_for(m_database_path))
+    , m_widget(widget::path_for(database_file(m_connection, m_database_path)))
 {
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);

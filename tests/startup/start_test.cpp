@@ -226,4 +226,29 @@ TEST(Start, EndsWithTheToolkitsMessageWithoutAWindowSystem) {
     }
 }
 
+// A database named the ways SQLite opens besides a path: the widget file goes into the folder of the file that
+// SQLite opened, and every write of it succeeds.
+TEST(Start, WritesTheWidgetFileBesideADatabaseNamedByAUri) {
+    const World world;
+    const auto folder = text(world.root());
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>> {
+             { "file:" + folder + "/plain.sqlite", "plain.sqlite" },
+             { "file://localhost" + folder + "/query.sqlite?mode=rwc&cache=private", "query.sqlite" },
+             { "sqlite://" + folder + "/scheme%20name.sqlite", "scheme name.sqlite" },
+         }) {
+        SCOPED_TRACE(name);
+        fs::remove(world.path("widget.json"));
+        auto environment = world.environment();
+        environment.insert("BRINDLOW_DATABASE", QString::fromStdString(name));
+        auto process = start(environment);
+        wait_for(
+            [&] { return fs::exists(world.path("widget.json")) || process->state() == QProcess::NotRunning; }, 60s);
+        EXPECT_EQ(process->state(), QProcess::Running);
+        const auto outcome = finish(*process, 0s);
+        EXPECT_TRUE(fs::exists(world.path(file)));
+        EXPECT_TRUE(bytes(world.path("widget.json")).value_or("").starts_with("{\"day\":"));
+        EXPECT_EQ(outcome.errors.find("Failed to write"), std::string::npos) << outcome.errors;
+    }
+}
+
 } // namespace
