@@ -5,6 +5,7 @@
 #include "app/src/dates.h"
 #include "app/src/markdown.h"
 #include "shared/clock.h"
+#include "tests/sync/server.h"
 #include "ui/account.h"
 #include "ui/preferences.h"
 #include "ui/store.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
@@ -619,6 +621,53 @@ TEST_F(AppTest, ALockHeldTooLongEndsTheProgramWithOneLine)
             store().goal_save("", "Garden", "", QColor("#8c9a7c"));
         },
         ::testing::ExitedWithCode(1), "(^|\n)Database query failed: database is locked\n$");
+}
+
+// The server rotates the refresh token on every refresh. The new one is stored as soon as the refresh answer
+// comes, and the sync's own request waits for that: a quit or a kill during a slow sync leaves a token the server
+// still takes, not the old one that signs the user out at the next start.
+TEST_F(AppTest, ARotatedRefreshTokenIsStoredBeforeTheSyncGoesOn)
+{
+    using namespace std::chrono_literals;
+    const sync_test::Environment no_proxy("no_proxy", "*");
+    sync_test::Server server;
+    server.add_user("ada@example.org", "correct horse");
+    const auto old_token = server.session_for("ada@example.org").refresh_token;
+    seed([&](database::Connection& c) -> database::Result<void> {
+        for (const auto& [key, value] : { std::pair<std::string, std::string> { "server", server.base() },
+                 { "email", "ada@example.org" }, { "refresh_token", old_token } })
+            if (auto stored = database::statements::preference_replace(c, key, value); !stored)
+                return stored.error();
+        return {};
+    });
+    const auto pump_until = [](const std::function<bool()>& done) {
+        for (auto end = std::chrono::steady_clock::now() + 30s; !done() && std::chrono::steady_clock::now() < end;) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    };
+    const auto lines = [&] { return server.lines(); };
+
+    start(); // signed in: the first sync starts at once, with a refresh
+    for (auto end = std::chrono::steady_clock::now() + 30s; lines().empty() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(2ms);
+    // The UI thread has not stored the new token yet, so the sync's request waits.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(lines(), std::vector<std::string> { "POST /auth/refresh" });
+    EXPECT_EQ(app->preference("refresh_token"), old_token);
+    EXPECT_EQ(window->account().sync_state(), 1);
+
+    ASSERT_TRUE(pump_until([&] { return app->preference("refresh_token") != old_token; }));
+    const auto stored = app->preference("refresh_token");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(server.knows_refresh(*stored));
+    EXPECT_FALSE(server.knows_refresh(old_token));
+    // Stored while the sync runs on; it then ends as ever, the stored token left as it is.
+    ASSERT_TRUE(pump_until([&] { return window->account().sync_state() != 1; }));
+    EXPECT_EQ(window->account().sync_state(), 2);
+    EXPECT_EQ(lines(), (std::vector<std::string> { "POST /auth/refresh", "POST /sync" }));
+    EXPECT_EQ(app->preference("refresh_token"), stored);
 }
 
 // 23:30 UTC: already the 15th in Berlin, still the 14th in New York.

@@ -188,6 +188,24 @@ TEST_F(Tokens, AStoredRefreshTokenMakesTheFirstRequestARefresh) {
     EXPECT_TRUE(server.knows_refresh(*client.refresh_token));
 }
 
+// A refresh that rotates the refresh token tells of the new one before the request goes on, so that it can be
+// kept at once; one that gives the same token back tells nothing.
+TEST_F(Tokens, ARotatedRefreshTokenIsToldBeforeTheNextRequest) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> told;
+    client.rotated = [&](const std::string& token) { told.emplace_back(token, server.lines()); };
+    client.refresh_token = tokens.refresh_token;
+    ASSERT_TRUE(client.call<shared::auth::User>("GET", "/users/me"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, client.refresh_token);
+    EXPECT_EQ(told[0].second, std::vector<std::string> { "POST /auth/refresh" });
+
+    server.script(
+        "POST", "/auth/refresh", { 200, shared::to_json(shared::auth::Tokens { "a", *client.refresh_token }) });
+    ASSERT_TRUE(client.refresh());
+    EXPECT_EQ(client.access_token, "a");
+    EXPECT_EQ(told.size(), 1u);
+}
+
 TEST_F(Tokens, A401GetsOneRefreshAndOneRetry) {
     client.keep(tokens);
     server.expire_access_tokens();

@@ -197,6 +197,7 @@ Client::Client(Client&& other) noexcept
     , refresh_token(std::move(other.refresh_token))
     , access_token(std::move(other.access_token))
     , timeout(other.timeout)
+    , rotated(std::move(other.rotated))
     , m_handle(std::exchange(other.m_handle, nullptr)) {
 }
 
@@ -208,6 +209,7 @@ Client& Client::operator=(Client&& other) noexcept {
         refresh_token = std::move(other.refresh_token);
         access_token = std::move(other.access_token);
         timeout = other.timeout;
+        rotated = std::move(other.rotated);
         m_handle = std::exchange(other.m_handle, nullptr);
     }
     return *this;
@@ -225,7 +227,10 @@ Outcome<Nothing> Client::refresh() {
         }
         return tokens.error();
     }
+    const bool new_token = tokens.value().refresh_token != refresh_token;
     keep(tokens.value());
+    if (new_token && rotated)
+        rotated(*refresh_token);
     return Nothing {};
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,9 @@ public:
     // The total time one exchange may take, beyond the 10 s connect time-out, so a stalled server cannot
     // hold the worker; an answer that moves slower than one byte a second for 30 s is cut off earlier.
     std::chrono::milliseconds timeout { std::chrono::seconds(60) };
+    // Told of each new refresh token a refresh answer brings, before any further request: the server takes the
+    // old one no more, so it must be kept before the job goes on.
+    std::function<void(const std::string&)> rotated;
 
     // One exchange: no retry, no refresh, no change to the tokens.
     template <class Answer, class Body>

@@ -1,7 +1,8 @@
 #pragma once
 
 // The sync worker: one thread that owns the Client and runs the jobs of the channel one at a time, in the
-// order sent, handing each completion back with the change of the refresh token the job caused.
+// order sent, handing each completion back with the change of the refresh token the job caused. A refresh token
+// that a refresh rotates is handed back at once, and the job goes on once it is stored.
 
 #include "app/src/sync/channel.h"
 #include "app/src/sync/client.h"
