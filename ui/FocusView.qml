@@ -71,7 +71,7 @@ FocusScope {
     Item {
         id: clock_text
 
-        readonly property string text: root.clock
+        property string text
         readonly property color color: Store.running ? Theme.text : Theme.grey
         readonly property font font: Qt.font({ family: "Brindlow Serif", pixelSize: 240 })
         readonly property real digit_width: clock_text.widest_digit(metrics.font)
@@ -92,6 +92,14 @@ FocusScope {
         visible: Store.has_focus
         Accessible.role: Accessible.StaticText
         Accessible.name: clock_text.text
+
+        // The text follows the clock only while the page is shown: a hidden page keeps its text, so a tick
+        // draws no frame for it, and takes the clock's text again as it is shown.
+        Binding on text {
+            value: root.clock
+            when: root.visible
+            restoreMode: Binding.RestoreNone
+        }
 
         FontMetrics {
             id: metrics

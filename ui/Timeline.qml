@@ -19,6 +19,14 @@ Rectangle {
     // `hour_step` hours, never more than 48 lines, instead of building one per hour until memory runs out.
     readonly property int hour_step: Math.max(1, Math.ceil((root.to - root.from + 1) / 48))
     readonly property color line_color: Theme.line
+    // Device pixels per logical pixel on the window's screen.
+    readonly property real pixels: Math.max(root.Screen.devicePixelRatio, 1)
+
+    // A place that follows the clock, at the nearest whole device pixel: it moves only when what is drawn
+    // moves, so a tick that moves nothing on screen draws no frame.
+    function snapped(y: real): real {
+        return Math.round(y * root.pixels) / root.pixels;
+    }
 
     color: Theme.surface
     radius: 8
@@ -85,8 +93,9 @@ Rectangle {
                     x: 52
                     y: 14 + (bar.start - root.from) * root.hour_height
                     width: Math.max(root.width - 68, 0)
-                    height: Math.max(bar.bar_height, 0)
-                    visible: bar.bar_height > 0
+                    // The end of a running entry's bar grows with every tick.
+                    height: Math.max(root.snapped(bar.y + bar.bar_height) - bar.y, 0)
+                    visible: bar.height > 0
 
                     // One pixel of the panel stays free under each bar, so that an entry starting
                     // where another ends still reads as a bar of its own.
@@ -114,7 +123,7 @@ Rectangle {
 
             Rectangle {
                 x: 44
-                y: 14 + (root.now - root.from) * root.hour_height
+                y: root.snapped(14 + (root.now - root.from) * root.hour_height)
                 width: Math.max(root.width - 56, 0)
                 height: 1.5
                 visible: root.now >= root.from && root.now <= root.to

@@ -446,11 +446,18 @@ FocusScope {
             objectName: "today_header"
             width: main_column.width
             shown_day: Store.shown_day
-            summary: root.summary
             picking: root.picking
             onPick: root.picking = true
             onBack: root.show(root.shown_offset - 1)
             onForward: root.show(root.shown_offset + 1)
+
+            // The time worked follows the clock only while the page is shown: hidden, it keeps its text and a
+            // tick draws no frame for it.
+            Binding on summary {
+                value: root.summary
+                when: root.visible
+                restoreMode: Binding.RestoreNone
+            }
         }
 
         Item {
@@ -606,8 +613,14 @@ FocusScope {
         height: Math.max(root.height - 48, 0)
         from: Preferences.timeline_from
         to: Preferences.timeline_to
-        now: Store.now
         blocks: Store.blocks
+
+        // As the time worked above: the line follows the clock while the page is shown.
+        Binding on now {
+            value: Store.now
+            when: root.visible
+            restoreMode: Binding.RestoreNone
+        }
     }
 
     Loader {
