@@ -2,17 +2,27 @@
 // comparison), reports the time from launch to the first frame and ends at once, so the process's peak memory
 // is that of the start. It also writes the data sets it starts on.
 //
-//   start_program make PATH YEARS [idle] [description BYTES] [title BYTES]
-//                                                              writes a data set (YEARS 0: an empty database)
-//   start_program bare                                         the bare window
+//   start_program make PATH YEARS [idle] [minutes] [description BYTES] [descriptions COUNT BYTES]
+//                                                              [title BYTES]
+//                                                              writes a data set (YEARS 0: an empty database;
+//                                                              minutes: the clock shows no seconds; descriptions:
+//                                                              COUNT tasks, today's first, get BYTES of checklist)
+//   start_program bare                                         the bare window, in a QApplication
+//   start_program bare-gui                                     the bare window, in a QGuiApplication
 //   start_program app PATH                                     Brindlow on PATH
+//   start_program idle PATH SECONDS                            Brindlow on PATH, left alone for SECONDS after its
+//                                                              start with the clock running on in real time:
+//                                                              prints the frames it drew ("idle_frames N") and
+//                                                              writes "idle_begin" and "idle_end" to standard
+//                                                              error around them, for the render loop's own log
 //   start_program soak PATH ACTIONS [KIND [WARM_UP]]           Brindlow on PATH, then ACTIONS actions of KIND
 //                                                              (all, quick, tabs, add, start, done) after WARM_UP
 //                                                              (2000): prints the peak memory before and after
 //
 // BRINDLOW_BENCH_LAUNCH holds the launch time (nanoseconds since the epoch); the program prints
 // "first_frame_ms N" measured from it. BRINDLOW_BENCH_SMAPS names a file that gets /proc/self/smaps at the first
-// frame, to tell which mappings the start's memory lies in.
+// frame, to tell which mappings the start's memory lies in. The bare window alone, in a program of Qt Quick
+// only, is start_floor.
 
 #include "app/src/app.h"
 #include "app/src/app_window.h"
@@ -20,6 +30,7 @@
 #include "app/src/database/statements.h"
 #include "app/src/dates.h"
 #include "app/src/today.h"
+#include "bench/bare_window.h"
 #include "bench/generate.h"
 #include "shared/clock.h"
 #include "ui/about.h"
@@ -29,12 +40,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QTimer>
 #include <fstream>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,35 +71,21 @@ namespace {
 
 const bench::Shape ten_years;
 
-// The data set's today at 14:00 in Berlin, as the App benchmarks use it.
-void fix_clock() {
+// The data set's today at 14:00 in Berlin, as the App benchmarks use it; with `runs`, a clock that starts there
+// and goes on with the real time.
+void fix_clock(bool runs = false) {
     setenv("TZ", "Europe/Berlin", 1);
     app::reset_zone();
     const date::local_seconds when { date::local_days(ten_years.today).time_since_epoch() + std::chrono::hours(14) };
     const auto now
         = std::chrono::time_point_cast<std::chrono::nanoseconds>(app::zone()->to_sys(when, date::choose::earliest));
-    shared::set_clock([now] { return now; });
-}
-
-// Prints the time since launch and ends the process without tearing anything down.
-void first_frame() {
-    const char* launch = std::getenv("BRINDLOW_BENCH_LAUNCH");
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    const double ms = launch ? double(now - std::atoll(launch)) / 1e6 : 0.0;
-    std::printf("first_frame_ms %.3f\n", ms);
-    std::fflush(stdout);
-    if (const char* maps = std::getenv("BRINDLOW_BENCH_SMAPS")) {
-        std::ifstream in("/proc/self/smaps");
-        std::ofstream out(maps);
-        out << in.rdbuf();
+    if (!runs) {
+        shared::set_clock([now] { return now; });
+        return;
     }
-    std::_Exit(0);
-}
-
-void quit_on_first_frame(QQuickWindow* window) {
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, &first_frame, Qt::DirectConnection);
+    shared::set_clock([now, from = std::chrono::steady_clock::now()] {
+        return now + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - from);
+    });
 }
 
 // A title of about `bytes` bytes, words and spaces on one line.
@@ -107,6 +105,30 @@ std::string checklist(std::size_t bytes) {
     return text;
 }
 
+// Gives `count` tasks the description `text`: every task of `today`, then tasks spread evenly over the years.
+database::Result<void> describe(
+    database::Connection& db, shared::Day today, int count, const std::string& text, std::int64_t tasks) {
+    return database::transaction(db, [&](database::Connection& c) -> database::Result<void> {
+        auto today_s = c.execute(database::Query { "bench_describe_today",
+                                     "UPDATE tasks SET description = ? WHERE day = ?", database::Cache::none },
+            { database::value_of(text), database::value_of(today) });
+        if (!today_s)
+            return today_s.error();
+        const std::int64_t rest = count - *today_s;
+        if (rest <= 0)
+            return {};
+        auto spread = c.execute(database::Query { "bench_describe_spread",
+                                    "UPDATE tasks SET description = ?1 WHERE rowid IN (SELECT rowid FROM tasks "
+                                    "WHERE day <> ?2 AND rowid % ?3 = 0 ORDER BY rowid LIMIT ?4)",
+                                    database::Cache::none },
+            { database::value_of(text), database::value_of(today),
+                database::value_of(std::max<std::int64_t>(tasks / rest, 1)), database::value_of(rest) });
+        if (!spread)
+            return spread.error();
+        return {};
+    });
+}
+
 int make(int argc, char** argv) {
     if (argc < 4)
         return 2;
@@ -114,14 +136,22 @@ int make(int argc, char** argv) {
     bench::Shape shape;
     shape.years = std::atoi(argv[3]);
     bool idle = false;
+    bool minutes = false;
     std::size_t description = 0;
     std::size_t title = 0;
+    int described = 0;
+    std::size_t descriptions = 0;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "idle") == 0)
             idle = true;
+        else if (std::strcmp(argv[i], "minutes") == 0)
+            minutes = true;
         else if (std::strcmp(argv[i], "description") == 0 && i + 1 < argc)
             description = std::strtoull(argv[++i], nullptr, 10);
-        else if (std::strcmp(argv[i], "title") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "descriptions") == 0 && i + 2 < argc) {
+            described = std::atoi(argv[++i]);
+            descriptions = std::strtoull(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "title") == 0 && i + 1 < argc)
             title = std::strtoull(argv[++i], nullptr, 10);
     }
     auto db = database::manager::open(path);
@@ -129,6 +159,11 @@ int make(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", db.error().message.c_str());
         return 1;
     }
+    if (minutes)
+        if (auto stored = database::statements::preference_replace(*db, "seconds", "false"); !stored) {
+            std::fprintf(stderr, "%s\n", stored.error().message.c_str());
+            return 1;
+        }
     if (shape.years <= 0)
         return 0;
     const double scale = double(shape.years) / ten_years.years;
@@ -147,6 +182,13 @@ int make(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", prepared.error().message.c_str());
         return 1;
     }
+    if (described > 0) {
+        const auto tasks = std::int64_t(data.tasks.size());
+        if (auto written = describe(*db, shape.today, described, checklist(descriptions), tasks); !written) {
+            std::fprintf(stderr, "%s\n", written.error().message.c_str());
+            return 1;
+        }
+    }
     if (description > 0 || title > 0) {
         // First on today's list, so its rows are on screen at start. Saved at the runs' clock, as the program
         // saves it: a tick then rewrites a row of the same size, as it does after any save of this program.
@@ -163,39 +205,9 @@ int make(int argc, char** argv) {
     return 0;
 }
 
-// An ApplicationWindow of the window's size with four Texts and a 30-row ListView.
-int bare(QApplication& application) {
-    QQmlApplicationEngine engine;
-    engine.loadData(R"(
-import QtQuick
-import QtQuick.Controls
-ApplicationWindow {
-    width: 1120
-    height: 760
-    visible: true
-    Column {
-        Text { text: "Today" }
-        Text { text: "Focus" }
-        Text { text: "Statistics" }
-        Text { text: "Plan" }
-        ListView {
-            width: 400
-            height: 600
-            model: 30
-            delegate: Text { required property int index; text: "Row " + index }
-        }
-    }
-}
-)");
-    if (engine.rootObjects().isEmpty())
-        return 1;
-    quit_on_first_frame(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
-    return application.exec();
-}
-
-int start(const std::string& path) {
-    fix_clock();
-    // As the program starts: the database opens while the window is built.
+// Opens the window and the App on the database at `path` as the program starts: the database opens while the
+// window is built. Then `shown` with the window, before the event loop runs.
+int open_and_run(const std::string& path, const std::function<void(QQuickWindow*)>& shown) {
     Opening opening(path);
     QString error;
     auto window = AppWindow::make(&error, [&opening] { return opening.strong_text(); });
@@ -206,8 +218,38 @@ int start(const std::string& path) {
     window->about().set_version(QStringLiteral("0.18.1"));
     window->about().emit_changes();
     auto started = App::start(*window, std::move(opening));
-    quit_on_first_frame(window->window());
+    shown(window->window());
     return window->run_loop();
+}
+
+int start(const std::string& path) {
+    fix_clock();
+    return open_and_run(path, &bench::quit_on_first_frame);
+}
+
+// The frames the window draws while nobody touches it: counted from a second after the first frame, when the
+// first page has been made and has faded in, for `seconds` seconds.
+int idle(const std::string& path, int seconds) {
+    fix_clock(true);
+    return open_and_run(path, [seconds](QQuickWindow* window) {
+        // A threaded render loop swaps on its own thread.
+        static std::atomic<int> frames = 0;
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { ++frames; }, Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [seconds] {
+            bench::report_first_frame();
+            QTimer::singleShot(1000, [seconds] {
+                frames = 0;
+                std::fprintf(stderr, "idle_begin\n");
+                QTimer::singleShot(seconds * 1000, [] {
+                    std::fprintf(stderr, "idle_end\n");
+                    std::printf("idle_frames %d\n", frames.load());
+                    std::fflush(stdout);
+                    std::fflush(stderr);
+                    std::_Exit(0);
+                });
+            });
+        }, static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::SingleShotConnection));
+    });
 }
 
 // A field of the process's status in KiB: VmHWM the peak resident memory so far, VmRSS the resident now.
@@ -460,16 +502,23 @@ int main(int argc, char** argv) {
         return make(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "soak") == 0)
         track_objects();
+    if (argc >= 2 && std::strcmp(argv[1], "bare-gui") == 0) {
+        QGuiApplication application(argc, argv);
+        return bench::bare_window(application);
+    }
     QApplication application(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "bare") == 0)
-        return bare(application);
+        return bench::bare_window(application);
     if (argc >= 3 && std::strcmp(argv[1], "app") == 0)
         return start(argv[2]);
+    if (argc >= 4 && std::strcmp(argv[1], "idle") == 0)
+        return idle(argv[2], std::atoi(argv[3]));
     if (argc >= 4 && std::strcmp(argv[1], "soak") == 0)
         return soak(application, argv[2], std::atoi(argv[3]), argc >= 5 ? argv[4] : "all", argc >= 6 ? std::atoi(argv[5]) : 2000);
     if (argc >= 4 && std::strcmp(argv[1], "tick") == 0)
         return tick(application, argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [description BYTES] [title BYTES] | bare | app PATH | soak PATH ACTIONS [KIND [WARM_UP]]"
-                         " | tick PATH BOXES\n");
+    std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [minutes] [description BYTES]"
+                         " [descriptions COUNT BYTES] | bare | bare-gui | app PATH | idle PATH SECONDS"
+                         " | soak PATH ACTIONS [KIND [WARM_UP]] | tick PATH BOXES\n");
     return 2;
 }
