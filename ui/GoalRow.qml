@@ -17,7 +17,7 @@ Item {
     property int selected_row: -1
     property int drag_row: -1
     property int target_row: -1
-    // This row's own pointer gesture: 0 none, 1 a drag, 2 a drag given up (Escape) until the release.
+    // This row's own pointer gesture: 0 none, 1 a drag, 2 a drag the page ended, until the release.
     property int gesture: 0
 
     readonly property bool archived: root.goal ? root.goal.archived === true : false

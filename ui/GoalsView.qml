@@ -132,7 +132,7 @@ Item {
         root.forceActiveFocus();
     }
 
-    // Ends a drag without moving anything (Escape, a cancelled grab); the held pointer's further
+    // Ends a drag without moving anything (a cancelled grab, a reset); the held pointer's further
     // moves and its release are then ignored by the row.
     function cancel_drag() {
         if (root.dragged < 0)
@@ -160,14 +160,6 @@ Item {
         reveal_later.restart();
     }
     Component.onCompleted: root.remember()
-
-    // Only Escape, and only during a drag: every other key is a window command.
-    Keys.onPressed: event => {
-        if (event.key !== Qt.Key_Escape || root.dragged < 0)
-            return;
-        event.accepted = true;
-        root.cancel_drag();
-    }
 
     // Once the rows are laid out for the new selection.
     Timer {
@@ -292,8 +284,6 @@ Item {
                         root.grab_y = y - dy;
                         root.ghost_x = place.x - root.origin.x;
                         root.ghost_width = root.row_width;
-                        // Escape reaches the page while the drag lasts.
-                        root.forceActiveFocus(Qt.MouseFocusReason);
                     }
                     onDropped: {
                         if (root.dragged < 0)

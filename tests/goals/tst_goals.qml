@@ -299,13 +299,9 @@ TestCase {
         compare(test.edited.name, "B");
     }
 
-    // A drag that ends without a drop (the grab taken away, or Escape) leaves the order as it was,
-    // though the pointer stood two rows further down; the held pointer's rest is ignored.
-    function test_cancelled_drag_data() {
-        return [{ tag: "grab cancelled", escape: false }, { tag: "escape", escape: true }];
-    }
-
-    function test_cancelled_drag(data) {
+    // A drag whose grab is taken away ends without a drop: the order stays as it was, though the
+    // pointer stood two rows further down, and the held pointer's rest is ignored.
+    function test_cancelled_drag() {
         for (const n of ["A", "B", "C"])
             add(n, false);
         settle();
@@ -315,15 +311,10 @@ TestCase {
             mouseMove(r, 50, 20 + step * 13);
         compare(test.page.dragged, 0);
         compare(test.page.target, 2);
-        verify(test.page.activeFocus, "the page has the keys during a drag");
-        if (data.escape) {
-            keyClick(Qt.Key_Escape);
-        } else {
-            // Hiding the area takes its grab away, as a popup or the system would.
-            const touch = findChild(r, "goal_touch");
-            touch.visible = false;
-            touch.visible = true;
-        }
+        // Hiding the area takes its grab away, as a popup or the system would.
+        const touch = findChild(r, "goal_touch");
+        touch.visible = false;
+        touch.visible = true;
         compare(test.page.dragged, -1);
         verify(findChild(test.page, "goals_ghost").item === null);
         compare(names(), "A,B,C");
@@ -342,6 +333,32 @@ TestCase {
         mouseRelease(r, 50, 20 + 70);
         compare(names(), "B,A,C");
         compare(test.page.selected, 1);
+    }
+
+    // Only the release ends a drag: Escape, with the page holding the keys, leaves it under way, and
+    // the release then drops at the target.
+    function test_escape_leaves_the_drag() {
+        for (const n of ["A", "B", "C"])
+            add(n, false);
+        settle();
+        const r = row(0);
+        test.page.forceActiveFocus();
+        mousePress(r, 50, 20);
+        for (let step = 1; step <= 10; ++step)
+            mouseMove(r, 50, 20 + step * 13);
+        compare(test.page.dragged, 0);
+        compare(test.page.target, 2);
+        verify(test.page.activeFocus);
+        keyClick(Qt.Key_Escape);
+        compare(test.page.dragged, 0, "Escape leaves the drag under way");
+        verify(findChild(test.page, "goals_ghost").item !== null, "the ghost stays");
+        compare(names(), "A,B,C");
+        mouseRelease(r, 50, 20 + 130);
+        compare(test.page.dragged, -1);
+        compare(names(), "B,C,A");
+        compare(test.page.selected, 2);
+        compare(test.edit_count, 0, "the drag opens no editor");
+        verify(test.page.activeFocus);
     }
 
     function test_edit_and_archive_past_the_end() {
