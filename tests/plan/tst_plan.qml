@@ -119,6 +119,12 @@ TestCase {
         return test.at(c, side === 0 ? c.width / 4 : c.width * 3 / 4, c.height / 2);
     }
 
+    // Qt 6.4's script collector has crashed this sequence of rebuilt rows when a collection fell inside a
+    // later test; collecting between tests keeps each test's garbage to itself.
+    function cleanup() {
+        gc();
+    }
+
     // Keyboard and command moves: the weekday bits, the rows and where the selection ends.
     function test_move_rules_data() {
         return [
