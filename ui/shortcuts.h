@@ -8,17 +8,17 @@
 
 namespace ui {
 
-// The modifier names that key hints put in front of a key, fixed by the operating system and, outside Apple
-// systems, written in the interface language ("Ctrl+" is "Strg+" in German). A C++ global because `delete`
-// cannot be declared as a property in markup.
+// The modifier names that key hints put in front of a key: fixed by the operating system when the window is built,
+// the same in every interface language, and constant. A C++ global because `delete` cannot be declared as a property
+// in markup.
 class Shortcuts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QString command READ command NOTIFY changed)
-    Q_PROPERTY(QString delete READ delete_key NOTIFY changed)
-    Q_PROPERTY(QString option READ option NOTIFY changed)
-    Q_PROPERTY(QString shift READ shift NOTIFY changed)
+    Q_PROPERTY(QString command READ command CONSTANT)
+    Q_PROPERTY(QString delete READ delete_key CONSTANT)
+    Q_PROPERTY(QString option READ option CONSTANT)
+    Q_PROPERTY(QString shift READ shift CONSTANT)
 
 public:
     explicit Shortcuts(QObject* parent);
@@ -32,22 +32,10 @@ public:
     static constexpr bool apple = false;
 #endif
 
-    QString command() const { return m_command; }
-    QString delete_key() const { return m_delete; }
-    QString option() const { return m_option; }
-    QString shift() const { return m_shift; }
-
-    // Takes the names of the language just installed.
-    void retranslate();
-
-signals:
-    void changed();
-
-private:
-    QString m_command;
-    QString m_delete;
-    QString m_option;
-    QString m_shift;
+    QString command() const { return apple ? QStringLiteral("⌘") : QStringLiteral("Ctrl+"); }
+    QString delete_key() const { return apple ? QStringLiteral("⌘⌫") : QStringLiteral("Del"); }
+    QString option() const { return apple ? QStringLiteral("⌥") : QStringLiteral("Alt+"); }
+    QString shift() const { return apple ? QStringLiteral("⇧") : QStringLiteral("Shift+"); }
 };
 
 } // namespace ui

@@ -130,7 +130,6 @@ bool AppWindow::select_translation(const QString& code)
     }
     QLocale::setDefault(QLocale(code == QLatin1String("de") ? QLocale::German : QLocale::English));
     m_names->retranslate();
-    m_shortcuts->retranslate();
     m_engine->retranslate();
     return true;
 }

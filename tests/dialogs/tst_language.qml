@@ -2,8 +2,9 @@ import QtQuick
 import QtTest
 import Brindlow
 
-// Switching the language changes every text of the real window at once: those of the markup, those the
-// core and Names build ("Tomorrow", "Tue, 15 Dec", durations) and the key names of the key hints.
+// Switching the language changes every text of the real window at once: those of the markup and those the
+// core and Names build ("Tomorrow", "Tue, 15 Dec", durations, "Space"). The modifier names of the key hints
+// are the system's and stay as they are in every language.
 TestCase {
     id: test
 
@@ -64,8 +65,8 @@ TestCase {
     function test_switch_live_data() {
         return [
             { tag: "German", language: 2,
-              present: ["Morgen", "Mi, 16. Dez", "0 min gearbeitet", "Entf", "Alt+↑↓", "Leertaste"],
-              absent: ["Tomorrow", "Wed, 16 Dec", "0m worked", "Del", "Space"] },
+              present: ["Morgen", "Mi, 16. Dez", "0 min gearbeitet", "Del", "Alt+↑↓", "Leertaste"],
+              absent: ["Tomorrow", "Wed, 16 Dec", "0m worked", "Entf", "Space"] },
             { tag: "English", language: 1,
               present: ["Tomorrow", "Wed, 16 Dec", "0m worked", "Del", "Alt+↑↓", "Space"],
               absent: ["Morgen", "Mi, 16. Dez", "0 min gearbeitet", "Entf", "Leertaste"] }
@@ -85,11 +86,11 @@ TestCase {
         verify(test.window.showing_menu);
         waitForRendering(test.window.contentItem);
         const menu = test.shown();
-        const german = data.language === 2;
-        for (const text of german ? ["Umschalt+N", "Strg+", "Alt+↑"] : ["Shift+N", "Ctrl+", "Alt+↑"])
+        for (const text of ["Shift+N", "Ctrl+", "Alt+↑", "Del"])
             verify(menu.indexOf(text) >= 0, text + " in the menu");
-        for (const text of german ? ["Shift+N", "Ctrl+"] : ["Umschalt+N", "Strg+"])
+        for (const text of ["Umschalt+N", "Strg+", "Entf"])
             verify(menu.indexOf(text) < 0, text + " not in the menu");
+        compare(menu.indexOf(data.language === 2 ? "Leertaste" : "Space") >= 0, true, "the space key's name in the menu");
         keyClick(Qt.Key_Escape);
     }
 }

@@ -237,25 +237,6 @@
     </message>
 </context>
 <context>
-    <name>Shortcuts</name>
-    <message>
-        <source>Ctrl+</source>
-        <translation>Strg+</translation>
-    </message>
-    <message>
-        <source>Del</source>
-        <translation>Entf</translation>
-    </message>
-    <message>
-        <source>Alt+</source>
-        <translation>Alt+</translation>
-    </message>
-    <message>
-        <source>Shift+</source>
-        <translation>Umschalt+</translation>
-    </message>
-</context>
-<context>
     <name>WindowHeader</name>
     <message>
         <source>Local</source>
