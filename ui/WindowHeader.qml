@@ -23,15 +23,28 @@ Item {
     // The account's sync state shown by the chip; a property so other states can be shown without a server.
     property int sync_state: Account.sync_state
 
+    // The clock runs; a property so the running header can be shown without a core.
+    property bool running: Store.running
+
     readonly property bool frameless: !root.mobile && (root.system === "linux" || root.system === "windows")
     readonly property bool windows: root.system === "windows"
-    readonly property bool running: Store.running
     readonly property bool maximized: Window.visibility === Window.Maximized
 
     signal tab_chosen(int index)
     signal sync_clicked
     signal add_clicked
     signal menu_clicked
+    // The window was asked to follow the pointer: the window manager moves it until the button is released.
+    signal move_asked
+
+    // Hands a drag on the empty header to the window manager, the only way to move a frameless window.
+    function start_move() {
+        const window = root.Window.window;
+        if (!window)
+            return;
+        window.startSystemMove();
+        root.move_asked();
+    }
 
     function toggle_maximized() {
         const window = Window.window;
@@ -150,21 +163,29 @@ Item {
     }
 
     // Dragging any part of the row that no piece takes moves the window; a double click on it
-    // maximizes or restores a frameless window.
-    Item {
+    // maximizes or restores a frameless window. An area beneath the pieces: a press a piece takes never
+    // reaches it.
+    MouseArea {
+        property point pressed_at
+        property bool moving: false
+
         anchors.fill: parent
-
-        DragHandler {
-            target: null
-            onActiveChanged: {
-                if (active && Window.window)
-                    Window.window.startSystemMove();
-            }
+        onPressed: mouse => {
+            pressed_at = Qt.point(mouse.x, mouse.y);
+            moving = false;
         }
-
-        TapHandler {
-            enabled: root.frameless
-            onDoubleTapped: root.toggle_maximized()
+        onPositionChanged: mouse => {
+            if (!pressed || moving)
+                return;
+            if (Math.abs(mouse.x - pressed_at.x) < Qt.styleHints.startDragDistance
+                    && Math.abs(mouse.y - pressed_at.y) < Qt.styleHints.startDragDistance)
+                return;
+            moving = true;
+            root.start_move();
+        }
+        onDoubleClicked: {
+            if (root.frameless)
+                root.toggle_maximized();
         }
     }
 
@@ -179,8 +200,10 @@ Item {
             topPadding: 9
             spacing: 4
 
+            // An inactive Loader keeps its last size: hidden, the row leaves it out.
             Loader {
                 active: !root.running
+                visible: active
 
                 sourceComponent: SyncChip {
                     state_value: root.sync_state
@@ -196,6 +219,7 @@ Item {
 
             Loader {
                 active: !root.running
+                visible: active
 
                 sourceComponent: IconButton {
                     objectName: "add_button"
@@ -268,6 +292,7 @@ Item {
 
                 Loader {
                     active: !root.compact
+                    visible: active
 
                     sourceComponent: IconButton {
                         objectName: "add_button"

@@ -46,10 +46,16 @@ TestCase {
         signalName: "menu_clicked"
     }
 
+    SignalSpy {
+        id: moves
+
+        signalName: "move_asked"
+    }
+
     function make(props: var): var {
         const item = createTemporaryObject(header, test, props);
         verify(item);
-        for (const spy of [chosen, adds, syncs, menus]) {
+        for (const spy of [chosen, adds, syncs, menus, moves]) {
             spy.clear();
             spy.target = item;
         }
@@ -87,6 +93,58 @@ TestCase {
         compare(controls.x, 1120 - 96 - 16);
         compare(controls.y, 14);
         verify(!item.children[4].item, "no variant B on Linux");
+    }
+
+    // While the clock runs only the menu button is left in the row, and it moves to the row's start.
+    function test_running_clock_leaves_the_menu_button() {
+        const item = make({ system: "linux", running: true });
+        const menu = find(item, "menu_button");
+        compare(menu.mapToItem(item, 0, 0).x, 16);
+        compare(menu.mapToItem(item, 0, 0).y, 9);
+        verify(!find(item, "add_button"));
+        verify(!item.children[3].item, "no tab strip");
+        item.running = false;
+        const chip = item.children[1].item.children[0].item;
+        verify(chip);
+        tryCompare(menu, "x", 16 + chip.width + 4, 1000, "after the chip again");
+        verify(find(item, "add_button"));
+    }
+
+    // A drag on the empty header hands the window to the window manager; a drag that starts on a button
+    // does not, and a double click on the empty header maximizes and restores.
+    function test_drag_moves_the_window_data() {
+        return [
+            { tag: "empty header", name: "", x: 300, asked: 1 },
+            { tag: "right of the tab strip", name: "", x: 850, asked: 1 },
+            { tag: "menu button", name: "menu_button", x: 0, asked: 0 },
+            { tag: "running clock", name: "", x: 300, asked: 1, running: true }
+        ];
+    }
+
+    function test_drag_moves_the_window(data) {
+        const item = make({ system: "linux", running: data.running === true });
+        const target = data.name === "" ? item : find(item, data.name);
+        const from = target.mapToItem(item, data.x + 10, 17);
+        mousePress(item, from.x, from.y);
+        for (let step = 1; step <= 6; ++step)
+            mouseMove(item, from.x + step * 8, from.y + step);
+        mouseRelease(item, from.x + 48, from.y + 6);
+        compare(moves.count, data.asked);
+    }
+
+    function test_double_click_maximizes() {
+        const item = make({ system: "linux" });
+        const window = item.Window.window;
+        verify(window);
+        verify(!item.maximized);
+        mouseDoubleClickSequence(find(item, "menu_button"), 17, 17);
+        wait(50);
+        verify(!item.maximized, "not on a button");
+        mouseDoubleClickSequence(item, 300, 26);
+        tryVerify(() => item.maximized);
+        mouseDoubleClickSequence(item, 300, 26);
+        tryVerify(() => !item.maximized);
+        compare(moves.count, 0, "a double click is no drag");
     }
 
     function test_windows_controls() {
