@@ -29,6 +29,9 @@ Window {
     // The compact form for narrow touch devices; nothing in the program sets it.
     property bool mobile: false
     property bool compact: false
+    // The room the window's screen has for windows (without its panels), in the window's pixels, which the
+    // program keeps in step with the screen. Neither the first size nor the minimum is ever larger.
+    property size room: Qt.size(1120, 760)
 
     readonly property bool linux_or_windows: Qt.platform.os === "linux" || Qt.platform.os === "windows"
     readonly property bool frameless: !root.mobile && root.linux_or_windows
@@ -442,13 +445,20 @@ Window {
     // off within the content area, and no page sets a maximum.
     width: 1120
     height: 760
-    minimumWidth: root.mobile ? 0 : 860
-    minimumHeight: root.mobile ? 0 : 600
+    minimumWidth: root.mobile ? 0 : Math.min(860, root.room.width)
+    minimumHeight: root.mobile ? 0 : Math.min(600, root.room.height)
     visible: false
     title: "Brindlow"
     color: Theme.background
     flags: root.frameless ? Qt.Window | Qt.FramelessWindowHint : Qt.Window
 
+    // A window not shown yet opens within the room it is given; a shown one keeps the size it has.
+    onRoomChanged: {
+        if (root.visible)
+            return;
+        root.width = Math.min(1120, root.room.width);
+        root.height = Math.min(760, root.room.height);
+    }
     onMobileChanged: root.update_compact()
     onTabChanged: {
         root.visit();

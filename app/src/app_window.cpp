@@ -17,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTranslator>
 #include <chrono>
 #include <thread>
@@ -102,7 +103,24 @@ std::unique_ptr<AppWindow> AppWindow::make(QString* error, const std::function<s
         return nullptr;
     }
     window->m_window = root;
+    window->follow_screen(root->screen());
+    QObject::connect(root, &QWindow::screenChanged, root, [raw = window.get()](QScreen* screen) {
+        raw->follow_screen(screen);
+    });
     return window;
+}
+
+void AppWindow::follow_screen(QScreen* screen)
+{
+    QObject::disconnect(m_screen_area);
+    if (!screen || !m_window)
+        return;
+    const auto give = [window = m_window](const QRect& area) {
+        if (window)
+            window->setProperty("room", QSizeF(area.size()));
+    };
+    give(screen->availableGeometry());
+    m_screen_area = QObject::connect(screen, &QScreen::availableGeometryChanged, m_window, give);
 }
 
 int AppWindow::run_loop()

@@ -11,6 +11,7 @@
 
 class QQmlApplicationEngine;
 class QQmlEngine;
+class QScreen;
 #include <QQuickWindow>
 class QTranslator;
 
@@ -58,6 +59,9 @@ public:
 private:
     AppWindow();
 
+    // Gives the root the room of the screen the window is on, now and whenever it changes.
+    void follow_screen(QScreen* screen);
+
     std::unique_ptr<QObject> m_globals;
     ui::About* m_about = nullptr;
     ui::Account* m_account = nullptr;
@@ -68,5 +72,6 @@ private:
     ui::Updater* m_updater = nullptr;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_screen_area;
     std::unique_ptr<QTranslator> m_translator;
 };

@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QSizeF>
 #include <QTimeZone>
 #include <cstdlib>
 #include <sstream>
@@ -77,6 +78,8 @@ void Harness::applicationAvailable()
     m_window = AppWindow::make(&error, {}, [this](QQmlEngine& engine) { prepare(engine); });
     if (!m_window)
         qFatal("Harness: the window could not be created: %s", qPrintable(error));
+    // The tests' own screen, roomy for the window, in place of the platform's (offscreen: 800 × 600).
+    m_window->window()->setProperty("room", QSizeF(1920, 1080));
     // As the program's start does, before the window is shown.
     m_window->about().set_version(QStringLiteral("0.18.1"));
     m_window->about().emit_changes();

@@ -27,6 +27,7 @@ TestCase {
         for (const tab of [4, 3, 2, 1, 0])
             w.tab = tab;
         w.mobile = false;
+        w.room = Qt.size(1920, 1080);
         w.width = 1120;
         w.height = 760;
         w.today.selected = 0;
@@ -94,6 +95,33 @@ TestCase {
             page.implicitWidth = 0;
             page.implicitHeight = 0;
         }
+    }
+
+    // The window opens at 1120 × 760 and keeps to 860 × 600 at least where its screen has the room, and
+    // within the screen's room where it has not (a scaled screen of 1920 × 1080 px has 1280 × 720 at 1.5 and
+    // 960 × 540 at 2); a shown window keeps its size when the room changes.
+    function test_fits_the_screen_data() {
+        return [
+            { tag: "roomy", room: Qt.size(1920, 1080), size: Qt.size(1120, 760), minimum: Qt.size(860, 600) },
+            { tag: "scaled 1.5", room: Qt.size(1280, 720), size: Qt.size(1120, 720), minimum: Qt.size(860, 600) },
+            { tag: "scaled 2", room: Qt.size(960, 540), size: Qt.size(960, 540), minimum: Qt.size(860, 540) },
+            { tag: "small", room: Qt.size(800, 500), size: Qt.size(800, 500), minimum: Qt.size(800, 500) },
+            { tag: "exact", room: Qt.size(1120, 760), size: Qt.size(1120, 760), minimum: Qt.size(860, 600) }
+        ];
+    }
+
+    function test_fits_the_screen(data) {
+        const w = test.window;
+        w.visible = false;
+        w.room = data.room;
+        compare(Qt.size(w.width, w.height), data.size, "first size");
+        compare(Qt.size(w.minimumWidth, w.minimumHeight), data.minimum, "minimum");
+        w.visible = true;
+        tryCompare(w.contentItem, "width", data.size.width);
+        tryCompare(w.contentItem, "height", data.size.height);
+        w.room = Qt.size(700, 400);
+        compare(Qt.size(w.width, w.height), data.size, "a shown window keeps its size");
+        compare(Qt.size(w.minimumWidth, w.minimumHeight), Qt.size(700, 400));
     }
 
     // Availability and titles of the commands per tab, with one goal and two open tasks today.
