@@ -67,20 +67,28 @@ FocusScope {
     }
 
     // The clock's digits each stand in a cell as wide as the widest digit, so the clock keeps its width
-    // and place as it ticks (the serif face has proportional figures).
+    // and place as it ticks (the serif face has proportional figures). It is 240 px tall where it fits the
+    // page with the task's 48 px margins either side, and as much smaller as it must where it does not.
     Item {
         id: clock_text
 
         property string text
         readonly property color color: Store.running ? Theme.text : Theme.grey
-        readonly property font font: Qt.font({ family: "Brindlow Serif", pixelSize: 240 })
-        readonly property real digit_width: clock_text.widest_digit(metrics.font)
+        readonly property int colons: clock_text.text.split(":").length - 1
+        readonly property real full_width: (clock_text.text.length - clock_text.colons) * clock_text.widest_digit(full, full.font)
+                                           + clock_text.colons * full.advanceWidth(":")
+        readonly property int size: clock_text.full_width <= 0 ? 240
+                                    : Math.max(1, Math.min(240, Math.floor(240 * Math.max(root.width - 96, 0)
+                                                                           / clock_text.full_width)))
+        readonly property font font: Qt.font({ family: "Brindlow Serif", pixelSize: clock_text.size })
+        readonly property real digit_width: clock_text.widest_digit(metrics, metrics.font)
 
-        // The widest advance among the ten digits of a font.
-        function widest_digit(font: font): real {
+        // The widest advance among the ten digits of a measure's font; the font is passed so that a binding
+        // follows it.
+        function widest_digit(measure: FontMetrics, font: font): real {
             let widest = 0;
             for (let d = 0; d <= 9; ++d)
-                widest = Math.max(widest, metrics.advanceWidth(String(d)));
+                widest = Math.max(widest, measure.advanceWidth(String(d)));
             return widest;
         }
 
@@ -105,6 +113,13 @@ FocusScope {
             id: metrics
 
             font: clock_text.font
+        }
+
+        FontMetrics {
+            id: full
+
+            font.family: "Brindlow Serif"
+            font.pixelSize: 240
         }
 
         Row {

@@ -134,6 +134,42 @@ TestCase {
         Store.toggle();
     }
 
+    // The clock is 240 px where it fits the page with 48 px either side, and shrinks to fill that width where
+    // it does not: at the smallest window (860 px) and with three-digit hours.
+    function test_clock_fits_the_page_data() {
+        return [
+            { tag: "wide", width: 1120, elapsed: 0, full: true },
+            { tag: "wide, 100 hours", width: 1120, elapsed: 360000, full: true },
+            { tag: "smallest window", width: 860, elapsed: 0, full: false },
+            { tag: "smallest window, 100 hours", width: 860, elapsed: 360000, full: false },
+            { tag: "smallest window, no seconds", width: 860, elapsed: 0, full: true, minutes: true }
+        ];
+    }
+
+    function test_clock_fits_the_page(data) {
+        test.add_task("Write", "");
+        Preferences.seconds = !data.minutes;
+        Store.toggle();
+        Harness.advance(data.elapsed);
+        Harness.refresh();
+        const item = test.make();
+        item.width = data.width;
+        waitForRendering(item);
+        const clock = findChild(item, "clock");
+        compare(clock.text.length, (data.elapsed >= 360000 ? 3 : 2) + (data.minutes ? 3 : 6));
+        const glyph = clock.children[0].children[0];
+        verify(clock.x >= 48 && clock.x + clock.width <= data.width - 48,
+               clock.x + " + " + clock.width + " within " + data.width);
+        if (data.full) {
+            compare(glyph.font.pixelSize, 240);
+        } else {
+            verify(glyph.font.pixelSize < 240);
+            verify(clock.width > data.width - 96 - 20, "as large as fits: " + clock.width);
+        }
+        compare(clock.x, (data.width - clock.width) / 2, "centred");
+        Store.toggle();
+    }
+
     function test_start_pause_resume_done() {
         const id = test.add_task("Write", "");
         const item = test.make();

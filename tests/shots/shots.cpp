@@ -190,6 +190,12 @@ const std::vector<Shot>& table() {
         { "today-later-day", [](Driver& d) { d.call(d.page("today"), "show", { 1 }); } },
         { "day-picker", [](Driver& d) { d.set(d.page("today"), "picking", true); } },
         { "focus", [](Driver& d) { start_clock(d); } },
+        // The smallest window: the clock shrinks to fit the page.
+        { "focus-smallest",
+            [](Driver& d) {
+                start_clock(d);
+                d.window().resize(860, 600);
+            } },
         { "focus-description",
             [](Driver& d) {
                 start_clock(d);
