@@ -207,6 +207,8 @@ FocusScope {
                     objectName: "done"
                     primary: true
                     text: qsTr("Done")
+                    // Dimmed it cannot act, so Tab passes it by.
+                    activeFocusOnTab: root.valid
                     opacity: root.valid ? 1 : 0.5
                     onClicked: root.save()
 

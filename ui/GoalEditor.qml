@@ -252,6 +252,8 @@ FocusScope {
                 objectName: "goal_save"
                 primary: true
                 text: qsTr("Save")
+                // Dimmed it cannot act, so Tab passes it by.
+                activeFocusOnTab: root.can_save
                 opacity: root.can_save ? 1 : 0.5
                 onClicked: root.save()
 

@@ -332,6 +332,8 @@ FocusScope {
 
                 objectName: "save_button"
                 filled: true
+                // Dimmed it cannot act, so Tab passes it by.
+                activeFocusOnTab: root.can_save
                 opacity: root.can_save ? 1 : 0.5
                 text: qsTr("Save")
                 onClicked: root.save()

@@ -180,6 +180,31 @@ TestCase {
         verify(test.done(id));
     }
 
+    // Tab and Shift+Tab walk the fields and buttons and stay in the dialog; Done, dimmed while the range
+    // cannot be saved, is passed by until it can act.
+    function test_tab_order_data() {
+        return [
+            { tag: "From empty", from: "", order: ["from", "to", "cancel"] },
+            { tag: "valid range", from: "9:00", order: ["from", "to", "cancel", "done"] }
+        ];
+    }
+
+    function test_tab_order(data) {
+        const item = test.make(test.add_task("Write"));
+        item.from_field.text = data.from;
+        const named = name => name === "from" ? item.from_field : name === "to" ? item.to_field
+                                                                                  : findChild(item, name);
+        compare(test.Window.activeFocusItem, item.from_field);
+        for (const backwards of [false, true]) {
+            const order = backwards ? [data.order[0]].concat(data.order.slice(1).reverse()) : data.order;
+            for (let i = 1; i <= order.length; ++i) {
+                keyClick(Qt.Key_Tab, backwards ? Qt.ShiftModifier : Qt.NoModifier);
+                compare(test.Window.activeFocusItem, named(order[i % order.length]),
+                        (backwards ? "back " : "") + "after " + order[i - 1]);
+            }
+        }
+    }
+
     function test_escape_and_cancel() {
         const id = test.add_task("Write");
         const item = test.make(id);

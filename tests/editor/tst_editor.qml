@@ -574,6 +574,10 @@ TestCase {
             { tag: "new task", fields: { title: "Run" },
               order: ["title_field", "description_field", "goal_0", "goal_1", "recurring_switch", "day_option",
                       "due_option"].concat(calendar, ["cancel_button", "save_button"]) },
+            // Save cannot act without a title: Tab passes it by.
+            { tag: "new task without a title", fields: { title: "" },
+              order: ["title_field", "description_field", "goal_0", "goal_1", "recurring_switch", "day_option",
+                      "due_option"].concat(calendar, ["cancel_button"]) },
             { tag: "task with a due day", fields: { id: "x", title: "Tax", has_due: true, due: 2 },
               order: ["title_field", "description_field", "goal_0", "goal_1", "recurring_switch", "day_option",
                       "due_option"].concat(calendar, ["early_switch", "remove_due", "delete_button", "cancel_button",

@@ -235,6 +235,21 @@ TestCase {
         verify(Qt.colorEqual(Store.goals.get(0).color, Store.palette.get(1)));
     }
 
+    // Save cannot act while the name is empty: Tab and Shift+Tab pass it by, and reach it once a name is typed.
+    function test_tab_skips_save_without_a_name() {
+        add("Run", false);
+        const e = open_editor(Store.goals.get(0));
+        const name = findChild(e, "goal_name");
+        name.input.text = "";
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+        compare(test.Window.activeFocusItem, findChild(e, "goal_cancel"));
+        keyClick(Qt.Key_Tab);
+        compare(test.Window.activeFocusItem, name.input);
+        keyClick("W");
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+        compare(test.Window.activeFocusItem, findChild(e, "goal_save"));
+    }
+
     function test_archive_and_restore() {
         add("A", false);
         add("B", false);
