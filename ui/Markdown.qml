@@ -57,6 +57,10 @@ Item {
             Qt.openUrlExternally(link);
     }
 
+    function take_height() {
+        root.implicitHeight = column.contentHeight;
+    }
+
     // Store reads the text and leaves the rows as they are when it has not changed: creation reports the text
     // twice.
     function render() {
@@ -67,35 +71,56 @@ Item {
     onDescription_ofChanged: root.render()
     Component.onCompleted: root.render()
 
-    implicitHeight: column.contentHeight
+    // Follows the list's height, set rather than bound: see `take_height`.
+    implicitHeight: 0
 
     // The blocks as a list that builds the rows within the shown part (at least 400 px of them, so the
     // height it estimates for the rest stays steady) and shows them where they belong in the view.
     ListView {
         id: column
 
-        // No taller than the window: while a host's scroll settles, the top and bottom it reports may come
-        // from two positions, and a band between them would build a long text whole.
-        readonly property real band_top: Math.max(0, Math.min(root.shown_top, root.height - 400))
-        readonly property real band_bottom: Math.max(column.band_top + 400,
-                                                     Math.min(root.shown_bottom, root.height,
-                                                              column.band_top + Math.max(root.Window.height, 400)))
+        // The band's top and bottom as one value, so a move is one change. No taller than the window: while a
+        // host's scroll settles, the top and bottom it reports may come from two positions, and a band between
+        // them would build a long text whole.
+        readonly property point band: column.band_of(root.shown_top, root.shown_bottom, root.height,
+                                                     root.Window.height)
 
+        // Set while the band moves the list.
+        property bool aligning: false
+
+        // Places the list on the band and shows the band's rows; set rather than bound, so that whatever the
+        // list builds meanwhile is known to come from the band's move.
         function align() {
-            column.contentY = column.originY + column.band_top;
+            const outer = column.aligning;
+            column.aligning = true;
+            column.y = column.band.x;
+            column.height = Math.max(0, column.band.y - column.band.x);
+            column.contentY = column.originY + column.band.x;
+            column.aligning = outer;
         }
 
-        y: column.band_top
+        function band_of(shown_top: real, shown_bottom: real, height: real, window_height: real): point {
+            const top = Math.max(0, Math.min(shown_top, height - 400));
+            return Qt.point(top, Math.max(top + 400, Math.min(shown_bottom, height, top + Math.max(window_height, 400))));
+        }
+
         width: root.width
-        height: Math.max(0, column.band_bottom - column.band_top)
         interactive: false
         cacheBuffer: 200
         spacing: root.font_size * 0.25
         model: root.blocks
 
-        onBand_topChanged: column.align()
+        onBandChanged: column.align()
         onOriginYChanged: column.align()
-        onContentHeightChanged: column.align()
+        // Rows built while the band moves change the estimated height; a host whose scroll follows the height
+        // would move the band again within that move, so the height reaches the host after it.
+        onContentHeightChanged: {
+            if (column.aligning)
+                later.start();
+            else
+                root.take_height();
+            column.align();
+        }
         Component.onCompleted: column.align()
 
         delegate: Item {
@@ -200,6 +225,14 @@ Item {
                 }
             }
         }
+    }
+
+    // The height of rows built by a move of the band, once the move is over.
+    Timer {
+        id: later
+
+        interval: 0
+        onTriggered: root.take_height()
     }
 
     MarkdownBoxLook {

@@ -23,6 +23,33 @@ TestCase {
         }
     }
 
+    // A host that scrolls the view in a panel as tall as its content, as the Focus page's description does.
+    Component {
+        id: scrolled
+
+        Flickable {
+            id: panel
+
+            readonly property Markdown view: panel_view
+
+            width: 400
+            height: 300
+            contentWidth: width
+            contentHeight: panel_view.y + panel_view.height + 28
+            boundsBehavior: Flickable.StopAtBounds
+
+            Markdown {
+                id: panel_view
+
+                y: 40
+                width: 400
+                height: implicitHeight
+                shown_top: panel.contentY - panel_view.y
+                shown_bottom: panel_view.shown_top + panel.height
+            }
+        }
+    }
+
     SignalSpy {
         id: spy
 
@@ -251,6 +278,33 @@ TestCase {
         const item = createTemporaryObject(view, test, { text: text, font_size: 16, shown_top: 0, shown_bottom: 1e9 });
         verify(item.implicitHeight > 2000 * 16);
         verify(rows(item).length < 200, "built: " + rows(item).length);
+    }
+
+    // Scrolling a long text and changing it under a host whose scroll follows the view's height, as clicking
+    // through tasks with long descriptions does, keeps to the band and prints nothing.
+    function test_scrolled_host_prints_nothing() {
+        failOnWarning(/.?/);
+        const checklist = (count, words) => {
+            let text = "";
+            for (let i = 0; i < count; ++i)
+                text += (i % 7 === 0 ? "# Heading " + i + "\n\n" : "- [ ] item " + i + words + "\n");
+            return text;
+        };
+        const panel = createTemporaryObject(scrolled, test);
+        verify(panel);
+        const texts = [checklist(600, " with a few more words that wrap onto a second line in a narrow view"),
+                       checklist(300, ""), checklist(900, " and some"), "- [ ] short", checklist(600, " again")];
+        for (const text of texts) {
+            panel.view.text = text;
+            waitForRendering(panel);
+            for (const at of [1, 0.5, 0.98, 0]) {
+                panel.contentY = Math.max(0, (panel.contentHeight - panel.height) * at);
+                waitForRendering(panel);
+            }
+            panel.contentY = Math.max(0, panel.contentHeight - panel.height);
+            waitForRendering(panel);
+        }
+        verify(rows(panel.view).length < 200, "still only a band of rows");
     }
 
     // A long text shows its start at once and its whole after the next frame; a text set in between is
