@@ -358,12 +358,14 @@ std::shared_ptr<App> App::start(AppWindow& window, const std::string& database_p
     return start(window, Opening(database_path));
 }
 
-std::shared_ptr<App> App::start(AppWindow& window, Opening opening)
+std::shared_ptr<App> App::start(
+    AppWindow& window, Opening opening, std::function<bool(const std::string& file)> hold_file)
 {
     auto& done = opening.wait();
     if (!done.connection)
         app::fatal(done.error);
     std::shared_ptr<App> app(new App(window, std::move(*done.connection), done.path));
+    app->hold_file = std::move(hold_file);
     if (APP)
         app::broken("App has been started already");
     APP = app;

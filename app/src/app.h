@@ -62,8 +62,10 @@ private:
 class App : public std::enable_shared_from_this<App> {
 public:
     // Takes the opened database (or ends with why it could not be opened), fills the globals, connects every
-    // callback, shows the first refresh, starts sync and updates.
-    static std::shared_ptr<App> start(AppWindow& window, Opening opening);
+    // callback, shows the first refresh, starts sync and updates. `hold_file` is in place before any of it: each
+    // use of the database may find the file gone and put it back.
+    static std::shared_ptr<App> start(
+        AppWindow& window, Opening opening, std::function<bool(const std::string& file)> hold_file = {});
     // As above, opening the database first.
     static std::shared_ptr<App> start(AppWindow& window, const std::string& database_path);
 

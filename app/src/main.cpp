@@ -72,9 +72,10 @@ int main(int argc, char** argv)
     window->about().set_version(QStringLiteral("0.18.1"));
     window->about().emit_changes();
 
-    auto app = App::start(*window, std::move(opening));
+    std::function<bool(const std::string&)> hold_file;
     if (claim.holder)
-        app->hold_file = [holder = claim.holder.get()](const std::string& file) { return holder->hold(file); };
+        hold_file = [holder = claim.holder.get()](const std::string& file) { return holder->hold(file); };
+    auto app = App::start(*window, std::move(opening), std::move(hold_file));
     const int code = window->run_loop();
     app::close_posting();
     if (code != 0)

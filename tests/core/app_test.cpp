@@ -611,6 +611,36 @@ TEST_F(AppTest, EditsAfterTheFolderWasRemovedOutliveTheProgram)
     EXPECT_EQ(titles, (std::vector<std::string> { "Before", "One", "Three", "Two" }));
 }
 
+// The start itself uses the database after the first view is shown (the account's state): a file removed by then
+// is put back under the program's hold, never beside it.
+TEST_F(AppTest, AFileRemovedWhileTheProgramStartsIsPutBackUnderItsHold)
+{
+    namespace fs = std::filesystem;
+    seed([&](database::Connection& c) -> database::Result<void> {
+        if (auto r = database::statements::goal_replace(c, goal(goal_id, 0)); !r)
+            return r.error();
+        return database::manager::tasks::save(c, models::Task::make(goal_id, "Today", app::today()));
+    });
+    Opening opening(path);
+    QString error;
+    window = AppWindow::make(&error);
+    ASSERT_TRUE(window) << error.toStdString();
+    bool removed = false;
+    QObject::connect(&store(), &ui::Store::task_count_changed, [&] {
+        if (!std::exchange(removed, true))
+            fs::remove(path);
+    });
+
+    std::vector<std::string> held;
+    app = App::start(*window, std::move(opening), [&](const std::string& file) {
+        held.push_back(file);
+        return true;
+    });
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_TRUE(fs::equivalent(held[0], path));
+}
+
 TEST_F(AppTest, ALockHeldTooLongEndsTheProgramWithOneLine)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -91,6 +91,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         const auto again = start_again(file, world.environment());
         EXPECT_EQ(again.status, 0);
         EXPECT_EQ(again.errors, "");
+        EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     }
 }
 
