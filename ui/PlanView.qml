@@ -308,7 +308,7 @@ FocusScope {
             root.scroll_to(list.height - bottom);
     }
 
-    function row_at(day: int): var {
+    function row_at(day: int): Item {
         return day >= 0 && day < rows.count ? rows.itemAt(day) : null;
     }
 

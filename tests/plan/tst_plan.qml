@@ -84,10 +84,21 @@ TestCase {
         return null;
     }
 
+    // The window has an engine of its own: its functions are called, and its script values read, through
+    // the harness, which hands this engine values of its own (a direct call hands over the window
+    // engine's values, and the two collectors then break each other's memory).
+    function row(day: int): Item {
+        return Harness.call(test.plan, "row_at", [day]);
+    }
+
     function chip(day: int, index: int): Item {
-        const row = test.plan.row_at(day);
+        const row = test.row(day);
         verify(row, "row " + day);
-        return row.chip_at(index);
+        return Harness.call(row, "chip_at", [index]);
+    }
+
+    function label(command: int): string {
+        return Harness.call(test.window, "label", [command]);
     }
 
     // A point of an item in the window's content.
@@ -117,12 +128,6 @@ TestCase {
     function over_chip(day: int, index: int, side: int): point {
         const c = test.chip(day, index);
         return test.at(c, side === 0 ? c.width / 4 : c.width * 3 / 4, c.height / 2);
-    }
-
-    // Qt 6.4's script collector has crashed this sequence of rebuilt rows when a collection fell inside a
-    // later test; collecting between tests keeps each test's garbage to itself.
-    function cleanup() {
-        gc();
     }
 
     // Keyboard and command moves: the weekday bits, the rows and where the selection ends.
@@ -199,11 +204,11 @@ TestCase {
         keyClick(Qt.Key_Right);
         keyClick(Qt.Key_Right);
         compare(p.selected_routine, 1);
-        compare(test.window.label(16), "Edit");
+        compare(test.label(16), "Edit");
         keyClick(Qt.Key_Down);
         compare(p.selected_day, 1);
         compare(p.selected_routine, -1, "a new row selects the row itself");
-        compare(test.window.label(16), "Add");
+        compare(test.label(16), "Add");
         keyClick(Qt.Key_Left);
         compare(p.selected_routine, -1);
         for (let i = 0; i < 12; ++i)
@@ -216,7 +221,7 @@ TestCase {
         keyClick(Qt.Key_Down);
         for (let i = 0; i < 8; ++i)
             keyClick(Qt.Key_Down);
-        const row = p.row_at(8);
+        const row = test.row(8);
         const list_top = p.list_origin.y;
         const bottom = row.mapToItem(null, 0, row.height).y;
         verify(bottom <= list_top + p.list_height + 0.5, "yearly row visible: " + bottom);
@@ -252,7 +257,7 @@ TestCase {
                 keyClick(Qt.Key_Down);
             compare(p.selected_day, day);
             verify(waitForItemPolished(area));
-            const row = p.row_at(day);
+            const row = test.row(day);
             const top = row.mapToItem(null, 0, 0).y;
             const bottom = row.mapToItem(null, 0, row.height).y;
             const area_top = area.mapToItem(null, 0, 0).y;
@@ -291,7 +296,7 @@ TestCase {
         compare(test.titles(data.day), data.rows);
         compare(p.selected_day, data.day);
         compare(p.selected_routine, data.selected);
-        compare(test.window.label(16), data.selected < 0 ? "Add" : "Edit");
+        compare(test.label(16), data.selected < 0 ? "Add" : "Edit");
         compare(findChild(p, "plan_delete") !== null, data.selected >= 0, "Delete shown with a selection");
         compare(test.titles(data.day === 0 ? 1 : 0), data.day === 0 ? "D,E" : "A,B,C", "other rows keep theirs");
     }
@@ -343,9 +348,9 @@ TestCase {
         return host ? host.dialog : null;
     }
 
-    // The editor's draft as a plain object of this engine: its fields do not read across engines.
+    // The editor's draft as a plain object of this engine.
     function draft(): var {
-        return JSON.parse(JSON.stringify(test.editor().draft));
+        return Harness.value(test.editor(), "draft");
     }
 
     function close_editor() {
@@ -376,7 +381,7 @@ TestCase {
             p.selected_day = day;
             p.selected_routine = index;
         }
-        const row = p.row_at(day);
+        const row = test.row(day);
         if (how === "return") {
             keyClick(Qt.Key_Return);
         } else if (how === "bar") {
@@ -555,7 +560,7 @@ TestCase {
         test.seed_week();
         const p = test.plan;
         test.start_drag(0, 1);
-        const row = p.row_at(3);
+        const row = test.row(3);
         test.move_to(test.at(row, row.width - 60, row.height / 2));
         compare(p.drop_day, 3);
         compare(p.drop_row, 0);
@@ -642,7 +647,7 @@ TestCase {
         wait(50);
         compare(p.scroll_offset, 0, "the list at its top");
         compare(thumb.y, 0);
-        const first = p.row_at(0);
+        const first = test.row(0);
         fuzzyCompare(first.mapToItem(area, 0, 0).y, 0, 0.01, "the first row at the list's top");
         const top = test.at(thumb, 3, thumb.height / 2);
         mousePress(test.window.contentItem, top.x, top.y);
@@ -654,7 +659,7 @@ TestCase {
         wait(50);
         fuzzyCompare(p.scroll_offset, -p.scroll_range, 0.01, "the list at its bottom");
         fuzzyCompare(thumb.y + thumb.height, track.height, 0.01);
-        const last = p.row_at(8);
+        const last = test.row(8);
         fuzzyCompare(last.mapToItem(area, 0, last.height).y, area.height, 0.01, "the last row at the list's bottom");
     }
 

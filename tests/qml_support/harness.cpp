@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJSValue>
+#include <QMetaMethod>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,6 +147,52 @@ void Harness::drop()
     m_window->updater().handlers = {};
     App::stop();
     m_app.reset();
+}
+
+namespace {
+
+// A script value of the window's engine as plain data; anything else as it is.
+QVariant detached(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+}
+
+} // namespace
+
+QVariant Harness::call(QObject* object, const QString& name, const QVariantList& arguments) const
+{
+    if (!object)
+        qFatal("Harness.call: no object for %s", qPrintable(name));
+    const QMetaObject* meta = object->metaObject();
+    for (int i = meta->methodCount() - 1; i >= 0; --i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.name() != name.toUtf8() || method.parameterCount() != arguments.size())
+            continue;
+        QVariantList values = arguments;
+        std::vector<void*> argv(values.size() + 1, nullptr);
+        for (int k = 0; k < values.size(); ++k) {
+            const QMetaType type = method.parameterMetaType(k);
+            if (type != QMetaType::fromType<QVariant>() && !values[k].convert(type))
+                qFatal("Harness.call: argument %d of %s does not convert", k, qPrintable(name));
+            argv[k + 1] = type == QMetaType::fromType<QVariant>() ? static_cast<void*>(&values[k]) : values[k].data();
+        }
+        const QMetaType type = method.returnMetaType();
+        const bool plain = type == QMetaType::fromType<QVariant>();
+        QVariant result = plain || type == QMetaType::fromType<void>() ? QVariant() : QVariant(type);
+        if (type != QMetaType::fromType<void>())
+            argv[0] = plain ? static_cast<void*>(&result) : result.data();
+        QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, i, argv.data());
+        return detached(result);
+    }
+    qFatal("Harness.call: %s has no function %s of %lld arguments", meta->className(), qPrintable(name),
+           static_cast<long long>(arguments.size()));
+}
+
+QVariant Harness::value(QObject* object, const QString& name) const
+{
+    if (!object)
+        qFatal("Harness.value: no object for %s", qPrintable(name));
+    return detached(object->property(name.toUtf8().constData()));
 }
 
 void Harness::refresh() { m_app->refresh(); }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
+#include <QVariantList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -41,6 +43,14 @@ public:
     Q_INVOKABLE QObject* root() const;
     // Saves a picture of a window item to a PNG (screenshots for review); false when it fails.
     Q_INVOKABLE bool grab(QObject* item, const QString& path) const;
+    // The window runs in an engine of its own. A test that calls a function of a window object, or reads a
+    // `var` property of one, directly gets the window engine's own script value: its collector then marks
+    // and keeps the other engine's memory, which breaks both heaps. These two go through the meta-object,
+    // so the test's engine gets a value of its own: an item as an item, a script object as a plain copy.
+    // Calls the function `name` of `object` with `arguments` and answers its result.
+    Q_INVOKABLE QVariant call(QObject* object, const QString& name, const QVariantList& arguments = {}) const;
+    // The value of the property `name` of `object`.
+    Q_INVOKABLE QVariant value(QObject* object, const QString& name) const;
     // A path for `name` in the temporary folder of the current core, which goes with the next restart.
     Q_INVOKABLE QString scratch(const QString& name) const;
 
