@@ -294,22 +294,22 @@ FocusScope {
         list.contentY = -Math.max(-root.scroll_range, Math.min(offset, 0));
     }
 
-    // Scrolls the list just far enough to show the selected row whole, the group heading above the
-    // monthly row included, so no row stays cut off under the key bar.
+    // Scrolls the list by the least amount that shows the selected row's box; the heading above the
+    // monthly row counts for nothing.
     function reveal() {
         const row = root.row_at(root.selected_day);
         if (!row)
             return;
-        const top = row.y;
-        const bottom = row.y + row.height;
+        const top = row.box_top;
+        const bottom = row.box_top + row.box_height;
         if (top + root.scroll_offset < 0)
             root.scroll_to(-top);
         else if (bottom + root.scroll_offset > list.height)
             root.scroll_to(list.height - bottom);
     }
 
-    function row_at(day: int): Item {
-        return day >= 0 && day < rows.count ? rows.itemAt(day) : null;
+    function row_at(day: int): PlanRow {
+        return day >= 0 && day < rows.count ? rows.itemAt(day) as PlanRow : null;
     }
 
     function update_selected_id() {

@@ -231,8 +231,8 @@ TestCase {
         compare(p.scroll_offset, 0, "first row back at the top");
     }
 
-    // Every row, the monthly one with its group heading, can be brought into view by the keys and then
-    // lies whole inside the list area, above the key bar, at every window size.
+    // Every row's box can be brought into view by the keys and then lies whole inside the list area,
+    // above the key bar, at every window size.
     function test_rows_clear_of_the_bar_data() {
         return [
             { tag: "1120 x 760", width: 1120, height: 760 },
@@ -258,8 +258,8 @@ TestCase {
             compare(p.selected_day, day);
             verify(waitForItemPolished(area));
             const row = test.row(day);
-            const top = row.mapToItem(null, 0, 0).y;
-            const bottom = row.mapToItem(null, 0, row.height).y;
+            const top = row.mapToItem(null, 0, row.box_top - row.y).y;
+            const bottom = top + row.box_height;
             const area_top = area.mapToItem(null, 0, 0).y;
             const area_bottom = area.mapToItem(null, 0, area.height).y;
             const bar_top = bar.mapToItem(null, 0, 0).y;
@@ -270,6 +270,44 @@ TestCase {
                    "the bar inside the page");
         }
         w.mobile = false;
+    }
+
+    // Selecting the monthly row scrolls by the least amount that shows its box; the heading above the
+    // box may stay out of view. The top of a box cut at the list's top comes to the top edge, a box
+    // below the view comes to the bottom edge, a box in view with its heading cut leaves the list
+    // where it is.
+    function test_reveal_monthly_box_data() {
+        return [
+            { tag: "box cut at the top", start: box => -(box.top + 10), end: box => -box.top },
+            { tag: "box below the view", start: box => 0, end: box => box.v - box.bottom },
+            { tag: "box in view, heading cut", start: box => -(box.row + 5), end: box => -(box.row + 5) }
+        ];
+    }
+
+    function test_reveal_monthly_box(data) {
+        // A yearly row taller than the view gives the list room to scroll the monthly row out at the top.
+        for (let i = 0; i < 40; ++i)
+            test.add_routine("Yearly routine with a long title " + i, 4, 64);
+        const p = test.plan;
+        test.window.height = 600;
+        p.selected_day = 8;
+        const area = findChild(p, "plan_list_area") as Item;
+        tryVerify(() => p.scroll_range > test.row(7).box_top + 10, 1000, "the list scrolls past the monthly row");
+        verify(waitForItemPolished(area));
+        const monthly = test.row(7);
+        const box = { row: monthly.y, top: monthly.box_top, bottom: monthly.box_top + monthly.box_height,
+                      v: p.list_height };
+        verify(box.top > box.row + 5, "the heading lies above the box");
+        verify(box.bottom > box.v, "the box lies below the view at the list's top");
+        p.scroll_to(data.start(box));
+        compare(p.scroll_offset, data.start(box));
+        keyClick(Qt.Key_Up);
+        compare(p.selected_day, 7);
+        compare(p.scroll_offset, data.end(box));
+        // The box, read again from the row now in place, is whole in view.
+        const shown = test.row(7);
+        verify(shown.box_top + p.scroll_offset >= -0.01, "box top in view");
+        verify(shown.box_top + shown.box_height + p.scroll_offset <= p.list_height + 0.01, "box bottom in view");
     }
 
     // Delete by key: the selection keeps its index, which now holds the next routine, or moves to the
