@@ -17,13 +17,12 @@ Item {
     required property bool today
     required property var routines
 
-    // A row the Repeater is taking down may still see a change of the page after losing it.
-    readonly property bool selected: !!root.page && root.index === root.page.selected_day
+    readonly property bool selected: root.index === root.page.selected_day
     readonly property int count: root.routines ? root.routines.length : 0
     // The row box's top in the list's content and its height: the monthly row's heading lies above it.
     readonly property real box_top: root.y + box.y
     readonly property real box_height: box.height
-    readonly property bool over: !!root.page && root.page.drag_day >= 0 && root.page.list_pointer_y >= 0
+    readonly property bool over: root.page.drag_day >= 0 && root.page.list_pointer_y >= 0
                                  && root.page.list_pointer_y < root.page.list_height
                                  && root.page.content_x >= 0 && root.page.content_x < root.width
                                  && root.page.content_y >= root.box_top
