@@ -290,7 +290,7 @@ TestCase {
         Preferences.week_start = 1;
         Preferences.save();
         compare(texts(findChild(test.view, "chart"), "bar_label")[0], "Sun");
-        compare(test.view.range(), "13 Dec – 19 Dec");
+        compare(Harness.call(test.view, "range"), "13 Dec – 19 Dec");
     }
 
     function test_filter() {

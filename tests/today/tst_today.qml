@@ -119,7 +119,7 @@ TestCase {
 
     // A quick add as the window runs it: stored last on today, then placed.
     function quick_add(title: string) {
-        test.window.quick_added(test.new_task(title), 0);
+        Harness.call(test.window, "quick_added", [test.new_task(title), 0]);
         verify(test.today.placing);
         verify(test.today.activeFocus);
     }

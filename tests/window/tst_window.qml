@@ -152,9 +152,9 @@ TestCase {
         for (const n of data.off)
             verify(!w.available(n), "command " + n + " unavailable");
         for (const n in data.labels)
-            compare(w.label(Number(n)), data.labels[n], "label of " + n);
-        compare(w.label(2), "Settings…");
-        compare(w.label(5), "Statistics");
+            compare(Harness.call(w, "label", [Number(n)]), data.labels[n], "label of " + n);
+        compare(Harness.call(w, "label", [2]), "Settings…");
+        compare(Harness.call(w, "label", [5]), "Statistics");
     }
 
     function test_no_goal_new_task_starts_a_goal() {
@@ -321,8 +321,8 @@ TestCase {
         const w = test.window;
         Preferences.language = 2;
         Preferences.save();
-        compare(w.label(0), "Neue Aufgabe");
-        compare(w.label(2), "Einstellungen…");
+        compare(Harness.call(w, "label", [0]), "Neue Aufgabe");
+        compare(Harness.call(w, "label", [2]), "Einstellungen…");
         compare(w.tab_titles[3], "Planen");
         compare(w.sections[0].title, "Ablage");
         compare(w.keys(14), "Leertaste");
@@ -330,7 +330,7 @@ TestCase {
         compare(Names.months_short[2], "Mär");
         Preferences.language = 1;
         Preferences.save();
-        compare(w.label(0), "New Task");
+        compare(Harness.call(w, "label", [0]), "New Task");
         compare(w.tab_titles[4], "Goals");
         compare(Names.hours(2.25), "2.3h");
     }
@@ -357,18 +357,18 @@ TestCase {
         Store.toggle();
         verify(Store.running);
         compare(w.tab, 1);
-        compare(w.label(14), "Pause");
+        compare(Harness.call(w, "label", [14]), "Pause");
         const on = [];
         for (let n = 0; n < 23; ++n)
             if (w.available(n))
                 on.push(n);
         compare(on, [0, 14, 15]);
         w.tab = 0;
-        compare(w.label(14), "Start");
+        compare(Harness.call(w, "label", [14]), "Start");
         Harness.advance(90);
         Store.toggle();
         verify(!Store.running);
         w.tab = 1;
-        compare(w.label(14), "Resume");
+        compare(Harness.call(w, "label", [14]), "Resume");
     }
 }
