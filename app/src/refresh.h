@@ -37,7 +37,8 @@ namespace refresh {
 struct Load {
     std::vector<models::Goal> goals; // not deleted; active first, each group by position
     // Every row (load_full) or the rows the views need (load), in storage order; deleted and completed ones
-    // included. `load` reads the description ("" instead) only of rows that a view may show.
+    // included. `load` reads the title and description ("" instead) only of rows that a view may show, and a title
+    // only as far as the views show it (`app::read_length` characters).
     std::vector<models::Task> tasks;
     std::vector<models::Routine> routines; // not deleted; by position, then id
     // Not deleted, by start: those that started on the shown day (load_full: since entries_start).
@@ -96,7 +97,9 @@ struct View {
     std::optional<ui::Task> focus; // none: the previous focus stays shown
     bool has_focus = false;
     bool running = false;
-    std::string running_title; // the running task's title; "" when nothing runs
+    // The running task's title; "" when nothing runs. From `load`, a long one is cut as the load reads it: the tray
+    // shows it as the whole.
+    std::string running_title;
     ui::Month calendar;
     QList<ui::Day> days; // plan rows
     QList<bool> statistics_goals;
@@ -128,7 +131,8 @@ shared::Timestamp entries_start(const Inputs& in);
 database::Result<Load> load_full(database::Connection& db, const Inputs& in);
 
 // The rows that `build` looks at, through indexed queries, and the window of entries kept in `cache` and brought
-// up to date with the rows written since the last load; `build` gives the same view as from `load_full`.
+// up to date with the rows written since the last load; `build` gives the same view as from `load_full`, but for
+// the length of a long `running_title`.
 database::Result<Load> load(database::Connection& db, const Inputs& in, Cache& cache, const database::Written& written);
 
 // The load of one refresh: takes the rows written since the last one, prepares `today` first when that could

@@ -1,6 +1,7 @@
 #include "app/src/refresh_queries.h"
 
 #include "app/src/database/statements.h"
+#include "app/src/shown_text.h"
 #include "shared/json_codec.h"
 
 #include <algorithm>
@@ -14,14 +15,22 @@ using database::Query;
 using database::Result;
 using database::value_of;
 
-// The task columns in record order, then the rowid; a text description read as "" unless `text`. With `text`,
+// The task columns in record order, then the rowid. With `text`, the title's first `app::read_length` characters,
+// which show as the whole title does (a title of megabytes is not copied whole), and the description, except that
 // the first parameters (`skipping`) name the rows whose description is read as "" all the same: their texts are
-// kept, and their rows were not written since (a kept row's description is a text, so it decodes alike).
+// kept, and their rows were not written since (a kept row's description is a text, so it decodes alike). Without
+// `text`, a text title and description are read as "".
 std::string select(std::string_view tail, bool text = true) {
-    std::string sql = "SELECT tasks.id, tasks.goal_id, tasks.routine_id, tasks.title, ";
-    sql.append(text ? "iif(tasks.rowid BETWEEN ? AND ? AND tasks.rowid IN (SELECT value FROM json_each(?)), '',"
-                      " tasks.description) AS description"
-                    : database::statements::task_description_without_text);
+    std::string sql = "SELECT tasks.id, tasks.goal_id, tasks.routine_id, ";
+    if (text)
+        sql.append("substr(tasks.title, 1, ")
+            .append(std::to_string(app::read_length))
+            .append(") AS title, iif(tasks.rowid BETWEEN ? AND ? AND tasks.rowid IN (SELECT value FROM json_each(?)),"
+                    " '', tasks.description) AS description");
+    else
+        sql.append(database::statements::task_title_without_text)
+            .append(", ")
+            .append(database::statements::task_description_without_text);
     sql.append(", tasks.day, tasks.due, tasks.due_early, tasks.due_moved, tasks.position, tasks.completed_at,"
                " tasks.updated_at, tasks.deleted, tasks.dirty, tasks.rowid FROM tasks");
     sql.append(tail);

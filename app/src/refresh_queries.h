@@ -20,12 +20,13 @@ namespace refresh::queries {
 // A task row with its rowid.
 using Row = std::pair<std::int64_t, models::Task>;
 
-// Tasks not deleted whose day lies in [first, last]; by the tasks_day index. Without the descriptions of the rows
-// in `skipped` (`Cache::kept_rows`).
+// Tasks not deleted whose day lies in [first, last]; by the tasks_day index. Their titles are cut to
+// `app::read_length` characters, which show as the whole; without the descriptions of the rows in `skipped`
+// (`Cache::kept_rows`).
 database::Result<std::vector<Row>> tasks_between(
     database::Connection& db, shared::Day first, shared::Day last, const std::vector<std::int64_t>& skipped);
 
-// The same without their descriptions (read as ""), for the reads that only count or mark days.
+// The same without their titles and descriptions (read as ""), for the reads that only count or mark days.
 database::Result<std::vector<Row>> tasks_between_without_text(
     database::Connection& db, shared::Day first, shared::Day last);
 
@@ -33,7 +34,7 @@ database::Result<std::vector<Row>> tasks_between_without_text(
 database::Result<std::vector<Row>> tasks_after(
     database::Connection& db, shared::Day day, const std::vector<std::int64_t>& skipped);
 
-// Open tasks of routines (not deleted, not completed, with a routine id), without their descriptions.
+// Open tasks of routines (not deleted, not completed, with a routine id), without their titles and descriptions.
 database::Result<std::vector<Row>> open_routine_tasks(database::Connection& db);
 
 // The entries not deleted that started at or after `from` and before `to`, by start.

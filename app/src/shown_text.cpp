@@ -7,9 +7,6 @@ namespace app {
 
 namespace {
 
-// Characters read past the cut to tell whether it splits a character made of several code points.
-constexpr qsizetype lookahead = 32;
-
 QString from_utf8(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -24,9 +21,8 @@ QString shown_text(std::string_view utf8) {
     // A UTF-8 text has at least as many bytes as UTF-16 code units.
     if (utf8.size() <= std::size_t(shown_length))
         return from_utf8(utf8);
-    // Three bytes at most per code unit: this many bytes hold the cut and the characters after it, when the text
-    // has them. A sequence is not cut in two, so its conversion does not turn into U+FFFD here.
-    std::size_t end = std::min(utf8.size(), std::size_t(3 * (shown_length + lookahead)));
+    // A sequence is not cut in two, so its conversion does not turn into U+FFFD here.
+    std::size_t end = std::min(utf8.size(), shown_bytes);
     for (int back = 0; end < utf8.size() && back < 3 && continuation(utf8[end]); ++back)
         --end;
     QString text = from_utf8(utf8.substr(0, end));

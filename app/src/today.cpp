@@ -102,13 +102,16 @@ std::size_t due_place(const std::vector<models::Task>& list, const models::Task&
     return at;
 }
 
-// Saves a task read without its description (as `open` and the open-task queries read them) with the stored one.
+// Saves a task read without its title and description (as `open` and the open-task queries read them) with the
+// stored ones.
 Result<void> save_whole(database::Connection& db, models::Task task) {
-    auto text = database::statements::task_description_query(db, task.id);
-    if (!text)
-        return text.error();
-    if (*text)
-        task.description = std::move(**text);
+    auto texts = database::statements::task_texts_query(db, task.id);
+    if (!texts)
+        return texts.error();
+    if (texts->title)
+        task.title = std::move(*texts->title);
+    if (texts->description)
+        task.description = std::move(*texts->description);
     return database::manager::tasks::save(db, std::move(task));
 }
 

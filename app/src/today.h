@@ -32,7 +32,7 @@ private:
     bool m_written = false;
 };
 
-// The open tasks of one day in position order, without their descriptions (read as "").
+// The open tasks of one day in position order, without their titles and descriptions (read as "").
 database::Result<std::vector<models::Task>> open(database::Connection& db, shared::Day day);
 
 // The listed order of one day's tasks (stable): completed ones first by completion time and position, then
@@ -40,8 +40,8 @@ database::Result<std::vector<models::Task>> open(database::Connection& db, share
 void sort(std::vector<models::Task>& tasks);
 void sort(std::vector<const models::Task*>& tasks);
 
-// Gives each task its index as position, saving only the tasks whose position changes, each with its stored
-// description (the tasks may come from `open`).
+// Gives each task its index as position, saving only the tasks whose position changes, each with its stored title
+// and description (the tasks may come from `open`).
 database::Result<void> renumber(database::Connection& db, std::vector<models::Task> tasks);
 
 // `due` one day earlier when `early`; the day itself when it is the earliest one the calendar holds.

@@ -2,6 +2,7 @@
 #include "app/src/today.h"
 #include "fixture.h"
 
+#include <functional>
 #include <limits>
 
 using namespace actions_test;
@@ -69,6 +70,42 @@ TEST_F(TaskActions, AddPlacesTopOrBottomOfTheTargetDay) {
         EXPECT_EQ(added.description, "text");
         EXPECT_EQ(listed(c.day), c.listed);
         EXPECT_EQ(get_task("done").position, 7) << "completed tasks keep their place";
+    }
+}
+
+TEST_F(TaskActions, TasksRenumberedAfterAChangeKeepTheirWholeTexts) {
+    // The day's list is read without its texts: every task saved again for its new place keeps its stored ones,
+    // longer than the prefix a view reads.
+    std::string long_title = "Call";
+    while (long_title.size() < 20'000)
+        long_title += " the supplier";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        { "add on top", [&] { add({ .goal_id = uuid_of("g"), .title = "new" }, 0, true); } },
+        { "edit moves a task away", [&] { edit(draft_of(get_task("t0")), 2); } },
+        { "move within the day",
+            [&] { run([](database::Connection& c) { return actions::move_task(c, today_, 2, 0); }); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (int i = 0; i < 3; ++i) {
+            auto made = task("t" + std::to_string(i), today_, i);
+            made.title = long_title + " " + std::to_string(i);
+            made.description = "- [ ] " + std::to_string(i);
+            put(made);
+        }
+        const auto before = get_task("t2").position;
+        c.change();
+        EXPECT_NE(get_task("t2").position, before) << "renumbered";
+        for (int i = 0; i < 3; ++i) {
+            const auto stored = get_task("t" + std::to_string(i));
+            EXPECT_EQ(stored.title, long_title + " " + std::to_string(i));
+            EXPECT_EQ(stored.description, "- [ ] " + std::to_string(i));
+        }
     }
 }
 
@@ -228,7 +265,7 @@ TEST_F(TaskActions, CheckTogglesOneBoxOrWritesNothing) {
     // A row that does not decode is not shown, and a tick leaves it as it is.
     ok(db->execute({ "test_damage", "UPDATE tasks SET goal_id = 'not a uuid'", database::Cache::none }, {}));
     EXPECT_EQ(run([](database::Connection& c) { return actions::check(c, uuid_of("a"), 0); }), std::nullopt);
-    EXPECT_EQ(ok(database::statements::task_description_query(*db, uuid_of("a"))), saved.description);
+    EXPECT_EQ(ok(database::statements::task_texts_query(*db, uuid_of("a"))).description, saved.description);
 }
 
 TEST_F(TaskActions, RemoveEndsOnlyItsOwnEntry) {

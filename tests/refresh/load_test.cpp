@@ -2,6 +2,7 @@
 #include "app/src/dates.h"
 #include "app/src/sync/cycle.h"
 #include "app/src/today.h"
+#include "app/src/shown_text.h"
 #include "tests/refresh/fixture.h"
 
 #include <random>
@@ -480,6 +481,43 @@ TEST_F(Loads, KeptLongDescriptionsFollowTheirChanges) {
     t.description.back() = 'e';
     save(t);
     EXPECT_EQ(shown(), QString(refresh::long_text - 1, u'a') + u'e');
+}
+
+// The fast load reads a title only as far as the views show it: every kind of long title shows as its whole does,
+// in today's rows, the focus, the widget, the planned days, the bars and the tray.
+TEST_F(Loads, LongTitlesShowFromTheirReadPrefixAsFromTheWhole) {
+    const auto g = goal("Work");
+    const auto repeated = [](std::string_view part) {
+        std::string text;
+        while (text.size() < 20'000)
+            text += part;
+        return text;
+    };
+    const std::string titles[] = {
+        std::string(app::read_length, 'a'), // read whole
+        std::string(app::read_length + 1, 'a'),
+        repeated("Call the supplier "),
+        repeated("\u8a08"), // three bytes a character
+        repeated("\U0001F600"), // four bytes, two code units
+        repeated("e\u0301"), // a letter and its combining accent
+        repeated("\xff"), // not UTF-8: a character of its own to SQLite, U+FFFD to the views
+        "\xc3" + std::string(20'000, '\x80'), // one lead byte before endless continuation bytes
+    };
+    std::int32_t place = 0;
+    for (const auto& title : titles) {
+        save(task(title, g, today, place));
+        save(task(title + " later", g, plus(today, 1), place++));
+    }
+    // Found by its running entry alone.
+    const auto old = save(task(titles[2] + " old", g, plus(today, -90)));
+    entry("now", old, at(today, 13, 0), std::nullopt);
+
+    const auto v = view();
+    EXPECT_EQ(v.tasks.size(), std::size(titles));
+    EXPECT_EQ(v.widget.size(), std::size(titles));
+    EXPECT_EQ(v.planned.value(0).tasks.size(), std::size(titles));
+    EXPECT_EQ(v.clock.blocks.size(), 1);
+    EXPECT_TRUE(v.running);
 }
 
 TEST_F(Loads, SameDayTiesKeepStorageOrderInBothLoads) {

@@ -623,7 +623,9 @@ TEST_F(Refresh, LongTitlesAndNamesAreDrawnAsABoundedPrefix) {
     ASSERT_EQ(v.clock.blocks.size(), 1);
     EXPECT_EQ(v.clock.blocks[0].label, cut(t.title));
 
-    EXPECT_EQ(v.running_title, t.title);
+    // The tray's title is read only as far as it shows it.
+    EXPECT_TRUE(t.title.starts_with(v.running_title));
+    EXPECT_EQ(app::shown_text(v.running_title), cut(t.title));
     ASSERT_EQ(v.widget.size(), 1u);
     EXPECT_EQ(QString::fromStdString(v.widget[0].title), cut(t.title));
     EXPECT_EQ(ok(database::statements::task_query(*db, t.id))->title, t.title);

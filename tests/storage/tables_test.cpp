@@ -338,14 +338,20 @@ TEST(Tables, TaskQueries) {
             task.routine_id = uuid_of(r.routine);
         Tasks::store(d.db, task);
     }
+    // Named by their ids: the open-task queries read no titles.
     auto ids = [](const std::vector<models::Task>& tasks) {
         std::string list;
         for (const auto& t : tasks)
-            list += t.title + " ";
+            for (const auto* name : { "earlier", "early", "today-1", "today-2", "early-done", "due-today", "due-early",
+                     "due-tomorrow" })
+                if (t.id == uuid_of(name))
+                    list.append(name).append(" ");
         return list;
     };
     const auto today = day(2026, 11, 23);
-    EXPECT_EQ(ids(ok(statements::open_tasks_before_query(d.db, today))), "earlier early ");
+    const auto before = ok(statements::open_tasks_before_query(d.db, today));
+    EXPECT_EQ(ids(before), "earlier early ");
+    EXPECT_EQ(before.front().title, "") << "the open-task queries read no titles";
     // Of the open tasks after today, those whose due day may have come (a day early, when so marked).
     std::int32_t position = 0;
     for (const auto& [id, due, early, moved] : { std::tuple("due-today", day(2026, 11, 23), false, false),

@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace database {
 
@@ -389,8 +390,9 @@ Result<std::optional<models::Task>> task_query(Connection& db, std::string_view 
 
 std::string task_select_without_text(std::string_view tail) {
     std::string sql = select("tasks", task_columns, tail);
-    const std::string_view text = "tasks.description";
-    sql.replace(sql.find(text), text.size(), task_description_without_text);
+    for (const auto& [column, without] : { std::pair { std::string_view("tasks.title"), task_title_without_text },
+             std::pair { std::string_view("tasks.description"), task_description_without_text } })
+        sql.replace(sql.find(column), column.size(), without);
     return sql;
 }
 
@@ -429,18 +431,20 @@ Result<std::vector<models::Task>> open_tasks_on_query(Connection& db, shared::Da
     return load_all<models::Task>(db, query, { value_of(false), value_of(day) });
 }
 
-Result<std::optional<std::string>> task_description_query(Connection& db, std::string_view id) {
-    static const Query query { "task_description_query", "SELECT tasks.description FROM tasks WHERE (tasks.id = ?)" };
-    std::optional<std::string> text;
+Result<TaskTexts> task_texts_query(Connection& db, std::string_view id) {
+    static const Query query { "task_texts_query",
+        "SELECT tasks.title, tasks.description FROM tasks WHERE (tasks.id = ?)" };
+    TaskTexts texts;
     auto loaded = db.load(query, { value_of(std::string(id)) }, [&](Row& row) -> Result<void> {
         // A text that does not read leaves the task's own, as a row that does not decode is never listed.
-        if (auto value = row.text())
-            text = std::move(*value);
+        for (auto* text : { &texts.title, &texts.description })
+            if (auto value = row.text())
+                *text = std::move(*value);
         return {};
     });
     if (!loaded)
         return loaded.error();
-    return text;
+    return texts;
 }
 
 Result<std::optional<std::string>> readable_task_description_query(Connection& db, std::string_view id) {

@@ -87,23 +87,30 @@ Result<std::int64_t> goals_dirty_update(Connection& db);
 Result<std::optional<models::Task>> task_query(Connection& db, std::string_view id);
 Result<std::vector<models::Task>> all_tasks_query(Connection& db);
 Result<std::vector<models::Task>> dirty_tasks_query(Connection& db);
-// Open tasks without their descriptions (read as ""): of the days after `today` that may be due by it (a due day
-// not moved and not later than the day after), before it, and of one day by position. A caller that saves one
-// of them takes its text from `task_description_query` first.
+// Open tasks without their texts (title and description read as ""): of the days after `today` that may be due by
+// it (a due day not moved and not later than the day after), before it, and of one day by position. A caller that
+// saves one of them takes its texts from `task_texts_query` first.
 Result<std::vector<models::Task>> due_tasks_after_query(Connection& db, shared::Day today);
 Result<std::vector<models::Task>> open_tasks_before_query(Connection& db, shared::Day today);
 Result<std::vector<models::Task>> open_tasks_on_query(Connection& db, shared::Day day);
-// The stored description of a task; none when no row has the id.
-Result<std::optional<std::string>> task_description_query(Connection& db, std::string_view id);
+// The stored title and description of a task; each none when no row has the id or it does not read as a text.
+struct TaskTexts {
+    std::optional<std::string> title;
+    std::optional<std::string> description;
+};
+Result<TaskTexts> task_texts_query(Connection& db, std::string_view id);
 // The stored description of a task whose row decodes as `task_query` decodes it; none otherwise.
 Result<std::optional<std::string>> readable_task_description_query(Connection& db, std::string_view id);
 Result<std::vector<models::Task>> tasks_between_query(Connection& db, shared::Day first, shared::Day last);
 Result<std::int64_t> open_routine_tasks_count_query(Connection& db, std::string_view routine_id);
 Result<bool> task_exists_query(Connection& db, std::string_view id);
-// "SELECT" of the task columns in record order with a text description read as "" (any other value as stored, so
-// a row decodes as it would whole), followed by `tail`: for readers that need a task's other fields, not its text.
+// "SELECT" of the task columns in record order with a text title and description read as "" (any other value as
+// stored, so a row decodes as it would whole), followed by `tail`: for readers that need a task's other fields, not
+// its texts. A title of megabytes is then not even read.
 std::string task_select_without_text(std::string_view tail);
-// The description column as that select reads it.
+// The title and description columns as that select reads them.
+inline constexpr std::string_view task_title_without_text
+    = "iif(typeof(tasks.title) = 'text', '', tasks.title) AS title";
 inline constexpr std::string_view task_description_without_text
     = "iif(typeof(tasks.description) = 'text', '', tasks.description) AS description";
 Result<std::int64_t> task_replace(Connection& db, const models::Task& task);
