@@ -374,11 +374,13 @@ namespace {
 // The goals and routines both loads read alike.
 database::Result<Load> load_common(database::Connection& db) {
     Load load;
-    auto goals = database::statements::goals_query(db);
+    // Names and titles as far as the views show them: one of megabytes is not copied whole.
+    constexpr auto length = static_cast<std::int64_t>(app::read_length);
+    auto goals = database::statements::shown_goals_query(db, length);
     if (!goals)
         return goals.error();
     load.goals = std::move(*goals);
-    auto routines = database::manager::routines::list(db);
+    auto routines = database::statements::shown_routines_query(db, length);
     if (!routines)
         return routines.error();
     load.routines = std::move(*routines);

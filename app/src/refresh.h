@@ -35,12 +35,14 @@ namespace refresh {
 
 // The stored rows a refresh works on.
 struct Load {
-    std::vector<models::Goal> goals; // not deleted; active first, each group by position
+    // Not deleted; active first, each group by position. Each name cut to its first `app::read_length`
+    // characters, which show as the whole.
+    std::vector<models::Goal> goals;
     // Every row (load_full) or the rows the views need (load), in storage order; deleted and completed ones
     // included. `load` reads the title and description ("" instead) only of rows that a view may show, and a title
     // only as far as the views show it (`app::read_length` characters).
     std::vector<models::Task> tasks;
-    std::vector<models::Routine> routines; // not deleted; by position, then id
+    std::vector<models::Routine> routines; // not deleted; by position, then id; titles cut as the names
     // Not deleted, by start: those that started on the shown day (load_full: since entries_start).
     std::vector<models::Entry> entries;
     std::optional<models::Entry> running;

@@ -81,7 +81,13 @@ Result<std::optional<models::Task>> routine_task(
         return goal.error();
     if (!*goal || (*goal)->archived || (*goal)->deleted)
         return std::optional<models::Task> {};
-    auto task = models::Task::make(routine.goal_id, routine.task_title(), today);
+    // The routines are read without their titles; the one that makes a task is read whole.
+    auto whole = statements::routine_query(db, routine.id);
+    if (!whole)
+        return whole.error();
+    if (!*whole)
+        return std::optional<models::Task> {};
+    auto task = models::Task::make(routine.goal_id, (*whole)->task_title(), today);
     task.id = *id;
     task.routine_id = routine.id;
     return std::optional(std::move(task));
@@ -205,7 +211,7 @@ Result<void> prepare(database::Connection& db, shared::Day today) {
     for (auto& task : moved)
         task.day = today;
 
-    auto routines = statements::routines_query(db);
+    auto routines = statements::routines_without_title_query(db);
     if (!routines)
         return routines.error();
     std::vector<models::Task> written;

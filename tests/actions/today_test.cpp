@@ -146,24 +146,29 @@ TEST_F(Prepare, PlacesDueTasksBelowRoutinesInDueOrder) {
         EXPECT_EQ(get_task(name).description, "- [ ] " + name);
 }
 
-TEST_F(Prepare, TasksMovedOrRenumberedKeepTheirWholeTitles) {
-    // The preparation reads no titles: each task it saves keeps its stored one, however long.
+TEST_F(Prepare, TasksMadeMovedOrRenumberedGetTheirWholeTitles) {
+    // The preparation reads no titles: each task it saves keeps its stored one, however long, and a routine's
+    // new task takes the routine's whole title.
     put(goal("g"));
     std::string long_title = "Call";
     while (long_title.size() < 20'000)
         long_title += " the supplier";
+    auto daily = routine("daily", models::daily, 0, 0);
+    daily.title = long_title;
+    put(daily);
     auto carried = task("carried", day(2024, 3, 12), 0);
     auto due = task("due", day(2024, 3, 20), 0);
     due.due = today_;
-    auto listed = task("listed", today_, 5);
-    for (auto* made : { &carried, &due, &listed }) {
+    auto kept = task("listed", today_, 5);
+    for (auto* made : { &carried, &due, &kept }) {
         made->title = long_title + " " + made->title;
         put(*made);
     }
 
     prepare();
 
-    EXPECT_EQ(positions(today_), (std::vector<std::int32_t> { 0, 1, 2 }));
+    EXPECT_EQ(positions(today_), (std::vector<std::int32_t> { 0, 1, 2, 3 }));
+    EXPECT_EQ(listed(today_).front(), long_title);
     for (const std::string name : { "carried", "due", "listed" })
         EXPECT_EQ(get_task(name).title, long_title + " " + name);
 }

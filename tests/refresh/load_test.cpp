@@ -483,10 +483,9 @@ TEST_F(Loads, KeptLongDescriptionsFollowTheirChanges) {
     EXPECT_EQ(shown(), QString(refresh::long_text - 1, u'a') + u'e');
 }
 
-// The fast load reads a title only as far as the views show it: every kind of long title shows as its whole does,
-// in today's rows, the focus, the widget, the planned days, the bars and the tray.
+// The loads read a title or name only as far as the views show it: every kind of long one shows as its whole
+// does, in today's rows, the focus, the widget, the planned days, the bars, the tray, the goals and the plan.
 TEST_F(Loads, LongTitlesShowFromTheirReadPrefixAsFromTheWhole) {
-    const auto g = goal("Work");
     const auto repeated = [](std::string_view part) {
         std::string text;
         while (text.size() < 20'000)
@@ -503,10 +502,13 @@ TEST_F(Loads, LongTitlesShowFromTheirReadPrefixAsFromTheWhole) {
         repeated("\xff"), // not UTF-8: a character of its own to SQLite, U+FFFD to the views
         "\xc3" + std::string(20'000, '\x80'), // one lead byte before endless continuation bytes
     };
+    const auto g = goal("Work");
     std::int32_t place = 0;
     for (const auto& title : titles) {
         save(task(title, g, today, place));
         save(task(title + " later", g, plus(today, 1), place++));
+        goal(title);
+        save(routine(title, g));
     }
     // Found by its running entry alone.
     const auto old = save(task(titles[2] + " old", g, plus(today, -90)));
@@ -515,9 +517,17 @@ TEST_F(Loads, LongTitlesShowFromTheirReadPrefixAsFromTheWhole) {
     const auto v = view();
     EXPECT_EQ(v.tasks.size(), std::size(titles));
     EXPECT_EQ(v.widget.size(), std::size(titles));
-    EXPECT_EQ(v.planned.value(0).tasks.size(), std::size(titles));
+    EXPECT_EQ(v.planned.value(0).tasks.size(), 2 * std::size(titles)); // the stored tasks, then the previews
     EXPECT_EQ(v.clock.blocks.size(), 1);
     EXPECT_TRUE(v.running);
+    // Goals and routines are read alike by both loads.
+    ASSERT_EQ(v.goals.size(), std::size(titles) + 1);
+    ASSERT_EQ(v.days.value(0).routines.size(), std::size(titles));
+    for (std::size_t i = 0; i < std::size(titles); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(v.goals[qsizetype(i) + 1].name, app::shown_text(titles[i]));
+        EXPECT_EQ(v.days[0].routines[qsizetype(i)].title, app::shown_text(titles[i]));
+    }
 }
 
 TEST_F(Loads, SameDayTiesKeepStorageOrderInBothLoads) {

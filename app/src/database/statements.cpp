@@ -3,7 +3,6 @@
 #include <array>
 #include <initializer_list>
 #include <string>
-#include <utility>
 
 namespace database {
 
@@ -30,6 +29,15 @@ std::string select(std::string_view table, const std::array<std::string_view, N>
     sql.append(" FROM ").append(table).append(tail);
     return sql;
 }
+
+// `sql` with its first `column` read as `as`.
+std::string reading(std::string sql, std::string_view column, std::string_view as) {
+    sql.replace(sql.find(column), column.size(), as);
+    return sql;
+}
+
+constexpr std::string_view goals_tail = " WHERE (goals.deleted = ?) ORDER BY goals.archived, goals.position";
+constexpr std::string_view routines_tail = " WHERE (routines.deleted = ?) ORDER BY routines.position, routines.id";
 
 // "{verb} INTO t (c1, …) VALUES (?, …)" over the columns that are present.
 std::string insert(std::string_view verb, std::string_view table, const Columns& columns) {
@@ -355,9 +363,14 @@ Result<std::optional<models::Goal>> goal_query(Connection& db, std::string_view 
 }
 
 Result<std::vector<models::Goal>> goals_query(Connection& db) {
-    static const Query query { "goals_query",
-        select("goals", goal_columns, " WHERE (goals.deleted = ?) ORDER BY goals.archived, goals.position") };
+    static const Query query { "goals_query", select("goals", goal_columns, goals_tail) };
     return load_all<models::Goal>(db, query, { value_of(false) });
+}
+
+Result<std::vector<models::Goal>> shown_goals_query(Connection& db, std::int64_t name_length) {
+    static const Query query { "shown_goals_query",
+        reading(select("goals", goal_columns, goals_tail), "goals.name", "substr(goals.name, 1, ?) AS name") };
+    return load_all<models::Goal>(db, query, { value_of(name_length), value_of(false) });
 }
 
 Result<std::vector<models::Goal>> dirty_goals_query(Connection& db) {
@@ -389,11 +402,8 @@ Result<std::optional<models::Task>> task_query(Connection& db, std::string_view 
 }
 
 std::string task_select_without_text(std::string_view tail) {
-    std::string sql = select("tasks", task_columns, tail);
-    for (const auto& [column, without] : { std::pair { std::string_view("tasks.title"), task_title_without_text },
-             std::pair { std::string_view("tasks.description"), task_description_without_text } })
-        sql.replace(sql.find(column), column.size(), without);
-    return sql;
+    return reading(reading(select("tasks", task_columns, tail), "tasks.title", task_title_without_text),
+        "tasks.description", task_description_without_text);
 }
 
 Result<std::vector<models::Task>> all_tasks_query(Connection& db) {
@@ -597,8 +607,21 @@ Result<std::optional<models::Routine>> routine_query(Connection& db, std::string
 }
 
 Result<std::vector<models::Routine>> routines_query(Connection& db) {
-    static const Query query { "routines_query",
-        select("routines", routine_columns, " WHERE (routines.deleted = ?) ORDER BY routines.position, routines.id") };
+    static const Query query { "routines_query", select("routines", routine_columns, routines_tail) };
+    return load_all<models::Routine>(db, query, { value_of(false) });
+}
+
+Result<std::vector<models::Routine>> shown_routines_query(Connection& db, std::int64_t title_length) {
+    static const Query query { "shown_routines_query",
+        reading(select("routines", routine_columns, routines_tail), "routines.title",
+            "substr(routines.title, 1, ?) AS title") };
+    return load_all<models::Routine>(db, query, { value_of(title_length), value_of(false) });
+}
+
+Result<std::vector<models::Routine>> routines_without_title_query(Connection& db) {
+    static const Query query { "routines_without_title_query",
+        reading(select("routines", routine_columns, routines_tail), "routines.title",
+            "iif(typeof(routines.title) = 'text', '', routines.title) AS title") };
     return load_all<models::Routine>(db, query, { value_of(false) });
 }
 

@@ -77,6 +77,8 @@ Result<std::int64_t> preference_delete(Connection& db, std::string_view key);
 Result<std::optional<models::Goal>> goal_query(Connection& db, std::string_view id);
 // The list and dirty-rows queries leave out the rows that do not decode; a query by id finds none for such a row.
 Result<std::vector<models::Goal>> goals_query(Connection& db); // active before archived, then by position
+// The same with each name cut to its first `name_length` characters: for the views, which show no more of it.
+Result<std::vector<models::Goal>> shown_goals_query(Connection& db, std::int64_t name_length);
 Result<std::vector<models::Goal>> dirty_goals_query(Connection& db);
 Result<std::int64_t> goal_replace(Connection& db, const models::Goal& goal);
 Result<std::int64_t> goal_upsert(Connection& db, const models::Goal& goal);
@@ -135,6 +137,11 @@ Result<std::int64_t> entries_dirty_update(Connection& db);
 // Routines
 Result<std::optional<models::Routine>> routine_query(Connection& db, std::string_view id);
 Result<std::vector<models::Routine>> routines_query(Connection& db); // by position, then id
+// The same with each title cut to its first `title_length` characters: for the views, which show no more of it.
+Result<std::vector<models::Routine>> shown_routines_query(Connection& db, std::int64_t title_length);
+// The same with a text title read as "" (any other value as stored, so a row decodes as it would whole): for
+// readers that need a routine's other fields, not its title.
+Result<std::vector<models::Routine>> routines_without_title_query(Connection& db);
 Result<std::vector<models::Routine>> dirty_routines_query(Connection& db);
 Result<std::int64_t> routine_replace(Connection& db, const models::Routine& routine);
 Result<std::int64_t> routine_upsert(Connection& db, const models::Routine& routine);
