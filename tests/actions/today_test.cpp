@@ -194,6 +194,16 @@ TEST_F(Prepare, SecondRunAndQuietDaysWriteNothing) {
     EXPECT_EQ(positions(today_), (std::vector<std::int32_t> { 0, 5, 9 }));
 }
 
+TEST_F(Prepare, EqualPositionsAreRenumberedInStorageOrder) {
+    put(goal("g"));
+    // Stored against id order, all at the same position.
+    for (const char* name : { "zeta", "alpha", "mid", "beta" })
+        put(task(name, today_, 0));
+    put(task("carried", day(2024, 3, 12), 0));
+    prepare();
+    EXPECT_EQ(listed(today_), (std::vector<std::string> { "carried", "zeta", "alpha", "mid", "beta" }));
+}
+
 TEST(Today, SortListsCompletedFirstByCompletionThenOpenByPosition) {
     const auto t = shared::Timestamp {} + std::chrono::hours(1000);
     auto make = [](std::string id, std::int32_t position, std::optional<shared::Timestamp> completed) {
