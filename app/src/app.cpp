@@ -366,6 +366,9 @@ std::shared_ptr<App> App::start(
         app::fatal(done.error);
     std::shared_ptr<App> app(new App(window, std::move(*done.connection), done.path));
     app->hold_file = std::move(hold_file);
+    // The file claimed at the start may have gone before SQLite opened the path: the hold moves to the file open.
+    if (app->hold_file && app->m_file && !app->hold_file(app->m_file->path()))
+        app::fatal("Brindlow already runs on " + done.path);
     if (APP)
         app::broken("App has been started already");
     APP = app;

@@ -160,6 +160,11 @@ void Holder::on_raise(std::function<void()> raise) {
 }
 
 bool Holder::hold(const fs::path& file) {
+    // Looked at without opening it: closing a descriptor of a file that SQLite has open drops SQLite's locks on it.
+    struct stat held { }, found { };
+    if (::fstat(m_file, &held) == 0 && ::stat(file.c_str(), &found) == 0 && held.st_dev == found.st_dev
+        && held.st_ino == found.st_ino)
+        return true;
     const int next = open_file(file, 0);
     if (next < 0)
         return false;

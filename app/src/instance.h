@@ -40,7 +40,8 @@ public:
     void on_raise(std::function<void()> raise);
 
     // Holds the file that now stands at `file` in place of the one held so far (that one was lost and the file
-    // put back); false when another program holds it.
+    // put back, or another file stood there by the time the database opened); true at once when it is the one
+    // held; false when another program holds it.
     bool hold(const std::filesystem::path& file);
 
 private:

@@ -3,6 +3,7 @@
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
 #include "app/src/dates.h"
+#include "app/src/instance.h"
 #include "app/src/markdown.h"
 #include "shared/clock.h"
 #include "tests/sync/server.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -637,8 +639,39 @@ TEST_F(AppTest, AFileRemovedWhileTheProgramStartsIsPutBackUnderItsHold)
         return true;
     });
     ASSERT_TRUE(removed);
-    ASSERT_EQ(held.size(), 1);
-    EXPECT_TRUE(fs::equivalent(held[0], path));
+    // The start's own, on the file it opened, then the one put back.
+    ASSERT_EQ(held.size(), 2);
+    EXPECT_TRUE(fs::equivalent(held[1], path));
+}
+
+// The file claimed at the start is removed before SQLite opens the path, which then makes a new file: the hold moves
+// to that file, so a later start finds it held.
+TEST_F(AppTest, AFileMadeAnewBeforeTheDatabaseOpensIsTheOneHeld)
+{
+    namespace fs = std::filesystem;
+    seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
+    auto claim = instance::claim(path);
+    ASSERT_EQ(claim.kind, instance::Claim::Kind::held);
+    ASSERT_TRUE(claim.holder);
+    fs::remove(path);
+
+    Opening opening(path);
+    QString error;
+    window = AppWindow::make(&error);
+    ASSERT_TRUE(window) << error.toStdString();
+    app = App::start(*window, std::move(opening), [&](const std::string& file) { return claim.holder->hold(file); });
+    app->hold_file = {};
+
+    const int file = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    struct flock region { };
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = instance::held_byte;
+    region.l_len = 1;
+    EXPECT_EQ(::fcntl(file, F_OFD_GETLK, &region), 0);
+    EXPECT_EQ(region.l_type, F_WRLCK) << "the file at the path is not held";
+    ::close(file);
 }
 
 TEST_F(AppTest, ALockHeldTooLongEndsTheProgramWithOneLine)
