@@ -22,15 +22,13 @@ using database::value_of;
 // `text`, a text title and description are read as "".
 std::string select(std::string_view tail, bool text = true) {
     std::string sql = "SELECT tasks.id, tasks.goal_id, tasks.routine_id, ";
+    using database::statements::text_left_out;
     if (text)
-        sql.append("substr(tasks.title, 1, ")
-            .append(std::to_string(app::read_length))
-            .append(") AS title, iif(tasks.rowid BETWEEN ? AND ? AND tasks.rowid IN (SELECT value FROM json_each(?)),"
-                    " '', tasks.description) AS description");
+        sql.append(database::statements::text_cut("tasks.title", std::to_string(app::read_length)))
+            .append(", iif(tasks.rowid BETWEEN ? AND ? AND tasks.rowid IN (SELECT value FROM json_each(?)), '',"
+                    " tasks.description) AS description");
     else
-        sql.append(database::statements::task_title_without_text)
-            .append(", ")
-            .append(database::statements::task_description_without_text);
+        sql.append(text_left_out("tasks.title")).append(", ").append(text_left_out("tasks.description"));
     sql.append(", tasks.day, tasks.due, tasks.due_early, tasks.due_moved, tasks.position, tasks.completed_at,"
                " tasks.updated_at, tasks.deleted, tasks.dirty, tasks.rowid FROM tasks");
     sql.append(tail);

@@ -36,6 +36,11 @@ std::string reading(std::string sql, std::string_view column, std::string_view a
     return sql;
 }
 
+// The name of a column `table.name`.
+std::string_view name_of(std::string_view column) {
+    return column.substr(column.find('.') + 1);
+}
+
 constexpr std::string_view goals_tail = " WHERE (goals.deleted = ?) ORDER BY goals.archived, goals.position";
 constexpr std::string_view routines_tail = " WHERE (routines.deleted = ?) ORDER BY routines.position, routines.id";
 
@@ -369,7 +374,7 @@ Result<std::vector<models::Goal>> goals_query(Connection& db) {
 
 Result<std::vector<models::Goal>> shown_goals_query(Connection& db, std::int64_t name_length) {
     static const Query query { "shown_goals_query",
-        reading(select("goals", goal_columns, goals_tail), "goals.name", "substr(goals.name, 1, ?) AS name") };
+        reading(select("goals", goal_columns, goals_tail), "goals.name", text_cut("goals.name", "?")) };
     return load_all<models::Goal>(db, query, { value_of(name_length), value_of(false) });
 }
 
@@ -401,9 +406,21 @@ Result<std::optional<models::Task>> task_query(Connection& db, std::string_view 
     return load_by_id<models::Task>(db, id);
 }
 
+std::string text_left_out(std::string_view column) {
+    std::string sql = "iif(typeof(";
+    sql.append(column).append(") = 'text', '', ").append(column).append(") AS ").append(name_of(column));
+    return sql;
+}
+
+std::string text_cut(std::string_view column, std::string_view length) {
+    std::string sql = "substr(";
+    sql.append(column).append(", 1, ").append(length).append(") AS ").append(name_of(column));
+    return sql;
+}
+
 std::string task_select_without_text(std::string_view tail) {
-    return reading(reading(select("tasks", task_columns, tail), "tasks.title", task_title_without_text),
-        "tasks.description", task_description_without_text);
+    return reading(reading(select("tasks", task_columns, tail), "tasks.title", text_left_out("tasks.title")),
+        "tasks.description", text_left_out("tasks.description"));
 }
 
 Result<std::vector<models::Task>> all_tasks_query(Connection& db) {
@@ -613,15 +630,15 @@ Result<std::vector<models::Routine>> routines_query(Connection& db) {
 
 Result<std::vector<models::Routine>> shown_routines_query(Connection& db, std::int64_t title_length) {
     static const Query query { "shown_routines_query",
-        reading(select("routines", routine_columns, routines_tail), "routines.title",
-            "substr(routines.title, 1, ?) AS title") };
+        reading(
+            select("routines", routine_columns, routines_tail), "routines.title", text_cut("routines.title", "?")) };
     return load_all<models::Routine>(db, query, { value_of(title_length), value_of(false) });
 }
 
 Result<std::vector<models::Routine>> routines_without_title_query(Connection& db) {
     static const Query query { "routines_without_title_query",
-        reading(select("routines", routine_columns, routines_tail), "routines.title",
-            "iif(typeof(routines.title) = 'text', '', routines.title) AS title") };
+        reading(
+            select("routines", routine_columns, routines_tail), "routines.title", text_left_out("routines.title")) };
     return load_all<models::Routine>(db, query, { value_of(false) });
 }
 

@@ -110,11 +110,11 @@ Result<bool> task_exists_query(Connection& db, std::string_view id);
 // stored, so a row decodes as it would whole), followed by `tail`: for readers that need a task's other fields, not
 // its texts. A title of megabytes is then not even read.
 std::string task_select_without_text(std::string_view tail);
-// The title and description columns as that select reads them.
-inline constexpr std::string_view task_title_without_text
-    = "iif(typeof(tasks.title) = 'text', '', tasks.title) AS title";
-inline constexpr std::string_view task_description_without_text
-    = "iif(typeof(tasks.description) = 'text', '', tasks.description) AS description";
+// A column (`table.name`) read as "" where it holds a text (any other value as stored, so a row decodes as it
+// would whole), under its own name: as that select reads the title and description.
+std::string text_left_out(std::string_view column);
+// A text column (`table.name`) cut to its first `length` characters (a number or a parameter), under its own name.
+std::string text_cut(std::string_view column, std::string_view length);
 Result<std::int64_t> task_replace(Connection& db, const models::Task& task);
 Result<std::int64_t> task_upsert(Connection& db, const models::Task& task);
 // Writes a task's description, `updated_at` and `dirty`, leaving its other columns as stored. `description` is
