@@ -217,14 +217,17 @@ Result<Connection> put_back(Connection lost, const std::string& file, const std:
         return Error { errno == EEXIST ? "another file stands there now" : std::string(std::strerror(errno)) };
     // Closed before SQLite opens the file: closing a descriptor later would drop SQLite's locks on it.
     ::close(created);
-    // The lost connection closes before SQLite opens the new file: a log and index left at the path (the file
-    // alone was removed) are its own, which it folds back and removes as it closes, and never the new file's.
     auto kept = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!kept)
         return kept.error();
     if (auto copied = copy(*kept, lost); !copied)
         return copied.error();
     { auto closing = std::move(lost); }
+    // A log and index left at the path (the file alone was removed) are the lost database's: SQLite neither folds
+    // back nor removes those of a file that was unlinked. Gone before SQLite opens the new file, which would take
+    // them for its own.
+    for (const char* suffix : { "-wal", "-shm" })
+        ::unlink((file + suffix).c_str());
     if (!hold())
         return Error { "another program holds it now" };
     auto connection = Connection::open(file, SQLITE_OPEN_READWRITE);
