@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Brindlow
 
 // The settings card over the window: Account, Appearance and About tabs over a scrolling body. The
@@ -93,11 +93,13 @@ FocusScope {
             contentWidth: Math.max(body.width, ((host.item as AboutPage)?.minimum_width ?? 0) + 64)
             contentHeight: Math.max(body.height, (root.shown?.implicitHeight ?? 0) + 8 + 32)
 
-            ScrollBar.vertical: ScrollBar {
-                policy: body.contentHeight > body.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            T.ScrollBar.vertical: SettingsScrollBar {
+                objectName: "settings_vertical"
+                policy: body.contentHeight > body.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
             }
-            ScrollBar.horizontal: ScrollBar {
-                policy: body.contentWidth > body.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            T.ScrollBar.horizontal: SettingsScrollBar {
+                objectName: "settings_horizontal"
+                policy: body.contentWidth > body.width ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
             }
 
             Loader {

@@ -38,6 +38,7 @@ TestCase {
 
     function cleanup() {
         test.window.showing_settings = false;
+        test.window.mobile = false;
     }
 
     function open(page: int): var {
@@ -98,6 +99,34 @@ TestCase {
         verify(popup.activeFocus);
         mouseClick(w.contentItem, 10, 300);
         verify(!w.showing_settings);
+    }
+
+    // The body's bars show only in a direction the page does not fit, and dragging or clicking them scrolls.
+    function test_scroll_bars() {
+        const w = test.window;
+        w.mobile = true;
+        w.height = 400;
+        const popup = test.open(1);
+        const body = findChild(popup, "settings_body");
+        const vertical = findChild(popup, "settings_vertical");
+        const horizontal = findChild(popup, "settings_horizontal");
+        tryVerify(() => body.contentHeight > body.height, 1000, "the Appearance page is taller than a short body");
+        verify(vertical.visible);
+        verify(!horizontal.visible, "the page fits the width");
+        compare(vertical.width, 10, "a 6 px thumb inset by 2 px");
+        compare(vertical.contentItem.opacity, 0.75);
+        compare(body.contentY, 0);
+        const thumb = vertical.contentItem;
+        const from = vertical.mapFromItem(thumb, thumb.width / 2, thumb.height / 2);
+        mouseDrag(vertical, from.x, from.y, 0, 40);
+        verify(body.contentY > 0, "dragging the thumb scrolls");
+        const dragged = body.contentY;
+        mouseClick(vertical, vertical.width / 2, vertical.height - 4);
+        tryVerify(() => body.contentY > dragged, 1000, "a click below the thumb pages down");
+        // A card narrower than the About page's minimum width scrolls sideways too.
+        popup.page = 2;
+        w.width = 150;
+        tryVerify(() => horizontal.visible, 1000);
     }
 
     function test_escape_data() {
