@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Brindlow
 
 // The settings card over the window: Account, Appearance and About tabs over a scrolling body. The
@@ -93,15 +92,6 @@ FocusScope {
             contentWidth: Math.max(body.width, ((host.item as AboutPage)?.minimum_width ?? 0) + 64)
             contentHeight: Math.max(body.height, (root.shown?.implicitHeight ?? 0) + 8 + 32)
 
-            T.ScrollBar.vertical: SettingsScrollBar {
-                objectName: "settings_vertical"
-                policy: body.contentHeight > body.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
-            }
-            T.ScrollBar.horizontal: SettingsScrollBar {
-                objectName: "settings_horizontal"
-                policy: body.contentWidth > body.width ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
-            }
-
             Loader {
                 id: host
 
@@ -113,6 +103,25 @@ FocusScope {
                 sourceComponent: root.page === 0 ? (Account.signed_in ? signed_in : signed_out)
                                                  : root.page === 1 ? appearance : root.page === 2 ? about : null
             }
+        }
+
+        // Over the body's right and bottom edges; each keeps clear of the other where both show.
+        SettingsScrollBar {
+            objectName: "settings_vertical"
+            flickable: body
+            x: body.width - width
+            y: body.y
+            height: body.height - (horizontal_bar.visible ? horizontal_bar.height : 0)
+        }
+
+        SettingsScrollBar {
+            id: horizontal_bar
+
+            objectName: "settings_horizontal"
+            flickable: body
+            horizontal: true
+            y: body.y + body.height - height
+            width: body.width
         }
     }
 

@@ -113,20 +113,26 @@ TestCase {
         tryVerify(() => body.contentHeight > body.height, 1000, "the Appearance page is taller than a short body");
         verify(vertical.visible);
         verify(!horizontal.visible, "the page fits the width");
-        compare(vertical.width, 10, "a 6 px thumb inset by 2 px");
-        compare(vertical.contentItem.opacity, 0.75);
+        const thumb = findChild(vertical, "thumb");
+        compare(vertical.width, 10);
+        compare(thumb.width, 6, "a 6 px thumb inset by 2 px");
+        compare(thumb.opacity, 0.75);
         compare(body.contentY, 0);
-        const thumb = vertical.contentItem;
         const from = vertical.mapFromItem(thumb, thumb.width / 2, thumb.height / 2);
         mouseDrag(vertical, from.x, from.y, 0, 40);
         verify(body.contentY > 0, "dragging the thumb scrolls");
+        fuzzyCompare(thumb.y, 2 + 40, 1, "the thumb follows the pointer");
         const dragged = body.contentY;
         mouseClick(vertical, vertical.width / 2, vertical.height - 4);
-        tryVerify(() => body.contentY > dragged, 1000, "a click below the thumb pages down");
+        tryVerify(() => body.contentY > dragged, 1000, "a press below the thumb moves it there");
+        compare(thumb.y + thumb.height, vertical.height - 2, "to the end, at most");
+        compare(body.contentY, body.contentHeight - body.height);
         // A card narrower than the About page's minimum width scrolls sideways too.
         popup.page = 2;
         w.width = 150;
         tryVerify(() => horizontal.visible, 1000);
+        compare(horizontal.height, 10);
+        compare(vertical.height, body.height - 10, "the bars keep clear of each other");
     }
 
     function test_escape_data() {
