@@ -529,17 +529,21 @@ database::Result<Load> load(
         order.emplace_back(rows[i].first, i);
     std::sort(order.begin(), order.end());
     load.tasks.reserve(rows.size());
+    std::vector<Cache::ReadText> read_texts;
     for (const auto& [rowid, place] : order) {
         auto& task = rows[place].second;
         // Long descriptions as the views take them, from the cache.
         if (const auto* kept = cache.kept_text(rowid))
             load.texts.emplace(task.id, *kept);
         else if (task.description.size() >= long_text) {
-            load.texts.emplace(task.id, cache.take_text(task.id, rowid, std::move(task.description)));
+            read_texts.push_back({ task.id, rowid, std::move(task.description) });
             task.description.clear();
         }
         load.tasks.push_back(std::move(task));
     }
+    auto taken = cache.take_texts(read_texts);
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        load.texts.emplace(read_texts[i].task_id, std::move(taken[i]));
     cache.sweep_texts();
     return load;
 }

@@ -3,6 +3,11 @@
 #include "app/src/database/statements.h"
 #include "app/src/statistics.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +19,31 @@ using database::Query;
 using database::Result;
 using database::Row;
 using database::value_of;
+
+// Converting long texts is spread over threads from this much text on, the start's thread among them: a start
+// on dozens of long descriptions otherwise spends most of its time converting them one after another.
+constexpr std::size_t spread_bytes = 1 << 20;
+constexpr unsigned spread_threads = 4;
+
+// Runs `work` for each of 0 … count − 1 on up to `threads` threads, this one among them. A thread that cannot be
+// made leaves its share to the others.
+void spread(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next = 0;
+    const auto run = [&] {
+        for (auto i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            work(i);
+    };
+    threads = std::min({ threads, std::max(std::thread::hardware_concurrency(), 1u),
+        static_cast<unsigned>(std::min<std::size_t>(count, spread_threads)) });
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    run();
+}
 
 // The entry columns in record order, decoded as every reader of entries decodes them.
 constexpr const char* entry_select = "SELECT entries.id, entries.task_id, entries.started_at, entries.ended_at,"
@@ -214,18 +244,36 @@ const QString* Cache::kept_text(std::int64_t rowid) {
     return nullptr;
 }
 
-QString Cache::take_text(const std::string& task_id, std::int64_t rowid, std::string text) {
-    auto& kept = m_texts[task_id];
-    // Compared with the conversion itself rather than with a copy of the bytes kept beside it, which would hold
-    // another megabyte for a 1 MB text; bytes that are not UTF-8 are converted again, as their conversion is not
-    // theirs alone.
-    const QByteArrayView bytes(text.data(), static_cast<qsizetype>(text.size()));
-    if (kept.converted.isNull() || !bytes.isValidUtf8()
-        || QtPrivate::compareStrings(QUtf8StringView(bytes), QStringView(kept.converted)) != 0)
-        kept.converted = QString::fromUtf8(bytes);
-    kept.rowid = rowid;
-    kept.asked = true;
-    return kept.converted;
+std::vector<QString> Cache::take_texts(std::vector<ReadText>& read) {
+    // Looked up first: the threads below then only read the kept texts and write their own result.
+    std::vector<Text*> kept;
+    kept.reserve(read.size());
+    std::size_t bytes = 0;
+    for (auto& one : read) {
+        kept.push_back(&m_texts[one.task_id]);
+        bytes += one.text.size();
+    }
+    std::vector<QString> taken(read.size());
+    spread(read.size(), bytes >= spread_bytes ? spread_threads : 1, [&](std::size_t i) {
+        // Compared with the conversion itself rather than with a copy of the bytes kept beside it, which would
+        // hold another megabyte for a 1 MB text; bytes that are not UTF-8 are converted again, as their conversion
+        // is not theirs alone.
+        const QByteArrayView bytes(read[i].text.data(), static_cast<qsizetype>(read[i].text.size()));
+        const auto& converted = kept[i]->converted;
+        if (converted.isNull() || !bytes.isValidUtf8()
+            || QtPrivate::compareStrings(QUtf8StringView(bytes), QStringView(converted)) != 0)
+            taken[i] = QString::fromUtf8(bytes);
+        else
+            taken[i] = converted;
+        // Each text goes as soon as it is converted, so the start never holds a long text twice over.
+        std::string().swap(read[i].text);
+    });
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        kept[i]->converted = taken[i];
+        kept[i]->rowid = read[i].rowid;
+        kept[i]->asked = true;
+    }
+    return taken;
 }
 
 void Cache::sweep_texts() {

@@ -95,8 +95,15 @@ public:
     std::vector<std::int64_t> kept_rows() const;
     // The kept text of a row whose text a load left out; none when no text is kept for it.
     const QString* kept_text(std::int64_t rowid);
-    // The views' text of a task's long description as read from `rowid`, kept for the next load.
-    QString take_text(const std::string& task_id, std::int64_t rowid, std::string text);
+    // A task's long description as a load read it from `rowid`.
+    struct ReadText {
+        std::string task_id;
+        std::int64_t rowid = 0;
+        std::string text;
+    };
+    // The views' texts of tasks' long descriptions, in the order read, kept for the next load; each read text is
+    // emptied once taken. Much to convert (a start on many long descriptions) is converted on several threads.
+    std::vector<QString> take_texts(std::vector<ReadText>& read);
     // After a load: the texts it did not ask for are dropped.
     void sweep_texts();
     // A task's new text, converted where a ticked box was shown: the next load that reads this very text takes

@@ -5,6 +5,7 @@
 #include "app/src/shown_text.h"
 #include "tests/refresh/fixture.h"
 
+#include <map>
 #include <random>
 #include <vector>
 
@@ -481,6 +482,33 @@ TEST_F(Loads, KeptLongDescriptionsFollowTheirChanges) {
     t.description.back() = 'e';
     save(t);
     EXPECT_EQ(shown(), QString(refresh::long_text - 1, u'a') + u'e');
+}
+
+// Many long descriptions at once (more than the threads' share, as on a start) each show as their own text, with
+// characters of every width, are kept between loads and follow a change.
+TEST_F(Loads, ManyLongDescriptionsShowTheirOwnTexts) {
+    const auto g = goal("Work");
+    std::vector<models::Task> tasks;
+    std::map<std::string, QString> expected;
+    for (int i = 0; i < 9; ++i) {
+        auto t = task("long " + std::to_string(i), g, today, i);
+        while (t.description.size() < 200'000)
+            t.description += "- [ ] step " + std::to_string(i) + " \u00e9\u8a08\U0001F600\n";
+        expected[t.id] = QString::fromStdString(t.description);
+        tasks.push_back(save(t));
+    }
+    const auto check = [&](const std::string& when) {
+        const auto v = view();
+        ASSERT_EQ(v.tasks.size(), 9) << when;
+        for (const auto& row : v.tasks)
+            EXPECT_EQ(row.description, expected[row.id.toStdString()]) << when << " " << row.title.toStdString();
+    };
+    check("read");
+    check("kept");
+    tasks[4].description += "more";
+    expected[tasks[4].id] += u"more";
+    save(tasks[4]);
+    check("changed");
 }
 
 // The loads read a title or name only as far as the views show it: every kind of long one shows as its whole
