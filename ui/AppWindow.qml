@@ -1,6 +1,5 @@
 import QtQuick
 import Brindlow
-import QtQuick.Window
 
 // qmllint disable unqualified
 // Qt 6.4: a Loader cannot build a bound inline component, so the layers and pieces loaded here reach

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Window
 
 // The resize border of a frameless window: pressing within `border` px of an edge or a corner lets the
 // window system resize the window from there.
