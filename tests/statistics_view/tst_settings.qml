@@ -118,6 +118,9 @@ TestCase {
         compare(thumb.width, 6, "a 6 px thumb inset by 2 px");
         compare(thumb.opacity, 0.75);
         compare(body.contentY, 0);
+        mouseWheel(vertical, vertical.width / 2, vertical.height / 2, 0, -120);
+        tryVerify(() => body.contentY > 0, 1000, "the wheel over a bar scrolls the body");
+        body.contentY = 0;
         const from = vertical.mapFromItem(thumb, thumb.width / 2, thumb.height / 2);
         mouseDrag(vertical, from.x, from.y, 0, 40);
         verify(body.contentY > 0, "dragging the thumb scrolls");
