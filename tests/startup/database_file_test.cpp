@@ -18,12 +18,20 @@ struct Case {
     bool put_back;
 };
 
+// Takes the folder away at once: the running program writes into it (its widget file), and removing it entry by
+// entry could meet a file it wrote meanwhile and fail on a folder no longer empty.
+void take_away(const World& world, const fs::path& folder) {
+    const auto gone = world.path("gone");
+    fs::rename(folder, gone);
+    fs::remove_all(gone);
+}
+
 // The program finds out at its next tick, without an edit: a file removed is put back from its open database,
 // its place, ends it with one line before anything more is written, and the other file stays as it was.
 TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
     const std::vector<Case> cases = {
         { "folder removed",
-            [](const World&, const fs::path& file) { fs::remove_all(file.parent_path()); },
+            [](const World& world, const fs::path& file) { take_away(world, file.parent_path()); },
             [](const fs::path& file) { return "Database file " + file.string() + " was removed: put back from the open database"; },
             true },
         { "file alone removed, its log left",
@@ -35,8 +43,8 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
             [](const fs::path& file) { return "Database file " + file.string() + " was removed: put back from the open database"; },
             true },
         { "folder replaced by a plain file",
-            [](const World&, const fs::path& file) {
-                fs::remove_all(file.parent_path());
+            [](const World& world, const fs::path& file) {
+                take_away(world, file.parent_path());
                 std::ofstream(file.parent_path()) << "not a folder";
             },
             [](const fs::path& file) {
