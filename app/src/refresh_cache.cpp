@@ -33,8 +33,9 @@ void spread(std::size_t count, unsigned threads, const std::function<void(std::s
         for (auto i = next.fetch_add(1); i < count; i = next.fetch_add(1))
             work(i);
     };
-    threads = std::min({ threads, std::max(std::thread::hardware_concurrency(), 1u),
-        static_cast<unsigned>(std::min<std::size_t>(count, spread_threads)) });
+    // No more threads than cores, nor than items to work on.
+    const std::size_t cores = std::max(std::thread::hardware_concurrency(), 1u);
+    threads = static_cast<unsigned>(std::min({ std::size_t { threads }, cores, count }));
     std::vector<std::jthread> helpers;
     for (unsigned t = 1; t < threads; ++t)
         try {
