@@ -1,8 +1,8 @@
 // The updater's unpacking of a release archive, on zip archives made in memory from the input: files, folders and
 // links with names and targets built from a few parts (so that "..", "." and chains of links come up often), any
 // permission bits, and any file type written into the central directory. The input's first byte may instead ask
-// for the rest to be taken as the archive itself. Whether the unpacking succeeds or not, nothing may appear beside
-// the staging folder, and nothing inside it may be other than a file, a folder or a link, or keep set-id bits.
+// for the rest to be taken as the archive itself. Whether the unpacking succeeds or not, nothing outside the staging
+// folder may change, and nothing inside it may be other than a file, a folder or a link, or keep set-id bits.
 
 #include "fuzz/fuzz.h"
 
@@ -10,7 +10,9 @@
 #include "tests/update/zip.h"
 
 #include <filesystem>
+#include <fstream>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -23,19 +25,40 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t most_entries = 8;
 
-// A folder of its own for this process, removed at exit.
-struct Root {
-    fs::path path;
-    Root() {
+// How deep the staging folder lies in the watched tree: deeper than any climb an input can make (up to three ".."
+// in each entry's name and in each link's target), so that a write that escapes lands where it is seen.
+constexpr std::size_t depth = 3 * (most_entries + 1);
+
+// A folder of its own for this process, removed at exit, with the staging folder at the bottom of a chain of
+// folders. Each level holds a file and a link that an escaping write would replace, and folders named as the
+// generated names are, so that an escape through "../a" finds its way.
+struct Tree {
+    fs::path root;
+    fs::path staging;
+    Tree() {
         std::string name = (fs::temp_directory_path() / "brindlow-archive-fuzz-XXXXXX").string();
         fuzz::require(::mkdtemp(name.data()) != nullptr, "a temporary folder is made");
-        path = fs::canonical(name);
+        root = fs::canonical(name);
+        auto level = root;
+        for (std::size_t i = 0; i < depth; ++i) {
+            std::ofstream(level / "x") << "sentinel " << i;
+            fs::create_symlink("x", level / "Brindlow.app");
+            level /= i % 2 == 0 ? "a" : "b";
+            fs::create_directory(level);
+        }
+        staging = level / "staging";
+        fs::create_directory(staging);
     }
-    ~Root() {
+    ~Tree() {
         std::error_code ignored;
-        fs::remove_all(path, ignored);
+        fs::remove_all(root, ignored);
     }
 };
+
+const Tree& tree() {
+    static const Tree made;
+    return made;
+}
 
 std::string part(FuzzedDataProvider& in) {
     static const char* const common[] = { "a", "b", "x", "Brindlow.app", ".", "..", "" };
@@ -43,9 +66,10 @@ std::string part(FuzzedDataProvider& in) {
     return pick < std::size(common) ? common[pick] : in.ConsumeRandomLengthString(8);
 }
 
-// One to three parts joined by "/", sometimes with a leading or trailing "/".
+// One to three parts joined by "/", sometimes with a trailing "/", and sometimes absolute: then it starts at the top
+// of the watched tree, so that a write through it would be seen rather than land elsewhere on this machine.
 std::string path(FuzzedDataProvider& in) {
-    std::string out = in.ConsumeIntegralInRange(0, 7) == 0 ? "/" : "";
+    std::string out = in.ConsumeIntegralInRange(0, 7) == 0 ? tree().root.string() + "/" : "";
     const auto parts = in.ConsumeIntegralInRange(1, 3);
     for (int i = 0; i < parts; ++i) {
         if (i > 0)
@@ -106,12 +130,30 @@ bool within(const fs::path& path, const fs::path& folder) {
 // Small enough that the input reaches them.
 constexpr update::Limits limits { 256, 6 };
 
+// Everything in the tree but the staging folder, each by its path with what lstat reports that any change to it would
+// change: a write or a new link moves its change time, a replacement its inode (the time of the last access aside).
+std::map<fs::path, std::string> outside(const Tree& tree) {
+    std::map<fs::path, std::string> found;
+    for (auto walk = fs::recursive_directory_iterator(tree.root); walk != fs::recursive_directory_iterator(); ++walk) {
+        const auto& path = walk->path();
+        if (path == tree.staging) {
+            walk.disable_recursion_pending();
+            continue;
+        }
+        struct stat status { };
+        fuzz::require(::lstat(path.c_str(), &status) == 0, "the watched tree can be read");
+        found[path] = std::to_string(status.st_mode) + ' ' + std::to_string(status.st_ino) + ' '
+            + std::to_string(status.st_nlink) + ' ' + std::to_string(status.st_size) + ' '
+            + std::to_string(status.st_mtim.tv_sec) + '.' + std::to_string(status.st_mtim.tv_nsec) + ' '
+            + std::to_string(status.st_ctim.tv_sec) + '.' + std::to_string(status.st_ctim.tv_nsec);
+    }
+    return found;
+}
+
 // What an unpacking leaves. A failed one may leave anything inside the staging folder, which is never moved into
 // place; a successful one is the bundle: within the limits, without group or other write bits, and every link
 // leads inside the top-level folder that holds it, since only that folder is moved into place.
-void check(const fs::path& root, const fs::path& staging, bool unpacked) {
-    for (const auto& entry : fs::directory_iterator(root))
-        fuzz::require(entry.path() == staging, "nothing is unpacked beside the staging folder");
+void check(const fs::path& staging, bool unpacked) {
     std::uintmax_t bytes = 0;
     for (const auto& entry : fs::recursive_directory_iterator(staging)) {
         const auto status = entry.symlink_status();
@@ -143,20 +185,24 @@ void check(const fs::path& root, const fs::path& staging, bool unpacked) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Root root;
+    const auto& watched = tree();
+    static const auto before = outside(watched);
     FuzzedDataProvider in(data, size);
     const auto archive = archive_of(in);
 
-    const auto staging = root.path / "staging";
-    fs::create_directory(staging);
+    const auto& staging = watched.staging;
     const bool unpacked = !update::extract(archive, staging, limits);
     // Unpacked folders may lack read, write or search permission: give it back to walk and remove them.
     for (const auto& entry : fs::recursive_directory_iterator(staging))
         if (fs::is_directory(entry.symlink_status()))
             fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-    check(root.path, staging, unpacked);
+    fuzz::require(outside(watched) == before, "nothing outside the staging folder changes");
+    check(staging, unpacked);
+    // The staging folder itself stays, so that its parent does not change from one input to the next.
     std::error_code error;
-    fs::remove_all(staging, error);
-    fuzz::require(!error, "the staging folder is removed");
+    for (const auto& entry : fs::directory_iterator(staging))
+        if (fs::remove_all(entry.path(), error); error)
+            break;
+    fuzz::require(!error, "the staging folder is emptied");
     return 0;
 }
