@@ -83,67 +83,53 @@ Timestamp moved(Timestamp time, std::chrono::nanoseconds step) {
     return shared::representable(time + step) ? time + step : time;
 }
 
-// The four synced tables: their statements, conversions and shares of a push and a reply.
-template <class Stored> struct Table;
-
-template <> struct Table<models::Goal> {
-    using Wire = shared::sync::Goal;
-    static auto replace(Connection& db, const models::Goal& row) { return statements::goal_replace(db, row); }
-    static auto dirty(Connection& db) { return statements::dirty_goals_query(db); }
-    static bool mark_all_dirty(Connection& db) { return bool(statements::goals_dirty_update(db)); }
-    static auto convert(const shared::sync::Goal& row) { return models::Goal::from(row); }
-    static auto& of(app::sync::Pushed& pushed) { return pushed.goals; }
-    static auto& of(const shared::sync::Changes& changes) { return changes.goals; }
+// One synced table: its statements, the conversion of its received rows, and its shares of a push and a reply.
+template <class S, class W> struct Table {
+    using Stored = S;
+    using Wire = W;
+    database::Result<std::int64_t> (*replace)(Connection&, const S&);
+    database::Result<std::vector<S>> (*dirty)(Connection&);
+    bool (*mark_all_dirty)(Connection&);
+    S (*convert)(const W&);
+    std::vector<S> app::sync::Pushed::*pushed;
+    std::vector<W> shared::sync::Changes::*changes;
 };
 
-template <> struct Table<models::Task> {
-    using Wire = shared::sync::Task;
-    static auto replace(Connection& db, const models::Task& row) { return statements::task_replace(db, row); }
-    static auto dirty(Connection& db) { return statements::dirty_tasks_query(db); }
-    static bool mark_all_dirty(Connection& db) { return bool(statements::tasks_dirty_update(db)); }
-    static auto convert(const shared::sync::Task& row) { return models::Task::from(row); }
-    static auto& of(app::sync::Pushed& pushed) { return pushed.tasks; }
-    static auto& of(const shared::sync::Changes& changes) { return changes.tasks; }
-};
-
-template <> struct Table<models::Entry> {
-    using Wire = shared::sync::Entry;
-    static auto replace(Connection& db, const models::Entry& row) { return statements::entry_replace(db, row); }
-    static auto dirty(Connection& db) { return statements::dirty_entries_query(db); }
-    static bool mark_all_dirty(Connection& db) { return bool(statements::entries_dirty_update(db)); }
-    static auto convert(const shared::sync::Entry& row) { return models::Entry::from(row); }
-    static auto& of(app::sync::Pushed& pushed) { return pushed.entries; }
-    static auto& of(const shared::sync::Changes& changes) { return changes.entries; }
-};
-
-template <> struct Table<models::Routine> {
-    using Wire = shared::sync::Routine;
-    static auto replace(Connection& db, const models::Routine& row) { return statements::routine_replace(db, row); }
-    static auto dirty(Connection& db) { return database::manager::routines::dirty(db); }
-    static bool mark_all_dirty(Connection& db) { return bool(database::manager::routines::mark_all_dirty(db)); }
-    static auto convert(const shared::sync::Routine& row) { return models::from(row); }
-    static auto& of(app::sync::Pushed& pushed) { return pushed.routines; }
-    static auto& of(const shared::sync::Changes& changes) { return changes.routines; }
-};
+const Table<models::Goal, shared::sync::Goal> goals { statements::goal_replace, statements::dirty_goals_query,
+    [](Connection& db) { return bool(statements::goals_dirty_update(db)); }, models::Goal::from,
+    &app::sync::Pushed::goals, &shared::sync::Changes::goals };
+const Table<models::Task, shared::sync::Task> tasks { statements::task_replace, statements::dirty_tasks_query,
+    [](Connection& db) { return bool(statements::tasks_dirty_update(db)); }, models::Task::from,
+    &app::sync::Pushed::tasks, &shared::sync::Changes::tasks };
+const Table<models::Entry, shared::sync::Entry> entries { statements::entry_replace, statements::dirty_entries_query,
+    [](Connection& db) { return bool(statements::entries_dirty_update(db)); }, models::Entry::from,
+    &app::sync::Pushed::entries, &shared::sync::Changes::entries };
+const Table<models::Routine, shared::sync::Routine> routines { statements::routine_replace,
+    database::manager::routines::dirty,
+    [](Connection& db) { return bool(database::manager::routines::mark_all_dirty(db)); }, models::from,
+    &app::sync::Pushed::routines, &shared::sync::Changes::routines };
 
 // One table through a cycle: the rows stored as planned, and beside them what the rules say each must become.
-template <class T> class Rows {
+template <class Synced> class Rows {
 public:
-    using Stored = T;
-    using Wire = typename Table<T>::Wire;
+    using Stored = typename Synced::Stored;
+    using Wire = typename Synced::Wire;
     static constexpr auto table = database::table_of<Stored>;
 
+    explicit Rows(const Synced& synced)
+        : synced(synced) { }
+
     // What is stored before the cycle, planned from the received rows, and stored but for the later changes.
-    void plan(Plan& plan, const std::vector<Wire>& received) {
+    void plan(Plan& plan, const shared::sync::Changes& changes) {
         using std::chrono::nanoseconds;
         using std::chrono::seconds;
         static const nanoseconds ages[] = { -seconds(1), -nanoseconds(1), {}, nanoseconds(1), seconds(1) };
-        for (const auto& row : received) {
+        for (const auto& row : changes.*synced.changes) {
             const int relation = plan.pick(7);
             if (relation == 0)
                 continue;
             Planned planned;
-            planned.row.record = Table<Stored>::convert(row);
+            planned.row.record = synced.convert(row);
             auto& stored = planned.row.record;
             if (relation == 6)
                 stored.id.back() = stored.id.back() == '0' ? '1' : '0';
@@ -161,7 +147,7 @@ public:
 
     void store(Connection& db) {
         for (auto& [id, planned] : planned_rows) {
-            fuzz::require(bool(Table<Stored>::replace(db, planned.row.record)), "a planned row is stored");
+            fuzz::require(bool(synced.replace(db, planned.row.record)), "a planned row is stored");
             if (planned.damage != Damage::none && !planned.late)
                 damage(db, table, id, planned.damage);
         }
@@ -176,7 +162,7 @@ public:
                 row.record.updated_at = moved(row.record.updated_at, planned.edit);
                 row.record.deleted = !row.record.deleted;
                 row.record.dirty = true;
-                fuzz::require(bool(Table<Stored>::replace(db, row.record)), "an edited row is stored");
+                fuzz::require(bool(synced.replace(db, row.record)), "an edited row is stored");
             }
             if (planned.damage != Damage::none && planned.late)
                 damage(db, table, id, planned.damage);
@@ -189,8 +175,8 @@ public:
 
     // The merge by its rules: the pushed rows marked clean where they did not change, then the received rows
     // stored where they are new or newer than a row that decodes.
-    void merge(const std::vector<Stored>& pushed, const std::vector<Wire>& received) {
-        for (const auto& row : pushed) {
+    void merge(const app::sync::Pushed& pushed, const shared::sync::Changes& changes) {
+        for (const auto& row : pushed.*synced.pushed) {
             auto found = expected.find(row.id);
             if (found == expected.end())
                 continue;
@@ -203,8 +189,8 @@ public:
             else if (now.damage == Damage::deleted)
                 now.raw["dirty"] = std::to_string(SQLITE_INTEGER) + ":0";
         }
-        for (const auto& row : received) {
-            Expected came { Table<Stored>::convert(row), Damage::none, row, {} };
+        for (const auto& row : changes.*synced.changes) {
+            Expected came { synced.convert(row), Damage::none, row, {} };
             auto [found, inserted] = expected.try_emplace(came.record.id, came);
             auto& now = found->second;
             if (!inserted && now.damage == Damage::none && now.record.updated_at < came.record.updated_at)
@@ -218,7 +204,7 @@ public:
             if (row.damage != Damage::none)
                 fuzz::require(raw(db, table, id) == row.raw, "a stored row that does not decode is never replaced");
 
-        auto dirty = Table<Stored>::dirty(db);
+        auto dirty = synced.dirty(db);
         fuzz::require(bool(dirty), "the dirty rows are read");
         std::size_t dirty_expected = 0;
         for (const auto& [id, row] : expected)
@@ -233,8 +219,8 @@ public:
         }
 
         // Marking a row dirty makes one whose dirty flag did not decode whole again.
-        fuzz::require(Table<Stored>::mark_all_dirty(db), "every row is marked dirty");
-        auto all = Table<Stored>::dirty(db);
+        fuzz::require(synced.mark_all_dirty(db), "every row is marked dirty");
+        auto all = synced.dirty(db);
         fuzz::require(bool(all), "every row is read");
         readable.clear();
         for (const auto& [id, row] : expected) {
@@ -254,7 +240,8 @@ public:
 
     // Every row that decodes is pushed again, and a received one exactly as it was received (a routine's wire form
     // is settled by its conversion: a weekday set of 0 is stored as the bit of its weekday).
-    void pushed_again(const std::vector<Wire>& pushed) const {
+    void pushed_again(const shared::sync::Changes& changes) const {
+        const auto& pushed = changes.*synced.changes;
         fuzz::require(pushed.size() == readable.size(), "every stored row is pushed");
         if constexpr (std::is_same_v<Stored, models::Routine>)
             return;
@@ -279,6 +266,7 @@ private:
         std::chrono::nanoseconds edit {}; // edited after the collection, `updated_at` moved by this much
     };
 
+    const Synced& synced;
     std::map<std::string, Planned> planned_rows;
     std::map<std::string, Expected> expected;
     std::map<std::string, Expected> readable;
@@ -288,27 +276,24 @@ void check(const shared::sync::SyncResponse& reply, Plan plan) {
     namespace preferences = database::manager::preferences;
     auto& db = fuzz::memory_database();
     const auto& changes = reply.changes;
-    Rows<models::Goal> goals;
-    Rows<models::Task> tasks;
-    Rows<models::Entry> entries;
-    Rows<models::Routine> routines;
+    Rows stored_goals(goals);
+    Rows stored_tasks(tasks);
+    Rows stored_entries(entries);
+    Rows stored_routines(routines);
     const auto each = [&](auto&& step) {
-        step(goals);
-        step(tasks);
-        step(entries);
-        step(routines);
+        step(stored_goals);
+        step(stored_tasks);
+        step(stored_entries);
+        step(stored_routines);
     };
 
-    each([&](auto& rows) { rows.plan(plan, Table<typename std::decay_t<decltype(rows)>::Stored>::of(changes)); });
+    each([&](auto& rows) { rows.plan(plan, changes); });
     each([&](auto& rows) { rows.store(db); });
     auto collected = app::sync::collect(db, 0);
     fuzz::require(bool(collected), "stored rows are collected for a push");
     auto& pushed = collected->pushed;
     each([&](auto& rows) { rows.change(db); });
-    each([&](auto& rows) {
-        using Stored = typename std::decay_t<decltype(rows)>::Stored;
-        rows.merge(Table<Stored>::of(pushed), Table<Stored>::of(changes));
-    });
+    each([&](auto& rows) { rows.merge(pushed, changes); });
 
     const Timestamp now { std::chrono::seconds(1'710'000'000) };
     auto merged = app::sync::merge(db, pushed, reply, now);
@@ -327,10 +312,7 @@ void check(const shared::sync::SyncResponse& reply, Plan plan) {
     auto again = app::sync::collect(db, reply.cursor);
     fuzz::require(bool(again), "stored rows are collected for a push");
     const auto& request = again->request;
-    each([&](auto& rows) {
-        using Stored = typename std::decay_t<decltype(rows)>::Stored;
-        rows.pushed_again(Table<Stored>::of(request.changes));
-    });
+    each([&](auto& rows) { rows.pushed_again(request.changes); });
     auto read = shared::from_json<shared::sync::SyncRequest>(shared::to_json(request));
     fuzz::require(read && *read == request, "a push reads as it was written");
 }
