@@ -128,9 +128,9 @@ FocusScope {
         return root.record;
     }
 
-    // Scrolls the body by the least amount that shows a control that took the focus inside it, by Tab or
-    // from a button such as Add variant. The positioners around it are laid out first: a row created in
-    // this moment has its place only from the next frame on, and the content's height with it.
+    // Scrolls the body so that a control that took the focus inside it, by Tab or from a button such as Add
+    // variant, is shown whole, with the label above it. The positioners around it are laid out first: a row
+    // created in this moment has its place only from the next frame on, and the content's height with it.
     function reveal(item: Item) {
         let positioners = [];
         let inside = item;
@@ -143,11 +143,13 @@ FocusScope {
             return;
         for (const positioner of positioners)
             positioner.forceLayout();
-        const top = item.mapToItem(layout, 0, 0).y;
-        const bottom = top + item.height;
-        // A control taller than the body shows its top.
-        const shown = Math.min(Math.max(body.contentY, bottom - body.height), top);
-        body.contentY = Math.max(Math.min(shown, root.scroll_range), 0);
+        const y = item.mapToItem(layout, 0, 0).y;
+        const top = y - 40;
+        const bottom = y + item.height + 16;
+        if (top < body.contentY)
+            body.contentY = Math.max(top, 0);
+        else if (bottom > body.contentY + body.height)
+            body.contentY = Math.min(bottom - body.height, root.scroll_range);
     }
 
     function remove() {
