@@ -66,38 +66,25 @@ FocusScope {
         }
     }
 
-    // The clock's digits each stand in a cell as wide as the widest digit, so the clock keeps its width
-    // and place as it ticks (the serif face has proportional figures). It is 240 px tall where it fits the
-    // page with the task's 48 px margins either side, and as much smaller as it must where it does not.
-    Item {
+    // The clock at its natural size, centred, so it narrows and widens with its figures as it ticks. It is
+    // 240 px tall where its natural width fits the page with the task's 48 px margins either side, and as
+    // much smaller as it must where it does not.
+    Text {
         id: clock_text
 
-        property string text
-        readonly property color color: Store.running ? Theme.text : Theme.grey
-        readonly property int colons: clock_text.text.split(":").length - 1
-        readonly property real full_width: (clock_text.text.length - clock_text.colons) * clock_text.widest_digit(full, full.font)
-                                           + clock_text.colons * full.advanceWidth(":")
-        readonly property int size: clock_text.full_width <= 0 ? 240
+        readonly property int size: full.advanceWidth <= 0 ? 240
                                     : Math.max(1, Math.min(240, Math.floor(240 * Math.max(root.width - 96, 0)
-                                                                           / clock_text.full_width)))
-        readonly property font font: Qt.font({ family: "Brindlow Serif", pixelSize: clock_text.size })
-        readonly property real digit_width: clock_text.widest_digit(metrics, metrics.font)
-
-        // The widest advance among the ten digits of a measure's font; the font is passed so that a binding
-        // follows it.
-        function widest_digit(measure: FontMetrics, font: font): real {
-            let widest = 0;
-            for (let d = 0; d <= 9; ++d)
-                widest = Math.max(widest, measure.advanceWidth(String(d)));
-            return widest;
-        }
+                                                                           / full.advanceWidth)))
 
         objectName: "clock"
         x: (root.width - width) / 2
         y: (root.height - height) / 2
-        width: cells.implicitWidth
-        height: cells.implicitHeight
+        width: implicitWidth
+        height: implicitHeight
         visible: Store.has_focus
+        color: Store.running ? Theme.text : Theme.grey
+        font.family: "Brindlow Serif"
+        font.pixelSize: clock_text.size
         Accessible.role: Accessible.StaticText
         Accessible.name: clock_text.text
 
@@ -109,38 +96,13 @@ FocusScope {
             restoreMode: Binding.RestoreNone
         }
 
-        FontMetrics {
-            id: metrics
-
-            font: clock_text.font
-        }
-
-        FontMetrics {
+        // The natural width of the text at the full 240 px, from which the fit is scaled.
+        TextMetrics {
             id: full
 
             font.family: "Brindlow Serif"
             font.pixelSize: 240
-        }
-
-        Row {
-            id: cells
-
-            Repeater {
-                // The count changes only with the number of characters, so a tick rebuilds no cell.
-                model: clock_text.text.length
-
-                Text {
-                    required property int index
-
-                    readonly property string glyph: clock_text.text.charAt(index)
-
-                    width: glyph >= "0" && glyph <= "9" ? clock_text.digit_width : implicitWidth
-                    text: glyph
-                    color: clock_text.color
-                    font: clock_text.font
-                    horizontalAlignment: Text.AlignHCenter
-                }
-            }
+            text: clock_text.text
         }
     }
 

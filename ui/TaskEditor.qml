@@ -128,13 +128,21 @@ FocusScope {
         return root.record;
     }
 
-    // Scrolls the body so that a control Tab has reached inside it is shown whole, with the label above it.
+    // Scrolls the body so that a control that took the focus inside it, by Tab or from a button such as Add
+    // variant, is shown whole, with the label above it. The positioners around it are laid out first: a row
+    // created in this moment has its place only from the next frame on, and the content's height with it.
     function reveal(item: Item) {
+        let positioners = [];
         let inside = item;
-        while (inside && inside !== layout)
+        while (inside && inside !== layout) {
+            if (typeof inside.forceLayout === "function")
+                positioners.push(inside);
             inside = inside.parent;
+        }
         if (!inside)
             return;
+        for (const positioner of positioners)
+            positioner.forceLayout();
         const y = item.mapToItem(layout, 0, 0).y;
         const top = y - 40;
         const bottom = y + item.height + 16;

@@ -111,38 +111,51 @@ TestCase {
         Preferences.seconds = true;
     }
 
-    // The clock keeps its width and place while it ticks: ten readings in which every digit changes
-    // (00:00:00, 01:01:01, ... 09:09:09) all have the width of the first.
-    function test_clock_width_steady() {
+    // The clock's text at a size, in the clock's face, at its natural size.
+    Component {
+        id: natural
+
+        Text {
+            font.family: "Brindlow Serif"
+        }
+    }
+
+    // The clock is as wide and as high as its text, centred both ways, so it narrows and widens with the
+    // figures as it ticks: "11:11:11" is narrower than "00:00:00", which equal cells would make as wide.
+    function test_clock_natural_size() {
         test.add_task("Write", "");
         const item = test.make();
         const clock = findChild(item, "clock");
+        const reference = createTemporaryObject(natural, test);
         Store.toggle();
-        waitForRendering(item);
-        const width = clock.width;
-        const x = clock.x;
-        verify(width > 0);
-        for (let d = 1; d <= 9; ++d) {
-            Harness.advance(3661);
+        let widths = [];
+        for (const [step, text] of [[0, "00:00:00"], [40271, "11:11:11"]]) {
+            Harness.advance(step);
             Harness.refresh();
-            const digits = "0" + d;
-            compare(clock.text, digits + ":" + digits + ":" + digits);
-            waitForRendering(item);
-            compare(clock.width, width, clock.text);
-            compare(clock.x, x, clock.text);
+            compare(clock.text, text);
+            compare(clock.font.pixelSize, 240);
+            reference.font.pixelSize = clock.font.pixelSize;
+            reference.text = text;
+            compare(clock.width, reference.implicitWidth, text);
+            compare(clock.height, reference.implicitHeight, text);
+            compare(clock.x, (item.width - clock.width) / 2, "centred across");
+            compare(clock.y, (item.height - clock.height) / 2, "centred down");
+            widths.push(clock.width);
         }
+        verify(widths[1] < widths[0] - 10, "ones narrower than zeros: " + widths);
         Store.toggle();
     }
 
-    // The clock is 240 px where it fits the page with 48 px either side, and shrinks to fill that width where
-    // it does not: at the smallest window (860 px) and with three-digit hours.
+    // The clock is 240 px where its natural width fits the page with 48 px either side, and shrinks to fill
+    // that width where it does not: in the smallest window (860 x 600) and with three-digit hours. At every
+    // size it keeps the natural size of its text and stays centred.
     function test_clock_fits_the_page_data() {
         return [
-            { tag: "wide", width: 1120, elapsed: 0, full: true },
-            { tag: "wide, 100 hours", width: 1120, elapsed: 360000, full: true },
-            { tag: "smallest window", width: 860, elapsed: 0, full: false },
-            { tag: "smallest window, 100 hours", width: 860, elapsed: 360000, full: false },
-            { tag: "smallest window, no seconds", width: 860, elapsed: 0, full: true, minutes: true }
+            { tag: "wide", width: 1120, height: 760, elapsed: 0, full: true },
+            { tag: "wide, 100 hours", width: 1120, height: 760, elapsed: 360000, full: true },
+            { tag: "smallest window", width: 860, height: 600, elapsed: 0, full: false },
+            { tag: "smallest window, 100 hours", width: 860, height: 600, elapsed: 360000, full: false },
+            { tag: "smallest window, no seconds", width: 860, height: 600, elapsed: 0, full: true, minutes: true }
         ];
     }
 
@@ -154,19 +167,24 @@ TestCase {
         Harness.refresh();
         const item = test.make();
         item.width = data.width;
+        item.height = data.height;
         waitForRendering(item);
         const clock = findChild(item, "clock");
         compare(clock.text.length, (data.elapsed >= 360000 ? 3 : 2) + (data.minutes ? 3 : 6));
-        const glyph = clock.children[0].children[0];
         verify(clock.x >= 48 && clock.x + clock.width <= data.width - 48,
                clock.x + " + " + clock.width + " within " + data.width);
         if (data.full) {
-            compare(glyph.font.pixelSize, 240);
+            compare(clock.font.pixelSize, 240);
         } else {
-            verify(glyph.font.pixelSize < 240);
+            verify(clock.font.pixelSize < 240);
             verify(clock.width > data.width - 96 - 20, "as large as fits: " + clock.width);
         }
-        compare(clock.x, (data.width - clock.width) / 2, "centred");
+        const reference = createTemporaryObject(natural, test, { text: clock.text });
+        reference.font.pixelSize = clock.font.pixelSize;
+        compare(clock.width, reference.implicitWidth, "natural width");
+        compare(clock.height, reference.implicitHeight, "natural height");
+        compare(clock.x, (data.width - clock.width) / 2, "centred across");
+        compare(clock.y, (data.height - clock.height) / 2, "centred down");
         Store.toggle();
     }
 

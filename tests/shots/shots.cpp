@@ -170,6 +170,33 @@ void offer(Driver& d, int state, float progress, const QString& error) {
 
 void withdraw(Driver& d) { offer(d, 0, 0, QString()); }
 
+// The routine with three variants in the smallest window: its sheet scrolls.
+void small_routine_editor(Driver& d) {
+    edit_routine(d, QStringLiteral("Run"));
+    d.window().resize(860, 600);
+    d.wait(100);
+}
+
+// "Add variant", clicked at the end of the scrolled sheet, and a variant typed into the new field.
+void add_variant(Driver& d) {
+    small_routine_editor(d);
+    auto& body = d.find(QStringLiteral("body"));
+    QQuickTest::qWaitForPolish(&body);
+    d.set(body, "contentY", std::max(0.0, d.get(body, "contentHeight").toDouble() - body.height()));
+    d.wait(100);
+    auto& add = d.find(QStringLiteral("add_variant"));
+    d.press(add, { 10, 10 });
+    d.release(add, { 10, 10 });
+    d.type(QStringLiteral("Hill repeats"));
+}
+
+// The clock at 11:11:11, whose narrow figures make it narrower than the clock at other times.
+void narrow_clock(Driver& d) {
+    start_clock(d);
+    d.harness.advance(11 * 3600 + 11 * 60 + 11 - d.store.elapsed());
+    d.harness.refresh();
+}
+
 } // namespace
 
 const std::vector<Shot>& table() {
@@ -333,6 +360,16 @@ const std::vector<Shot>& table() {
             [](Driver& d) {
                 d.set(signed_in(d), "deleting", true);
                 scroll_settings(d);
+            } },
+
+        // The routine editor and the Focus clock in the smallest window.
+        { "routine-editor-smallest", small_routine_editor },
+        { "routine-editor-smallest-added-variant", add_variant },
+        { "focus-narrow-figures", narrow_clock },
+        { "focus-narrow-figures-smallest",
+            [](Driver& d) {
+                narrow_clock(d);
+                d.window().resize(860, 600);
             } },
     };
     return shots;
