@@ -20,6 +20,16 @@ Column {
         root.submit();
     }
 
+    // The edit writes some characters its own way (a no-break space as a space, CR LF as a line feed): taking
+    // the text in is no edit of the user's, so it is not reported and the stored text stays as it is.
+    function show() {
+        if (input.text === root.text)
+            return;
+        input.showing = true;
+        input.text = root.text;
+        input.showing = false;
+    }
+
     function move_focus(event: var, forward: bool) {
         const next = input.nextItemInFocusChain(forward);
         if (!next)
@@ -29,6 +39,8 @@ Column {
     }
 
     spacing: 10
+
+    onTextChanged: root.show()
 
     SystemPalette {
         id: colours
@@ -61,12 +73,13 @@ Column {
         TextEdit {
             id: input
 
+            property bool showing: false
+
             objectName: "description_field"
             x: 14
             y: 12
             width: Math.max(box.width - 28, 0)
             height: Math.max(box.height - 24, 0)
-            text: root.text
             color: Theme.text
             font.pixelSize: 15
             wrapMode: TextEdit.Wrap
@@ -75,7 +88,7 @@ Column {
             selectionColor: colours.highlight
             selectedTextColor: colours.highlightedText
             onTextChanged: {
-                if (input.text !== root.text)
+                if (!input.showing && input.text !== root.text)
                     root.edited(input.text);
             }
             // The text edit would take Control+Return as a line break; it saves the sheet instead.

@@ -56,6 +56,8 @@ Column {
                 x: 14
                 width: Math.max(title_box.width - 28, 0)
                 height: 44
+                // Whole, however long: the toolkit's default would cut a stored title at 32,767 characters.
+                maximumLength: 2147483647
                 text: root.editor.title
                 color: Theme.text
                 font.pixelSize: 15

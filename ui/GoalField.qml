@@ -44,6 +44,8 @@ Rectangle {
         x: 14
         width: Math.max(root.width - 28, 0)
         height: 44
+        // Whole, however long: the toolkit's default would cut a stored name at 32,767 characters.
+        maximumLength: 2147483647
         verticalAlignment: TextInput.AlignVCenter
         color: Theme.text
         font.pixelSize: 15

@@ -65,6 +65,8 @@ Item {
             x: 14
             width: Math.max(box.width - 28, 0)
             height: 44
+            // Whole, however long: the toolkit's default would cut a stored variant at 32,767 characters.
+            maximumLength: 2147483647
             color: Theme.text
             font.pixelSize: 15
             verticalAlignment: TextInput.AlignVCenter

@@ -27,9 +27,25 @@ using database::Result;
 namespace statements = database::statements;
 namespace manager = database::manager;
 
+QString decoded(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // White space of Unicode removed at both ends; the texts come from the views and are valid UTF-8.
 std::string trim(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
+    return decoded(text).trimmed().toStdString();
+}
+
+// Whether an editor's text is the stored one as the editor was given it: the views read stored texts through
+// UTF-16, where each broken UTF-8 sequence shows as U+FFFD.
+bool as_given(std::string_view stored, std::string_view edited) {
+    return stored == edited || decoded(stored) == decoded(edited);
+}
+
+// The text to store for an editor's field: the stored bytes themselves while the field shows them as they were
+// given (not rewritten in their UTF-16 form, nor trimmed), else the field's text trimmed.
+std::string edited_text(std::string stored, std::string_view edited) {
+    return as_given(stored, edited) ? std::move(stored) : trim(edited);
 }
 
 // A day moved by whole days, none when the result leaves the calendar's range.
@@ -74,6 +90,36 @@ Result<void> save_goal(database::Connection& db, models::Goal goal) {
     if (auto replaced = statements::goal_replace(db, goal); !replaced)
         return replaced.error();
     return {};
+}
+
+// Sets the title and the variants from the routine editor as `Routine::set` does, except that a text the editor
+// hands back as it was given keeps its stored bytes: the title, each variant (matched in order, so variants added,
+// removed or edited around it leave it as it is), and the variants text whole when every line comes back.
+void set_edited(models::Routine& routine, std::string_view title, const std::vector<std::string>& variants) {
+    models::Routine stored;
+    stored.title = routine.title;
+    stored.variants = routine.variants;
+    const auto lines = stored.variant_lines();
+    std::vector<std::string> kept;
+    std::size_t next = 0;
+    std::size_t given = 0;
+    for (const auto& variant : variants) {
+        const auto match = std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(next), lines.end(),
+            [&](std::string_view line) { return as_given(line, variant); });
+        if (match == lines.end()) {
+            kept.push_back(variant);
+            continue;
+        }
+        kept.emplace_back(*match);
+        next = static_cast<std::size_t>(match - lines.begin()) + 1;
+        ++given;
+    }
+    const bool all_given = given == variants.size() && given == lines.size();
+    routine.set(title, kept);
+    if (as_given(stored.title, title))
+        routine.title = std::move(stored.title);
+    if (all_given)
+        routine.variants = std::move(stored.variants);
 }
 
 template <class T> void move_within(std::vector<T>& list, std::size_t from, std::size_t to) {
@@ -204,8 +250,8 @@ Result<void> edit(database::Connection& db, const Draft& draft, int day_offset, 
     if (!*found)
         return {};
     auto task = std::move(**found);
-    task.title = trim(draft.title);
-    task.description = trim(draft.description);
+    task.title = edited_text(std::move(task.title), draft.title);
+    task.description = edited_text(std::move(task.description), draft.description);
     task.goal_id = draft.goal_id;
     if (*due != task.due || draft.due_early != task.due_early) {
         // A changed due day may be placed as due again.
@@ -334,8 +380,8 @@ Result<void> goal_save(database::Connection& db, std::string_view id, std::strin
             = std::count_if(goals->begin(), goals->end(), [](const models::Goal& goal) { return !goal.archived; });
         goal = models::Goal::make({}, {}, static_cast<std::int32_t>(active));
     }
-    goal.name = trim(name);
-    goal.description = trim(description);
+    goal.name = edited_text(std::move(goal.name), name);
+    goal.description = edited_text(std::move(goal.description), description);
     char color[8];
     std::snprintf(color, sizeof color, "#%02x%02x%02x", unsigned { red }, unsigned { green }, unsigned { blue });
     goal.color = color;
@@ -401,7 +447,10 @@ Result<void> routine_save(database::Connection& db, std::string_view id, std::st
         routine = models::Routine::make(std::string(goal_id), 0, title, variants, 0);
     }
     const auto before = rows(routine);
-    routine.set(title, variants);
+    if (created)
+        routine.set(title, variants);
+    else
+        set_edited(routine, title, variants);
     routine.goal_id = std::string(goal_id);
     routine.repeat = repeat;
     routine.weekdays = weekdays;

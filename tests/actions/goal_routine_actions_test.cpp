@@ -146,6 +146,43 @@ protected:
     }
 };
 
+// The editor shows stored texts through UTF-16 (a broken UTF-8 sequence as U+FFFD): a text it hands back as shown
+// keeps its stored bytes, untrimmed white space and all, and each variant is matched in order, so the variants
+// around an edited, added or removed one keep theirs. An edited text is trimmed.
+TEST_F(RoutineActions, SaveKeepsTheStoredBytesOfTextsGivenBackAsShown) {
+    const std::string title = " Intervals \xff";
+    const std::string variants = "LT2\r\nVO\xffmax\n\nZ";
+    const std::string shown_title = " Intervals \uFFFD";
+    const std::string shown_vo = "VO\uFFFDmax";
+    const struct {
+        const char* name;
+        std::string title;
+        std::vector<std::string> variants;
+        std::string stored_title;
+        std::string stored_variants;
+    } cases[] = {
+        { "all as shown", shown_title, { "LT2", shown_vo, "", "Z" }, title, variants },
+        { "first variant removed, one added", shown_title, { shown_vo, "", "Z", " new " }, title, "VO\xffmax\nZ\nnew" },
+        { "title and a variant edited", " Intervals! ", { "LT2", shown_vo + "x", "", "Z" }, "Intervals!",
+            "LT2\nVO\uFFFDmaxx\nZ" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stored = routine("r", models::weekly, monday);
+        stored.title = title;
+        stored.variants = variants;
+        put(stored);
+        run([&](database::Connection& connection) {
+            return actions::routine_save(
+                connection, uuid_of("r"), c.title, models::weekly, monday, today_, uuid_of("g"), c.variants);
+        });
+        const auto saved = get_routine("r");
+        EXPECT_EQ(saved.title, c.stored_title);
+        EXPECT_EQ(saved.variants, c.stored_variants);
+        EXPECT_TRUE(saved.dirty);
+    }
+}
+
 TEST_F(RoutineActions, SavePositionsAfterTheRowsItJoins) {
     put(routine(uuid(1), models::weekly, monday, 0));
     put(routine(uuid(2), models::weekly, monday, 4));

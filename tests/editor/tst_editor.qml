@@ -511,6 +511,103 @@ TestCase {
         compare(test.routines()[0].variants, ["LT2", "VO2"]);
     }
 
+    // 40,000 characters: more than a one-line field of the toolkit holds unless told otherwise.
+    function long_text(start: string): string {
+        let text = start;
+        while (text.length < 40000)
+            text += " and again";
+        return text;
+    }
+
+    function hex_of(text: string): string {
+        return Harness.sql("SELECT hex(?)", [text])[0];
+    }
+
+    // The stored bytes of one column of one row, in hexadecimal.
+    function stored_hex(table: string, column: string, id: string): string {
+        return Harness.sql("SELECT hex(" + column + ") FROM " + table + " WHERE id = ?", [id])[0];
+    }
+
+    // A save changes only what the user changed. A text left alone is stored again byte for byte: one longer
+    // than a one-line field holds by default, one that is not UTF-8 (put there by another program, here straight
+    // into the database) and a description the multi-line field would write otherwise. An edited text is stored
+    // whole however long.
+    function test_save_changes_only_what_was_edited_data() {
+        const lengthy = test.long_text("Call the supplier");
+        return [
+            { tag: "long task title left, description edited", title: lengthy, edit: "description" },
+            { tag: "task title not UTF-8 left, description edited", title: "Run", broken: "52756EFF20C328",
+              edit: "description" },
+            { tag: "long task title edited", title: lengthy, edit: "title" },
+            { tag: "description of no-break spaces and CR LF left, title edited", title: "Run",
+              description: "Warm up\u00a0first\r\n- [ ] stretch", edit: "title" },
+            { tag: "long routine title left, variant edited", routine: true, title: lengthy, edit: "variant" },
+            { tag: "routine title and variant not UTF-8 left, another variant edited", routine: true,
+              title: "Intervals", broken: "52756EFF20C328", broken_variants: "4C54320A564FFF32",
+              variants_after: "4C5432780A564FFF32", edit: "variant" },
+            { tag: "long variant edited", routine: true, title: "Intervals", variants: [lengthy], edit: "variant" }
+        ];
+    }
+
+    function test_save_changes_only_what_was_edited(data) {
+        failOnWarning(/Binding loop/);
+        const goal = test.add_goal("Health");
+        const table = data.routine ? "routines" : "tasks";
+        const variants = data.variants ?? ["LT2"];
+        let id;
+        if (data.routine) {
+            Store.routine_draft(variants);
+            Store.routine_save("", data.title, 1, 0, 0, goal);
+            id = test.routines()[0].id;
+        } else {
+            test.add_task_record(data.title, goal);
+            id = Store.tasks.get(0).id;
+        }
+        if (data.broken)
+            Harness.sql("UPDATE " + table + " SET title = CAST(X'" + data.broken + "' AS TEXT) WHERE id = ?", [id]);
+        if (data.description)
+            Harness.sql("UPDATE tasks SET description = ? WHERE id = ?", [data.description, id]);
+        if (data.broken_variants)
+            Harness.sql("UPDATE routines SET variants = CAST(X'" + data.broken_variants + "' AS TEXT) WHERE id = ?",
+                        [id]);
+        Harness.refresh();
+        const title = test.stored_hex(table, "title", id);
+        const description = data.routine ? "" : test.stored_hex("tasks", "description", id);
+
+        // Opened as the Today and Plan views open it.
+        if (data.routine) {
+            const routine = test.routines()[0];
+            test.open_editor({ id: id, title: Store.whole_title(id), goal_id: goal, variants: routine.variants,
+                               repeat: routine.repeat, recurring: true, open: false, convertible: false });
+        } else {
+            const task = Store.tasks.get(0);
+            test.open_editor({ id: id, title: Store.whole_title(id), description: task.description,
+                               goal_id: goal });
+        }
+        if (data.edit === "description")
+            test.click(test.child("description_field"));
+        else if (data.edit === "variant")
+            test.click(test.all_named(test.child("routine_section"), "variant_field")[0]);
+        keyClick(Qt.Key_End);
+        keyClick(Qt.Key_X);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(close_spy.count, 1, "saved");
+
+        const title_after = test.stored_hex(table, "title", id);
+        const title_wanted = data.edit === "title" ? test.hex_of(data.title + "x") : title;
+        verify(title_after === title_wanted, "title: " + title_after.length / 2 + " bytes stored, "
+               + title_wanted.length / 2 + " wanted");
+        if (data.routine) {
+            const wanted = data.variants_after ?? test.hex_of(variants[0] + "x");
+            const stored = test.stored_hex("routines", "variants", id);
+            verify(stored === wanted, "variants: " + stored.length / 2 + " bytes stored, " + wanted.length / 2
+                   + " wanted");
+        } else {
+            compare(test.stored_hex("tasks", "description", id),
+                    data.edit === "description" ? test.hex_of("x") : description);
+        }
+    }
+
     function all_named(item: var, name: string): var {
         let found = [];
         const visit = node => {

@@ -198,6 +198,48 @@ TestCase {
         compare(Store.goals.get(0).name, shown);
     }
 
+    function hex_of(text: string): string {
+        return Harness.sql("SELECT hex(?)", [text])[0];
+    }
+
+    // A save changes only what the user changed: a name left alone is stored again byte for byte, one longer
+    // than a one-line field holds by default (40,000 characters) and one that is not UTF-8 (put straight into the
+    // database, as another program may), and an edited name is stored whole however long.
+    function test_save_changes_only_what_was_edited_data() {
+        let lengthy = "Learn";
+        while (lengthy.length < 40000)
+            lengthy += " another language";
+        return [
+            { tag: "long name left, description edited", name: lengthy, edit: "goal_description" },
+            { tag: "name not UTF-8 left, description edited", name: "Run", broken: "52756EFF20C328",
+              edit: "goal_description" },
+            { tag: "long name edited", name: lengthy, edit: "goal_name" }
+        ];
+    }
+
+    function test_save_changes_only_what_was_edited(data) {
+        failOnWarning(/Binding loop/);
+        add(data.name, false);
+        const id = Store.goals.get(0).id;
+        const stored = () => Harness.sql("SELECT hex(name) FROM goals WHERE id = ?", [id])[0];
+        if (data.broken)
+            Harness.sql("UPDATE goals SET name = CAST(X'" + data.broken + "' AS TEXT) WHERE id = ?", [id]);
+        Harness.refresh();
+        const name = stored();
+        const e = open_editor(Store.goals.get(0));
+        const field = findChild(e, data.edit).input;
+        field.forceActiveFocus();
+        keyClick(Qt.Key_End);
+        keyClick(Qt.Key_X);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(test.saved_count, 1);
+        const wanted = data.edit === "goal_name" ? test.hex_of(data.name + "x") : name;
+        const after = stored();
+        verify(after === wanted, "name: " + after.length / 2 + " bytes stored, " + wanted.length / 2 + " wanted");
+        compare(Harness.sql("SELECT description FROM goals WHERE id = ?", [id])[0],
+                data.edit === "goal_description" ? "x" : "");
+    }
+
     // Tab and Shift+Tab walk every control in reading order, never leave the editor and show a ring on
     // each control that is not a text field; Space picks the focused colour, Return presses a button.
     function test_tab_order() {

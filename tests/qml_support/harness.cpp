@@ -197,6 +197,22 @@ QVariant Harness::value(QObject* object, const QString& name) const
 
 void Harness::refresh() { m_app->refresh(); }
 
+QStringList Harness::sql(const QString& statement, const QStringList& values)
+{
+    const auto text = statement.toStdString();
+    std::vector<database::Value> bound;
+    for (const auto& value : values)
+        bound.push_back(value.toStdString());
+    QStringList column;
+    m_app->db([&](database::Connection& c) {
+        return c.load({ "harness_sql", text, database::Cache::none }, bound, [&](database::Row& row) {
+            column.append(QString::fromStdString(row.raw_text(0)));
+            return database::Result<void> {};
+        });
+    });
+    return column;
+}
+
 QObject* Harness::root() const { return m_window ? m_window->window() : nullptr; }
 
 bool Harness::grab(QObject* item, const QString& path) const

@@ -51,6 +51,9 @@ public:
     Q_INVOKABLE QVariant call(QObject* object, const QString& name, const QVariantList& arguments = {}) const;
     // The value of the property `name` of `object`.
     Q_INVOKABLE QVariant value(QObject* object, const QString& name) const;
+    // Runs one SQL statement on the core's connection with text parameters, as a sync or another program might
+    // write: the first column of each row it answers, as text. Say hex(column) to see the stored bytes.
+    Q_INVOKABLE QStringList sql(const QString& statement, const QStringList& values = {});
     // A path for `name` in the temporary folder of the current core, which goes with the next restart.
     Q_INVOKABLE QString scratch(const QString& name) const;
 
