@@ -199,6 +199,8 @@ FocusScope {
             x: card.width - 10 - width
             dot: root.chosen ? root.chosen.color : "transparent"
             text: root.chosen ? root.chosen.name : ""
+            // A long name is elided before the title field goes below 200 px.
+            text_room: card.width - 10 - goal_chip.frame - 14 - day_chip.width - 14 - 200 - title_field.x
             onClicked: root.next_goal()
         }
 
@@ -278,6 +280,11 @@ FocusScope {
         property string text
         property color text_color: Theme.text
         property var dot: undefined
+        // The widest the text may be; beyond it the text is elided.
+        property real text_room: Infinity
+
+        // What the chip adds around its text: the paddings, and the dot with its spacing.
+        readonly property real frame: 24 + (chip.dot !== undefined ? 10 + chip_row.spacing : 0)
 
         signal clicked
 
@@ -311,11 +318,14 @@ FocusScope {
             Text {
                 id: chip_text
 
+                objectName: "chip_text"
+                width: Math.max(Math.min(chip_text.implicitWidth, chip.text_room), 0)
                 height: chip_row.height
                 text: chip.text
                 color: chip.text_color
                 font.pixelSize: 16
                 verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
                 Accessible.name: text
             }
         }

@@ -51,6 +51,7 @@ Item {
         Text {
             id: title_text
 
+            objectName: "day_title"
             x: 6
             width: Math.max(chip.width - 6 - 8 - 16 - 8, 0)
             height: chip.height
@@ -65,6 +66,7 @@ Item {
         }
 
         Shape {
+            objectName: "calendar_icon"
             x: title_text.x + title_text.width + 8
             y: (chip.height - 16) / 2
             width: 16
@@ -101,18 +103,21 @@ Item {
         }
     }
 
+    // Shown whole or not at all: it gives its room up to the title first, and a stub of it ("0…", "…") says
+    // nothing.
     Text {
         id: summary_text
 
+        objectName: "summary"
         x: chip.width + 8
         width: Math.max(root.width - x - 8 - root.buttons_width, 0)
         height: root.row_height
+        visible: summary_text.implicitWidth <= summary_text.width
         text: root.summary
         color: Theme.grey
         font.pixelSize: 16
         horizontalAlignment: Text.AlignRight
         verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -120,6 +125,7 @@ Item {
     DayButton {
         id: back_button
 
+        objectName: "back_button"
         x: root.width - root.buttons_width
         holder_height: root.row_height
         key: "‹"
@@ -129,6 +135,7 @@ Item {
     DayButton {
         id: forward_button
 
+        objectName: "forward_button"
         x: root.width - forward_button.implicitWidth
         holder_height: root.row_height
         key: "›"

@@ -9,6 +9,7 @@
 #include "ui/store.h"
 #include "ui/updater.h"
 
+#include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQuickTest/quicktest.h>
@@ -197,6 +198,18 @@ void narrow_clock(Driver& d) {
     d.harness.refresh();
 }
 
+// Quick add with a goal whose name is longer than the title row has room for, chosen with Tab.
+void quick_add_long_goal(Driver& d) {
+    const auto name = QStringLiteral("Persönliche Weiterentwicklung und Gesundheitsvorsorge");
+    d.store.goal_save(QString(), name, QString(), QColor(QStringLiteral("#7d8b9c")));
+    d.call(d.window(), "add_task");
+    d.wait(100);
+    d.type(QStringLiteral("Book the dentist"));
+    auto& goals = *d.store.goals();
+    for (int row = 0; row < goals.count() && goals.get(row).value<ui::Goal>().name != name; ++row)
+        d.key(Qt::Key_Tab);
+}
+
 } // namespace
 
 const std::vector<Shot>& table() {
@@ -370,6 +383,14 @@ const std::vector<Shot>& table() {
             [](Driver& d) {
                 narrow_clock(d);
                 d.window().resize(860, 600);
+            } },
+        // Texts that must not hide one another.
+        { "quick-add-long-goal", quick_add_long_goal },
+        // The smallest window on the day of the coming year whose German title is widest: Thursday, 30 September.
+        { "today-smallest-longest-day",
+            [](Driver& d) {
+                d.window().resize(860, 600);
+                d.call(d.page("today"), "show", { 290 });
             } },
     };
     return shots;
