@@ -161,6 +161,8 @@ FocusScope {
             font.pixelSize: 18
             verticalAlignment: TextInput.AlignVCenter
             clip: true
+            // Whole, however long: the toolkit's default would cut a pasted title at 32,767 characters.
+            maximumLength: 2147483647
             selectByMouse: true
             activeFocusOnTab: false
             Accessible.role: Accessible.EditableText

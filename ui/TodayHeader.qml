@@ -61,6 +61,9 @@ Item {
             font.weight: 600
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
+            // Where the elided text's glyphs come out wider than its measure (fractional scales), they stop at
+            // the icon rather than run under it.
+            clip: true
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
