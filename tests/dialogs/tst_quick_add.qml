@@ -142,6 +142,17 @@ TestCase {
         compare(Store.tasks.get(row).title, data.title.trim());
     }
 
+    // A pasted title longer than the toolkit's default limit of 32,767 characters is handed on whole.
+    function test_long_title() {
+        test.add_goals();
+        const item = test.make(0);
+        const title = test.part(item, "title");
+        title.insert(0, "a".repeat(40000));
+        keyClick(Qt.Key_Return);
+        compare(added.count, 1);
+        compare(added.signalArguments[0][0].title.length, 40000);
+    }
+
     // Without a goal (all of them gone while the card was open) nothing is handed on and the title stays.
     function test_no_goal() {
         const item = test.make(0);
