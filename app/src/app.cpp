@@ -210,20 +210,26 @@ void App::stand()
         return;
     const std::string file = m_file->path();
     // Another program put its file there: writing ours over it would destroy it, and writing on into the removed
-    // one would lose every edit at the end.
-    if (standing == Standing::replaced)
+    // one would lose every edit at the end. The log and index at the path are still this program's: whoever opens
+    // the new file next would take them for its own and lay this program's pages over it. What they hold is
+    // folded into the file the connection has open (which may have been moved elsewhere) before they go.
+    if (standing == Standing::replaced) {
+        (void)m_connection.fold();
+        m_file->remove_journal();
         app::fatal("Database file " + file + " was replaced by another file: Brindlow ends without writing to it");
+    }
+    if (standing == Standing::unlogged) {
+        renew_log(file);
+        return;
+    }
     // The lost connection is closed in there, before its file's descriptor.
     auto back = database::manager::put_back(
         std::move(m_connection), file, [&] { return !hold_file || hold_file(file); });
     auto put = back ? database::File::of(*back) : back.error();
     if (!put)
         app::fatal("Database file " + file + " was removed and cannot be put back: " + put.error().message);
-    m_connection = std::move(*back);
     m_file = std::move(*put);
-    m_connection.watch(watched_rows);
-    defer_checkpoints();
-    m_cache = {};
+    adopt(std::move(*back));
     // The widget file went with the folder: the next refresh writes it again.
     m_widget.forget();
     QTimer::singleShot(0, [weak = weak_from_this()] {
@@ -231,6 +237,31 @@ void App::stand()
             app->refresh();
     });
     std::fprintf(stderr, "Database file %s was removed: put back from the open database\n", file.c_str());
+}
+
+void App::renew_log(const std::string& file)
+{
+    // The connection still has the removed log open, and every commit since the last checkpoint lies in it alone:
+    // folded into the file through it first, it loses nothing when it closes. While a reader elsewhere still needs a
+    // part of it, a later look tries again.
+    if (!m_connection.fold())
+        return;
+    // The file itself stays open in the meantime: closing its descriptor would drop the new connection's locks.
+    auto again = database::manager::reopen(std::move(m_connection), file);
+    auto noted = again ? m_file->note_journal(*again) : again.error();
+    if (!noted)
+        app::fatal("Database log of " + file + " was removed and cannot be made again: " + noted.error().message);
+    adopt(std::move(*again));
+    std::fprintf(stderr, "Database log of %s was removed: folded into the file and begun again\n", file.c_str());
+}
+
+void App::adopt(database::Connection connection)
+{
+    m_connection = std::move(connection);
+    // The rows written before are not followed any more: the next refresh reads everything again.
+    m_connection.watch(watched_rows);
+    m_cache = {};
+    defer_checkpoints();
 }
 
 App::~App() = default;

@@ -160,9 +160,15 @@ private:
     void show(const refresh::Inputs& in, refresh::View view);
 
     // Makes sure that what is written reaches the file at the database path: a file that was removed is put back
-    // from the open connection, which then writes there; a file that was replaced ends the program. Before every
-    // use of the connection and at every tick.
+    // from the open connection, which then writes there; a log removed from beside it is begun again; a file that
+    // was replaced ends the program, leaving nothing of its own at the path. Before every use of the connection
+    // and at every tick.
     void stand();
+    // Folds the log, removed from beside the file, into the file through the connection that still has it open,
+    // and opens the file again with a new log; at a later look where a reader elsewhere still needs the log.
+    void renew_log(const std::string& file);
+    // Works with `connection` from now on, in place of the one before.
+    void adopt(database::Connection connection);
     void defer_checkpoints();
 
     void connect_store();

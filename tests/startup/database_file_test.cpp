@@ -1,6 +1,5 @@
 #include "program.h"
 
-#include <QCoreApplication>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -81,15 +80,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
             EXPECT_EQ(bytes(file), stands);
             continue;
         }
-        // Qt reads the program's standard error as its events are processed.
-        std::string errors;
-        EXPECT_TRUE(wait_for(
-            [&] {
-                QCoreApplication::processEvents();
-                errors += program->readAllStandardError().toStdString();
-                return errors.find('\n') != std::string::npos || program->state() != QProcess::Running;
-            },
-            30s));
+        const auto errors = first_line(*program, 30s);
         ASSERT_EQ(program->state(), QProcess::Running) << errors;
         EXPECT_EQ(errors, c.line(file) + "\n");
         EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });

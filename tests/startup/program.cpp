@@ -5,6 +5,7 @@
 #include "app/src/instance.h"
 #include "tests/unprivileged/unprivileged.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ void make_database(const fs::path& file) {
     auto connection = database::manager::open(file.string());
     ASSERT_TRUE(connection) << connection.error().message;
     models::Goal goal;
-    goal.id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
+    goal.id = goal_id;
     goal.name = goal_name;
     goal.color = "#8c9a7c";
     auto stored = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
@@ -149,6 +150,19 @@ std::optional<std::string> bytes(const fs::path& file) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::string first_line(QProcess& process, std::chrono::milliseconds wait) {
+    // Qt reads the program's standard error as its events are processed.
+    std::string errors;
+    wait_for(
+        [&] {
+            QCoreApplication::processEvents();
+            errors += process.readAllStandardError().toStdString();
+            return errors.find('\n') != std::string::npos || process.state() != QProcess::Running;
+        },
+        wait);
+    return errors;
 }
 
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds wait) {

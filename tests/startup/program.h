@@ -68,6 +68,7 @@ Outcome start_again(const fs::path& file, QProcessEnvironment environment, bool 
 Outcome run(const QProcessEnvironment& environment, std::chrono::milliseconds wait, bool ordinary_user = false);
 
 // A database as the program leaves it: migrated, with one goal (`goal_name`). Made with its missing folders.
+inline constexpr const char* goal_id = "0b3f7a53-1d4e-4a55-9a3a-3f1f1d2b6c01";
 inline constexpr const char* goal_name = "Garden";
 void make_database(const fs::path& file);
 
@@ -76,6 +77,10 @@ std::optional<std::vector<std::string>> goal_names(const fs::path& file);
 
 // The bytes of a file, or none when it cannot be read.
 std::optional<std::string> bytes(const fs::path& file);
+
+// What the running program writes on standard error up to the end of its first line, waiting up to `wait` for it
+// (less where the program ends first).
+std::string first_line(QProcess& process, std::chrono::milliseconds wait);
 
 // Polls `done` every 50 ms for up to `wait`.
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds wait);

@@ -28,7 +28,52 @@ Result<std::optional<File>> File::of(Connection& connection) {
     int moved = 0;
     if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
         return Error { "the file was removed or replaced" };
+    if (auto noted = file.note_journal(connection); !noted)
+        return noted.error();
     return std::optional<File>(std::move(file));
+}
+
+Result<void> File::note_journal(Connection& connection) {
+    m_journal.clear();
+    static const Query query { "journal_mode_pragma", "PRAGMA journal_mode", Cache::none };
+    std::string mode;
+    auto read = connection.load(query, {}, [&](Row& row) -> Result<void> {
+        auto text = row.text();
+        if (!text)
+            return text.error();
+        mode = std::move(*text);
+        return {};
+    });
+    if (!read)
+        return read;
+    if (mode != "wal")
+        return {};
+    // The first read in write-ahead mode opens the log and the index, making them where they are missing.
+    if (auto opened = connection.batch("PRAGMA schema_version"); !opened)
+        return opened;
+    for (const char* suffix : { "-wal", "-shm" }) {
+        Beside beside { m_path + suffix };
+        struct stat status { };
+        if (::stat(beside.path.c_str(), &status) != 0)
+            continue;
+        beside.device = status.st_dev;
+        beside.inode = status.st_ino;
+        m_journal.push_back(std::move(beside));
+    }
+    return {};
+}
+
+std::optional<bool> File::Beside::stands() const {
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::optional(false) : std::nullopt;
+    return status.st_dev == device && status.st_ino == inode;
+}
+
+void File::remove_journal() const {
+    for (const auto& beside : m_journal)
+        if (beside.stands() == true)
+            ::unlink(beside.path.c_str());
 }
 
 File::File(std::string path, int descriptor, dev_t device, ino_t inode)
@@ -42,7 +87,8 @@ File::File(File&& other) noexcept
     : m_path(std::move(other.m_path))
     , m_descriptor(std::exchange(other.m_descriptor, -1))
     , m_device(other.m_device)
-    , m_inode(other.m_inode) {
+    , m_inode(other.m_inode)
+    , m_journal(std::move(other.m_journal)) {
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -53,6 +99,7 @@ File& File::operator=(File&& other) noexcept {
         m_descriptor = std::exchange(other.m_descriptor, -1);
         m_device = other.m_device;
         m_inode = other.m_inode;
+        m_journal = std::move(other.m_journal);
     }
     return *this;
 }
@@ -73,7 +120,13 @@ File::Standing File::standing() const {
             return Standing::gone;
         return Standing::same;
     }
-    return at_path.st_dev == m_device && at_path.st_ino == m_inode && linked ? Standing::same : Standing::replaced;
+    if (at_path.st_dev != m_device || at_path.st_ino != m_inode || !linked)
+        return Standing::replaced;
+    // As for the file, a path that cannot be looked at counts as the same.
+    for (const auto& beside : m_journal)
+        if (beside.stands() == false)
+            return Standing::unlogged;
+    return Standing::same;
 }
 
 } // namespace database

@@ -2,13 +2,16 @@
 
 // The database file that the connection has open, held by a descriptor of its own so that whatever later stands at
 // its path can be told apart from it: the file removed (with its folder, or renamed away) or another file put in
-// its place. Commits into a file that no longer stands at its path are lost when the program ends.
+// its place. Commits into a file that no longer stands at its path are lost when the program ends. So are those in
+// a write-ahead log removed from beside it, which also leaves every reader elsewhere failing; and a log left at
+// the path of a replaced file is folded into the new one by whoever opens it next.
 
 #include "app/src/database/result.h"
 #include "app/src/database/sqlite.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace database {
@@ -19,6 +22,7 @@ public:
         same, // the file at the path is the open one
         gone, // nothing stands at the path
         replaced, // another file stands at the path
+        unlogged, // the file is the open one, but the log or index beside it no longer is
     };
 
     // The file that `connection` has open; none for a temporary or in-memory database. The error when the path
@@ -34,17 +38,39 @@ public:
     // The absolute path SQLite opened.
     const std::string& path() const { return m_path; }
 
-    // Whether the open file (same device and inode, still linked) is the one at the path: one fstat and one stat.
-    // A path that cannot be looked at (a folder closed meanwhile) counts as the same while the open file has links.
+    // Whether the open file (same device and inode, still linked) is the one at the path: one fstat and one stat,
+    // and while the file stands one stat each for the log and the index. A path that cannot be looked at (a folder
+    // closed meanwhile) counts as the same while the open file has links.
     Standing standing() const;
 
+    // Takes the write-ahead log and index that `connection` (on this file) has open as the ones beside the file;
+    // none when it keeps no log. The connection opens them first where it has not yet.
+    Result<void> note_journal(Connection& connection);
+
+    // Removes the log and index at the path where they are the ones noted (same device and inode), and leaves
+    // anything else that stands there alone.
+    void remove_journal() const;
+
 private:
+    // A file beside the database file that the connection has open.
+    struct Beside {
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+
+        // Whether the file at `path` is this one (false where none stands there); none when the path cannot be
+        // looked at.
+        std::optional<bool> stands() const;
+    };
+
     File(std::string path, int descriptor, dev_t device, ino_t inode);
 
     std::string m_path;
     int m_descriptor = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    // The log and index.
+    std::vector<Beside> m_journal;
 };
 
 } // namespace database

@@ -124,6 +124,13 @@ Result<void> use_write_ahead_log(Connection& connection) {
     return connection.batch("PRAGMA synchronous = " + std::string(synchronous));
 }
 
+// Readies a connection that opens a file again as `open` left the first: write-ahead log and page cache.
+Result<void> ready(Connection& connection) {
+    if (auto logged = use_write_ahead_log(connection); !logged)
+        return logged;
+    return set_cache(connection, cache_kib);
+}
+
 // The whole database of `from` written into `to` with SQLite's backup.
 Result<void> copy(Connection& to, Connection& from) {
     sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
@@ -235,10 +242,20 @@ Result<Connection> put_back(Connection lost, const std::string& file, const std:
         return connection.error();
     if (auto copied = copy(*connection, *kept); !copied)
         return copied.error();
-    if (auto logged = use_write_ahead_log(*connection); !logged)
-        return logged.error();
-    if (auto cached = set_cache(*connection, cache_kib); !cached)
-        return cached.error();
+    if (auto readied = ready(*connection); !readied)
+        return readied.error();
+    return std::move(*connection);
+}
+
+Result<Connection> reopen(Connection lost, const std::string& file) {
+    // A connection opened beside it would share its index, which SQLite finds by the database file and not by the
+    // path.
+    { auto closing = std::move(lost); }
+    auto connection = Connection::open(file, SQLITE_OPEN_READWRITE);
+    if (!connection)
+        return connection.error();
+    if (auto readied = ready(*connection); !readied)
+        return readied.error();
     return std::move(*connection);
 }
 

@@ -58,6 +58,12 @@ Result<Connection> open(const std::string& path);
 // connection as `open` does. The error says why it cannot be done; `lost` may then be closed already.
 Result<Connection> put_back(Connection lost, const std::string& file, const std::function<bool()>& hold);
 
+// Opens `file` again in place of `lost`, after the log or index beside it was removed and `lost` has folded its
+// whole log into the file (`Connection::fold`): `lost` is closed first, so the new connection makes a new log and
+// index beside the file where they are missing, and is readied as `open` readies one. The error says why the file
+// cannot be opened; `lost` is closed by then.
+Result<Connection> reopen(Connection lost, const std::string& file);
+
 namespace preferences {
 
 // The value of a key, or none when it is not set.

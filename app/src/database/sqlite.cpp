@@ -343,6 +343,17 @@ Result<void> Connection::checkpoint() {
     return {};
 }
 
+Result<void> Connection::fold() {
+    // Without waiting: the caller looks again soon, and a reader elsewhere may keep its snapshot for long.
+    sqlite3_busy_timeout(connection.get(), 0);
+    const int folded
+        = sqlite3_wal_checkpoint_v2(connection.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(connection.get(), static_cast<int>(busy_timeout.count()));
+    if (folded != SQLITE_OK)
+        return engine_error(connection.get());
+    return {};
+}
+
 void Connection::watch(std::size_t limit) {
     log = std::make_unique<Log>();
     log->limit = limit;

@@ -1,0 +1,137 @@
+#include "program.h"
+
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace program;
+using namespace std::chrono_literals;
+
+// What a query of the file gives, as another tool on it sees it (read and write, so a log it finds there is
+// folded in): the values in order, joined by "|", or SQLite's error.
+std::string query(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string result;
+    char* error = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        result = std::string("error: ") + sqlite3_errmsg(db);
+    else if (sqlite3_exec(
+                 db, sql.c_str(),
+                 [](void* target, int count, char** values, char**) {
+                     auto& text = *static_cast<std::string*>(target);
+                     for (int i = 0; i < count; ++i)
+                         text.append(text.empty() ? "" : "|").append(values[i] ? values[i] : "NULL");
+                     return 0;
+                 },
+                 &result, &error)
+        != SQLITE_OK)
+        result = std::string("error: ") + error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return result;
+}
+
+void run(sqlite3* db, const std::string& sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
+    sqlite3_free(error);
+}
+
+// A database of the program on which its start stores today's task of a daily routine: a commit that lies in its
+// log alone while it runs.
+void make_database_with_routine(const fs::path& file) {
+    make_database(file);
+    auto connection = database::manager::open(file.string());
+    ASSERT_TRUE(connection) << connection.error().message;
+    auto routine = models::Routine::make(goal_id, 0, "Water the plants", {}, 0);
+    routine.repeat = models::daily;
+    auto stored = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
+        if (auto done = database::statements::routine_replace(c, routine); !done)
+            return done.error();
+        return {};
+    });
+    ASSERT_TRUE(stored) << stored.error().message;
+}
+
+// Another program's database: one table of 300 rows over several pages, made in `folder`; with `logged` its rows
+// lie in its write-ahead log, and the file, log and index are copies taken while it is open.
+fs::path make_theirs(const fs::path& folder, bool logged) {
+    fs::create_directories(folder);
+    const auto kept = folder / "kept.sqlite";
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(kept.c_str(), &db), SQLITE_OK);
+    if (logged)
+        run(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0");
+    run(db, "CREATE TABLE notes (body TEXT NOT NULL);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+            " INSERT INTO notes SELECT 'note ' || i || ' ' || hex(randomblob(40)) FROM n");
+    const auto file = folder / "theirs.sqlite";
+    for (const char* suffix : { "", "-wal", "-shm" })
+        if (fs::exists(kept.string() + suffix))
+            fs::copy_file(kept.string() + suffix, file.string() + suffix);
+    sqlite3_close(db);
+    return file;
+}
+
+// The log removed from beside the running program's file (or its index with it): it folds every commit into the
+// file through the connection that still has the log, and goes on with a new one; readers elsewhere read again,
+// and a kill loses nothing committed.
+TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
+    for (const bool index_too : { false, true }) {
+        SCOPED_TRACE(index_too ? "log and index removed" : "log removed");
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        const fs::path log = file.string() + "-wal";
+        make_database_with_routine(file);
+        auto program = start_on(file, world.environment());
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        ASSERT_GT(fs::file_size(log), 0u);
+
+        fs::remove(log);
+        if (index_too)
+            fs::remove(file.string() + "-shm");
+        const auto errors = first_line(*program, 30s);
+        ASSERT_EQ(program->state(), QProcess::Running) << errors;
+        EXPECT_EQ(errors, "Database log of " + file.string() + " was removed: folded into the file and begun again\n");
+        EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
+        EXPECT_TRUE(fs::exists(log));
+
+        program.reset(); // SIGKILL
+        EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
+        EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
+    }
+}
+
+// Another database put in the place of the running program's file opens as it was put there afterwards: the
+// program ends without leaving its own log and index at the path, and leaves those the other brought alone.
+TEST(DatabaseLog, AReplacedFileOpensAsItWasPutThereAfterTheProgramEnds) {
+    for (const bool logged : { false, true }) {
+        SCOPED_TRACE(logged ? "with its own log and index" : "alone");
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database_with_routine(file);
+        auto program = start_on(file, world.environment());
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
+
+        const auto theirs = make_theirs(world.path("theirs"), logged);
+        for (const char* suffix : { "", "-wal", "-shm" })
+            if (fs::exists(theirs.string() + suffix))
+                fs::rename(theirs.string() + suffix, file.string() + suffix);
+        const auto outcome = finish(*program, 30s);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors,
+            "Database file " + file.string() + " was replaced by another file: Brindlow ends without writing to it\n");
+        for (const char* suffix : { "-wal", "-shm" })
+            EXPECT_EQ(fs::exists(file.string() + suffix), logged) << suffix;
+
+        EXPECT_EQ(query(file, "SELECT count(*) FROM notes"), "300");
+        EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
+    }
+}
+
+} // namespace
