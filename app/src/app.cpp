@@ -296,7 +296,8 @@ struct Opening::Done {
     }
 
     void open_and_read() {
-        auto opened = database::manager::open(path);
+        auto opened = connection ? database::manager::open(*std::exchange(connection, std::nullopt), path)
+                                 : database::manager::open(path);
         if (!opened) {
             error = std::move(opened.error().message);
             return;
@@ -347,10 +348,21 @@ struct Opening::Done {
 };
 
 Opening::Opening(std::string database_path)
+    : Opening(std::move(database_path), std::nullopt)
+{
+}
+
+Opening::Opening(std::string database_path, database::Connection connected)
+    : Opening(std::move(database_path), std::optional(std::move(connected)))
+{
+}
+
+Opening::Opening(std::string database_path, std::optional<database::Connection> connected)
     : m_done(std::make_unique<Done>())
 {
     auto& done = *m_done;
     done.path = std::move(database_path);
+    done.connection = std::move(connected);
     // The clock and the zone are read here, on the UI thread; the offsets are those a started App has.
     app::zone_changed();
     done.in.tz = app::zone();
@@ -397,7 +409,7 @@ std::shared_ptr<App> App::start(
         app::fatal(done.error);
     std::shared_ptr<App> app(new App(window, std::move(*done.connection), done.path));
     app->hold_file = std::move(hold_file);
-    // The file claimed at the start may have gone before SQLite opened the path: the hold moves to the file open.
+    // The hold is on the file open: at once true where the start claimed what SQLite opened, else it moves there.
     if (app->hold_file && app->m_file && !app->hold_file(app->m_file->path()))
         app::fatal("Brindlow already runs on " + done.path);
     if (APP)

@@ -41,6 +41,8 @@ struct Task;
 class Opening {
 public:
     explicit Opening(std::string database_path);
+    // As above, on a connection from `database::manager::connect` on the path.
+    Opening(std::string database_path, database::Connection connected);
     Opening(Opening&&) noexcept;
     Opening& operator=(Opening&&) = delete;
     ~Opening();
@@ -52,6 +54,7 @@ public:
 private:
     friend class App;
     struct Done;
+    Opening(std::string database_path, std::optional<database::Connection> connected);
     // Waits for the thread; what it did.
     Done& wait();
 

@@ -25,10 +25,6 @@ constexpr char raised_answer[] = "raised\n";
 // sun_path holds 108 bytes with its final zero.
 constexpr std::size_t longest_socket_path = 107;
 
-std::string percent_decoded(const std::string& text) {
-    return QByteArray::fromPercentEncoding(QByteArray::fromStdString(text)).toStdString();
-}
-
 // A real folder (no link) of this user that no one else may enter.
 bool private_folder(const std::string& folder) {
     struct stat status { };
@@ -199,43 +195,12 @@ std::string socket_name(dev_t device, ino_t inode) {
     return name;
 }
 
-std::optional<fs::path> database_file(const std::string& path) {
-    std::string name = path;
-    if (name.starts_with("sqlite://"))
-        name.replace(0, 9, "file:");
-    if (name.starts_with("file:")) {
-        name.erase(0, 5);
-        const auto query = name.find_first_of("?#");
-        if (query != std::string::npos) {
-            if (name.find("mode=memory", query) != std::string::npos)
-                return std::nullopt;
-            name.erase(query);
-        }
-        if (name.starts_with("//")) {
-            const auto slash = name.find('/', 2);
-            const auto authority = name.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
-            if (!authority.empty() && authority != "localhost")
-                return std::nullopt;
-            name = slash == std::string::npos ? std::string() : name.substr(slash);
-        }
-        name = percent_decoded(name);
-    }
-    if (name.empty() || name == ":memory:")
-        return std::nullopt;
-    std::error_code error;
-    auto file = fs::absolute(name, error);
-    if (error)
-        return std::nullopt;
-    auto resolved = fs::weakly_canonical(file, error);
-    return error ? file.lexically_normal() : resolved;
-}
-
-Claim claim(const std::string& path) {
-    const auto file = database_file(path);
-    if (!file)
+Claim claim(const std::string& file) {
+    if (file.empty())
         return {};
-    // Made here when missing, owner-only, so that two first starts meet at one file.
-    const int fd = open_file(*file, O_CREAT);
+    // SQLite has made the file when it was missing, so two first starts meet at one file; a name that SQLite keeps
+    // in memory (its "memdb" file system) has none.
+    const int fd = open_file(file, 0);
     if (fd < 0)
         return {};
     const auto socket = socket_of(fd);

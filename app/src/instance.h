@@ -65,10 +65,6 @@ struct Claim {
     std::unique_ptr<Holder> holder;
 };
 
-// The file that SQLite opens for a database path ("file:" and "sqlite://" names read as SQLite reads them),
-// absolute, with links resolved as far as it exists; none for an in-memory or temporary database.
-std::optional<std::filesystem::path> database_file(const std::string& path);
-
 // The user's private folder for the sockets: XDG_RUNTIME_DIR when it is the user's own and closed to others, else
 // "brindlow-{uid}" in the temporary folder, made owner-only; none when neither is the user's alone.
 std::optional<std::string> socket_folder();
@@ -76,7 +72,9 @@ std::optional<std::string> socket_folder();
 // The socket's name in that folder for the file with this device and inode, whatever its path.
 std::string socket_name(dev_t device, ino_t inode);
 
-// Claims the database file at `path` for this process, or asks the program that holds it for its window.
-Claim claim(const std::string& path);
+// Claims the database file that SQLite opened (as `database::manager::opened_file` names it) for this process, or
+// asks the program that holds it for its window. The name comes from SQLite and never from the text the user gave:
+// only SQLite's reading tells a file from an in-memory database. Empty: nothing to hold.
+Claim claim(const std::string& file);
 
 } // namespace instance

@@ -1,8 +1,9 @@
-// Brindlow: claims the database file, opens it while the window is built, starts the App and runs the event loop.
+// Brindlow: opens and claims the database file, readies it while the window loads, starts the App, runs the loop.
 
 #include "app/src/app.h"
 #include "app/src/app_window.h"
 #include "app/src/database/location.h"
+#include "app/src/database/manager.h"
 #include "app/src/fatal.h"
 #include "app/src/instance.h"
 #include "app/src/post.h"
@@ -42,9 +43,13 @@ int main(int argc, char** argv)
     if (!path)
         app::fatal(path.error().message);
 
-    // One program per database file: a second start brings the first window forward and ends, or ends with one line
-    // when it cannot reach it, before it builds a window or touches the file.
-    auto claim = instance::claim(*path);
+    // One program per database file, the file that SQLite opened for the path whatever its spelling: a second start
+    // brings the first window forward and ends, or ends with one line when it cannot reach it, before it builds a
+    // window or writes anything. Opening writes nothing; the checks, the log and the migrations come after the claim.
+    auto connection = database::manager::connect(*path);
+    if (!connection)
+        app::fatal(connection.error().message);
+    auto claim = instance::claim(database::manager::opened_file(*connection));
     if (claim.kind == instance::Claim::Kind::forwarded)
         return 0;
     if (claim.kind == instance::Claim::Kind::unanswered)
@@ -62,7 +67,7 @@ int main(int argc, char** argv)
         });
 
     // The database opens and the first view is read while the window loads (which reads the fonts alongside).
-    Opening opening(*path);
+    Opening opening(*path, std::move(*connection));
     QString error;
     window = AppWindow::make(&error, [&opening] { return opening.strong_text(); });
     if (!window) {

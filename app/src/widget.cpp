@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace widget {
@@ -19,14 +20,17 @@ constexpr std::string_view file_name = "widget.json";
 // Returns the system's error text on failure; the temporary file is then removed.
 std::optional<std::string> write_atomically(const std::string& path, std::string_view bytes) {
     const std::string temp = path + ".tmp." + std::to_string(::getpid());
-    // 0666 under the umask: the same mode a plain write of the file would give it.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Owner-only like the database: it holds today's task titles. Set on the open file as well, since a temporary
+    // file left by an earlier run keeps its mode through O_CREAT.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return std::string(std::strerror(errno));
 
     std::optional<std::string> error;
+    if (::fchmod(fd, 0600) != 0)
+        error = std::strerror(errno);
     std::size_t written = 0;
-    while (written < bytes.size()) {
+    while (!error && written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR)
             continue;

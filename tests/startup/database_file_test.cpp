@@ -1,7 +1,13 @@
 #include "program.h"
 
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +97,63 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         EXPECT_EQ(again.status, 0);
         EXPECT_EQ(again.errors, "");
         EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+    }
+}
+
+// A user that neither the tests nor the program run as.
+constexpr uid_t stranger = 12345;
+
+// The database's folder lies in a folder that everyone may write, as under /tmp. It goes, and another user puts
+// something of theirs at its name in the same instant (the two swapped at once, so the program's tick cannot come
+// between): the program never puts the file back into it, nor through it, and ends with one line.
+TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can play another user here";
+    struct Case {
+        const char* name;
+        std::function<void(const World&, const fs::path& made)> make; // what the other user makes at `made`
+    };
+    const std::vector<Case> cases = {
+        { "a link to a folder of theirs",
+            [](const World& world, const fs::path& made) {
+                fs::create_directory_symlink(world.path("theirs"), made);
+                ASSERT_EQ(::lchown(made.c_str(), stranger, stranger), 0);
+            } },
+        { "a folder of theirs open to all",
+            [](const World&, const fs::path& made) {
+                fs::create_directory(made);
+                fs::permissions(made, fs::perms::all);
+                ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const World world;
+        const auto shared = fs::weakly_canonical(world.root()) / "shared";
+        fs::create_directory(shared);
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        fs::create_directory(world.path("theirs"));
+        fs::permissions(world.path("theirs"), fs::perms::all);
+        ASSERT_EQ(::chown(world.path("theirs").c_str(), stranger, stranger), 0);
+        const auto folder = shared / "data";
+        const auto file = folder / "brindlow.sqlite";
+        make_database(file);
+        auto program = start_on(file, world.environment());
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        c.make(world, shared / "made");
+        ASSERT_EQ(::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (shared / "made").c_str(), RENAME_EXCHANGE), 0)
+            << std::strerror(errno);
+        fs::remove_all(shared / "made");
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors,
+            "Database file " + file.string() + " was removed and cannot be put back: its folder cannot be made ("
+                + folder.string() + " belongs to another user)\n");
+        EXPECT_TRUE(fs::is_empty(folder));
+        EXPECT_TRUE(fs::is_empty(world.path("theirs")));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/src/database/manager.h"
 #include "app/src/instance.h"
 #include "program.h"
 #include "tests/unprivileged/unprivileged.h"
@@ -100,6 +101,11 @@ TEST(OneProgramPerFile, HoldsWhateverTheEnvironmentAndTheName) {
                 return world.path("linked.sqlite");
             },
             0, true },
+        // SQLite reads both as the file itself: "mode=memory" in the fragment or in another parameter's value.
+        { "a URI with a fragment",
+            [&](QProcessEnvironment&) { return fs::path("file:" + file.string() + "#mode=memory"); }, 0, true },
+        { "a URI with a parameter",
+            [&](QProcessEnvironment&) { return fs::path("file:" + file.string() + "?x=mode=memory"); }, 0, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +119,68 @@ TEST(OneProgramPerFile, HoldsWhateverTheEnvironmentAndTheName) {
         EXPECT_EQ(bytes(file), before);
         EXPECT_EQ(first->state(), QProcess::Running);
     }
+}
+
+// Whether another open file description holds the held byte of `file`.
+bool held(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock region { };
+    region.l_type = F_WRLCK;
+    region.l_start = instance::held_byte;
+    region.l_len = 1;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &region) == 0 && region.l_type == F_WRLCK;
+    ::close(fd);
+    return locked;
+}
+
+// XDG_RUNTIME_DIR of this process set to `folder` for as long as it lives.
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const fs::path& folder) {
+        if (const char* before = std::getenv("XDG_RUNTIME_DIR"))
+            m_before = before;
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (m_before)
+            ::setenv("XDG_RUNTIME_DIR", m_before->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+private:
+    std::optional<std::string> m_before;
+};
+
+// What a start holds is what SQLite opened: the file by any spelling of its name, nothing for an in-memory or
+// temporary database (and no file is made for one).
+TEST(OneProgramPerFile, HoldsTheFileSQLiteOpened) {
+    const World world;
+    const RuntimeFolder runtime(world.path("run")); // the holds' sockets go into the world
+    const auto in_world = [&](const char* name) { return world.path(name).string(); };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        { in_world("plain.sqlite"), in_world("plain.sqlite") },
+        { "file:" + in_world("fragment.sqlite") + "#mode=memory", in_world("fragment.sqlite") },
+        { "file:" + in_world("parameter.sqlite") + "?x=mode=memory", in_world("parameter.sqlite") },
+        { "file:" + in_world("memory.sqlite") + "?mode=memory", "" },
+        { "file::memory:", "" },
+        { ":memory:", "" },
+        { "", "" },
+    };
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        auto connection = database::manager::connect(name);
+        ASSERT_TRUE(connection) << connection.error().message;
+        const auto claim = instance::claim(database::manager::opened_file(*connection));
+        EXPECT_EQ(claim.kind, instance::Claim::Kind::held);
+        EXPECT_EQ(claim.holder != nullptr, !file.empty());
+        if (!file.empty()) {
+            EXPECT_TRUE(held(file));
+        }
+    }
+    EXPECT_FALSE(fs::exists(world.path("memory.sqlite")));
 }
 
 // A process of another user listening on `socket` that answers every request with "raised". The socket is made

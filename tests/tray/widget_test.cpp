@@ -5,6 +5,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +147,23 @@ TEST_F(WidgetFile, ReplacesAnExistingFileWhole) {
     widget::Widget file(path.string());
     file.show(today, {});
     EXPECT_EQ(read(path), R"({"day":"2026-12-12","tasks":[]})");
+}
+
+// It holds today's task titles: owner-only like the database, whatever mode the file it replaces or a temporary
+// file left by an earlier run had, and whatever the umask.
+TEST_F(WidgetFile, IsOwnerOnly) {
+    const auto path = folder / "widget.json";
+    for (const auto& left : { path, fs::path(path.string() + ".tmp." + std::to_string(::getpid())) }) {
+        write(left, "left");
+        fs::permissions(left, fs::perms(0644));
+    }
+    const auto mask = ::umask(0);
+    widget::Widget file(path.string());
+    file.show(today, {});
+    ::umask(mask);
+    EXPECT_EQ(read(path), R"({"day":"2026-12-12","tasks":[]})");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
+    EXPECT_EQ(entries(), std::vector<std::string> { "widget.json" });
 }
 
 } // namespace

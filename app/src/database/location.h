@@ -12,7 +12,8 @@ namespace database {
 Result<std::string> location();
 
 // Creates the directory and its missing parents, each new one owner-only: the file below holds the refresh token.
-// The error is the system's text.
+// Never in or through what another user owns: a folder on the way, or a link, that belongs to neither this user nor
+// root is an error that names it. Otherwise the error is the system's text.
 Result<void> create_directories(const std::string& path);
 
 } // namespace database

@@ -183,7 +183,7 @@ ScopedCache::~ScopedCache() {
         (void)db.batch("PRAGMA cache_size = " + std::to_string(*previous));
 }
 
-Result<Connection> open(const std::string& path) {
+Result<Connection> connect(const std::string& path) {
     if (!valid_utf8(path))
         return Error { "Database path is not UTF-8" };
     std::string target = path;
@@ -192,9 +192,25 @@ Result<Connection> open(const std::string& path) {
     auto connection = Connection::open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
     if (!connection)
         return Error { "Failed to open database " + path + ": " + connection.error().message };
+    return connection;
+}
+
+std::string opened_file(const Connection& connection) {
+    const char* name = sqlite3_db_filename(connection.handle(), "main");
+    return name ? name : "";
+}
+
+Result<Connection> open(const std::string& path) {
+    auto connection = connect(path);
+    if (!connection)
+        return connection;
+    return open(std::move(*connection), path);
+}
+
+Result<Connection> open(Connection opened, const std::string& path) {
+    Result<Connection> connection = std::move(opened);
     // A temporary or in-memory database has no file name, nothing to check and no log.
-    const char* name = sqlite3_db_filename(connection->handle(), "main");
-    if (name && *name) {
+    if (const auto name = opened_file(*connection); !name.empty()) {
         if (auto writable = check_writable(*connection, name); !writable)
             return Error { "Failed to open database " + path + ": " + writable.error().message };
         if (auto logged = use_write_ahead_log(*connection); !logged)

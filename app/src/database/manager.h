@@ -44,11 +44,22 @@ private:
 // How a commit waits for the disk (the write-ahead log's PRAGMA synchronous).
 inline constexpr const char* synchronous = "NORMAL";
 
-// Opens the file (read-write, created when missing, URI names; "sqlite://" read as "file:"), makes a new file
-// owner-only, makes sure that the file and a journal beside it can be written (waiting out another program's
-// short lock), keeps it in write-ahead mode and applies the pending migrations. The error is the fatal message:
-// "Database path is not UTF-8", "Failed to open database {}: {}" (naming why it cannot be written) or "Failed to run
-// pending database migrations: {}".
+// Opens the file (read-write, created when missing, URI names; "sqlite://" read as "file:") and writes nothing, so
+// that the file SQLite opened can be claimed before anything is written to it. The error is the fatal message:
+// "Database path is not UTF-8" or "Failed to open database {}: {}".
+Result<Connection> connect(const std::string& path);
+
+// The file that SQLite opened for the connection, absolute; empty for an in-memory or temporary database. SQLite's
+// own reading of the name decides ("file:PATH#mode=memory" is the file PATH).
+std::string opened_file(const Connection& connection);
+
+// Readies a connection from `connect` on `path`: makes a new file owner-only, makes sure that the file and a
+// journal beside it can be written (waiting out another program's short lock), keeps it in write-ahead mode and
+// applies the pending migrations. The error is the fatal message: "Failed to open database {}: {}" (naming why it
+// cannot be written) or "Failed to run pending database migrations: {}".
+Result<Connection> open(Connection connection, const std::string& path);
+
+// `connect`, then `open` on the connection.
 Result<Connection> open(const std::string& path);
 
 // Puts the database back at `file`, the path SQLite opened, after the file was removed while `lost` still has it
