@@ -39,9 +39,10 @@ void put_in_front(std::deque<std::string>& rest, const std::string& path) {
 
 } // namespace
 
-Result<void> create_directories(const std::string& path) {
-    // Walked one component at a time from a folder reached without links, each looked at without following it: a
-    // link is followed only when this user or root made it, and what it leads to is walked the same way.
+Result<void> create_directories(const std::string& path, Owners owners) {
+    // Walked one component at a time from a folder reached without links, each looked at without following it: with
+    // `Owners::own`, a link is followed only when this user or root made it, and what it leads to is walked the same
+    // way.
     std::string at = "/";
     if (!path.starts_with('/')) {
         char* current = ::getcwd(nullptr, 0);
@@ -67,7 +68,7 @@ Result<void> create_directories(const std::string& path) {
                 || ::lstat(next.c_str(), &status) != 0)
                 return Error { std::strerror(errno) };
         }
-        if (!trusted(status))
+        if (owners == Owners::own && !trusted(status))
             return Error { next + " belongs to another user" };
         if (S_ISLNK(status.st_mode)) {
             if (++links > most_links)

@@ -11,9 +11,15 @@ namespace database {
 // missing parents. The error is the fatal message ("HOME is not set", "Failed to create {}: {}").
 Result<std::string> location();
 
+// Whose folders and links a path may pass through.
+enum class Owners {
+    any,
+    // This user's and root's alone: a folder on the way, or a link, of another user is an error that names it.
+    own,
+};
+
 // Creates the directory and its missing parents, each new one owner-only: the file below holds the refresh token.
-// Never in or through what another user owns: a folder on the way, or a link, that belongs to neither this user nor
-// root is an error that names it. Otherwise the error is the system's text.
-Result<void> create_directories(const std::string& path);
+// The error is the system's text, or names what another user owns on the way.
+Result<void> create_directories(const std::string& path, Owners owners = Owners::any);
 
 } // namespace database

@@ -231,8 +231,9 @@ Result<Connection> open(Connection opened, const std::string& path) {
 
 Result<Connection> put_back(Connection lost, const std::string& file, const std::function<bool()>& hold) {
     const auto slash = file.rfind('/');
+    // The folder may have gone from a place others can write to, where another user may have put theirs meanwhile.
     if (slash != std::string::npos && slash > 0)
-        if (auto made = create_directories(file.substr(0, slash)); !made)
+        if (auto made = create_directories(file.substr(0, slash), Owners::own); !made)
             return Error { "its folder cannot be made (" + made.error().message + ")" };
     // The path is taken first, and never from a file that another program has put there meanwhile.
     const int created = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
