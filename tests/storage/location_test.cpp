@@ -70,6 +70,17 @@ TEST(Open, NewFileIsOwnerOnly) {
     EXPECT_EQ(mode(path), 0600u);
 }
 
+// Before anything is written to it, whatever the umask.
+TEST(Open, NewFileIsOwnerOnlyFromItsFirstMoment) {
+    Folder folder;
+    const auto path = folder.file("new.sqlite");
+    const auto mask = ::umask(022);
+    auto connection = database::manager::connect(path);
+    ::umask(mask);
+    ASSERT_TRUE(connection) << connection.error().message;
+    EXPECT_EQ(mode(path), 0600u);
+}
+
 // A file that another tool left open to others is closed to them; the owner's bits stay as they were.
 TEST(Open, ExistingFileIsMadeOwnerOnly) {
     Folder folder;

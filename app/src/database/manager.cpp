@@ -189,7 +189,11 @@ Result<Connection> connect(const std::string& path) {
     std::string target = path;
     if (target.starts_with("sqlite://"))
         target.replace(0, 9, "file:");
+    // A file that SQLite makes here is owner-only from its first moment, not only once `open` restricts it: a
+    // descriptor that another user opened on it meanwhile would read the refresh token written later.
+    const mode_t mask = ::umask(077);
     auto connection = Connection::open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+    ::umask(mask);
     if (!connection)
         return Error { "Failed to open database " + path + ": " + connection.error().message };
     return connection;
