@@ -178,6 +178,8 @@ TEST(Start, MakesTheDatabaseAndItsSideFilesOwnerOnly) {
     ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     for (const char* suffix : { "", "-wal", "-shm" })
         EXPECT_EQ(fs::status(file.string() + suffix).permissions(), fs::perms(0600)) << suffix;
+    // The widget file holds today's task titles.
+    EXPECT_EQ(fs::status(file.parent_path() / "widget.json").permissions(), fs::perms(0600));
     program->kill();
     program->waitForFinished();
     EXPECT_EQ(program->readAllStandardError().toStdString(), "");
