@@ -206,9 +206,15 @@ int make(int argc, char** argv) {
 }
 
 // Opens the window and the App on the database at `path` as the program starts: the database opens while the
-// window is built. Then `shown` with the window, before the event loop runs.
+// window is built, from the connection opened before it, as the start opens it for its claim. Then `shown` with the
+// window, before the event loop runs.
 int open_and_run(const std::string& path, const std::function<void(QQuickWindow*)>& shown) {
-    Opening opening(path);
+    auto connection = database::manager::connect(path);
+    if (!connection) {
+        std::fprintf(stderr, "%s\n", connection.error().message.c_str());
+        return 1;
+    }
+    Opening opening(path, std::move(*connection));
     QString error;
     auto window = AppWindow::make(&error, [&opening] { return opening.strong_text(); });
     if (!window) {
