@@ -23,7 +23,6 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
-#include <sqlite3.h>
 
 namespace {
 
@@ -161,8 +160,8 @@ std::string database_file(const database::Connection& connection, const std::str
 {
     if (!database_path.starts_with("file:") && !database_path.starts_with("sqlite://"))
         return database_path;
-    const char* opened = sqlite3_db_filename(connection.handle(), "main");
-    return opened && *opened ? std::string(opened) : database_path;
+    const auto opened = database::manager::opened_file(connection);
+    return opened.empty() ? database_path : opened;
 }
 
 } // namespace
@@ -346,16 +345,6 @@ struct Opening::Done {
             }
     }
 };
-
-Opening::Opening(std::string database_path)
-    : Opening(std::move(database_path), std::nullopt)
-{
-}
-
-Opening::Opening(std::string database_path, database::Connection connected)
-    : Opening(std::move(database_path), std::optional(std::move(connected)))
-{
-}
 
 Opening::Opening(std::string database_path, std::optional<database::Connection> connected)
     : m_done(std::make_unique<Done>())

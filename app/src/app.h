@@ -40,9 +40,8 @@ struct Task;
 // the window, they run while it loads. `App::start` takes them over; the destructor waits for the thread.
 class Opening {
 public:
-    explicit Opening(std::string database_path);
-    // As above, on a connection from `database::manager::connect` on the path.
-    Opening(std::string database_path, database::Connection connected);
+    // `connected`: a connection from `database::manager::connect` on the path, else the thread opens one.
+    explicit Opening(std::string database_path, std::optional<database::Connection> connected = std::nullopt);
     Opening(Opening&&) noexcept;
     Opening& operator=(Opening&&) = delete;
     ~Opening();
@@ -54,7 +53,6 @@ public:
 private:
     friend class App;
     struct Done;
-    Opening(std::string database_path, std::optional<database::Connection> connected);
     // Waits for the thread; what it did.
     Done& wait();
 

@@ -1,5 +1,7 @@
 #include "app/src/database/file.h"
 
+#include "app/src/database/manager.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,10 +13,9 @@
 namespace database {
 
 Result<std::optional<File>> File::of(Connection& connection) {
-    const char* name = sqlite3_db_filename(connection.handle(), "main");
-    if (!name || !*name)
+    const std::string path = manager::opened_file(connection);
+    if (path.empty())
         return std::optional<File>();
-    const std::string path = name;
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return Error { std::strerror(errno) };
