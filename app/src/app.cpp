@@ -245,6 +245,10 @@ void App::renew_log(const std::string& file)
     // part of it, a later look tries again.
     if (!m_connection.fold())
         return;
+    // The fold takes a while: a file that went meanwhile is put back at the next look, from this connection, which
+    // the opening again would close.
+    if (m_file->standing() != database::File::Standing::unlogged)
+        return;
     // The file itself stays open in the meantime: closing its descriptor would drop the new connection's locks.
     auto again = database::manager::reopen(std::move(m_connection), file);
     auto noted = again ? m_file->note_journal(*again) : again.error();

@@ -2,6 +2,7 @@
 
 #include "app/src/database/manager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -113,6 +114,11 @@ File::~File() {
 }
 
 File::Standing File::standing() const {
+    // The log and index are looked at before the file: a folder taken away between the looks then reads as the
+    // file gone, never as a log removed from beside a file that still stands. As for the file, a path that cannot
+    // be looked at counts as the same.
+    const bool logged
+        = std::none_of(m_journal.begin(), m_journal.end(), [](const Beside& beside) { return beside.stands() == false; });
     struct stat open { };
     const bool linked = ::fstat(m_descriptor, &open) != 0 || open.st_nlink > 0;
     struct stat at_path { };
@@ -123,11 +129,7 @@ File::Standing File::standing() const {
     }
     if (at_path.st_dev != m_device || at_path.st_ino != m_inode || !linked)
         return Standing::replaced;
-    // As for the file, a path that cannot be looked at counts as the same.
-    for (const auto& beside : m_journal)
-        if (beside.stands() == false)
-            return Standing::unlogged;
-    return Standing::same;
+    return logged ? Standing::same : Standing::unlogged;
 }
 
 } // namespace database
