@@ -67,11 +67,15 @@ FocusScope {
     }
 
     // The clock at its natural size, centred, so it narrows and widens with its figures as it ticks. It is
-    // 240 px tall where its natural width fits the page with the task's 48 px margins either side, and as
-    // much smaller as it must where it does not.
+    // 240 px tall where its format's widest text fits the page with the task's 48 px margins either side, and
+    // as much smaller as it must where it does not. The fit is taken from that widest text, not from the
+    // figures shown, so the clock's size (and the task above it) stays put while it ticks and changes only
+    // with the window or the format.
     Text {
         id: clock_text
 
+        // The shown text with every figure at the face's widest.
+        readonly property string widest: clock_text.text.replace(/[0-9]/g, face.widest_figure)
         readonly property int size: full.advanceWidth <= 0 ? 240
                                     : Math.max(1, Math.min(240, Math.floor(240 * Math.max(root.width - 96, 0)
                                                                            / full.advanceWidth)))
@@ -96,13 +100,30 @@ FocusScope {
             restoreMode: Binding.RestoreNone
         }
 
-        // The natural width of the text at the full 240 px, from which the fit is scaled.
+        FontMetrics {
+            id: face
+
+            // The figure the face draws widest at the full size.
+            readonly property string widest_figure: {
+                let widest = "0";
+                for (const figure of "123456789") {
+                    if (face.advanceWidth(figure) > face.advanceWidth(widest))
+                        widest = figure;
+                }
+                return widest;
+            }
+
+            font.family: "Brindlow Serif"
+            font.pixelSize: 240
+        }
+
+        // The natural width of the widest text at the full 240 px, from which the fit is scaled.
         TextMetrics {
             id: full
 
             font.family: "Brindlow Serif"
             font.pixelSize: 240
-            text: clock_text.text
+            text: clock_text.widest
         }
     }
 

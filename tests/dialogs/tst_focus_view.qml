@@ -173,18 +173,78 @@ TestCase {
         compare(clock.text.length, (data.elapsed >= 360000 ? 3 : 2) + (data.minutes ? 3 : 6));
         verify(clock.x >= 48 && clock.x + clock.width <= data.width - 48,
                clock.x + " + " + clock.width + " within " + data.width);
+        const reference = createTemporaryObject(natural, test);
+        reference.font.pixelSize = clock.font.pixelSize;
         if (data.full) {
             compare(clock.font.pixelSize, 240);
         } else {
+            // As large as the widest text of its format (every figure at the face's widest) fits.
+            let widest = "0";
+            let widest_width = 0;
+            for (const figure of "0123456789") {
+                reference.text = figure;
+                if (reference.implicitWidth > widest_width) {
+                    widest = figure;
+                    widest_width = reference.implicitWidth;
+                }
+            }
+            reference.text = clock.text.replace(/[0-9]/g, widest);
             verify(clock.font.pixelSize < 240);
-            verify(clock.width > data.width - 96 - 20, "as large as fits: " + clock.width);
+            verify(reference.implicitWidth > data.width - 96 - 20 && reference.implicitWidth <= data.width - 96,
+                   "as large as fits: " + reference.text + " " + reference.implicitWidth);
         }
-        const reference = createTemporaryObject(natural, test, { text: clock.text });
-        reference.font.pixelSize = clock.font.pixelSize;
+        reference.text = clock.text;
         compare(clock.width, reference.implicitWidth, "natural width");
         compare(clock.height, reference.implicitHeight, "natural height");
         compare(clock.x, (data.width - clock.width) / 2, "centred across");
         compare(clock.y, (data.height - clock.height) / 2, "centred down");
+        Store.toggle();
+    }
+
+    // While the clock ticks in the smallest window its size stays put, and with it the task above it: the fit
+    // comes from the widest text the format can show, not from the figures of each second. The seconds cross
+    // texts of different widths (09 and 10, 59 and 00, ones); the clock stays inside the page at each.
+    function test_clock_keeps_its_size_while_it_ticks_data() {
+        return [
+            { tag: "tens of seconds", start: 8 },
+            { tag: "into the eleventh hour", start: 10 * 3600 + 59 * 60 + 58 },
+            { tag: "ones", start: 11 * 3600 + 11 * 60 + 9 }
+        ];
+    }
+
+    function test_clock_keeps_its_size_while_it_ticks(data) {
+        test.add_task("Write", "");
+        Store.toggle();
+        Harness.advance(data.start);
+        Harness.refresh();
+        const item = test.make();
+        item.width = 860;
+        item.height = 600;
+        waitForRendering(item);
+        const clock = findChild(item, "clock");
+        const title = findChild(item, "title_button");
+        const size = clock.font.pixelSize;
+        const height = clock.height;
+        const title_y = title.mapToItem(item, 0, 0).y;
+        verify(size < 240, "the smallest window fits the clock: " + size);
+        let widths = [];
+        for (let s = 0; s < 6; ++s) {
+            if (s > 0) {
+                Harness.advance(1);
+                Harness.refresh();
+            }
+            waitForRendering(item);
+            const at = clock.text;
+            compare(clock.font.pixelSize, size, at + ": the clock's size");
+            compare(clock.height, height, at + ": the clock's height");
+            compare(clock.y, (item.height - height) / 2, at + ": the clock's place");
+            compare(title.mapToItem(item, 0, 0).y, title_y, at + ": the title's place");
+            verify(clock.x >= 48 && clock.x + clock.width <= item.width - 48,
+                   at + ": " + clock.x + " + " + clock.width + " within the page");
+            compare(clock.x, (item.width - clock.width) / 2, at + ": centred");
+            widths.push(clock.width);
+        }
+        verify(Math.max(...widths) - Math.min(...widths) > 2, "texts of different widths: " + widths);
         Store.toggle();
     }
 
