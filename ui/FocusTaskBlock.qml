@@ -3,14 +3,19 @@ import QtQuick.Shapes
 import Brindlow
 
 // Names the focus task above the clock: its goal, and its title as a button that opens the description
-// when there is one. The host places it so that it grows upward from its bottom edge.
+// when there is one. The host places it so that it grows upward from its bottom edge; a title too long for the
+// room above that edge is cut to the lines that fit, so the block never reaches over the page's top.
 Item {
     id: root
 
+    // The height the block may take: from the page's top down to the block's bottom edge.
+    required property real room
     // The description panel is open: the title stays lit.
     property bool lit: false
 
     readonly property bool has_description: Store.focus.description !== ""
+    // The title's lines that fit under the goal row; one at least.
+    readonly property int title_lines: Math.max(1, Math.floor((root.room - goal_row.height - 10) / line.height))
 
     signal open
 
@@ -31,6 +36,7 @@ Item {
         Text {
             id: goal_name
 
+            objectName: "goal_name"
             height: goal_row.height
             text: Store.focus.goal_name
             color: Theme.grey
@@ -73,6 +79,7 @@ Item {
         Text {
             id: title
 
+            objectName: "title"
             x: 8
             width: Math.max(button.width - 16 - button.glyph_room, 0)
             text: Store.focus.title
@@ -81,7 +88,15 @@ Item {
             font.weight: 500
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
+            maximumLineCount: root.title_lines
+            elide: Text.ElideRight
             Accessible.name: text
+        }
+
+        FontMetrics {
+            id: line
+
+            font: title.font
         }
 
         Loader {

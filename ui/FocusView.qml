@@ -137,6 +137,7 @@ FocusScope {
         height: task_block.item ? (task_block.item as Item).implicitHeight : 0
 
         sourceComponent: FocusTaskBlock {
+            room: root.clock_y + 30
             lit: root.showing_description
             onOpen: root.showing_description = true
         }

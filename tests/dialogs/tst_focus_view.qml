@@ -248,6 +248,51 @@ TestCase {
         Store.toggle();
     }
 
+    // A title too long for the room above the clock is cut to the lines that fit: the goal and the title stay
+    // below the page's top (the window's header above it), and the block keeps its bottom where a short title has it.
+    function test_long_title_stays_below_the_page_top_data() {
+        return [{ tag: "860 x 600, cut", width: 860, height: 600, cut: true },
+                { tag: "1120 x 760, room for all of it", width: 1120, height: 760, cut: false }];
+    }
+
+    function test_long_title_stays_below_the_page_top(data) {
+        test.add_task("Write", "Notes");
+        const item = test.make();
+        item.width = data.width;
+        item.height = data.height;
+        waitForRendering(item);
+        const clock = findChild(item, "clock");
+        const bottom_of = () => {
+            const button = findChild(item, "title_button");
+            return button.mapToItem(item, 0, button.height).y;
+        };
+        const bottom = bottom_of();
+        compare(bottom, clock.y + 30, "a short title ends 30 px below the clock's top");
+        verify(!findChild(item, "title").truncated);
+
+        let long_title = "";
+        while (long_title.length < 300)
+            long_title += "Draft the quarterly report with the figures of every team and the plan for next year ";
+        test.draft = Store.focus;
+        test.draft.title = long_title.slice(0, 300);
+        Store.edit(test.draft, 0);
+        compare(Store.focus.title.length, 300);
+        waitForRendering(item);
+        const title = findChild(item, "title");
+        const goal = findChild(item, "goal_name");
+        compare(title.truncated, data.cut, "the title is cut where it has no room");
+        verify(title.lineCount > 1, "on the lines that fit: " + title.lineCount);
+        verify(goal.mapToItem(item, 0, 0).y >= 0, "the goal below the page's top: " + goal.mapToItem(item, 0, 0).y);
+        verify(title.mapToItem(item, 0, 0).y >= goal.mapToItem(item, 0, goal.height).y, "the title below the goal");
+        compare(bottom_of(), bottom, "the block keeps its bottom");
+        verify(title.mapToItem(item, 0, title.height).y <= bottom, "the title inside its button");
+        // The lines drawn are the lines that fit: one more would reach over the top.
+        if (data.cut)
+            verify(goal.mapToItem(item, 0, 0).y < title.height / title.lineCount, "no room for another line");
+        mouseClick(findChild(item, "title_button"));
+        verify(item.showing_description, "the cut title still opens the description");
+    }
+
     function test_start_pause_resume_done() {
         const id = test.add_task("Write", "");
         const item = test.make();
