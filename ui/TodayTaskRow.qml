@@ -42,6 +42,8 @@ Item {
     // The part of the row inside the list area.
     readonly property real shown_top: root.scroller.contentY - root.y
     readonly property real shown_bottom: root.shown_top + root.scroller.height
+    // The list area's height: a bar below it that changes its height can hide the current row.
+    readonly property real area_height: root.scroller.height
 
     // A click and a double click on the row.
     signal tapped(int row)
@@ -104,6 +106,7 @@ Item {
 
     onIs_currentChanged: root.reveal_later()
     onYChanged: root.reveal_later()
+    onArea_heightChanged: root.reveal_later()
     Component.onCompleted: root.reveal_later()
     Component.onDestruction: root.leave()
     ListView.onReused: {
