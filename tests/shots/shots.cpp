@@ -210,6 +210,21 @@ void quick_add_long_goal(Driver& d) {
         d.key(Qt::Key_Tab);
 }
 
+// The smallest window, the clock running on a task whose title is 300 characters long, at a second 19 and, with
+// `later`, at the next second, 20, whose figures are wider.
+void long_title_clock(Driver& d, bool later) {
+    start_clock(d);
+    auto task = d.store.focus();
+    QString title;
+    while (title.size() < 300)
+        title += QStringLiteral("Draft the quarterly report with the figures of every team and the plan for next year ");
+    task.title = title.left(300);
+    d.store.edit(task, 0);
+    d.window().resize(860, 600);
+    d.harness.advance((19 - d.store.elapsed() % 60 + 60) % 60 + (later ? 1 : 0));
+    d.harness.refresh();
+}
+
 } // namespace
 
 const std::vector<Shot>& table() {
@@ -384,6 +399,10 @@ const std::vector<Shot>& table() {
                 narrow_clock(d);
                 d.window().resize(860, 600);
             } },
+        // Two seconds of the clock under a title too long for the room above it: nothing moves between them,
+        // and the title is cut below the header.
+        { "focus-long-title-smallest", [](Driver& d) { long_title_clock(d, false); } },
+        { "focus-long-title-smallest-second-later", [](Driver& d) { long_title_clock(d, true); } },
         // Texts that must not hide one another.
         { "quick-add-long-goal", quick_add_long_goal },
         // The smallest window on the day of the coming year whose German title is widest: Thursday, 30 September.
