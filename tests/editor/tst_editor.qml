@@ -511,6 +511,113 @@ TestCase {
         compare(test.routines()[0].variants, ["LT2", "VO2"]);
     }
 
+    // A stored daily routine with these variants; its id. The Store's list is left empty, as at the start.
+    function add_routine(title: string, goal: string, variants: var): string {
+        Store.routine_draft(variants);
+        Store.routine_save("", title, 1, 0, 0, goal);
+        Store.routine_draft([]);
+        return test.routines().find(r => r.title === title).id;
+    }
+
+    // The editor on a stored routine, as the Plan view opens it.
+    function open_routine(id: string): var {
+        const routine = test.routines().find(r => r.id === id);
+        return test.open_editor({ id: id, title: routine.title, goal_id: routine.goal_id, variants: routine.variants,
+                                  repeat: routine.repeat, weekdays: routine.weekdays, recurring: true, open: false,
+                                  convertible: false });
+    }
+
+    // The variant rows as shown: index, number and text of each, in the order of their indexes.
+    function variant_rows(): var {
+        const fields = test.all_named(test.child("routine_section"), "variant_field");
+        return fields.map(f => ({ index: f.parent.parent.index, text: f.text }))
+                     .sort((a, b) => a.index - b.index);
+    }
+
+    // Every row shows its entry of the Store's list, one row for each.
+    function verify_rows_show_the_list(when: string) {
+        waitForRendering(test.editor);
+        const rows = test.variant_rows();
+        let entries = [];
+        for (let i = 0; i < Store.variants.count; ++i)
+            entries.push({ index: i, text: Store.variants.get(i) });
+        compare(JSON.stringify(rows), JSON.stringify(entries), when);
+    }
+
+    function stored_variants(id: string): string {
+        return Harness.sql("SELECT variants FROM routines WHERE id = ?", [id])[0];
+    }
+
+    // The editor opened on a routine after another one shows the second's variants, whichever way the first
+    // was closed and whatever the counts; removing a row above others, adding one and typing keep every row on
+    // its own entry, and what is saved is what was shown.
+    function test_routine_after_another_data() {
+        const a = ["A1", "A2", "A3"];
+        const b = ["B1", "B2", "B3"];
+        return [
+            { tag: "first saved", first: a, close: "save", second: b, change: "type", row: 2,
+              stored: "B1\nB2\nB3!" },
+            { tag: "first cancelled", first: a, close: "cancel", second: b, change: "type", row: 2,
+              stored: "B1\nB2\nB3!" },
+            { tag: "first closed with Escape", first: a, close: "escape", second: b, change: "type", row: 2,
+              stored: "B1\nB2\nB3!" },
+            { tag: "first with fewer variants", first: ["A1"], close: "escape", second: b, change: "type", row: 2,
+              stored: "B1\nB2\nB3!" },
+            { tag: "first with more variants", first: ["A1", "A2", "A3", "A4"], close: "save", second: ["B1", "B2"],
+              change: "type", row: 1, stored: "B1\nB2!" },
+            { tag: "a variant above others removed", first: a, close: "escape", second: b, change: "remove", row: 0,
+              stored: "B2\nB3!" },
+            { tag: "a variant added", first: a, close: "escape", second: b, change: "add", row: 3,
+              stored: "B1\nB2\nB3\n!" }
+        ];
+    }
+
+    function test_routine_after_another(data) {
+        const goal = test.add_goal("Health");
+        const first = test.add_routine("First", goal, data.first);
+        const second = test.add_routine("Second", goal, data.second);
+
+        test.open_routine(first);
+        test.verify_rows_show_the_list("the first opened");
+        if (data.close === "save")
+            keyClick(Qt.Key_Return, Qt.ControlModifier);
+        else if (data.close === "cancel")
+            test.click(test.child("cancel_button"));
+        else
+            keyClick(Qt.Key_Escape);
+        compare(close_spy.count, 1, "the first closed");
+        test.editor.destroy();
+        wait(0);
+
+        const e = test.open_routine(second);
+        compare(e.heading, "Recurring task");
+        compare(test.child("title_field").text, "Second");
+        compare(test.variant_rows().map(r => r.text), data.second, "the second's variants");
+        test.verify_rows_show_the_list("the second opened");
+        if (data.change === "remove") {
+            const removes = test.all_named(test.child("routine_section"), "remove_variant");
+            test.click(removes.find(r => r.parent.index === data.row));
+            tryCompare(Store.variants, "count", data.second.length - 1);
+            test.verify_rows_show_the_list("a row removed");
+            // The row that was last is typed into.
+            test.click(test.all_named(test.child("routine_section"), "variant_field")
+                       .find(f => f.parent.parent.index === data.second.length - 2));
+        } else if (data.change === "add") {
+            test.click(test.child("add_variant"));
+            test.verify_rows_show_the_list("a row added");
+        } else {
+            test.click(test.all_named(test.child("routine_section"), "variant_field")
+                       .find(f => f.parent.parent.index === data.row));
+        }
+        keyClick(Qt.Key_End);
+        keyClick("!");
+        test.verify_rows_show_the_list("typed into one row");
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(close_spy.count, 1, "saved");
+        compare(test.stored_variants(second), data.stored);
+        compare(test.stored_variants(first), data.first.join("\n"), "the first routine is left as it was");
+    }
+
     // 40,000 characters: more than a one-line field of the toolkit holds unless told otherwise.
     function long_text(start: string): string {
         let text = start;
