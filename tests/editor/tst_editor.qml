@@ -637,8 +637,9 @@ TestCase {
 
     // A save changes only what the user changed. A text left alone is stored again byte for byte: one longer
     // than a one-line field holds by default, one that is not UTF-8 (put there by another program, here straight
-    // into the database) and a description the multi-line field would write otherwise. An edited text is stored
-    // whole however long.
+    // into the database), a description the multi-line field would write otherwise and one with blanks around
+    // it, and variants beside the edited one with their line breaks and blanks. An edited text is stored whole
+    // however long.
     function test_save_changes_only_what_was_edited_data() {
         const lengthy = test.long_text("Call the supplier");
         return [
@@ -652,7 +653,10 @@ TestCase {
             { tag: "routine title and variant not UTF-8 left, another variant edited", routine: true,
               title: "Intervals", broken: "52756EFF20C328", broken_variants: "4C54320A564FFF32",
               variants_after: "4C5432780A564FFF32", edit: "variant" },
-            { tag: "long variant edited", routine: true, title: "Intervals", variants: [lengthy], edit: "variant" }
+            { tag: "long variant edited", routine: true, title: "Intervals", variants: [lengthy], edit: "variant" },
+            { tag: "variants of CR LF, not UTF-8 and blanks left, the middle one edited", routine: true,
+              title: "Intervals", broken_variants: "56617220410D0A56617220FE20420A202056617220432020", row: 1,
+              variants_after: "56617220410D0A56617220EFBFBD2042780A202056617220432020", edit: "variant" }
         ];
     }
 
@@ -694,7 +698,8 @@ TestCase {
         if (data.edit === "description")
             test.click(test.child("description_field"));
         else if (data.edit === "variant")
-            test.click(test.all_named(test.child("routine_section"), "variant_field")[0]);
+            test.click(test.all_named(test.child("routine_section"), "variant_field")
+                       .find(f => f.parent.parent.index === (data.row ?? 0)));
         keyClick(Qt.Key_End);
         keyClick(Qt.Key_X);
         keyClick(Qt.Key_Return, Qt.ControlModifier);
