@@ -720,6 +720,42 @@ TestCase {
         }
     }
 
+    // Typing in a description changes only what was typed: the line breaks and no-break spaces that the text
+    // edit shows its own way keep their form wherever the user did not type.
+    function test_description_keeps_what_was_not_typed_data() {
+        return [
+            { tag: "typed at the end", cursor: 15, keys: [Qt.Key_Space, Qt.Key_X],
+              stored: "line1\r\nline2\u00a0end x" },
+            { tag: "a space typed before the no-break space", cursor: 11, keys: [Qt.Key_Space],
+              stored: "line1\r\nline2 \u00a0end" },
+            { tag: "a line break typed after the first line", cursor: 5, keys: [Qt.Key_Return],
+              stored: "line1\n\r\nline2\u00a0end" },
+            { tag: "the line break deleted", cursor: 6, keys: [Qt.Key_Backspace], stored: "line1line2\u00a0end" },
+            { tag: "a selection across the line break replaced", select: [3, 8], keys: [Qt.Key_Z],
+              stored: "linzne2\u00a0end" }
+        ];
+    }
+
+    function test_description_keeps_what_was_not_typed(data) {
+        const goal = test.add_goal("Health");
+        test.add_task_record("Run", goal);
+        const id = Store.tasks.get(0).id;
+        Harness.sql("UPDATE tasks SET description = ? WHERE id = ?", ["line1\r\nline2\u00a0end", id]);
+        Harness.refresh();
+        test.open_editor({ id: id, title: "Run", description: Store.tasks.get(0).description, goal_id: goal });
+        const field = test.child("description_field");
+        field.forceActiveFocus();
+        if (data.select)
+            field.select(data.select[0], data.select[1]);
+        else
+            field.cursorPosition = data.cursor;
+        for (const key of data.keys)
+            keyClick(key);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(close_spy.count, 1, "saved");
+        compare(test.stored_hex("tasks", "description", id), test.hex_of(data.stored));
+    }
+
     function all_named(item: var, name: string): var {
         let found = [];
         const visit = node => {
