@@ -649,6 +649,8 @@ TestCase {
             { tag: "long task title edited", title: lengthy, edit: "title" },
             { tag: "description of no-break spaces and CR LF left, title edited", title: "Run",
               description: "Warm up\u00a0first\r\n- [ ] stretch", edit: "title" },
+            { tag: "description with blanks around left, title edited", title: "Run",
+              description: "  Warm up first\n\n", edit: "title" },
             { tag: "long routine title left, variant edited", routine: true, title: lengthy, edit: "variant" },
             { tag: "routine title and variant not UTF-8 left, another variant edited", routine: true,
               title: "Intervals", broken: "52756EFF20C328", broken_variants: "4C54320A564FFF32",
