@@ -42,6 +42,8 @@ FocusScope {
     readonly property bool wide: root.day_column
     readonly property bool this_week: root.week_parity(Store.date(0).weekday, root.anchor)
     readonly property int padding: Theme.compact ? 20 : 28
+    // Room for a focus ring (2 px, 3 px outside its control) around the body's edges.
+    readonly property int ring_room: 5
     readonly property real content_width: Math.max(root.width - 2 * root.padding, 0)
     readonly property real scroll_range: Math.max(body.contentHeight - body.height, 0)
 
@@ -249,53 +251,65 @@ FocusScope {
             elide: Text.ElideRight
         }
 
-        Flickable {
-            id: body
+        // The body's clip: it stands a ring's width outside the body, so that the focus ring of a control at the
+        // body's edge, drawn 3 px outside the control, is drawn whole.
+        Item {
+            id: viewport
 
-            objectName: "body"
-            x: root.padding
-            y: heading.y + heading.implicitHeight + 22
-            width: root.content_width
-            height: Math.max(footer.y - 22 - body.y, 0)
-            contentWidth: body.width
-            contentHeight: layout.height
-            boundsBehavior: Flickable.StopAtBounds
+            objectName: "body_clip"
+            x: root.padding - root.ring_room
+            y: heading.y + heading.implicitHeight + 22 - root.ring_room
+            width: body.width + 2 * root.ring_room
+            height: body.height + 2 * root.ring_room
             clip: true
 
-            Item {
-                id: layout
+            Flickable {
+                id: body
 
-                readonly property bool beside: column.active && !Theme.compact
-                readonly property real column_width: column.item ? Math.min((column.item as Item).implicitWidth, root.content_width) : 0
+                objectName: "body"
+                x: root.ring_room
+                y: root.ring_room
+                width: root.content_width
+                height: Math.max(footer.y - 22 - heading.y - heading.implicitHeight - 22, 0)
+                contentWidth: body.width
+                contentHeight: layout.height
+                boundsBehavior: Flickable.StopAtBounds
 
-                width: body.width
-                height: Theme.compact ? form.height + (column.active ? 22 + column.height : 0)
-                                      : Math.max(form.height, column.active ? column.height : 0)
+                Item {
+                    id: layout
 
-                EditorForm {
-                    id: form
+                    readonly property bool beside: column.active && !Theme.compact
+                    readonly property real column_width: column.item ? Math.min((column.item as Item).implicitWidth, root.content_width) : 0
 
-                    editor: root
-                    width: layout.beside ? Math.max(layout.width - layout.column_width - 28, 0) : layout.width
-                }
+                    width: body.width
+                    height: Theme.compact ? form.height + (column.active ? 22 + column.height : 0)
+                                          : Math.max(form.height, column.active ? column.height : 0)
 
-                Loader {
-                    id: column
+                    EditorForm {
+                        id: form
 
-                    active: root.day_column
-                    x: layout.beside ? form.width + 28 : 0
-                    y: Theme.compact ? form.height + 22 : 0
-                    width: Theme.compact ? layout.width : layout.column_width
-                    height: column.item ? (column.item as Item).implicitHeight : 0
-                    sourceComponent: root.recurring ? repeat_day : task_day
+                        editor: root
+                        width: layout.beside ? Math.max(layout.width - layout.column_width - 28, 0) : layout.width
+                    }
+
+                    Loader {
+                        id: column
+
+                        active: root.day_column
+                        x: layout.beside ? form.width + 28 : 0
+                        y: Theme.compact ? form.height + 22 : 0
+                        width: Theme.compact ? layout.width : layout.column_width
+                        height: column.item ? (column.item as Item).implicitHeight : 0
+                        sourceComponent: root.recurring ? repeat_day : task_day
+                    }
                 }
             }
         }
 
         Loader {
             active: root.scroll_range > 0
-            x: body.x + body.width + 2
-            y: body.y
+            x: root.padding + body.width + 2
+            y: viewport.y + body.y
 
             sourceComponent: EditorScrollBar {
                 flickable: body

@@ -16,8 +16,20 @@ Item {
         id: colours
     }
 
-    Component.onCompleted: {
+    // The row's entry as the Store has it now. Rows are updated in place (a new opening of the editor fills the
+    // list while the rows of the last one's length still stand), so the field takes the entry again whenever it
+    // changes; the entry the field itself reported is already its text, and the cursor stays where it is.
+    function show() {
+        if (field.text === root.modelData)
+            return;
+        field.reporting = false;
         field.text = root.modelData;
+        field.reporting = true;
+    }
+
+    onModelDataChanged: root.show()
+    Component.onCompleted: {
+        root.show();
         field.reporting = true;
         if (root.editor.focus_new_variant) {
             root.editor.focus_new_variant = false;

@@ -92,34 +92,61 @@ Result<void> save_goal(database::Connection& db, models::Goal goal) {
     return {};
 }
 
+// One line of a routine's stored variants as the views list them, with the line break that ends it ("" for the
+// last line).
+struct StoredLine {
+    std::string_view text;
+    std::string_view end;
+};
+
+// The lines of `Routine::variant_lines`, each with its line break: a CR LF counts as one break, as it does there.
+std::vector<StoredLine> stored_lines(std::string_view variants) {
+    std::vector<StoredLine> lines;
+    while (!variants.empty()) {
+        const std::size_t end = variants.find('\n');
+        if (end == std::string_view::npos) {
+            lines.push_back({ variants, {} });
+            break;
+        }
+        const std::size_t length = end > 0 && variants[end - 1] == '\r' ? end - 1 : end;
+        lines.push_back({ variants.substr(0, length), variants.substr(length, end + 1 - length) });
+        variants.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
 // Sets the title and the variants from the routine editor as `Routine::set` does, except that a text the editor
-// hands back as it was given keeps its stored bytes: the title, each variant (matched in order, so variants added,
-// removed or edited around it leave it as it is), and the variants text whole when every line comes back.
+// hands back as it was given keeps its stored bytes: the title, and each variant (matched in order, so variants
+// added, removed or edited around it leave it as it is) with the line break that ended it. Only an edited or new
+// variant is trimmed; blank ones are dropped. The variants text stays whole when every line comes back.
 void set_edited(models::Routine& routine, std::string_view title, const std::vector<std::string>& variants) {
-    models::Routine stored;
-    stored.title = routine.title;
-    stored.variants = routine.variants;
-    const auto lines = stored.variant_lines();
-    std::vector<std::string> kept;
+    const auto lines = stored_lines(routine.variants);
+    std::string joined;
+    std::string_view line_break;
     std::size_t next = 0;
     std::size_t given = 0;
     for (const auto& variant : variants) {
         const auto match = std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(next), lines.end(),
-            [&](std::string_view line) { return as_given(line, variant); });
-        if (match == lines.end()) {
-            kept.push_back(variant);
-            continue;
+            [&](const StoredLine& line) { return as_given(line.text, variant); });
+        const bool untouched = match != lines.end();
+        std::string edited;
+        if (untouched) {
+            next = static_cast<std::size_t>(match - lines.begin()) + 1;
+            ++given;
+        } else {
+            edited = trim(variant);
         }
-        kept.emplace_back(*match);
-        next = static_cast<std::size_t>(match - lines.begin()) + 1;
-        ++given;
+        const std::string_view text = untouched ? match->text : std::string_view(edited);
+        if (trim(text).empty())
+            continue;
+        if (!joined.empty())
+            joined += line_break;
+        joined += text;
+        line_break = untouched && !match->end.empty() ? match->end : std::string_view("\n");
     }
-    const bool all_given = given == variants.size() && given == lines.size();
-    routine.set(title, kept);
-    if (as_given(stored.title, title))
-        routine.title = std::move(stored.title);
-    if (all_given)
-        routine.variants = std::move(stored.variants);
+    routine.title = edited_text(std::move(routine.title), title);
+    if (given != variants.size() || given != lines.size())
+        routine.variants = std::move(joined);
 }
 
 template <class T> void move_within(std::vector<T>& list, std::size_t from, std::size_t to) {

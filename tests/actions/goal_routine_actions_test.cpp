@@ -148,29 +148,36 @@ protected:
 
 // The editor shows stored texts through UTF-16 (a broken UTF-8 sequence as U+FFFD): a text it hands back as shown
 // keeps its stored bytes, untrimmed white space and all, and each variant is matched in order, so the variants
-// around an edited, added or removed one keep theirs. An edited text is trimmed.
+// around an edited, added or removed one keep theirs, with the line break that ended them. An edited text is
+// trimmed.
 TEST_F(RoutineActions, SaveKeepsTheStoredBytesOfTextsGivenBackAsShown) {
     const std::string title = " Intervals \xff";
     const std::string variants = "LT2\r\nVO\xffmax\n\nZ";
     const std::string shown_title = " Intervals \uFFFD";
     const std::string shown_vo = "VO\uFFFDmax";
+    const std::string edged = "  A  \r\nB\n\tC ";
     const struct {
         const char* name;
+        std::string stored;
         std::string title;
         std::vector<std::string> variants;
         std::string stored_title;
         std::string stored_variants;
     } cases[] = {
-        { "all as shown", shown_title, { "LT2", shown_vo, "", "Z" }, title, variants },
-        { "first variant removed, one added", shown_title, { shown_vo, "", "Z", " new " }, title, "VO\xffmax\nZ\nnew" },
-        { "title and a variant edited", " Intervals! ", { "LT2", shown_vo + "x", "", "Z" }, "Intervals!",
-            "LT2\nVO\uFFFDmaxx\nZ" },
+        { "all as shown", variants, shown_title, { "LT2", shown_vo, "", "Z" }, title, variants },
+        { "first variant removed, one added", variants, shown_title, { shown_vo, "", "Z", " new " }, title,
+            "VO\xffmax\nZ\nnew" },
+        { "title and a variant edited", variants, " Intervals! ", { "LT2", shown_vo + "x", "", "Z" }, "Intervals!",
+            "LT2\r\nVO\uFFFDmaxx\nZ" },
+        { "the last variants removed", variants, shown_title, { "LT2", shown_vo }, title, "LT2\r\nVO\xffmax" },
+        { "the middle one edited among blank-edged ones", edged, shown_title, { "  A  ", "B2 ", "\tC " }, title,
+            "  A  \r\nB2\n\tC " },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto stored = routine("r", models::weekly, monday);
         stored.title = title;
-        stored.variants = variants;
+        stored.variants = c.stored;
         put(stored);
         run([&](database::Connection& connection) {
             return actions::routine_save(

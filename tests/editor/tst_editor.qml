@@ -511,6 +511,113 @@ TestCase {
         compare(test.routines()[0].variants, ["LT2", "VO2"]);
     }
 
+    // A stored daily routine with these variants; its id. The Store's list is left empty, as at the start.
+    function add_routine(title: string, goal: string, variants: var): string {
+        Store.routine_draft(variants);
+        Store.routine_save("", title, 1, 0, 0, goal);
+        Store.routine_draft([]);
+        return test.routines().find(r => r.title === title).id;
+    }
+
+    // The editor on a stored routine, as the Plan view opens it.
+    function open_routine(id: string): var {
+        const routine = test.routines().find(r => r.id === id);
+        return test.open_editor({ id: id, title: routine.title, goal_id: routine.goal_id, variants: routine.variants,
+                                  repeat: routine.repeat, weekdays: routine.weekdays, recurring: true, open: false,
+                                  convertible: false });
+    }
+
+    // The variant rows as shown: index, number and text of each, in the order of their indexes.
+    function variant_rows(): var {
+        const fields = test.all_named(test.child("routine_section"), "variant_field");
+        return fields.map(f => ({ index: f.parent.parent.index, text: f.text }))
+                     .sort((a, b) => a.index - b.index);
+    }
+
+    // Every row shows its entry of the Store's list, one row for each.
+    function verify_rows_show_the_list(when: string) {
+        waitForRendering(test.editor);
+        const rows = test.variant_rows();
+        let entries = [];
+        for (let i = 0; i < Store.variants.count; ++i)
+            entries.push({ index: i, text: Store.variants.get(i) });
+        compare(JSON.stringify(rows), JSON.stringify(entries), when);
+    }
+
+    function stored_variants(id: string): string {
+        return Harness.sql("SELECT variants FROM routines WHERE id = ?", [id])[0];
+    }
+
+    // The editor opened on a routine after another one shows the second's variants, whichever way the first
+    // was closed and whatever the counts; removing a row above others, adding one and typing keep every row on
+    // its own entry, and what is saved is what was shown.
+    function test_routine_after_another_data() {
+        const a = ["A1", "A2", "A3"];
+        const b = ["B1", "B2", "B3"];
+        return [
+            { tag: "first saved", first: a, close: "save", second: b, change: "type", row: 2,
+              stored: "B1\nB2\nB3!" },
+            { tag: "first cancelled", first: a, close: "cancel", second: b, change: "type", row: 2,
+              stored: "B1\nB2\nB3!" },
+            { tag: "first closed with Escape", first: a, close: "escape", second: b, change: "type", row: 2,
+              stored: "B1\nB2\nB3!" },
+            { tag: "first with fewer variants", first: ["A1"], close: "escape", second: b, change: "type", row: 2,
+              stored: "B1\nB2\nB3!" },
+            { tag: "first with more variants", first: ["A1", "A2", "A3", "A4"], close: "save", second: ["B1", "B2"],
+              change: "type", row: 1, stored: "B1\nB2!" },
+            { tag: "a variant above others removed", first: a, close: "escape", second: b, change: "remove", row: 0,
+              stored: "B2\nB3!" },
+            { tag: "a variant added", first: a, close: "escape", second: b, change: "add", row: 3,
+              stored: "B1\nB2\nB3\n!" }
+        ];
+    }
+
+    function test_routine_after_another(data) {
+        const goal = test.add_goal("Health");
+        const first = test.add_routine("First", goal, data.first);
+        const second = test.add_routine("Second", goal, data.second);
+
+        test.open_routine(first);
+        test.verify_rows_show_the_list("the first opened");
+        if (data.close === "save")
+            keyClick(Qt.Key_Return, Qt.ControlModifier);
+        else if (data.close === "cancel")
+            test.click(test.child("cancel_button"));
+        else
+            keyClick(Qt.Key_Escape);
+        compare(close_spy.count, 1, "the first closed");
+        test.editor.destroy();
+        wait(0);
+
+        const e = test.open_routine(second);
+        compare(e.heading, "Recurring task");
+        compare(test.child("title_field").text, "Second");
+        compare(test.variant_rows().map(r => r.text), data.second, "the second's variants");
+        test.verify_rows_show_the_list("the second opened");
+        if (data.change === "remove") {
+            const removes = test.all_named(test.child("routine_section"), "remove_variant");
+            test.click(removes.find(r => r.parent.index === data.row));
+            tryCompare(Store.variants, "count", data.second.length - 1);
+            test.verify_rows_show_the_list("a row removed");
+            // The row that was last is typed into.
+            test.click(test.all_named(test.child("routine_section"), "variant_field")
+                       .find(f => f.parent.parent.index === data.second.length - 2));
+        } else if (data.change === "add") {
+            test.click(test.child("add_variant"));
+            test.verify_rows_show_the_list("a row added");
+        } else {
+            test.click(test.all_named(test.child("routine_section"), "variant_field")
+                       .find(f => f.parent.parent.index === data.row));
+        }
+        keyClick(Qt.Key_End);
+        keyClick("!");
+        test.verify_rows_show_the_list("typed into one row");
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(close_spy.count, 1, "saved");
+        compare(test.stored_variants(second), data.stored);
+        compare(test.stored_variants(first), data.first.join("\n"), "the first routine is left as it was");
+    }
+
     // 40,000 characters: more than a one-line field of the toolkit holds unless told otherwise.
     function long_text(start: string): string {
         let text = start;
@@ -530,8 +637,9 @@ TestCase {
 
     // A save changes only what the user changed. A text left alone is stored again byte for byte: one longer
     // than a one-line field holds by default, one that is not UTF-8 (put there by another program, here straight
-    // into the database) and a description the multi-line field would write otherwise. An edited text is stored
-    // whole however long.
+    // into the database), a description the multi-line field would write otherwise and one with blanks around
+    // it, and variants beside the edited one with their line breaks and blanks. An edited text is stored whole
+    // however long.
     function test_save_changes_only_what_was_edited_data() {
         const lengthy = test.long_text("Call the supplier");
         return [
@@ -541,11 +649,16 @@ TestCase {
             { tag: "long task title edited", title: lengthy, edit: "title" },
             { tag: "description of no-break spaces and CR LF left, title edited", title: "Run",
               description: "Warm up\u00a0first\r\n- [ ] stretch", edit: "title" },
+            { tag: "description with blanks around left, title edited", title: "Run",
+              description: "  Warm up first\n\n", edit: "title" },
             { tag: "long routine title left, variant edited", routine: true, title: lengthy, edit: "variant" },
             { tag: "routine title and variant not UTF-8 left, another variant edited", routine: true,
               title: "Intervals", broken: "52756EFF20C328", broken_variants: "4C54320A564FFF32",
               variants_after: "4C5432780A564FFF32", edit: "variant" },
-            { tag: "long variant edited", routine: true, title: "Intervals", variants: [lengthy], edit: "variant" }
+            { tag: "long variant edited", routine: true, title: "Intervals", variants: [lengthy], edit: "variant" },
+            { tag: "variants of CR LF, not UTF-8 and blanks left, the middle one edited", routine: true,
+              title: "Intervals", broken_variants: "56617220410D0A56617220FE20420A202056617220432020", row: 1,
+              variants_after: "56617220410D0A56617220EFBFBD2042780A202056617220432020", edit: "variant" }
         ];
     }
 
@@ -587,7 +700,8 @@ TestCase {
         if (data.edit === "description")
             test.click(test.child("description_field"));
         else if (data.edit === "variant")
-            test.click(test.all_named(test.child("routine_section"), "variant_field")[0]);
+            test.click(test.all_named(test.child("routine_section"), "variant_field")
+                       .find(f => f.parent.parent.index === (data.row ?? 0)));
         keyClick(Qt.Key_End);
         keyClick(Qt.Key_X);
         keyClick(Qt.Key_Return, Qt.ControlModifier);
@@ -606,6 +720,42 @@ TestCase {
             compare(test.stored_hex("tasks", "description", id),
                     data.edit === "description" ? test.hex_of("x") : description);
         }
+    }
+
+    // Typing in a description changes only what was typed: the line breaks and no-break spaces that the text
+    // edit shows its own way keep their form wherever the user did not type.
+    function test_description_keeps_what_was_not_typed_data() {
+        return [
+            { tag: "typed at the end", cursor: 15, keys: [Qt.Key_Space, Qt.Key_X],
+              stored: "line1\r\nline2\u00a0end x" },
+            { tag: "a space typed before the no-break space", cursor: 11, keys: [Qt.Key_Space],
+              stored: "line1\r\nline2 \u00a0end" },
+            { tag: "a line break typed after the first line", cursor: 5, keys: [Qt.Key_Return],
+              stored: "line1\n\r\nline2\u00a0end" },
+            { tag: "the line break deleted", cursor: 6, keys: [Qt.Key_Backspace], stored: "line1line2\u00a0end" },
+            { tag: "a selection across the line break replaced", select: [3, 8], keys: [Qt.Key_Z],
+              stored: "linzne2\u00a0end" }
+        ];
+    }
+
+    function test_description_keeps_what_was_not_typed(data) {
+        const goal = test.add_goal("Health");
+        test.add_task_record("Run", goal);
+        const id = Store.tasks.get(0).id;
+        Harness.sql("UPDATE tasks SET description = ? WHERE id = ?", ["line1\r\nline2\u00a0end", id]);
+        Harness.refresh();
+        test.open_editor({ id: id, title: "Run", description: Store.tasks.get(0).description, goal_id: goal });
+        const field = test.child("description_field");
+        field.forceActiveFocus();
+        if (data.select)
+            field.select(data.select[0], data.select[1]);
+        else
+            field.cursorPosition = data.cursor;
+        for (const key of data.keys)
+            keyClick(key);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(close_spy.count, 1, "saved");
+        compare(test.stored_hex("tasks", "description", id), test.hex_of(data.stored));
     }
 
     function all_named(item: var, name: string): var {

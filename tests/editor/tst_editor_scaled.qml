@@ -84,4 +84,44 @@ TestCase {
         compare(field.text, "vo2");
         compare(Store.variants.get(2 + data.clicks), "vo2");
     }
+
+    // The ring's rectangle in an item's coordinates lies within that item, with this much to spare.
+    function ring_inside(ring: Item, item: Item): bool {
+        const r = ring.mapToItem(item, 0, 0, ring.width, ring.height);
+        return r.x >= -0.01 && r.y >= -0.01 && r.x + r.width <= item.width + 0.01
+               && r.y + r.height <= item.height + 0.01;
+    }
+
+    // Tab from the last variant's field reaches its remove button and then "Add variant", at the body's right
+    // and left edges: each focus ring is drawn whole, inside every clipping item around it.
+    function test_focus_rings_drawn_whole() {
+        Store.goal_save("", "Health", "", "#8c9a7c");
+        const e = createTemporaryObject(editor_component, test, {
+            draft: { id: "", title: "Run", description: "", goal_id: Store.goals.get(0).id, recurring: true,
+                     convertible: false, repeat: 0, weekdays: 21, anchor: 0, offset: 0, due: 0, has_due: false,
+                     due_early: false, open: false, variants: ["5 km easy", "Intervals", "Long run"] }
+        });
+        verify(e);
+        waitForRendering(e);
+        const body = findChild(e, "body");
+        body.contentY = e.scroll_range;
+        waitForRendering(e);
+        mouseClick(test.variant_field(e, 2));
+        for (const name of ["remove_variant", "add_variant"]) {
+            keyClick(Qt.Key_Tab);
+            const control = test.Window.activeFocusItem;
+            compare(control.objectName, name);
+            const ring = findChild(control, "focus_ring");
+            verify(ring.visible, name + " shows its ring");
+            waitForRendering(e);
+            let clips = 0;
+            for (let item = ring.parent; item && item !== e; item = item.parent) {
+                if (!item.clip)
+                    continue;
+                ++clips;
+                verify(test.ring_inside(ring, item), name + ": the ring lies inside " + (item.objectName || item));
+            }
+            verify(clips > 0, "the body clips what scrolls");
+        }
+    }
 }

@@ -204,7 +204,8 @@ TestCase {
 
     // A save changes only what the user changed: a name left alone is stored again byte for byte, one longer
     // than a one-line field holds by default (40,000 characters) and one that is not UTF-8 (put straight into the
-    // database, as another program may), and an edited name is stored whole however long.
+    // database, as another program may), and so is a description with blanks around it; an edited name is stored
+    // whole however long.
     function test_save_changes_only_what_was_edited_data() {
         let lengthy = "Learn";
         while (lengthy.length < 40000)
@@ -213,7 +214,9 @@ TestCase {
             { tag: "long name left, description edited", name: lengthy, edit: "goal_description" },
             { tag: "name not UTF-8 left, description edited", name: "Run", broken: "52756EFF20C328",
               edit: "goal_description" },
-            { tag: "long name edited", name: lengthy, edit: "goal_name" }
+            { tag: "long name edited", name: lengthy, edit: "goal_name" },
+            { tag: "description with blanks around left, name edited", name: "Run", description: "  Why it matters\n ",
+              edit: "goal_name" }
         ];
     }
 
@@ -224,6 +227,8 @@ TestCase {
         const stored = () => Harness.sql("SELECT hex(name) FROM goals WHERE id = ?", [id])[0];
         if (data.broken)
             Harness.sql("UPDATE goals SET name = CAST(X'" + data.broken + "' AS TEXT) WHERE id = ?", [id]);
+        if (data.description)
+            Harness.sql("UPDATE goals SET description = ? WHERE id = ?", [data.description, id]);
         Harness.refresh();
         const name = stored();
         const e = open_editor(Store.goals.get(0));
@@ -237,7 +242,7 @@ TestCase {
         const after = stored();
         verify(after === wanted, "name: " + after.length / 2 + " bytes stored, " + wanted.length / 2 + " wanted");
         compare(Harness.sql("SELECT description FROM goals WHERE id = ?", [id])[0],
-                data.edit === "goal_description" ? "x" : "");
+                data.edit === "goal_description" ? "x" : data.description ?? "");
     }
 
     // Tab and Shift+Tab walk every control in reading order, never leave the editor and show a ring on

@@ -178,13 +178,18 @@ void small_routine_editor(Driver& d) {
     d.wait(100);
 }
 
-// "Add variant", clicked at the end of the scrolled sheet, and a variant typed into the new field.
-void add_variant(Driver& d) {
-    small_routine_editor(d);
+// The open editor's body scrolled to its end.
+void scroll_editor(Driver& d) {
     auto& body = d.find(QStringLiteral("body"));
     QQuickTest::qWaitForPolish(&body);
     d.set(body, "contentY", std::max(0.0, d.get(body, "contentHeight").toDouble() - body.height()));
     d.wait(100);
+}
+
+// "Add variant", clicked at the end of the scrolled sheet, and a variant typed into the new field.
+void add_variant(Driver& d) {
+    small_routine_editor(d);
+    scroll_editor(d);
     auto& add = d.find(QStringLiteral("add_variant"));
     d.press(add, { 10, 10 });
     d.release(add, { 10, 10 });
@@ -293,6 +298,18 @@ const std::vector<Shot>& table() {
                     d.key(Qt::Key_Tab);
             } },
         { "routine-editor", [](Driver& d) { edit_routine(d, QStringLiteral("Run")); } },
+        // Opened on a second routine after the first was closed with Escape, scrolled to the variants: its own
+        // three, none of the first's.
+        { "routine-editor-second",
+            [](Driver& d) {
+                edit_routine(d, QStringLiteral("Run"));
+                d.wait(100);
+                d.key(Qt::Key_Escape);
+                d.until([&] { return !d.get(d.window(), "drafting").toBool(); }, "the first editor closed");
+                edit_routine(d, QStringLiteral("Meal prep"));
+                d.wait(100);
+                scroll_editor(d);
+            } },
         // A weekly rule without a weekday: the line beside Days says why Save is dimmed.
         { "routine-editor-no-day",
             [](Driver& d) {
