@@ -21,6 +21,8 @@ struct Case {
     // The line the program says; it goes on running when it has put the file back, else it ends with status 1.
     std::function<std::string(const fs::path& file)> line;
     bool put_back;
+    // Where it is not put back: the file at the path that must stay byte for byte as it stands after `act`.
+    const char* kept = "";
 };
 
 // Takes the folder away at once: the running program writes into it (its widget file), and removing it entry by
@@ -66,6 +68,19 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
                 return "Database file " + file.string() + " was replaced by another file: Brindlow ends without writing to it";
             },
             false },
+        { "folder swapped for one that holds another file at the log",
+            [](const World& world, const fs::path& file) {
+                const auto staged = world.path("staged");
+                fs::create_directory(staged);
+                std::ofstream(staged / (file.filename().string() + "-wal")) << "Notes, not a log.\n";
+                ASSERT_EQ(::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, file.parent_path().c_str(), RENAME_EXCHANGE), 0)
+                    << std::strerror(errno);
+            },
+            [](const fs::path& file) {
+                return "Database file " + file.string() + " was removed and cannot be put back: another file stands at "
+                    + file.string() + "-wal";
+            },
+            false, "-wal" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,14 +91,15 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
 
         c.act(world, file);
-        const auto stands = bytes(file);
+        const fs::path kept = file.string() + c.kept;
+        const auto stands = bytes(kept);
         if (!c.put_back) {
             const auto outcome = finish(*program, 30s);
             EXPECT_TRUE(outcome.ended);
             EXPECT_FALSE(outcome.crashed);
             EXPECT_EQ(outcome.status, 1);
             EXPECT_EQ(outcome.errors, c.line(file) + "\n");
-            EXPECT_EQ(bytes(file), stands);
+            EXPECT_EQ(bytes(kept), stands);
             continue;
         }
         const auto errors = first_line(*program, 30s);
