@@ -259,7 +259,8 @@ Result<Connection> put_back(Connection lost, const std::string& file, const std:
             return Error { status.st_uid != ::geteuid() ? name + " belongs to another user"
                                                          : "another file stands at " + name };
     }
-    // The path is taken first, and never from a file that another program has put there meanwhile.
+    // The path is taken before anything is copied, and never from a file that another program has put there
+    // meanwhile.
     const int created = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (created < 0)
         return Error { errno == EEXIST ? "another file stands there now" : std::string(std::strerror(errno)) };
@@ -291,8 +292,8 @@ Result<Connection> put_back(Connection lost, const std::string& file, const std:
 
 Result<Connection> reopen(Connection lost, const std::string& file) {
     // A connection opened beside it would share its index, which SQLite finds by the database file and not by the
-    // path. Closed without removing what now stands at the paths of its log and index, whose removal it would take
-    // for its own.
+    // path. It closes without a fold (the caller's is done) and without SQLite's removal of its log and index by
+    // name: what stands at those paths now may be another file.
     lost.leave_journal();
     { auto closing = std::move(lost); }
     auto connection = Connection::open(file, SQLITE_OPEN_READWRITE);
