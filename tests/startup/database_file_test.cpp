@@ -14,6 +14,9 @@ namespace {
 using namespace program;
 using namespace std::chrono_literals;
 
+// A user that neither the tests nor the program run as.
+constexpr uid_t stranger = 12345;
+
 // What happens to the database file under the running program, and how the program must take it.
 struct Case {
     const char* name;
@@ -36,7 +39,7 @@ void take_away(const World& world, const fs::path& folder) {
 // The program finds out at its next tick, without an edit: a file removed is put back from its open database,
 // its place, ends it with one line before anything more is written, and the other file stays as it was.
 TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         { "folder removed",
             [](const World& world, const fs::path& file) { take_away(world, file.parent_path()); },
             [](const fs::path& file) { return "Database file " + file.string() + " was removed: put back from the open database"; },
@@ -82,6 +85,23 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
             },
             false, "-wal" },
     };
+    if (::geteuid() == 0)
+        cases.push_back({ "folder swapped for one that holds another user's index, open to all",
+            [](const World& world, const fs::path& file) {
+                const auto staged = world.path("staged");
+                fs::create_directory(staged);
+                const auto index = staged / (file.filename().string() + "-shm");
+                std::ofstream(index) << "Their index.\n";
+                fs::permissions(index, fs::perms(0666));
+                ASSERT_EQ(::chown(index.c_str(), stranger, stranger), 0);
+                ASSERT_EQ(::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, file.parent_path().c_str(), RENAME_EXCHANGE), 0)
+                    << std::strerror(errno);
+            },
+            [](const fs::path& file) {
+                return "Database file " + file.string() + " was removed and cannot be put back: " + file.string()
+                    + "-shm belongs to another user";
+            },
+            false, "-shm" });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
@@ -115,9 +135,6 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     }
 }
-
-// A user that neither the tests nor the program run as.
-constexpr uid_t stranger = 12345;
 
 // The database's folder lies in a folder that everyone may write, as under /tmp. It goes, and another user puts
 // something of theirs at its name in the same instant (the two swapped at once, so the program's tick cannot come
