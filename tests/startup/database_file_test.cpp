@@ -36,6 +36,22 @@ void take_away(const World& world, const fs::path& folder) {
     fs::remove_all(gone);
 }
 
+// Swaps the database's folder in one step for one that holds only another file beside the database's path, its name
+// ending in `suffix`, open to all and of `owner` where given: the program's tick cannot come between.
+void swap_folder(const World& world, const fs::path& file, const char* suffix, std::optional<uid_t> owner) {
+    const auto staged = world.path("staged");
+    fs::create_directory(staged);
+    const auto other = staged / (file.filename().string() + suffix);
+    std::ofstream(other) << "Notes, not a log.\n";
+    fs::permissions(other, fs::perms(0666));
+    if (owner) {
+        ASSERT_EQ(::chown(other.c_str(), *owner, *owner), 0);
+    }
+    const auto folder = file.parent_path();
+    ASSERT_EQ(::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE), 0)
+        << std::strerror(errno);
+}
+
 // The program finds out at its next tick, without an edit: a file removed is put back from its open database,
 // its place, ends it with one line before anything more is written, and the other file stays as it was.
 TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
@@ -72,13 +88,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
             },
             false },
         { "folder swapped for one that holds another file at the log",
-            [](const World& world, const fs::path& file) {
-                const auto staged = world.path("staged");
-                fs::create_directory(staged);
-                std::ofstream(staged / (file.filename().string() + "-wal")) << "Notes, not a log.\n";
-                ASSERT_EQ(::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, file.parent_path().c_str(), RENAME_EXCHANGE), 0)
-                    << std::strerror(errno);
-            },
+            [](const World& world, const fs::path& file) { swap_folder(world, file, "-wal", std::nullopt); },
             [](const fs::path& file) {
                 return "Database file " + file.string() + " was removed and cannot be put back: another file stands at "
                     + file.string() + "-wal";
@@ -87,16 +97,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
     };
     if (::geteuid() == 0)
         cases.push_back({ "folder swapped for one that holds another user's index, open to all",
-            [](const World& world, const fs::path& file) {
-                const auto staged = world.path("staged");
-                fs::create_directory(staged);
-                const auto index = staged / (file.filename().string() + "-shm");
-                std::ofstream(index) << "Their index.\n";
-                fs::permissions(index, fs::perms(0666));
-                ASSERT_EQ(::chown(index.c_str(), stranger, stranger), 0);
-                ASSERT_EQ(::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, file.parent_path().c_str(), RENAME_EXCHANGE), 0)
-                    << std::strerror(errno);
-            },
+            [](const World& world, const fs::path& file) { swap_folder(world, file, "-shm", stranger); },
             [](const fs::path& file) {
                 return "Database file " + file.string() + " was removed and cannot be put back: " + file.string()
                     + "-shm belongs to another user";

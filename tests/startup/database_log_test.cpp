@@ -109,7 +109,8 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
         fs::remove(log);
         if (c.index_too)
             fs::remove(file.string() + "-shm");
-        const std::string begun = "Database log of " + file.string() + " was removed: folded into the file and begun again\n";
+        const std::string begun
+            = "Database log of " + file.string() + " was removed: folded into the file and begun again\n";
         if (c.reader) {
             const auto errors = first_line(*program, 30s);
             ASSERT_EQ(program->state(), QProcess::Running) << errors;
@@ -133,6 +134,10 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
     }
 }
 
+std::string replaced(const fs::path& file) {
+    return "Database log of " + file.string() + " was replaced by another file: Brindlow ends without writing to it\n";
+}
+
 // A log and index that another hand puts at the paths of the running program's: a backup's, put back before its
 // file, or any file moved onto the log. The program takes neither for its own: it folds its own log into its file,
 // ends with one line and leaves what stands at the paths as it was.
@@ -152,8 +157,7 @@ TEST(DatabaseLog, ALogPutAtItsPathByAnotherHandIsLeftAsItIs) {
         fs::rename(backup, file);
         const auto outcome = finish(*program, 30s);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.errors,
-            "Database log of " + file.string() + " was replaced by another file: Brindlow ends without writing to it\n");
+        EXPECT_EQ(outcome.errors, replaced(file));
         EXPECT_EQ(query(file, "SELECT count(*) FROM notes"), "300");
         EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
     }
@@ -174,8 +178,7 @@ TEST(DatabaseLog, ALogPutAtItsPathByAnotherHandIsLeftAsItIs) {
         fs::rename(world.path("notes.txt"), log);
         const auto outcome = finish(*program, 30s);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.errors,
-            "Database log of " + file.string() + " was replaced by another file: Brindlow ends without writing to it\n");
+        EXPECT_EQ(outcome.errors, replaced(file));
         EXPECT_EQ(bytes(log), notes);
         // The task that the start stored in its log was folded into its file: the file alone holds it.
         fs::rename(log, world.path("notes.txt"));

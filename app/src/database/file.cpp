@@ -115,8 +115,10 @@ Result<bool> File::prepare_journal() {
 Result<bool> File::take_journal(Connection& connection) {
     if (auto noted = note_journal(connection); !noted)
         return noted.error();
-    return std::is_permutation(m_journal.begin(), m_journal.end(), m_prepared.begin(), m_prepared.end(),
-        [](const Beside& a, const Beside& b) { return a.path == b.path && a.device == b.device && a.inode == b.inode; });
+    return std::is_permutation(
+        m_journal.begin(), m_journal.end(), m_prepared.begin(), m_prepared.end(), [](const Beside& a, const Beside& b) {
+            return a.path == b.path && a.device == b.device && a.inode == b.inode;
+        });
 }
 
 Result<void> owned(const std::string& file) {

@@ -255,9 +255,9 @@ Result<Connection> put_back(Connection lost, const std::string& file, const std:
     // there is another file's, which SQLite would take for the new file's own.
     for (const char* suffix : { "-wal", "-shm", "-journal" }) {
         const std::string name = file + suffix;
-        if (struct stat status { }; ::lstat(name.c_str(), &status) == 0)
+        if (struct stat status {}; ::lstat(name.c_str(), &status) == 0)
             return Error { status.st_uid != ::geteuid() ? name + " belongs to another user"
-                                                         : "another file stands at " + name };
+                                                        : "another file stands at " + name };
     }
     // The path is taken before anything is copied, and never from a file that another program has put there
     // meanwhile.
