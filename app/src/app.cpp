@@ -296,7 +296,15 @@ void App::adopt(database::Connection connection)
     defer_checkpoints();
 }
 
-App::~App() = default;
+App::~App()
+{
+    // The close folds the log and removes the log and index by name: where another file took the place of either
+    // since the last look, this program's log is folded through the connection and the paths are left alone.
+    if (m_file && m_file->journal_replaced()) {
+        (void)m_connection.fold();
+        m_connection.leave_journal();
+    }
+}
 
 struct Opening::Done {
     static constexpr int start_cache_kib = 128;

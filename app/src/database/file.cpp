@@ -78,6 +78,14 @@ void File::remove_journal() const {
             ::unlink(beside.path.c_str());
 }
 
+bool File::journal_replaced() const {
+    return std::any_of(m_journal.begin(), m_journal.end(), [](const Beside& beside) {
+        struct stat status {};
+        return ::lstat(beside.path.c_str(), &status) == 0
+            && (status.st_dev != beside.device || status.st_ino != beside.inode);
+    });
+}
+
 Result<bool> File::prepare_journal() {
     m_prepared.clear();
     for (const char* suffix : { "-wal", "-shm" }) {

@@ -51,6 +51,9 @@ public:
     // anything else that stands there alone.
     void remove_journal() const;
 
+    // Whether another file stands at the path of the log or index in place of the noted one.
+    bool journal_replaced() const;
+
     // Readies the paths of the log and index for a connection that opens the file again after its own log or index
     // was removed: the noted ones that still stand stay, missing ones are made empty and owner-only, never through a
     // link. False where another file stands at either path: SQLite would take it for the file's log and empty it.
