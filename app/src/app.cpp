@@ -221,6 +221,8 @@ void App::stand()
         renew_log(file);
         return;
     }
+    // What the lost database left at the path is its own; anything else that stands there stays.
+    m_file->remove_journal();
     // The lost connection is closed in there, before its file's descriptor.
     auto back = database::manager::put_back(
         std::move(m_connection), file, [&] { return !hold_file || hold_file(file); });
@@ -242,19 +244,46 @@ void App::renew_log(const std::string& file)
 {
     // The connection still has the removed log open, and every commit since the last checkpoint lies in it alone:
     // folded into the file through it first, it loses nothing when it closes. While a reader elsewhere still needs a
-    // part of it, a later look tries again.
-    if (!m_connection.fold())
+    // part of it, a later look tries again; until then a kill loses those commits, so the user hears of it once.
+    auto folded = m_connection.fold();
+    if (!folded)
         return;
+    if (!*folded) {
+        if (!m_fold_blocked)
+            std::fprintf(stderr,
+                "Database log of %s was removed while another program reads the file: the fold is retried until it "
+                "stops\n",
+                file.c_str());
+        m_fold_blocked = true;
+        return;
+    }
+    m_fold_blocked = false;
     // The fold takes a while: a file that went meanwhile is put back at the next look, from this connection, which
     // the opening again would close.
     if (m_file->standing() != database::File::Standing::unlogged)
         return;
+    // A log or index that another hand put at the path (a backup's, another user's) would be taken for the file's
+    // own and emptied: it stays as it is, and the program ends with every commit in its file.
+    const std::string replaced
+        = "Database log of " + file + " was replaced by another file: Brindlow ends without writing to it";
+    const std::string failed = "Database log of " + file + " was removed and cannot be made again: ";
+    auto prepared = m_file->prepare_journal();
+    if (!prepared)
+        app::fatal(failed + prepared.error().message);
+    if (!*prepared)
+        app::fatal(replaced);
     // The file itself stays open in the meantime: closing its descriptor would drop the new connection's locks.
     auto again = database::manager::reopen(std::move(m_connection), file);
-    auto noted = again ? m_file->note_journal(*again) : again.error();
-    if (!noted)
-        app::fatal("Database log of " + file + " was removed and cannot be made again: " + noted.error().message);
+    if (!again)
+        app::fatal(failed + again.error().message);
     adopt(std::move(*again));
+    // Held by the App from here on, so that an end of the program leaves it open: closing it would fold and remove a
+    // log that took the place of the readied one meanwhile.
+    auto taken = m_file->take_journal(m_connection);
+    if (!taken)
+        app::fatal(failed + taken.error().message);
+    if (!*taken)
+        app::fatal(replaced);
     std::fprintf(stderr, "Database log of %s was removed: folded into the file and begun again\n", file.c_str());
 }
 
@@ -267,7 +296,15 @@ void App::adopt(database::Connection connection)
     defer_checkpoints();
 }
 
-App::~App() = default;
+App::~App()
+{
+    // The close folds the log and removes the log and index by name: where another file took the place of either
+    // since the last look, this program's log is folded through the connection and the paths are left alone.
+    if (m_file && m_file->journal_replaced()) {
+        (void)m_connection.fold();
+        m_connection.leave_journal();
+    }
+}
 
 struct Opening::Done {
     static constexpr int start_cache_kib = 128;

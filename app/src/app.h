@@ -188,6 +188,8 @@ private:
     std::thread::id m_ui_thread;
     // Before the connection: its descriptor closes after the connection's.
     std::optional<database::File> m_file;
+    // A reader elsewhere keeps the removed log from being folded: said once until the fold succeeds.
+    bool m_fold_blocked = false;
     database::Connection m_connection;
     bool m_in_transaction = false;
     std::string m_database_path;

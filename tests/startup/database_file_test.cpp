@@ -14,6 +14,9 @@ namespace {
 using namespace program;
 using namespace std::chrono_literals;
 
+// A user that neither the tests nor the program run as.
+constexpr uid_t stranger = 12345;
+
 // What happens to the database file under the running program, and how the program must take it.
 struct Case {
     const char* name;
@@ -21,6 +24,8 @@ struct Case {
     // The line the program says; it goes on running when it has put the file back, else it ends with status 1.
     std::function<std::string(const fs::path& file)> line;
     bool put_back;
+    // Where it is not put back: the file at the path that must stay byte for byte as it stands after `act`.
+    const char* kept = "";
 };
 
 // Takes the folder away at once: the running program writes into it (its widget file), and removing it entry by
@@ -31,10 +36,26 @@ void take_away(const World& world, const fs::path& folder) {
     fs::remove_all(gone);
 }
 
+// Swaps the database's folder in one step for one that holds only another file beside the database's path, its name
+// ending in `suffix`, open to all and of `owner` where given: the program's tick cannot come between.
+void swap_folder(const World& world, const fs::path& file, const char* suffix, std::optional<uid_t> owner) {
+    const auto staged = world.path("staged");
+    fs::create_directory(staged);
+    const auto other = staged / (file.filename().string() + suffix);
+    std::ofstream(other) << "Notes, not a log.\n";
+    fs::permissions(other, fs::perms(0666));
+    if (owner) {
+        ASSERT_EQ(::chown(other.c_str(), *owner, *owner), 0);
+    }
+    const auto folder = file.parent_path();
+    ASSERT_EQ(::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE), 0)
+        << std::strerror(errno);
+}
+
 // The program finds out at its next tick, without an edit: a file removed is put back from its open database,
 // its place, ends it with one line before anything more is written, and the other file stays as it was.
 TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         { "folder removed",
             [](const World& world, const fs::path& file) { take_away(world, file.parent_path()); },
             [](const fs::path& file) { return "Database file " + file.string() + " was removed: put back from the open database"; },
@@ -66,7 +87,22 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
                 return "Database file " + file.string() + " was replaced by another file: Brindlow ends without writing to it";
             },
             false },
+        { "folder swapped for one that holds another file at the log",
+            [](const World& world, const fs::path& file) { swap_folder(world, file, "-wal", std::nullopt); },
+            [](const fs::path& file) {
+                return "Database file " + file.string() + " was removed and cannot be put back: another file stands at "
+                    + file.string() + "-wal";
+            },
+            false, "-wal" },
     };
+    if (::geteuid() == 0)
+        cases.push_back({ "folder swapped for one that holds another user's index, open to all",
+            [](const World& world, const fs::path& file) { swap_folder(world, file, "-shm", stranger); },
+            [](const fs::path& file) {
+                return "Database file " + file.string() + " was removed and cannot be put back: " + file.string()
+                    + "-shm belongs to another user";
+            },
+            false, "-shm" });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
@@ -76,14 +112,15 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
 
         c.act(world, file);
-        const auto stands = bytes(file);
+        const fs::path kept = file.string() + c.kept;
+        const auto stands = bytes(kept);
         if (!c.put_back) {
             const auto outcome = finish(*program, 30s);
             EXPECT_TRUE(outcome.ended);
             EXPECT_FALSE(outcome.crashed);
             EXPECT_EQ(outcome.status, 1);
             EXPECT_EQ(outcome.errors, c.line(file) + "\n");
-            EXPECT_EQ(bytes(file), stands);
+            EXPECT_EQ(bytes(kept), stands);
             continue;
         }
         const auto errors = first_line(*program, 30s);
@@ -99,9 +136,6 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     }
 }
-
-// A user that neither the tests nor the program run as.
-constexpr uid_t stranger = 12345;
 
 // The database's folder lies in a folder that everyone may write, as under /tmp. It goes, and another user puts
 // something of theirs at its name in the same instant (the two swapped at once, so the program's tick cannot come

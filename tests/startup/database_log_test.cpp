@@ -3,6 +3,8 @@
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
 
+#include <QThread>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -79,10 +81,88 @@ fs::path make_theirs(const fs::path& folder, bool logged) {
 
 // The log removed from beside the running program's file (or its index with it): it folds every commit into the
 // file through the connection that still has the log, and goes on with a new one; readers elsewhere read again,
-// and a kill loses nothing committed.
+// and a kill loses nothing committed. While another program reads the file the fold waits for it, and the program
+// says so once.
 TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
-    for (const bool index_too : { false, true }) {
-        SCOPED_TRACE(index_too ? "log and index removed" : "log removed");
+    struct Case {
+        const char* name;
+        bool index_too;
+        bool reader;
+    };
+    for (const auto& c : std::vector<Case> { { "log removed", false, false }, { "log and index removed", true, false },
+             { "log removed while another program reads", false, true } }) {
+        SCOPED_TRACE(c.name);
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        const fs::path log = file.string() + "-wal";
+        make_database_with_routine(file);
+        auto program = start_on(file, world.environment());
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        ASSERT_GT(fs::file_size(log), 0u);
+        // Its snapshot holds the task that the start stored in the log.
+        sqlite3* reader = nullptr;
+        if (c.reader) {
+            ASSERT_EQ(sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            run(reader, "BEGIN; SELECT count(*) FROM tasks");
+        }
+
+        fs::remove(log);
+        if (c.index_too)
+            fs::remove(file.string() + "-shm");
+        const std::string begun
+            = "Database log of " + file.string() + " was removed: folded into the file and begun again\n";
+        if (c.reader) {
+            const auto errors = first_line(*program, 30s);
+            ASSERT_EQ(program->state(), QProcess::Running) << errors;
+            EXPECT_EQ(errors,
+                "Database log of " + file.string()
+                    + " was removed while another program reads the file: the fold is retried until it stops\n");
+            // Retried at each look, and said no more.
+            EXPECT_EQ(first_line(*program, 3s), "");
+            run(reader, "COMMIT");
+            sqlite3_close(reader);
+        }
+        const auto errors = first_line(*program, 30s);
+        ASSERT_EQ(program->state(), QProcess::Running) << errors;
+        EXPECT_EQ(errors, begun);
+        EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
+        EXPECT_TRUE(fs::exists(log));
+
+        program.reset(); // SIGKILL
+        EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
+        EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
+    }
+}
+
+std::string replaced(const fs::path& file) {
+    return "Database log of " + file.string() + " was replaced by another file: Brindlow ends without writing to it\n";
+}
+
+// A log and index that another hand puts at the paths of the running program's: a backup's, put back before its
+// file, or any file moved onto the log. The program takes neither for its own: it folds its own log into its file,
+// ends with one line and leaves what stands at the paths as it was.
+TEST(DatabaseLog, ALogPutAtItsPathByAnotherHandIsLeftAsItIs) {
+    {
+        SCOPED_TRACE("a backup put back, its log and index first and its file 2.5 s later");
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database_with_routine(file);
+        auto program = start_on(file, world.environment());
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        const auto backup = make_theirs(world.path("backup"), true);
+        for (const char* suffix : { "-wal", "-shm" })
+            fs::rename(backup.string() + suffix, file.string() + suffix);
+        QThread::msleep(2500);
+        fs::rename(backup, file);
+        const auto outcome = finish(*program, 30s);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors, replaced(file));
+        EXPECT_EQ(query(file, "SELECT count(*) FROM notes"), "300");
+        EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
+    }
+    {
+        SCOPED_TRACE("a text moved onto the log");
         const World world;
         const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
         const fs::path log = file.string() + "-wal";
@@ -91,16 +171,17 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
         ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
         ASSERT_GT(fs::file_size(log), 0u);
 
-        fs::remove(log);
-        if (index_too)
-            fs::remove(file.string() + "-shm");
-        const auto errors = first_line(*program, 30s);
-        ASSERT_EQ(program->state(), QProcess::Running) << errors;
-        EXPECT_EQ(errors, "Database log of " + file.string() + " was removed: folded into the file and begun again\n");
-        EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
-        EXPECT_TRUE(fs::exists(log));
-
-        program.reset(); // SIGKILL
+        std::string notes;
+        for (int i = 1; i <= 1000; ++i)
+            notes += std::to_string(i) + "\n";
+        std::ofstream(world.path("notes.txt")) << notes;
+        fs::rename(world.path("notes.txt"), log);
+        const auto outcome = finish(*program, 30s);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors, replaced(file));
+        EXPECT_EQ(bytes(log), notes);
+        // The task that the start stored in its log was folded into its file: the file alone holds it.
+        fs::rename(log, world.path("notes.txt"));
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
         EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
     }

@@ -185,24 +185,88 @@ TEST(Start, MakesTheDatabaseAndItsSideFilesOwnerOnly) {
     EXPECT_EQ(program->readAllStandardError().toStdString(), "");
 }
 
-// A file of another user that this one may write but not change the modes of: named once, and the start goes on.
-TEST(Start, SaysSoWhenItCannotMakeTheFileOwnerOnly) {
+// A user that neither the tests nor the program run as.
+constexpr uid_t stranger = 12345;
+
+// A database, log or index of another user is never read nor written, even where its mode lets everyone write it:
+// another user who put their log beside a database in a folder that everyone may write (as /tmp) would read the
+// new task's title and the refresh token in it. The start ends with one line before SQLite opens them.
+TEST(Start, EndsWithOneLineOnADatabaseLogOrIndexOfAnotherUser) {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "Only root can give the file to another user here";
-    if (unprivileged::drop() == unprivileged::Drop::impossible)
-        GTEST_SKIP() << unprivileged::impossible_reason;
+        GTEST_SKIP() << "Only root can give files to another user here";
+    struct Case {
+        const char* name;
+        bool database; // the database file exists, this user's
+        std::vector<const char*> theirs; // what the other user made at the path first, open to all
+    };
+    const std::vector<Case> cases = {
+        { "their log and index beside a new database", false, { "-wal", "-shm" } },
+        { "their log beside this user's database", true, { "-wal" } },
+        { "their index beside this user's database", true, { "-shm" } },
+        { "their database", false, { "" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const World world;
+        const auto shared = fs::weakly_canonical(world.root()) / "shared";
+        fs::create_directory(shared);
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        const auto file = shared / "alice.sqlite";
+        if (c.database)
+            make_database(file);
+        const auto database = bytes(file);
+        for (const char* suffix : c.theirs) {
+            const fs::path made = file.string() + suffix;
+            if (*suffix == '\0')
+                make_database(made);
+            else
+                std::ofstream(made) << "Their notes.\n";
+            fs::permissions(made, fs::perms(0666));
+            ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
+        }
+        const auto before = [&] {
+            std::vector<std::optional<std::string>> kept;
+            for (const char* suffix : c.theirs)
+                kept.push_back(bytes(file.string() + suffix));
+            return kept;
+        }();
+
+        auto environment = world.environment();
+        environment.insert("BRINDLOW_DATABASE", QString::fromStdString(text(file)));
+        const auto outcome = run(environment, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors,
+            "Failed to open database " + text(file) + ": " + text(file) + c.theirs.front()
+                + " belongs to another user\n");
+        // Compared whole without printing: a database shown byte by byte would bury the report.
+        for (std::size_t i = 0; i < c.theirs.size(); ++i)
+            EXPECT_TRUE(bytes(file.string() + c.theirs[i]) == before[i]) << c.theirs[i] << " was changed";
+        if (c.database) {
+            EXPECT_TRUE(bytes(file) == database) << "the database was changed";
+        }
+    }
+}
+
+// A file system that cannot restrict modes (a FAT drive) refuses to change them, also on this user's own files:
+// each file open to others is named once, and the start goes on.
+TEST(Start, SaysSoWhenItCannotMakeTheFileOwnerOnly) {
     const World world;
     const auto file = world.path("brindlow.sqlite");
     make_database(file);
-    unprivileged::hand_over(world.root());
-    ASSERT_EQ(::chown(file.c_str(), 12345, 12345), 0);
-    fs::permissions(file, fs::perms(0666));
-    auto program = start_on(file, world.environment(), true);
+    fs::permissions(file, fs::perms(0644));
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", REFUSE_CHMOD_LIBRARY);
+    auto program = start_on(file, environment);
     ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+    EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
     program->kill();
     program->waitForFinished();
-    EXPECT_EQ(program->readAllStandardError().toStdString(),
-        "Failed to make " + file.string() + " owner-only: Operation not permitted\n");
+    std::string lines;
+    for (const char* suffix : { "", "-wal", "-shm" })
+        lines += "Failed to make " + file.string() + suffix + " owner-only: Operation not permitted\n";
+    EXPECT_EQ(program->readAllStandardError().toStdString(), lines);
 }
 
 // Without a window system Qt cannot start: the program ends with Qt's own message and status 1, no abort and no

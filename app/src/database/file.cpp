@@ -78,6 +78,74 @@ void File::remove_journal() const {
             ::unlink(beside.path.c_str());
 }
 
+bool File::journal_replaced() const {
+    return std::any_of(m_journal.begin(), m_journal.end(), [](const Beside& beside) {
+        struct stat status {};
+        return ::lstat(beside.path.c_str(), &status) == 0
+            && (status.st_dev != beside.device || status.st_ino != beside.inode);
+    });
+}
+
+Result<bool> File::prepare_journal() {
+    m_prepared.clear();
+    for (const char* suffix : { "-wal", "-shm" }) {
+        Beside made { m_path + suffix };
+        struct stat status { };
+        if (::lstat(made.path.c_str(), &status) == 0) {
+            const auto own = std::find_if(m_journal.begin(), m_journal.end(), [&](const Beside& beside) {
+                return beside.path == made.path && beside.device == status.st_dev && beside.inode == status.st_ino;
+            });
+            if (own == m_journal.end())
+                return false;
+            m_prepared.push_back(*own);
+            continue;
+        }
+        if (errno != ENOENT)
+            return Error { made.path + ": " + std::strerror(errno) };
+        // Made by this program before SQLite opens the path, so that whatever stands there later can be told apart.
+        const int descriptor = ::open(made.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0) {
+            if (errno == EEXIST)
+                return false;
+            return Error { made.path + ": " + std::strerror(errno) };
+        }
+        const bool looked = ::fstat(descriptor, &status) == 0;
+        ::close(descriptor);
+        if (!looked)
+            return Error { made.path + ": " + std::strerror(errno) };
+        made.device = status.st_dev;
+        made.inode = status.st_ino;
+        m_prepared.push_back(std::move(made));
+    }
+    return true;
+}
+
+Result<bool> File::take_journal(Connection& connection) {
+    if (auto noted = note_journal(connection); !noted)
+        return noted.error();
+    return std::is_permutation(
+        m_journal.begin(), m_journal.end(), m_prepared.begin(), m_prepared.end(), [](const Beside& a, const Beside& b) {
+            return a.path == b.path && a.device == b.device && a.inode == b.inode;
+        });
+}
+
+Result<void> owned(const std::string& file) {
+    for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
+        const std::string name = file + suffix;
+        struct stat status { };
+        if (::lstat(name.c_str(), &status) == 0 && status.st_uid != ::geteuid())
+            return Error { name + " belongs to another user" };
+    }
+    return {};
+}
+
+namespace testing {
+
+[[gnu::weak]] void between_looks() {
+}
+
+} // namespace testing
+
 File::File(std::string path, int descriptor, dev_t device, ino_t inode)
     : m_path(std::move(path))
     , m_descriptor(descriptor)
@@ -90,7 +158,8 @@ File::File(File&& other) noexcept
     , m_descriptor(std::exchange(other.m_descriptor, -1))
     , m_device(other.m_device)
     , m_inode(other.m_inode)
-    , m_journal(std::move(other.m_journal)) {
+    , m_journal(std::move(other.m_journal))
+    , m_prepared(std::move(other.m_prepared)) {
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -102,6 +171,7 @@ File& File::operator=(File&& other) noexcept {
         m_device = other.m_device;
         m_inode = other.m_inode;
         m_journal = std::move(other.m_journal);
+        m_prepared = std::move(other.m_prepared);
     }
     return *this;
 }
@@ -119,6 +189,7 @@ File::Standing File::standing() const {
     // be looked at counts as the same.
     const bool logged
         = std::none_of(m_journal.begin(), m_journal.end(), [](const Beside& beside) { return beside.stands() == false; });
+    testing::between_looks();
     struct stat open { };
     const bool linked = ::fstat(m_descriptor, &open) != 0 || open.st_nlink > 0;
     struct stat at_path { };

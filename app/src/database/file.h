@@ -51,6 +51,17 @@ public:
     // anything else that stands there alone.
     void remove_journal() const;
 
+    // Whether another file stands at the path of the log or index in place of the noted one.
+    bool journal_replaced() const;
+
+    // Readies the paths of the log and index for a connection that opens the file again after its own log or index
+    // was removed: the noted ones that still stand stay, missing ones are made empty and owner-only, never through a
+    // link. False where another file stands at either path: SQLite would take it for the file's log and empty it.
+    Result<bool> prepare_journal();
+    // Notes the log and index that `connection` opened after `prepare_journal`: false where they are not the ones
+    // readied, another file having taken a path meanwhile.
+    Result<bool> take_journal(Connection& connection);
+
 private:
     // A file beside the database file that the connection has open.
     struct Beside {
@@ -71,6 +82,20 @@ private:
     ino_t m_inode = 0;
     // The log and index.
     std::vector<Beside> m_journal;
+    // Those that `prepare_journal` left at the paths.
+    std::vector<Beside> m_prepared;
 };
+
+// The error where the database file, its log, index or rollback journal at `file` belongs to another user (a link by
+// its own owner): SQLite would read theirs as this database's and write into it what the next commits hold.
+Result<void> owned(const std::string& file);
+
+namespace testing {
+
+// Runs between the looks of `File::standing` at the log and at the file. Nothing in the program; a test defines
+// its own to change the files at that moment.
+void between_looks();
+
+} // namespace testing
 
 } // namespace database

@@ -1,6 +1,7 @@
 #include "app/src/database/manager.h"
 
 #include "app/src/database/encoding.h"
+#include "app/src/database/file.h"
 #include "app/src/database/location.h"
 #include "app/src/database/migrations.h"
 #include "app/src/database/statements.h"
@@ -215,10 +216,21 @@ Result<Connection> open(Connection opened, const std::string& path) {
     Result<Connection> connection = std::move(opened);
     // A temporary or in-memory database has no file name, nothing to check and no log.
     if (const auto name = opened_file(*connection); !name.empty()) {
+        // Before SQLite reads the file and opens a log and index beside it.
+        if (auto own = owned(name); !own)
+            return Error { "Failed to open database " + path + ": " + own.error().message };
         if (auto writable = check_writable(*connection, name); !writable)
             return Error { "Failed to open database " + path + ": " + writable.error().message };
         if (auto logged = use_write_ahead_log(*connection); !logged)
             return Error { "Failed to open database " + path + ": " + logged.error().message };
+        // Once more where they are open, from the first read in write-ahead mode on: another user may have put theirs
+        // at the paths since the look before, where SQLite removes the log of a new file or makes a missing one.
+        // Nothing has been written into them yet; the connection leaves them as they are when it closes.
+        auto read = connection->batch("PRAGMA schema_version");
+        if (auto own = read ? owned(name) : read; !own) {
+            connection->leave_journal();
+            return Error { "Failed to open database " + path + ": " + own.error().message };
+        }
         // Before the migrations or anything else of this program is written; a new log and index take the file's
         // mode from then on.
         restrict_files(name);
@@ -239,7 +251,16 @@ Result<Connection> put_back(Connection lost, const std::string& file, const std:
     if (slash != std::string::npos && slash > 0)
         if (auto made = create_directories(file.substr(0, slash), Owners::own); !made)
             return Error { "its folder cannot be made (" + made.error().message + ")" };
-    // The path is taken first, and never from a file that another program has put there meanwhile.
+    // The lost database's log and index are gone from the path by now (the caller removes them): whatever stands
+    // there is another file's, which SQLite would take for the new file's own.
+    for (const char* suffix : { "-wal", "-shm", "-journal" }) {
+        const std::string name = file + suffix;
+        if (struct stat status {}; ::lstat(name.c_str(), &status) == 0)
+            return Error { status.st_uid != ::geteuid() ? name + " belongs to another user"
+                                                        : "another file stands at " + name };
+    }
+    // The path is taken before anything is copied, and never from a file that another program has put there
+    // meanwhile.
     const int created = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (created < 0)
         return Error { errno == EEXIST ? "another file stands there now" : std::string(std::strerror(errno)) };
@@ -251,11 +272,6 @@ Result<Connection> put_back(Connection lost, const std::string& file, const std:
     if (auto copied = copy(*kept, lost); !copied)
         return copied.error();
     { auto closing = std::move(lost); }
-    // A log and index left at the path (the file alone was removed) are the lost database's: SQLite neither folds
-    // back nor removes those of a file that was unlinked. Gone before SQLite opens the new file, which would take
-    // them for its own.
-    for (const char* suffix : { "-wal", "-shm" })
-        ::unlink((file + suffix).c_str());
     if (!hold())
         return Error { "another program holds it now" };
     auto connection = Connection::open(file, SQLITE_OPEN_READWRITE);
@@ -265,18 +281,28 @@ Result<Connection> put_back(Connection lost, const std::string& file, const std:
         return copied.error();
     if (auto readied = ready(*connection); !readied)
         return readied.error();
+    // As at the start: another user may have put theirs at the paths since the look before.
+    auto read = connection->batch("PRAGMA schema_version");
+    if (auto own = read ? owned(file) : read; !own) {
+        connection->leave_journal();
+        return own.error();
+    }
     return std::move(*connection);
 }
 
 Result<Connection> reopen(Connection lost, const std::string& file) {
     // A connection opened beside it would share its index, which SQLite finds by the database file and not by the
-    // path.
+    // path. It closes without a fold (the caller's is done) and without SQLite's removal of its log and index by
+    // name: what stands at those paths now may be another file.
+    lost.leave_journal();
     { auto closing = std::move(lost); }
     auto connection = Connection::open(file, SQLITE_OPEN_READWRITE);
     if (!connection)
         return connection.error();
-    if (auto readied = ready(*connection); !readied)
+    if (auto readied = ready(*connection); !readied) {
+        connection->leave_journal();
         return readied.error();
+    }
     return std::move(*connection);
 }
 

@@ -53,26 +53,29 @@ Result<Connection> connect(const std::string& path);
 // own reading of the name decides ("file:PATH#mode=memory" is the file PATH).
 std::string opened_file(const Connection& connection);
 
-// Readies a connection from `connect` on `path`: makes a new file owner-only, makes sure that the file and a
-// journal beside it can be written (waiting out another program's short lock), keeps it in write-ahead mode and
-// applies the pending migrations. The error is the fatal message: "Failed to open database {}: {}" (naming why it
-// cannot be written) or "Failed to run pending database migrations: {}".
+// Readies a connection from `connect` on `path`: refuses a file, log, index or journal of another user, makes a new
+// file owner-only, makes sure that the file and a journal beside it can be written (waiting out another program's
+// short lock), keeps it in write-ahead mode and applies the pending migrations. The error is the fatal message:
+// "Failed to open database {}: {}" (naming why it cannot be written, or what belongs to another user) or "Failed to
+// run pending database migrations: {}".
 Result<Connection> open(Connection connection, const std::string& path);
 
 // `connect`, then `open` on the connection.
 Result<Connection> open(const std::string& path);
 
 // Puts the database back at `file`, the path SQLite opened, after the file was removed while `lost` still has it
-// open: makes its folder again (owner-only), makes the file owner-only where nothing stands now (never over another
-// file), copies the whole database out of `lost` with SQLite's backup and closes it, calls `hold` before anything
-// is written to the new file (false: another program holds it), copies the database in and readies the new
-// connection as `open` does. The error says why it cannot be done; `lost` may then be closed already.
+// open and its own log and index were removed from the path: makes its folder again (owner-only), makes the file
+// owner-only where nothing stands now (never over another file), copies the whole database out of `lost` with
+// SQLite's backup and closes it, refuses a log, index or journal that stands at the path (another file's), calls
+// `hold` before anything is written to the new file (false: another program holds it), copies the database in and
+// readies the new connection as `open` does. The error says why it cannot be done; `lost` may then be closed
+// already.
 Result<Connection> put_back(Connection lost, const std::string& file, const std::function<bool()>& hold);
 
 // Opens `file` again in place of `lost`, after the log or index beside it was removed and `lost` has folded its
-// whole log into the file (`Connection::fold`): `lost` is closed first, so the new connection makes a new log and
-// index beside the file where they are missing, and is readied as `open` readies one. The error says why the file
-// cannot be opened; `lost` is closed by then.
+// whole log into the file (`Connection::fold`): `lost` is closed first, leaving the paths of its log and index as
+// they are, and the new connection, which opens the log and index standing there (`File::prepare_journal`), is
+// readied as `open` readies one. The error says why the file cannot be opened; `lost` is closed by then.
 Result<Connection> reopen(Connection lost, const std::string& file);
 
 namespace preferences {

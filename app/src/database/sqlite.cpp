@@ -242,8 +242,12 @@ void Statement::reset() {
 void Connection::Close::operator()(sqlite3* connection) const {
     // The log folded back into the file and emptied, so that the file alone is whole after a clean close even
     // while another connection keeps the log open; without waiting: a reader or writer elsewhere keeps it for later.
-    sqlite3_busy_timeout(connection, 0);
-    sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    int left = 0;
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, -1, &left);
+    if (!left) {
+        sqlite3_busy_timeout(connection, 0);
+        sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
     sqlite3_close_v2(connection);
 }
 
@@ -343,15 +347,22 @@ Result<void> Connection::checkpoint() {
     return {};
 }
 
-Result<void> Connection::fold() {
+Result<bool> Connection::fold() {
     // Without waiting: the caller looks again soon, and a reader elsewhere may keep its snapshot for long.
     sqlite3_busy_timeout(connection.get(), 0);
     const int folded
         = sqlite3_wal_checkpoint_v2(connection.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_busy_timeout(connection.get(), static_cast<int>(busy_timeout.count()));
+    if (folded == SQLITE_BUSY)
+        return false;
     if (folded != SQLITE_OK)
         return engine_error(connection.get());
-    return {};
+    return true;
+}
+
+void Connection::leave_journal() {
+    // Without a checkpoint at the close SQLite neither takes the file's lock for one nor removes the log and index.
+    sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void Connection::watch(std::size_t limit) {

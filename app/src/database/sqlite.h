@@ -160,9 +160,12 @@ public:
     void defer_checkpoints(int pages, std::function<void()> due);
     // Folds the log back into the file as far as readers elsewhere allow, without waiting for them.
     Result<void> checkpoint();
-    // Folds the whole log back into the file and empties it, without waiting; an error where a reader elsewhere
-    // still needs a part of it.
-    Result<void> fold();
+    // Folds the whole log back into the file and empties it, without waiting: false where a reader elsewhere still
+    // needs a part of it.
+    Result<bool> fold();
+    // Closes, when the time comes, without folding the log and without removing the log and index at their paths:
+    // SQLite removes them by name as its last connection closes, and another file may stand there by then.
+    void leave_journal();
 
     // Names a stored row that cannot be read on standard error, once for each table, id and reason:
     // "Skipped unreadable {table} row {id}: {reason}", its bytes shown safely and cut short when long.
