@@ -163,9 +163,7 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
-        const auto shared = fs::weakly_canonical(world.root()) / "shared";
-        fs::create_directory(shared);
-        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        const auto shared = folder_open_to_all(world);
         fs::create_directory(world.path("theirs"));
         fs::permissions(world.path("theirs"), fs::perms::all);
         ASSERT_EQ(::chown(world.path("theirs").c_str(), stranger, stranger), 0);

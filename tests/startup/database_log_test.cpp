@@ -59,6 +59,16 @@ void make_database_with_routine(const fs::path& file) {
     ASSERT_TRUE(stored) << stored.error().message;
 }
 
+// Starts the program on a new database at data/brindlow.sqlite in `world`, where its start leaves today's task in
+// the log alone.
+void start_logged(const World& world, fs::path& file, Process& program) {
+    file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    make_database_with_routine(file);
+    program = start_on(file, world.environment());
+    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+    ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
+}
+
 // Another program's database: one table of 300 rows over several pages, made in `folder`; with `logged` its rows
 // lie in its write-ahead log, and the file, log and index are copies taken while it is open.
 fs::path make_theirs(const fs::path& folder, bool logged) {
@@ -93,12 +103,10 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
              { "log removed while another program reads", false, true } }) {
         SCOPED_TRACE(c.name);
         const World world;
-        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        fs::path file;
+        Process program;
+        ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
         const fs::path log = file.string() + "-wal";
-        make_database_with_routine(file);
-        auto program = start_on(file, world.environment());
-        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-        ASSERT_GT(fs::file_size(log), 0u);
         // Its snapshot holds the task that the start stored in the log.
         sqlite3* reader = nullptr;
         if (c.reader) {
@@ -145,10 +153,9 @@ TEST(DatabaseLog, ALogPutAtItsPathByAnotherHandIsLeftAsItIs) {
     {
         SCOPED_TRACE("a backup put back, its log and index first and its file 2.5 s later");
         const World world;
-        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
-        make_database_with_routine(file);
-        auto program = start_on(file, world.environment());
-        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        fs::path file;
+        Process program;
+        ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
 
         const auto backup = make_theirs(world.path("backup"), true);
         for (const char* suffix : { "-wal", "-shm" })
@@ -164,12 +171,10 @@ TEST(DatabaseLog, ALogPutAtItsPathByAnotherHandIsLeftAsItIs) {
     {
         SCOPED_TRACE("a text moved onto the log");
         const World world;
-        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        fs::path file;
+        Process program;
+        ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
         const fs::path log = file.string() + "-wal";
-        make_database_with_routine(file);
-        auto program = start_on(file, world.environment());
-        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-        ASSERT_GT(fs::file_size(log), 0u);
 
         std::string notes;
         for (int i = 1; i <= 1000; ++i)
@@ -193,11 +198,9 @@ TEST(DatabaseLog, AReplacedFileOpensAsItWasPutThereAfterTheProgramEnds) {
     for (const bool logged : { false, true }) {
         SCOPED_TRACE(logged ? "with its own log and index" : "alone");
         const World world;
-        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
-        make_database_with_routine(file);
-        auto program = start_on(file, world.environment());
-        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-        ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
+        fs::path file;
+        Process program;
+        ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
 
         const auto theirs = make_theirs(world.path("theirs"), logged);
         for (const char* suffix : { "", "-wal", "-shm" })

@@ -95,6 +95,13 @@ Outcome run(const QProcessEnvironment& environment, std::chrono::milliseconds wa
     return finish(*process, wait);
 }
 
+fs::path folder_open_to_all(const World& world) {
+    const auto shared = fs::weakly_canonical(world.root()) / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    return shared;
+}
+
 Process start_on(const fs::path& file, QProcessEnvironment environment, bool ordinary_user) {
     fs::remove(file.parent_path() / "widget.json");
     environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));

@@ -34,6 +34,9 @@ private:
     fs::path m_root;
 };
 
+// A folder "shared" in `world` that every user may write to, sticky as the temporary folder is.
+fs::path folder_open_to_all(const World& world);
+
 // How a run ended.
 struct Outcome {
     // False when it could not be started, or could not give up root's power (then nothing else is known).

@@ -208,9 +208,7 @@ TEST(Start, EndsWithOneLineOnADatabaseLogOrIndexOfAnotherUser) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
-        const auto shared = fs::weakly_canonical(world.root()) / "shared";
-        fs::create_directory(shared);
-        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        const auto shared = folder_open_to_all(world);
         const auto file = shared / "alice.sqlite";
         if (c.database)
             make_database(file);
