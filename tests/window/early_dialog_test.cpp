@@ -1,5 +1,5 @@
 // A dialog asked for while the window still reads the dialog layers' types after its first frame (a key pressed
-// during the start) is built at once. A process of its own, so the types are not read yet.
+// during the start) is built at once. A window of its own, whose engine has read no types yet.
 
 #include "app/src/app.h"
 #include "app/src/app_window.h"
@@ -16,10 +16,6 @@ Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
 namespace {
 
 TEST(EarlyDialog, IsBuiltAtOnceWhileTheLayersAreRead) {
-    int argc = 1;
-    char name[] = "early_dialog_test";
-    char* argv[] = { name, nullptr };
-    QApplication application(argc, argv);
     QTemporaryDir folder;
     QString error;
     auto window = AppWindow::make(&error);
@@ -56,3 +52,12 @@ TEST(EarlyDialog, IsBuiltAtOnceWhileTheLayersAreRead) {
 }
 
 } // namespace
+
+// The App needs a QApplication (tray, window).
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
