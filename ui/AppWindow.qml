@@ -78,6 +78,14 @@ Window {
                                        || (root.today !== null && root.today.picking === true)
                                        || (root.focus_page !== null && root.focus_page.showing_description === true)
     property bool update_shown: false
+    // A dialog layer is asked for.
+    readonly property bool dialog_asked: root.adding || root.drafting || root.completing || root.editing_goal
+                                         || root.showing_settings || root.update_shown
+    // The dialog layers are made once their types have been read in the background from the first frame on, or at
+    // once for the first dialog asked for (which waits for a read under way).
+    property bool dialogs_wanted: false
+    // The layers' types being read; null before the first frame.
+    property Component dialogs_read: null
 
     function fade_of(tab: int): var {
         switch (tab) {
@@ -435,6 +443,21 @@ Window {
         root.today.forceActiveFocus(Qt.OtherFocusReason);
     }
 
+    // Reads the dialog layers' types in the background; they are made when it is done.
+    function read_dialogs() {
+        root.dialogs_read = Qt.createComponent("DialogLayers.qml", Component.Asynchronous, root);
+        if (root.dialogs_read.status !== Component.Loading)
+            root.dialogs_wanted = true;
+    }
+
+    // Latched, not bound: whether the update layer is shown must not feed back into its own condition.
+    function follow_update() {
+        if (Updater.state === 0)
+            root.update_shown = false;
+        else if (!root.layer_open)
+            root.update_shown = true;
+    }
+
     function dismiss_update() {
         Updater.dismiss();
         root.focus_tab();
@@ -470,11 +493,43 @@ Window {
         if (Store.running)
             root.tab = 1;
     }
+    onLayer_openChanged: root.follow_update()
+    onDialog_askedChanged: {
+        if (root.dialog_asked)
+            root.dialogs_wanted = true;
+    }
 
     Component.onCompleted: {
         root.apply_theme();
         if (Store.running)
             root.tab = 1;
+        root.follow_update();
+    }
+
+    Connections {
+        target: Updater
+
+        function onState_changed() {
+            root.follow_update();
+        }
+    }
+
+    // The first frame: swapped on the render thread, handled here.
+    Connections {
+        target: root
+        enabled: root.dialogs_read === null && !root.dialogs_wanted
+
+        function onFrameSwapped() {
+            root.read_dialogs();
+        }
+    }
+
+    Connections {
+        target: root.dialogs_read
+
+        function onStatusChanged() {
+            root.dialogs_wanted = true;
+        }
     }
 
     // A page, created on its first visit and kept from then on.
@@ -682,177 +737,16 @@ Window {
             }
         }
 
+        // The dialog layers, above the menu's. Reading their types would delay the first frame, so they are read
+        // after it; a dialog asked for before they are there makes them at once, with the key that asked for it.
         Loader {
-            objectName: "adding_layer"
-            active: root.adding
+            id: dialog_layers
+
+            objectName: "dialog_layers"
+            active: root.dialogs_wanted
             anchors.fill: parent
 
-            sourceComponent: DialogLayer {
-                id: adding_layer
-
-                // Follows the shown day until the quick add chooses its own.
-                component: QuickAdd {
-                    day: Math.max(0, Store.shown_day.offset)
-                    onClose: root.close_layer("adding")
-                    onAdded: (task, day) => root.quick_added(task, day)
-                }
-                dim: false
-                dialog_width: Math.min(adding_layer.width - root.margin, 600)
-                dialog_height: adding_layer.height
-                shown_y: 96
-                hidden_y: 88
-                onBackdrop_clicked: root.close_layer("adding")
-            }
-        }
-
-        Loader {
-            objectName: "drafting_layer"
-            active: root.drafting
-            anchors.fill: parent
-
-            sourceComponent: DialogLayer {
-                id: drafting_layer
-
-                readonly property bool wide: (drafting_layer.dialog as TaskEditor)?.wide === true
-
-                component: TaskEditor {
-                    draft: root.draft
-                    onClose: root.close_layer("drafting")
-                }
-                dialog_width: Math.min(drafting_layer.width - root.margin, drafting_layer.wide ? 880 : 560)
-                dialog_height: Math.min(drafting_layer.preferred, drafting_layer.height - root.margin)
-                shown_y: (drafting_layer.height - drafting_layer.dialog_height) / 2
-                hidden_y: drafting_layer.shown_y + 8
-                onBackdrop_clicked: root.close_layer("drafting")
-            }
-        }
-
-        Loader {
-            objectName: "completing_layer"
-            active: root.completing
-            anchors.fill: parent
-
-            sourceComponent: DialogLayer {
-                id: completing_layer
-
-                component: CompleteDialog {
-                    task: root.task
-                    onClose: root.close_layer("completing")
-                }
-                dialog_width: Math.min(completing_layer.width - root.margin, 480)
-                dialog_height: completing_layer.preferred
-                shown_y: (completing_layer.height - completing_layer.dialog_height) / 2
-                hidden_y: completing_layer.shown_y + 8
-                onBackdrop_clicked: root.close_layer("completing")
-            }
-        }
-
-        Loader {
-            objectName: "goal_layer"
-            active: root.editing_goal
-            anchors.fill: parent
-
-            sourceComponent: DialogLayer {
-                id: goal_layer
-
-                component: GoalEditor {
-                    goal: root.goal
-                    onClose: root.close_layer("editing_goal")
-                    // A new goal is selected: it is the last active one.
-                    onSaved: {
-                        if (root.goal && root.goal.id === "" && root.goals)
-                            root.goals.selected = Store.goal_count - 1;
-                    }
-                }
-                dialog_width: Math.min(goal_layer.width - root.margin, 560)
-                dialog_height: goal_layer.preferred
-                shown_y: (goal_layer.height - goal_layer.dialog_height) / 2
-                hidden_y: goal_layer.shown_y + 8
-                onBackdrop_clicked: root.close_layer("editing_goal")
-            }
-        }
-
-        Loader {
-            objectName: "settings_layer"
-            active: root.showing_settings
-
-            width: body.width
-            height: body.height - (root.compact ? 60 : 0)
-
-            sourceComponent: DialogLayer {
-                id: settings_layer
-
-                component: SettingsPopup {
-                    id: popup
-
-                    page: root.settings_page
-                    onClose: root.close_layer("showing_settings")
-                    onPageChanged: root.settings_page = popup.page
-                }
-                dialog_width: root.compact ? settings_layer.width : Math.min(settings_layer.width - 64, 820)
-                dialog_height: root.compact ? settings_layer.height : Math.min(settings_layer.height - 64, 760)
-                shown_y: (settings_layer.height - settings_layer.dialog_height) / 2
-                hidden_y: settings_layer.shown_y + 8
-                onBackdrop_clicked: root.close_layer("showing_settings")
-
-                // The popup turns its own page too, which ends the binding above: the link holds both ways.
-                Binding {
-                    target: settings_layer.dialog
-                    property: "page"
-                    value: root.settings_page
-                    when: settings_layer.dialog !== null
-                }
-            }
-        }
-
-        Loader {
-            id: update_loader
-
-            // Latched here, not bound: whether the layer is shown must not feed back into its own condition.
-            function follow() {
-                if (Updater.state === 0)
-                    root.update_shown = false;
-                else if (!root.layer_open)
-                    root.update_shown = true;
-            }
-
-            objectName: "update_layer"
-            active: root.update_shown
-            anchors.fill: parent
-
-            Component.onCompleted: update_loader.follow()
-
-            Connections {
-                target: Updater
-
-                function onState_changed() {
-                    update_loader.follow();
-                }
-            }
-
-            Connections {
-                target: root
-
-                function onLayer_openChanged() {
-                    update_loader.follow();
-                }
-            }
-
-            sourceComponent: DialogLayer {
-                id: update_layer
-
-                component: UpdateDialog {
-                    onClose: root.dismiss_update()
-                }
-                dialog_width: Math.min(update_layer.width - root.margin, 480)
-                dialog_height: update_layer.preferred
-                shown_y: (update_layer.height - update_layer.dialog_height) / 2
-                hidden_y: update_layer.shown_y + 8
-                onBackdrop_clicked: {
-                    if (Updater.state === 1 || Updater.state === 4)
-                        root.dismiss_update();
-                }
-            }
+            Component.onCompleted: dialog_layers.setSource(Qt.resolvedUrl("DialogLayers.qml"), { window: root })
         }
     }
 

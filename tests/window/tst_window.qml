@@ -292,6 +292,40 @@ TestCase {
         verify(!w.drafting);
     }
 
+    // The dialog layers are made after the first frame. A key that opens a dialog before they are there builds it
+    // at once: the dialog has the keys, and the key typed next reaches it. (While their types are still read:
+    // early_dialog_test, in a process of its own.)
+    function test_early_key_data() {
+        return [
+            { tag: "quick add", key: Qt.Key_N, modifiers: Qt.NoModifier, layer: "adding_layer" },
+            { tag: "settings", key: Qt.Key_Comma, modifiers: Qt.NoModifier, layer: "settings_layer" },
+            { tag: "new goal", key: Qt.Key_N, modifiers: Qt.ShiftModifier, layer: "goal_layer" }
+        ];
+    }
+
+    function test_early_key(data) {
+        const w = test.window;
+        add_goal("Work");
+        const layers = findChild(w, "dialog_layers");
+        // The window as its start leaves it until the first frame.
+        w.dialogs_wanted = false;
+        compare(layers.status, Loader.Null, "no layers yet");
+        // The key's command as the window's key handler runs it: a key sent by the test also runs the event loop,
+        // where the next frame would make the layers before the dialog is looked at.
+        verify(w.dispatch(data.key, data.modifiers), "the key runs its command");
+        compare(layers.status, Loader.Ready, "the layers are there at once");
+        // The layers the test took away may linger until the loop runs: the ones shown are searched.
+        const layer = findChild(w.contentItem, data.layer);
+        verify(layer && layer.item, "the dialog is built at once");
+        const dialog = layer.item.dialog;
+        verify(dialog.activeFocus, "the dialog has the keys");
+        keyClick(Qt.Key_A);
+        compare(dialog.typed, "a", "the next key reaches the dialog");
+        dialog.close();
+        verify(w.idle);
+        verify(layers.item, "the layers stay");
+    }
+
     function test_quick_add_places_the_task() {
         const w = test.window;
         add_goal("Work");

@@ -1,11 +1,12 @@
 import QtQuick
 import Brindlow
 
-// Stand-in goal editor: saves like the real one (store, saved, close).
+// Stand-in goal editor: saves like the real one (store, saved, close), and keeps the text of the keys it gets.
 FocusScope {
     id: root
 
     property var goal
+    property string typed: ""
 
     signal saved
     signal close
@@ -17,5 +18,6 @@ FocusScope {
     }
 
     implicitHeight: 300
+    Keys.onPressed: event => root.typed += event.text
     Component.onCompleted: root.forceActiveFocus()
 }
