@@ -52,8 +52,9 @@ Window {
     // The pages, or null before their first visit.
     readonly property TodayView today: today_fade.page as TodayView
     readonly property FocusView focus_page: focus_fade.page as FocusView
-    readonly property PlanView plan: plan_fade.page as PlanView
-    readonly property GoalsView goals: goals_fade.page as GoalsView
+    // Untyped: naming their types here would read them, and all they use, before the first frame.
+    readonly property var plan: plan_fade.page
+    readonly property var goals: goals_fade.page
 
     // Everything but the action menu is closed (the action menu judges its rows with this).
     readonly property bool idle_beside_menu: !root.adding && !root.drafting && !root.completing
@@ -545,7 +546,9 @@ Window {
         id: fade
 
         required property int number
-        required property Component component
+        property Component component: null
+        // A page given by its file instead is read on its first visit.
+        property string file: ""
         property bool visited: false
         readonly property Item page: host.item as Item
 
@@ -571,6 +574,11 @@ Window {
                 anchors.fill: parent
                 active: fade.visited
                 sourceComponent: fade.component
+
+                Component.onCompleted: {
+                    if (fade.file !== "")
+                        host.source = Qt.resolvedUrl(fade.file);
+                }
             }
         }
     }
@@ -647,28 +655,41 @@ Window {
                     id: statistics_fade
 
                     number: 2
-                    component: StatisticsView {}
+                    file: "StatisticsView.qml"
                 }
 
                 Page {
                     id: plan_fade
 
                     number: 3
-                    component: PlanView {
-                        onEdit_draft: draft => root.edit_draft(draft)
-                        onAdd_goal: root.start_goal()
-                    }
+                    file: "PlanView.qml"
                 }
 
                 Page {
                     id: goals_fade
 
                     number: 4
-                    component: GoalsView {
-                        onEdit_goal: goal => {
-                            root.goal = goal;
-                            root.editing_goal = true;
-                        }
+                    file: "GoalsView.qml"
+                }
+
+                Connections {
+                    target: root.plan
+
+                    function onEdit_draft(draft: var) {
+                        root.edit_draft(draft);
+                    }
+
+                    function onAdd_goal() {
+                        root.start_goal();
+                    }
+                }
+
+                Connections {
+                    target: root.goals
+
+                    function onEdit_goal(goal: var) {
+                        root.goal = goal;
+                        root.editing_goal = true;
                     }
                 }
             }

@@ -69,6 +69,25 @@ TestCase {
         compare(w.sections[4].commands.length, 9);
     }
 
+    // The pages read on their first visit still reach the window with what they ask for.
+    function test_page_requests() {
+        const w = test.window;
+        add_goal("Work");
+        test.draft.goal_id = Store.goals.get(0).id;
+        w.tab = 3;
+        w.plan.edit_draft(test.draft);
+        verify(w.drafting, "the Plan page's draft opens the editor");
+        w.drafting = false;
+        w.plan.add_goal();
+        compare(w.tab, 4, "the Plan page's new goal goes to Goals");
+        compare(w.goals.count("new_goal"), 1);
+        const goal = Store.goals.get(0);
+        w.goals.edit_goal(goal);
+        verify(w.editing_goal, "the Goals page's goal opens the goal editor");
+        compare(w.goal.id, goal.id);
+        w.editing_goal = false;
+    }
+
     // The window's own minimum stands whatever the pages ask for: a page taller or wider than the content
     // area is left to scroll or cut itself, and the window never grows past its stated limits for it.
     function test_minimum_size_ignores_the_pages() {
