@@ -92,9 +92,8 @@ Result<bool> File::prepare_journal() {
         Beside made { m_path + suffix };
         struct stat status { };
         if (::lstat(made.path.c_str(), &status) == 0) {
-            const auto own = std::find_if(m_journal.begin(), m_journal.end(), [&](const Beside& beside) {
-                return beside.path == made.path && beside.device == status.st_dev && beside.inode == status.st_ino;
-            });
+            const auto own
+                = std::find(m_journal.begin(), m_journal.end(), Beside { made.path, status.st_dev, status.st_ino });
             if (own == m_journal.end())
                 return false;
             m_prepared.push_back(*own);
@@ -123,10 +122,7 @@ Result<bool> File::prepare_journal() {
 Result<bool> File::take_journal(Connection& connection) {
     if (auto noted = note_journal(connection); !noted)
         return noted.error();
-    return std::is_permutation(
-        m_journal.begin(), m_journal.end(), m_prepared.begin(), m_prepared.end(), [](const Beside& a, const Beside& b) {
-            return a.path == b.path && a.device == b.device && a.inode == b.inode;
-        });
+    return std::is_permutation(m_journal.begin(), m_journal.end(), m_prepared.begin(), m_prepared.end());
 }
 
 Result<void> owned(const std::string& file) {

@@ -11,8 +11,8 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace database {
 
@@ -72,6 +72,7 @@ private:
         // Whether the file at `path` is this one (false where none stands there); none when the path cannot be
         // looked at.
         std::optional<bool> stands() const;
+        bool operator==(const Beside&) const = default;
     };
 
     File(std::string path, int descriptor, dev_t device, ino_t inode);

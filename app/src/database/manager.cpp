@@ -212,6 +212,22 @@ Result<Connection> open(const std::string& path) {
     return open(std::move(*connection), path);
 }
 
+namespace {
+
+// The owners looked at once more where the log and index are open, from the first read in write-ahead mode on:
+// another user may have put theirs at the paths since the look before. Nothing has been written into them yet; on
+// an error the connection leaves them as they are when it closes.
+Result<void> owned_once_open(Connection& connection, const std::string& file) {
+    auto own = connection.batch("PRAGMA schema_version");
+    if (own)
+        own = owned(file);
+    if (!own)
+        connection.leave_journal();
+    return own;
+}
+
+} // namespace
+
 Result<Connection> open(Connection opened, const std::string& path) {
     Result<Connection> connection = std::move(opened);
     // A temporary or in-memory database has no file name, nothing to check and no log.
@@ -223,14 +239,9 @@ Result<Connection> open(Connection opened, const std::string& path) {
             return Error { "Failed to open database " + path + ": " + writable.error().message };
         if (auto logged = use_write_ahead_log(*connection); !logged)
             return Error { "Failed to open database " + path + ": " + logged.error().message };
-        // Once more where they are open, from the first read in write-ahead mode on: another user may have put theirs
-        // at the paths since the look before, where SQLite removes the log of a new file or makes a missing one.
-        // Nothing has been written into them yet; the connection leaves them as they are when it closes.
-        auto read = connection->batch("PRAGMA schema_version");
-        if (auto own = read ? owned(name) : read; !own) {
-            connection->leave_journal();
+        // SQLite removes the log of a new file at its first read or makes a missing one.
+        if (auto own = owned_once_open(*connection, name); !own)
             return Error { "Failed to open database " + path + ": " + own.error().message };
-        }
         // Before the migrations or anything else of this program is written; a new log and index take the file's
         // mode from then on.
         restrict_files(name);
@@ -281,12 +292,8 @@ Result<Connection> put_back(Connection lost, const std::string& file, const std:
         return copied.error();
     if (auto readied = ready(*connection); !readied)
         return readied.error();
-    // As at the start: another user may have put theirs at the paths since the look before.
-    auto read = connection->batch("PRAGMA schema_version");
-    if (auto own = read ? owned(file) : read; !own) {
-        connection->leave_journal();
+    if (auto own = owned_once_open(*connection, file); !own)
         return own.error();
-    }
     return std::move(*connection);
 }
 
