@@ -21,8 +21,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <thread>
 
 namespace {
 
@@ -38,6 +40,17 @@ constexpr std::size_t watched_rows = 1024;
 // A ticked text from this size on has the script engine's garbage collected after its frame: its copies weigh
 // more than a collection costs (about a millisecond).
 constexpr std::size_t collected_text = 64 * 1024;
+
+// How long the close waits for a reader elsewhere that keeps a removed log from being folded.
+constexpr std::chrono::seconds close_wait { 10 };
+
+// The line that ends the program where another file took the place of what `what` names (the database file, or its
+// log beside `file`): the next start would open that file as its own.
+std::string replaced(const std::string& what, const std::string& other)
+{
+    return what + " was replaced by another file: Brindlow ends without writing to it; move " + other
+        + " away before starting Brindlow again";
+}
 
 // Wraps a handler so that it holds the App weakly and finds it on every call.
 template <class F> auto weakly(const std::shared_ptr<App>& app, F f)
@@ -215,22 +228,35 @@ void App::stand()
     if (standing == Standing::replaced) {
         (void)m_connection.fold();
         m_file->remove_journal();
-        app::fatal("Database file " + file + " was replaced by another file: Brindlow ends without writing to it");
+        app::fatal(replaced("Database file " + file, "that file"));
     }
     if (standing == Standing::unlogged) {
         renew_log(file);
         return;
     }
+    put_back(file);
+}
+
+void App::put_back(const std::string& file)
+{
     // What the lost database left at the path is its own; anything else that stands there stays.
     m_file->remove_journal();
+    const std::string failed = "Database file " + file + " was removed and cannot be put back: ";
     // The lost connection is closed in there, before its file's descriptor.
     auto back = database::manager::put_back(
         std::move(m_connection), file, [&] { return !hold_file || hold_file(file); });
-    auto put = back ? database::File::of(*back) : back.error();
+    if (!back)
+        app::fatal(failed + back.error().message);
+    // A log, index or journal that another hand put at the path meanwhile (a backup's) stays as it is, beside the
+    // file put back.
+    open_again(file, failed, std::nullopt, [&](const std::string& other) {
+        return "Database file " + file + " was removed and put back from the open database, but another file stands at "
+            + other + "; move it away before starting Brindlow again";
+    });
+    auto put = database::File::of(m_connection);
     if (!put)
-        app::fatal("Database file " + file + " was removed and cannot be put back: " + put.error().message);
+        app::fatal(failed + put.error().message);
     m_file = std::move(*put);
-    adopt(std::move(*back));
     // The widget file went with the folder: the next refresh writes it again.
     m_widget.forget();
     QTimer::singleShot(0, [weak = weak_from_this()] {
@@ -262,18 +288,23 @@ void App::renew_log(const std::string& file)
     // the opening again would close.
     if (m_file->standing() != database::File::Standing::unlogged)
         return;
-    // A log or index that another hand put at the path (a backup's, another user's) would be taken for the file's
-    // own and emptied: it stays as it is, and the program ends with every commit in its file.
-    const std::string replaced
-        = "Database log of " + file + " was replaced by another file: Brindlow ends without writing to it";
-    const std::string failed = "Database log of " + file + " was removed and cannot be made again: ";
+    // A log or index that another hand put at the path (a backup's) would be taken for the file's own and emptied:
+    // it stays as it is, and the program ends with every commit in its file.
+    open_again(file, "Database log of " + file + " was removed and cannot be made again: ", std::move(m_connection),
+        [&](const std::string& other) { return replaced("Database log of " + file, other); });
+    std::fprintf(stderr, "Database log of %s was removed: folded into the file and begun again\n", file.c_str());
+}
+
+void App::open_again(const std::string& file, const std::string& failed, std::optional<database::Connection> lost,
+    const std::function<std::string(const std::string& other)>& other_file)
+{
     auto prepared = m_file->prepare_journal();
     if (!prepared)
         app::fatal(failed + prepared.error().message);
-    if (!*prepared)
-        app::fatal(replaced);
+    if (*prepared)
+        app::fatal(other_file(**prepared));
     // The file itself stays open in the meantime: closing its descriptor would drop the new connection's locks.
-    auto again = database::manager::reopen(std::move(m_connection), file);
+    auto again = database::manager::reopen(std::move(lost), file);
     if (!again)
         app::fatal(failed + again.error().message);
     adopt(std::move(*again));
@@ -282,29 +313,64 @@ void App::renew_log(const std::string& file)
     auto taken = m_file->take_journal(m_connection);
     if (!taken)
         app::fatal(failed + taken.error().message);
-    if (!*taken)
-        app::fatal(replaced);
-    std::fprintf(stderr, "Database log of %s was removed: folded into the file and begun again\n", file.c_str());
+    if (*taken)
+        app::fatal(other_file(**taken));
+}
+
+void App::close()
+{
+    // What went from the path or came to it since the last look is taken as the running program takes it: a file
+    // removed is put back, one replaced ends the program with its line, a log removed is folded and begun again.
+    stand();
+    if (!m_fold_blocked)
+        return;
+    // The commits since the last fold lie in the removed log alone, which a reader elsewhere keeps from being folded:
+    // the close waits for it a while, and then writes the whole database out in the file's place.
+    const std::string file = m_file->path();
+    std::fprintf(stderr,
+        "Database log of %s was removed while another program reads the file: Brindlow waits up to %d s for it to "
+        "stop before it ends\n",
+        file.c_str(), int(close_wait.count()));
+    const auto until = std::chrono::steady_clock::now() + close_wait;
+    while (m_fold_blocked && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stand();
+    }
+    if (!m_fold_blocked)
+        return;
+    // The index at the path is the reader's too: the file written out must not be read through it.
+    m_file->remove_journal();
+    m_connection.leave_journal();
+    if (auto out = database::manager::write_out(m_connection, file); !out) {
+        // The removed log is still open here: the commits wait in it for the reader to let go.
+        std::fprintf(stderr,
+            "Database log of %s was removed while another program reads the file, and the database cannot be written "
+            "out (%s): Brindlow waits for the other program to stop\n",
+            file.c_str(), out.error().message.c_str());
+        while (m_fold_blocked) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            renew_log(file);
+        }
+        return;
+    }
+    std::fprintf(stderr,
+        "Database log of %s was removed while another program reads the file: the open database was written out in "
+        "its place\n",
+        file.c_str());
 }
 
 void App::adopt(database::Connection connection)
 {
     m_connection = std::move(connection);
+    // A log removed from beside the new connection's file is news again.
+    m_fold_blocked = false;
     // The rows written before are not followed any more: the next refresh reads everything again.
     m_connection.watch(watched_rows);
     m_cache = {};
     defer_checkpoints();
 }
 
-App::~App()
-{
-    // The close folds the log and removes the log and index by name: where another file took the place of either
-    // since the last look, this program's log is folded through the connection and the paths are left alone.
-    if (m_file && m_file->journal_replaced()) {
-        (void)m_connection.fold();
-        m_connection.leave_journal();
-    }
-}
+App::~App() = default;
 
 struct Opening::Done {
     static constexpr int start_cache_kib = 128;

@@ -75,6 +75,10 @@ public:
 
     // Forgets the started App of this thread (tests start several in one process).
     static void stop();
+    // The last look at the database as the window has closed: nothing committed stays behind in a removed log or
+    // file, and another file put at a path ends the program with its line, as while it runs. Where a reader elsewhere
+    // keeps a removed log from being folded, it waits for it a while, saying so, then writes the database out.
+    void close();
 
     ~App();
 
@@ -168,6 +172,13 @@ private:
     // Folds the log, removed from beside the file, into the file through the connection that still has it open,
     // and opens the file again with a new log; at a later look where a reader elsewhere still needs the log.
     void renew_log(const std::string& file);
+    // Puts the removed file back at `file` from the open connection and works on there.
+    void put_back(const std::string& file);
+    // Opens the file at `file` again, after `lost` (where given) is closed, beside a log and index that this program
+    // readied there and nothing else: ends with `failed` and the reason where it cannot, and with the line
+    // `other_file` gives where another file stands at the path of either.
+    void open_again(const std::string& file, const std::string& failed, std::optional<database::Connection> lost,
+        const std::function<std::string(const std::string& other)>& other_file);
     // Works with `connection` from now on, in place of the one before.
     void adopt(database::Connection connection);
     void defer_checkpoints();

@@ -10,6 +10,11 @@
 #include "ui/about.h"
 
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
@@ -26,6 +31,35 @@ void end_on_fatal(QtMsgType type, const QMessageLogContext& context, const QStri
     if (type == QtFatalMsg)
         app::fatal(qFormatLogMessage(type, context, message).toStdString());
     toolkit_output(type, context, message);
+}
+
+// Written by the signal handler, read on the UI thread.
+int requests[2] = { -1, -1 };
+
+// A request to end (SIGTERM at logout or shutdown, SIGINT from a terminal) closes the window as its close button
+// does, so that the close takes its last look at the database; a second one ends the program at once, as before.
+void close_on_request(AppWindow& window)
+{
+    if (::pipe2(requests, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(requests[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [&window] {
+        char request = 0;
+        while (::read(requests[0], &request, 1) > 0) { }
+        if (auto* shown = window.window())
+            shown->close();
+        else
+            QCoreApplication::quit();
+    });
+    struct sigaction action { };
+    action.sa_handler = [](int) {
+        const char request = 1;
+        (void)!::write(requests[1], &request, 1);
+    };
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : { SIGTERM, SIGINT })
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -81,7 +115,9 @@ int main(int argc, char** argv)
     if (claim.holder)
         hold_file = [holder = claim.holder.get()](const std::string& file) { return holder->hold(file); };
     auto app = App::start(*window, std::move(opening), std::move(hold_file));
+    close_on_request(*window);
     const int code = window->run_loop();
+    app->close();
     app::close_posting();
     if (code != 0)
         return 1;

@@ -614,36 +614,6 @@ TEST_F(AppTest, EditsAfterTheFolderWasRemovedOutliveTheProgram)
     EXPECT_EQ(titles, (std::vector<std::string> { "Before", "One", "Three", "Two" }));
 }
 
-// A file moved onto the log between two looks, and the window closed before the next: closing the connection would
-// fold the log and remove what stands at its path. The program's own log is folded into its file through the
-// connection, and the other file stays as it was.
-TEST_F(AppTest, AFileMovedOntoTheLogJustBeforeTheEndStaysAsItWas)
-{
-    namespace fs = std::filesystem;
-    auto draft = start_with_goal();
-    draft.title = "Kept";
-    store().add(draft, 0, false);
-    const std::string notes = "Notes, not a log.\n";
-    {
-        std::ofstream(folder.filePath("notes.txt").toStdString()) << notes;
-    }
-    fs::rename(folder.filePath("notes.txt").toStdString(), path + "-wal");
-
-    App::stop();
-    app.reset();
-    window.reset();
-    std::ifstream log(path + "-wal", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), notes);
-    fs::rename(path + "-wal", folder.filePath("notes.txt").toStdString());
-    auto connection = database::manager::open(path);
-    ASSERT_TRUE(connection) << connection.error().message;
-    auto tasks = database::transaction(
-        *connection, [](database::Connection& c) { return database::statements::all_tasks_query(c); });
-    ASSERT_TRUE(tasks) << tasks.error().message;
-    ASSERT_EQ(tasks->size(), 1u);
-    EXPECT_EQ(tasks->front().title, "Kept");
-}
-
 // The start itself uses the database after the first view is shown (the account's state): a file removed by then
 // is put back under the program's hold, never beside it.
 TEST_F(AppTest, AFileRemovedWhileTheProgramStartsIsPutBackUnderItsHold)

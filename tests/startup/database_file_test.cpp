@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +53,12 @@ void swap_folder(const World& world, const fs::path& file, const char* suffix, s
         << std::strerror(errno);
 }
 
+// The line where the file was put back beside another file that stands at the path of its log or index.
+std::string beside_another(const fs::path& file, const char* suffix) {
+    return "Database file " + file.string() + " was removed and put back from the open database, but another file "
+        + "stands at " + file.string() + suffix + "; move it away before starting Brindlow again";
+}
+
 // The program finds out at its next tick, without an edit: a file removed is put back from its open database,
 // its place, ends it with one line before anything more is written, and the other file stays as it was.
 TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
@@ -84,25 +91,39 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
                 fs::rename(world.path("theirs/brindlow.sqlite"), file);
             },
             [](const fs::path& file) {
-                return "Database file " + file.string() + " was replaced by another file: Brindlow ends without writing to it";
+                return "Database file " + file.string()
+                    + " was replaced by another file: Brindlow ends without writing to it; move that file away before "
+                      "starting Brindlow again";
             },
             false },
         { "folder swapped for one that holds another file at the log",
             [](const World& world, const fs::path& file) { swap_folder(world, file, "-wal", std::nullopt); },
-            [](const fs::path& file) {
-                return "Database file " + file.string() + " was removed and cannot be put back: another file stands at "
-                    + file.string() + "-wal";
+            [](const fs::path& file) { return beside_another(file, "-wal"); }, false, "-wal" },
+        { "folder opened to all, then the file removed",
+            [](const World&, const fs::path& file) {
+                fs::permissions(file.parent_path(), fs::perms::all);
+                fs::remove(file);
             },
-            false, "-wal" },
+            [](const fs::path& file) {
+                return "Database file " + file.string() + " was removed and cannot be put back: its folder "
+                    + file.parent_path().string() + " can be written by other users";
+            },
+            false },
+        { "folder opened to all, then the log removed",
+            [](const World&, const fs::path& file) {
+                fs::permissions(file.parent_path(), fs::perms::all | fs::perms::sticky_bit);
+                fs::remove(file.string() + "-wal");
+            },
+            [](const fs::path& file) {
+                return "Database log of " + file.string() + " was removed and cannot be made again: its folder "
+                    + file.parent_path().string() + " can be written by other users";
+            },
+            false },
     };
     if (::geteuid() == 0)
         cases.push_back({ "folder swapped for one that holds another user's index, open to all",
             [](const World& world, const fs::path& file) { swap_folder(world, file, "-shm", stranger); },
-            [](const fs::path& file) {
-                return "Database file " + file.string() + " was removed and cannot be put back: " + file.string()
-                    + "-shm belongs to another user";
-            },
-            false, "-shm" });
+            [](const fs::path& file) { return beside_another(file, "-shm"); }, false, "-shm" });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
@@ -134,6 +155,53 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         EXPECT_EQ(again.status, 0);
         EXPECT_EQ(again.errors, "");
         EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+    }
+}
+
+// A file moved onto the log or index while the program writes the removed file out again from its open database (a
+// backup's, put back by hand) stays as it is: the program takes it neither for its own nor away, puts its database
+// back beside it with every commit, and ends with one line that says which file to move away first.
+TEST(DatabaseFile, WhatArrivesWhileItIsPutBackStaysAsItIs) {
+    for (const char* suffix : { "-wal", "-shm" }) {
+        SCOPED_TRACE(suffix);
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database(file);
+        {
+            // Large enough that writing it out takes a while.
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db,
+                          "CREATE TABLE ballast (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                          "FROM n WHERE i < 64) INSERT INTO ballast SELECT randomblob(1048576) FROM n",
+                          nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(db);
+        }
+        auto program = start_on(file, world.environment());
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        fs::remove(file);
+        // The program begins to put it back once it has removed its own log and index.
+        ASSERT_TRUE(wait_for(
+            [&] { return !fs::exists(file.string() + "-wal") && !fs::exists(file.string() + "-shm"); }, 30s));
+        const std::string notes = "Notes, not a log.\n";
+        std::ofstream(world.path("notes.txt")) << notes;
+        fs::rename(world.path("notes.txt"), file.string() + suffix);
+
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors, beside_another(file, suffix) + "\n");
+        EXPECT_EQ(bytes(file.string() + suffix), notes);
+        // Nothing is left of the copy but the file.
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            const auto name = entry.path().filename().string();
+            EXPECT_TRUE(name == file.filename() || name == file.filename().string() + suffix || name == "widget.json")
+                << name;
+        }
+        fs::rename(file.string() + suffix, world.path("notes.txt"));
+        EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
     }
 }
 

@@ -3,7 +3,6 @@
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
 
-#include <QThread>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -60,10 +59,13 @@ void make_database_with_routine(const fs::path& file) {
 }
 
 // Starts the program on a new database at data/brindlow.sqlite in `world`, where its start leaves today's task in
-// the log alone.
-void start_logged(const World& world, fs::path& file, Process& program) {
+// the log alone; `before` runs on the file just before the start.
+void start_logged(const World& world, fs::path& file, Process& program,
+    const std::function<void(const fs::path&)>& before = {}) {
     file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
     make_database_with_routine(file);
+    if (before)
+        before(file);
     program = start_on(file, world.environment());
     ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
@@ -89,6 +91,36 @@ fs::path make_theirs(const fs::path& folder, bool logged) {
     return file;
 }
 
+// Another program that reads the file: a transaction whose snapshot holds what the log holds now, so that the log
+// cannot be folded until it ends; one begun while the log is empty keeps even a part of it from being folded. Read-
+// only, as a backup tool reads: its own end folds nothing into the file.
+sqlite3* begin_reading(const fs::path& file) {
+    sqlite3* reader = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    run(reader, "BEGIN; SELECT count(*) FROM tasks");
+    return reader;
+}
+
+void end_reading(sqlite3* reader) {
+    run(reader, "COMMIT");
+    sqlite3_close(reader);
+}
+
+std::string held_up(const fs::path& file) {
+    return "Database log of " + file.string()
+        + " was removed while another program reads the file: the fold is retried until it stops\n";
+}
+
+std::string begun(const fs::path& file) {
+    return "Database log of " + file.string() + " was removed: folded into the file and begun again\n";
+}
+
+std::string replaced(const fs::path& file) {
+    return "Database log of " + file.string()
+        + " was replaced by another file: Brindlow ends without writing to it; move " + file.string()
+        + "-wal away before starting Brindlow again\n";
+}
+
 // The log removed from beside the running program's file (or its index with it): it folds every commit into the
 // file through the connection that still has the log, and goes on with a new one; readers elsewhere read again,
 // and a kill loses nothing committed. While another program reads the file the fold waits for it, and the program
@@ -108,31 +140,22 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
         ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
         const fs::path log = file.string() + "-wal";
         // Its snapshot holds the task that the start stored in the log.
-        sqlite3* reader = nullptr;
-        if (c.reader) {
-            ASSERT_EQ(sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-            run(reader, "BEGIN; SELECT count(*) FROM tasks");
-        }
+        sqlite3* reader = c.reader ? begin_reading(file) : nullptr;
 
         fs::remove(log);
         if (c.index_too)
             fs::remove(file.string() + "-shm");
-        const std::string begun
-            = "Database log of " + file.string() + " was removed: folded into the file and begun again\n";
         if (c.reader) {
             const auto errors = first_line(*program, 30s);
             ASSERT_EQ(program->state(), QProcess::Running) << errors;
-            EXPECT_EQ(errors,
-                "Database log of " + file.string()
-                    + " was removed while another program reads the file: the fold is retried until it stops\n");
+            EXPECT_EQ(errors, held_up(file));
             // Retried at each look, and said no more.
             EXPECT_EQ(first_line(*program, 3s), "");
-            run(reader, "COMMIT");
-            sqlite3_close(reader);
+            end_reading(reader);
         }
         const auto errors = first_line(*program, 30s);
         ASSERT_EQ(program->state(), QProcess::Running) << errors;
-        EXPECT_EQ(errors, begun);
+        EXPECT_EQ(errors, begun(file));
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
         EXPECT_TRUE(fs::exists(log));
 
@@ -142,9 +165,87 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
     }
 }
 
-std::string replaced(const fs::path& file) {
-    return "Database log of " + file.string() + " was replaced by another file: Brindlow ends without writing to it\n";
+// The window closes while a reader elsewhere keeps the removed log from being folded: the close waits for the reader,
+// saying so, and where it does not let go, writes the whole database out in the file's place. Nothing committed is
+// lost either way, and the reader reads on undisturbed.
+TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
+    for (const bool lets_go : { true, false }) {
+        SCOPED_TRACE(lets_go ? "the reader ends while the close waits" : "the reader reads on");
+        const World world;
+        fs::path file;
+        Process program;
+        // Its snapshot is older than the task that the start stores: the task lies in the log alone.
+        sqlite3* reader = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            start_logged(world, file, program, [&](const fs::path& file) { reader = begin_reading(file); }));
+        fs::remove(file.string() + "-wal");
+        ASSERT_EQ(first_line(*program, 30s), held_up(file));
+
+        program->terminate();
+        EXPECT_EQ(first_line(*program, 30s),
+            "Database log of " + file.string()
+                + " was removed while another program reads the file: Brindlow waits up to 10 s for it to stop "
+                  "before it ends\n");
+        if (lets_go)
+            end_reading(std::exchange(reader, nullptr));
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.errors,
+            lets_go ? begun(file)
+                    : "Database log of " + file.string()
+                    + " was removed while another program reads the file: the open database was written out in its "
+                      "place\n");
+        EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
+        if (reader) {
+            // Its snapshot is the file as it was.
+            std::string count;
+            ASSERT_EQ(sqlite3_exec(
+                          reader, "SELECT count(*) FROM tasks",
+                          [](void* target, int, char** values, char**) {
+                              *static_cast<std::string*>(target) = values[0];
+                              return 0;
+                          },
+                          &count, nullptr),
+                SQLITE_OK);
+            EXPECT_EQ(count, "0");
+            end_reading(reader);
+        }
+        EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
+        EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
+    }
 }
+
+// Each time a reader elsewhere holds up the fold of a removed log, the program says so once: also where the time
+// before ended with the file put back rather than folded.
+TEST(DatabaseLog, EachHeldUpFoldIsSaid) {
+    const World world;
+    fs::path file;
+    Process program;
+    ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
+    sqlite3* reader = begin_reading(file);
+    fs::remove(file.string() + "-wal");
+    ASSERT_EQ(first_line(*program, 30s), held_up(file));
+    fs::remove(file);
+    ASSERT_EQ(first_line(*program, 30s),
+        "Database file " + file.string() + " was removed: put back from the open database\n");
+    end_reading(reader);
+
+    // Another program commits into the new file's log and reads on.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    run(other, "INSERT INTO preferences (key, value) VALUES ('note', 'kept'); BEGIN; SELECT count(*) FROM tasks");
+    fs::remove(file.string() + "-wal");
+    EXPECT_EQ(first_line(*program, 30s), held_up(file));
+    run(other, "COMMIT");
+    sqlite3_close(other);
+    EXPECT_EQ(first_line(*program, 30s), begun(file));
+
+    program.reset(); // SIGKILL
+    EXPECT_EQ(query(file, "SELECT value FROM preferences WHERE key = 'note'"), "kept");
+    EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
+}
+
 
 // A log and index that another hand puts at the paths of the running program's: a backup's, put back before its
 // file, or any file moved onto the log. The program takes neither for its own: it folds its own log into its file,
@@ -160,9 +261,9 @@ TEST(DatabaseLog, ALogPutAtItsPathByAnotherHandIsLeftAsItIs) {
         const auto backup = make_theirs(world.path("backup"), true);
         for (const char* suffix : { "-wal", "-shm" })
             fs::rename(backup.string() + suffix, file.string() + suffix);
-        QThread::msleep(2500);
-        fs::rename(backup, file);
+        // Its file follows once the program has ended on the log.
         const auto outcome = finish(*program, 30s);
+        fs::rename(backup, file);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.errors, replaced(file));
         EXPECT_EQ(query(file, "SELECT count(*) FROM notes"), "300");
@@ -192,6 +293,64 @@ TEST(DatabaseLog, ALogPutAtItsPathByAnotherHandIsLeftAsItIs) {
     }
 }
 
+// The window closes moments after another hand put a file at a path: the close takes it as the running program does,
+// ends with the same line and leaves the file as it is, so that the next start cannot take it for its own unawares.
+// A close with nothing changed ends without a word, its log folded into its file.
+TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
+    struct Case {
+        const char* name;
+        // Puts the file there; gives the line of the end, none for a plain close.
+        std::function<std::string(const World&, const fs::path& file)> put;
+        // The suffix of the path beside the file (empty: the file itself) of what must stay as it was put there.
+        const char* kept;
+    };
+    const std::string notes = "Notes, not a log.\n";
+    const std::vector<Case> cases = {
+        { "nothing", [](const World&, const fs::path&) { return std::string(); }, nullptr },
+        { "a text moved onto the log",
+            [&](const World& world, const fs::path& file) {
+                std::ofstream(world.path("notes.txt")) << notes;
+                fs::rename(world.path("notes.txt"), file.string() + "-wal");
+                return replaced(file);
+            },
+            "-wal" },
+        { "another database moved over the file",
+            [](const World& world, const fs::path& file) {
+                fs::rename(make_theirs(world.path("theirs"), false), file);
+                return "Database file " + file.string()
+                    + " was replaced by another file: Brindlow ends without writing to it; move that file away before "
+                      "starting Brindlow again\n";
+            },
+            "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const World world;
+        fs::path file;
+        Process program;
+        ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
+        const auto line = c.put(world, file);
+        const auto put = c.kept ? bytes(file.string() + c.kept) : std::nullopt;
+        program->terminate(); // as the close button closes the window
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, line.empty() ? 0 : 1);
+        EXPECT_EQ(outcome.errors, line);
+        if (c.kept) {
+            EXPECT_TRUE(bytes(file.string() + c.kept) == put) << c.kept << " was changed";
+            if (*c.kept)
+                fs::rename(file.string() + c.kept, world.path("kept"));
+        } else {
+            EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+        }
+        EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
+        if (c.name == std::string("another database moved over the file"))
+            EXPECT_EQ(query(file, "SELECT count(*) FROM notes"), "300");
+        else
+            EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
+    }
+}
+
 // Another database put in the place of the running program's file opens as it was put there afterwards: the
 // program ends without leaving its own log and index at the path, and leaves those the other brought alone.
 TEST(DatabaseLog, AReplacedFileOpensAsItWasPutThereAfterTheProgramEnds) {
@@ -209,7 +368,9 @@ TEST(DatabaseLog, AReplacedFileOpensAsItWasPutThereAfterTheProgramEnds) {
         const auto outcome = finish(*program, 30s);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.errors,
-            "Database file " + file.string() + " was replaced by another file: Brindlow ends without writing to it\n");
+            "Database file " + file.string()
+                + " was replaced by another file: Brindlow ends without writing to it; move that file away before "
+                  "starting Brindlow again\n");
         for (const char* suffix : { "-wal", "-shm" })
             EXPECT_EQ(fs::exists(file.string() + suffix), logged) << suffix;
 

@@ -78,7 +78,8 @@ Outcome finish(QProcess& process, std::chrono::milliseconds wait) {
         outcome.started = false;
         return outcome;
     }
-    outcome.ended = process.waitForFinished(static_cast<int>(wait.count()));
+    // A process already seen to end is not waited for again (its wait would say it did not end).
+    outcome.ended = process.state() == QProcess::NotRunning || process.waitForFinished(static_cast<int>(wait.count()));
     if (!outcome.ended) {
         process.kill();
         process.waitForFinished();
@@ -106,8 +107,12 @@ Process start_on(const fs::path& file, QProcessEnvironment environment, bool ord
     fs::remove(file.parent_path() / "widget.json");
     environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
     auto process = start(environment, ordinary_user);
-    wait_for([&] { return fs::exists(file.parent_path() / "widget.json") || process->state() == QProcess::NotRunning; },
-        std::chrono::seconds(60));
+    // Waiting on the process itself, so that an end at its start is seen at once (a state polled without the
+    // process's events stays "running").
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(file.parent_path() / "widget.json") && std::chrono::steady_clock::now() < until)
+        if (process->waitForFinished(50) || process->state() == QProcess::NotRunning)
+            break;
     return process;
 }
 

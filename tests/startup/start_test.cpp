@@ -2,7 +2,12 @@
 #include "program.h"
 #include "tests/unprivileged/unprivileged.h"
 
+#include <cstdint>
 #include <fstream>
+#include <iostream>
+#include <map>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -188,62 +193,185 @@ TEST(Start, MakesTheDatabaseAndItsSideFilesOwnerOnly) {
 // A user that neither the tests nor the program run as.
 constexpr uid_t stranger = 12345;
 
-// A database, log or index of another user is never read nor written, even where its mode lets everyone write it:
-// another user who put their log beside a database in a folder that everyone may write (as /tmp) would read the
-// new task's title and the refresh token in it. The start ends with one line before SQLite opens them.
-TEST(Start, EndsWithOneLineOnADatabaseLogOrIndexOfAnotherUser) {
+// The names in a folder and the bytes of each regular file in it.
+std::map<std::string, std::optional<std::string>> contents(const fs::path& folder) {
+    std::map<std::string, std::optional<std::string>> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        found[entry.path().filename().string()] = entry.is_regular_file() ? bytes(entry.path()) : std::nullopt;
+    return found;
+}
+
+// Gives `folder` an access list that lets another user write in it, as `setfacl -m u:{stranger}:rwx` does; false
+// where its file system keeps no such lists.
+bool let_stranger_write(const fs::path& folder) {
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t none = 0xffffffff;
+    const std::uint32_t version = 2;
+    const Entry entries[] = {
+        { 0x01, 7, none }, // the owner
+        { 0x02, 7, stranger }, // the other user
+        { 0x04, 5, none }, // the owning group
+        { 0x10, 7, none }, // the mask
+        { 0x20, 5, none }, // everyone else
+    };
+    std::string list(reinterpret_cast<const char*>(&version), sizeof version);
+    list.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return ::setxattr(folder.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
+}
+
+// A folder that another user can write to: they could put their own log or index beside the database, or a link to
+// one of this user's files, between any two looks at them, and read what the program writes there. The start
+// refuses it with one line before anything is made or read there.
+TEST(Start, RefusesADatabaseInAFolderThatOtherUsersCanWrite) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "Only root can give files to another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
     struct Case {
         const char* name;
-        bool database; // the database file exists, this user's
-        std::vector<const char*> theirs; // what the other user made at the path first, open to all
+        bool database; // a database of this user's stands in the folder; else the start would make one
+        std::function<bool(const fs::path& folder)> open; // false: this machine cannot do it
     };
     const std::vector<Case> cases = {
-        { "their log and index beside a new database", false, { "-wal", "-shm" } },
-        { "their log beside this user's database", true, { "-wal" } },
-        { "their index beside this user's database", true, { "-shm" } },
-        { "their database", false, { "" } },
+        { "open to all and sticky, as the temporary folder", false,
+            [](const fs::path& folder) {
+                fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+                return true;
+            } },
+        { "open to all", true,
+            [](const fs::path& folder) {
+                fs::permissions(folder, fs::perms::all);
+                return true;
+            } },
+        { "open to a group that holds another user", true,
+            [](const fs::path& folder) {
+                fs::permissions(folder, fs::perms(0775));
+                return ::chown(folder.c_str(), ::geteuid(), stranger) == 0;
+            } },
+        { "another user's", true,
+            [](const fs::path& folder) { return ::chown(folder.c_str(), stranger, stranger) == 0; } },
+        { "open to another user in its access list", true, let_stranger_write },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
-        const auto shared = folder_open_to_all(world);
-        const auto file = shared / "alice.sqlite";
+        const auto folder = world.path("shared");
+        const auto file = folder / "brindlow.sqlite";
+        fs::create_directory(folder);
         if (c.database)
             make_database(file);
-        const auto database = bytes(file);
-        for (const char* suffix : c.theirs) {
-            const fs::path made = file.string() + suffix;
-            if (*suffix == '\0')
-                make_database(made);
-            else
-                std::ofstream(made) << "Their notes.\n";
-            fs::permissions(made, fs::perms(0666));
-            ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
+        const auto before = contents(folder);
+        unprivileged::hand_over(world.root());
+        if (!c.open(folder)) {
+            std::cout << "Left out here: " << c.name << "\n";
+            continue;
         }
-        const auto before = [&] {
-            std::vector<std::optional<std::string>> kept;
-            for (const char* suffix : c.theirs)
-                kept.push_back(bytes(file.string() + suffix));
-            return kept;
-        }();
 
         auto environment = world.environment();
         environment.insert("BRINDLOW_DATABASE", QString::fromStdString(text(file)));
-        const auto outcome = run(environment, 30s);
+        const auto outcome = run(environment, 30s, true);
+        ASSERT_TRUE(outcome.started);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors,
+            "Failed to open database " + text(file) + ": its folder " + text(folder)
+                + " can be written by other users\n");
+        // Compared whole without printing: a database shown byte by byte would bury the report.
+        EXPECT_TRUE(contents(folder) == before) << "the folder was changed";
+    }
+}
+
+// A folder of the user's own that only the user's own group may write is the user's alone.
+TEST(Start, TakesAFolderThatOnlyItsOwnGroupCanWrite) {
+    const World world;
+    const auto file = world.path("grouped/brindlow.sqlite");
+    make_database(file);
+    fs::permissions(file.parent_path(), fs::perms(0770));
+    ASSERT_EQ(::chown(file.parent_path().c_str(), ::geteuid(), ::getegid()), 0);
+    auto program = start_on(file, world.environment());
+    EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+}
+
+// In a folder of the user's own, the database, its log, index and rollback journal must be regular files of the
+// user's own, or missing: another user's (left there, or put there while the folder was open to others) is never
+// read or written even where its mode lets everyone write it; SQLite would wait for ever on a named pipe, and give
+// its generic texts on the rest. The start ends with one line that names the file and what stands there, and leaves
+// it as it is.
+TEST(Start, EndsWithOneLineWhereASideFileIsNoRegularFileOfItsOwn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can give files to another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    struct Case {
+        const char* name;
+        const char* suffix; // where it stands, beside the database
+        std::function<void(const World&, const fs::path& made)> make;
+        const char* what; // as the line names it
+    };
+    const auto theirs = [](const fs::path& made) {
+        fs::permissions(made, fs::perms(0666));
+        ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
+    };
+    const std::vector<Case> cases = {
+        { "a named pipe at the rollback journal", "-journal",
+            [](const World&, const fs::path& made) { ASSERT_EQ(::mkfifo(made.c_str(), 0600), 0); },
+            "is a named pipe, not a regular file" },
+        { "a named pipe at the log", "-wal",
+            [](const World&, const fs::path& made) { ASSERT_EQ(::mkfifo(made.c_str(), 0600), 0); },
+            "is a named pipe, not a regular file" },
+        { "a folder at the index", "-shm", [](const World&, const fs::path& made) { fs::create_directory(made); },
+            "is a folder, not a regular file" },
+        { "a link at the log to a file of the user's own", "-wal",
+            [](const World& world, const fs::path& made) {
+                std::ofstream(world.path("notes.txt")) << "Notes, not a log.\n";
+                fs::create_symlink(world.path("notes.txt"), made);
+            },
+            "is a symbolic link, not a regular file" },
+        { "another user's log, open to all", "-wal",
+            [&](const World&, const fs::path& made) {
+                std::ofstream(made) << "Their notes.\n";
+                theirs(made);
+            },
+            "belongs to another user" },
+        { "another user's index, open to all", "-shm",
+            [&](const World&, const fs::path& made) {
+                std::ofstream(made) << "Their notes.\n";
+                theirs(made);
+            },
+            "belongs to another user" },
+        { "another user's database, open to all", "",
+            [&](const World&, const fs::path& made) {
+                fs::remove(made);
+                make_database(made);
+                theirs(made);
+            },
+            "belongs to another user" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const World world;
+        const auto file = world.path("brindlow.sqlite");
+        make_database(file);
+        unprivileged::hand_over(world.root());
+        const fs::path made = file.string() + c.suffix;
+        c.make(world, made);
+        const auto before = contents(world.root());
+        const auto kind = fs::symlink_status(made).type();
+
+        auto environment = world.environment();
+        environment.insert("BRINDLOW_DATABASE", QString::fromStdString(text(file)));
+        const auto outcome = run(environment, 30s, true);
+        ASSERT_TRUE(outcome.started);
         EXPECT_TRUE(outcome.ended);
         EXPECT_FALSE(outcome.crashed);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.errors,
-            "Failed to open database " + text(file) + ": " + text(file) + c.theirs.front()
-                + " belongs to another user\n");
-        // Compared whole without printing: a database shown byte by byte would bury the report.
-        for (std::size_t i = 0; i < c.theirs.size(); ++i)
-            EXPECT_TRUE(bytes(file.string() + c.theirs[i]) == before[i]) << c.theirs[i] << " was changed";
-        if (c.database) {
-            EXPECT_TRUE(bytes(file) == database) << "the database was changed";
-        }
+        EXPECT_EQ(outcome.errors, "Failed to open database " + text(file) + ": " + text(made) + " " + c.what + "\n");
+        EXPECT_EQ(fs::symlink_status(made).type(), kind);
+        EXPECT_TRUE(contents(world.root()) == before) << "a file was changed";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,9 +87,15 @@ bool give_up() {
 void hand_over(const std::filesystem::path& root) {
     if (drop() != Drop::nobody)
         return;
-    ::lchown(root.c_str(), nobody, nobody);
+    // What a test gave to yet another user stays theirs.
+    const auto hand = [](const std::filesystem::path& path) {
+        struct stat status { };
+        if (::lstat(path.c_str(), &status) == 0 && status.st_uid == ::geteuid())
+            ::lchown(path.c_str(), nobody, nobody);
+    };
+    hand(root);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        ::lchown(entry.path().c_str(), nobody, nobody);
+        hand(entry.path());
 }
 
 std::optional<std::string> run(const std::function<std::string()>& work) {

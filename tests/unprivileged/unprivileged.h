@@ -30,7 +30,8 @@ inline constexpr const char* impossible_reason
 // False when it failed.
 bool give_up();
 
-// Hands `root` and everything below it to the user the child becomes, where that user is another one.
+// Hands `root` and everything below it that the tests' own user owns to the user the child becomes, where that user
+// is another one.
 void hand_over(const std::filesystem::path& root);
 
 // Runs `work` in a forked child that has given up root's power and returns what it returned; none when the

@@ -1,5 +1,6 @@
 #include "app/src/database/file.h"
 
+#include "app/src/database/location.h"
 #include "app/src/database/manager.h"
 
 #include <algorithm>
@@ -78,16 +79,23 @@ void File::remove_journal() const {
             ::unlink(beside.path.c_str());
 }
 
-bool File::journal_replaced() const {
-    return std::any_of(m_journal.begin(), m_journal.end(), [](const Beside& beside) {
-        struct stat status {};
-        return ::lstat(beside.path.c_str(), &status) == 0
-            && (status.st_dev != beside.device || status.st_ino != beside.inode);
-    });
-}
-
-Result<bool> File::prepare_journal() {
+Result<std::optional<std::string>> File::prepare_journal() {
     m_prepared.clear();
+    if (auto closed = closed_folder(m_path); !closed)
+        return closed.error();
+    // A rollback journal there would be played into the file, or removed, as SQLite opens it.
+    if (struct stat status {}; ::lstat((m_path + "-journal").c_str(), &status) == 0)
+        return std::optional(m_path + "-journal");
+    using Found = Result<std::optional<std::string>>;
+    // What it made goes again where it stops.
+    std::vector<Beside> made_here;
+    const auto refused = [&](auto reason) {
+        for (const auto& made : made_here)
+            if (made.stands() == true)
+                ::unlink(made.path.c_str());
+        m_prepared.clear();
+        return reason;
+    };
     for (const char* suffix : { "-wal", "-shm" }) {
         Beside made { m_path + suffix };
         struct stat status { };
@@ -95,42 +103,68 @@ Result<bool> File::prepare_journal() {
             const auto own
                 = std::find(m_journal.begin(), m_journal.end(), Beside { made.path, status.st_dev, status.st_ino });
             if (own == m_journal.end())
-                return false;
+                return refused(Found(made.path));
             m_prepared.push_back(*own);
             continue;
         }
         if (errno != ENOENT)
-            return Error { made.path + ": " + std::strerror(errno) };
+            return refused(Found(Error { made.path + ": " + std::strerror(errno) }));
         // Made by this program before SQLite opens the path, so that whatever stands there later can be told apart.
         const int descriptor = ::open(made.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0) {
-            if (errno == EEXIST)
-                return false;
-            return Error { made.path + ": " + std::strerror(errno) };
+            const int error = errno;
+            if (error == EEXIST)
+                return refused(Found(made.path));
+            return refused(Found(Error { made.path + ": " + std::strerror(error) }));
         }
         const bool looked = ::fstat(descriptor, &status) == 0;
         ::close(descriptor);
         if (!looked)
-            return Error { made.path + ": " + std::strerror(errno) };
+            return refused(Found(Error { made.path + ": " + std::strerror(errno) }));
         made.device = status.st_dev;
         made.inode = status.st_ino;
+        made_here.push_back(made);
         m_prepared.push_back(std::move(made));
     }
-    return true;
+    return std::optional<std::string>();
 }
 
-Result<bool> File::take_journal(Connection& connection) {
+Result<std::optional<std::string>> File::take_journal(Connection& connection) {
     if (auto noted = note_journal(connection); !noted)
         return noted.error();
-    return std::is_permutation(m_journal.begin(), m_journal.end(), m_prepared.begin(), m_prepared.end());
+    for (const auto& prepared : m_prepared)
+        if (std::find(m_journal.begin(), m_journal.end(), prepared) == m_journal.end())
+            return std::optional(prepared.path);
+    return std::optional<std::string>();
 }
+
+namespace {
+
+// What stands at a path where a regular file belongs, as the user calls it.
+const char* kind(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a device";
+}
+
+} // namespace
 
 Result<void> owned(const std::string& file) {
     for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
         const std::string name = file + suffix;
         struct stat status { };
-        if (::lstat(name.c_str(), &status) == 0 && status.st_uid != ::geteuid())
+        if (::lstat(name.c_str(), &status) != 0)
+            continue;
+        if (status.st_uid != ::geteuid())
             return Error { name + " belongs to another user" };
+        if (!S_ISREG(status.st_mode))
+            return Error { name + " is " + kind(status.st_mode) + ", not a regular file" };
     }
     return {};
 }

@@ -51,16 +51,16 @@ public:
     // anything else that stands there alone.
     void remove_journal() const;
 
-    // Whether another file stands at the path of the log or index in place of the noted one.
-    bool journal_replaced() const;
-
     // Readies the paths of the log and index for a connection that opens the file again after its own log or index
-    // was removed: the noted ones that still stand stay, missing ones are made empty and owner-only, never through a
-    // link. False where another file stands at either path: SQLite would take it for the file's log and empty it.
-    Result<bool> prepare_journal();
-    // Notes the log and index that `connection` opened after `prepare_journal`: false where they are not the ones
-    // readied, another file having taken a path meanwhile.
-    Result<bool> take_journal(Connection& connection);
+    // (or the file itself) was removed: the noted ones that still stand stay, missing ones are made empty and
+    // owner-only, never through a link. The path of another file where one stands at either, or at the rollback
+    // journal's: SQLite would take it for the file's own and empty it, or play it into the file. The error names a
+    // folder that other users may write (`closed_folder`) or why a path cannot be made.
+    Result<std::optional<std::string>> prepare_journal();
+    // Notes the log and index that `connection` opened after `prepare_journal`: the path of another file that SQLite
+    // opened in the place of a readied one, which another hand put there meanwhile; none where they are the readied
+    // ones.
+    Result<std::optional<std::string>> take_journal(Connection& connection);
 
 private:
     // A file beside the database file that the connection has open.
@@ -87,8 +87,10 @@ private:
     std::vector<Beside> m_prepared;
 };
 
-// The error where the database file, its log, index or rollback journal at `file` belongs to another user (a link by
-// its own owner): SQLite would read theirs as this database's and write into it what the next commits hold.
+// The error where the database file, its log, index or rollback journal at `file` is anything but a regular file of
+// this user's own, looked at without following a link: SQLite would read another user's as this database's and
+// write into it what the next commits hold, wait for ever on a named pipe, and end with its generic texts on the
+// rest. The error names the file and what stands there.
 Result<void> owned(const std::string& file);
 
 namespace testing {

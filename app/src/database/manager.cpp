@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace database::manager {
 
@@ -143,6 +144,30 @@ Result<void> copy(Connection& to, Connection& from) {
     return {};
 }
 
+// The whole database of `from` written into a new owner-only file in the folder of `file`, under a name of its own:
+// complete in itself and in write-ahead mode, with no log or index beside it once its connection has closed. Its
+// path, for the caller to put it at `file`.
+Result<std::string> written_beside(Connection& from, const std::string& file) {
+    std::string made = file + "-XXXXXX";
+    const int descriptor = ::mkostemp(made.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return Error { std::strerror(errno) };
+    ::close(descriptor);
+    auto written = [&]() -> Result<void> {
+        auto to = Connection::open(made, SQLITE_OPEN_READWRITE);
+        if (!to)
+            return to.error();
+        if (auto copied = copy(*to, from); !copied)
+            return copied;
+        return use_write_ahead_log(*to);
+    }();
+    if (!written) {
+        ::unlink(made.c_str());
+        return written.error();
+    }
+    return made;
+}
+
 Result<void> done(Result<std::int64_t> changed) {
     if (!changed)
         return changed.error();
@@ -158,6 +183,32 @@ template <class T, class F> Result<void> each(std::vector<T> records, F statemen
             stored(record);
     }
     return {};
+}
+
+// The absolute path of the file that SQLite would open for `target` with `flags`, read as SQLite reads it (a URI,
+// links followed), without making or opening anything: a VFS of the system's own but for its open, which notes the
+// name and refuses. Empty for an in-memory or temporary database; where the name itself picks another VFS, the file
+// is looked at once SQLite has opened it.
+std::string file_named(const std::string& target, int flags) {
+    static thread_local std::string named;
+    static sqlite3_vfs* probe = [] {
+        static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
+        vfs.zName = "brindlow-name";
+        vfs.pNext = nullptr;
+        vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int opened, int*) {
+            if ((opened & SQLITE_OPEN_MAIN_DB) && name)
+                named = name;
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        };
+        sqlite3_vfs_register(&vfs, 0);
+        return &vfs;
+    }();
+    named.clear();
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2(target.c_str(), &handle, flags, probe->zName);
+    sqlite3_close(handle);
+    return std::exchange(named, {});
 }
 
 } // namespace
@@ -190,13 +241,24 @@ Result<Connection> connect(const std::string& path) {
     std::string target = path;
     if (target.starts_with("sqlite://"))
         target.replace(0, 9, "file:");
+    const auto refused
+        = [&](const Error& error) { return Error { "Failed to open database " + path + ": " + error.message }; };
+    constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+    // Before anything is made or read there.
+    if (const auto name = file_named(target, flags); !name.empty())
+        if (auto closed = closed_folder(name); !closed)
+            return refused(closed.error());
     // A file that SQLite makes here is owner-only from its first moment, not only once `open` restricts it: a
     // descriptor that another user opened on it meanwhile would read the refresh token written later.
     const mode_t mask = ::umask(077);
-    auto connection = Connection::open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+    auto connection = Connection::open(target, flags);
     ::umask(mask);
     if (!connection)
-        return Error { "Failed to open database " + path + ": " + connection.error().message };
+        return refused(connection.error());
+    // Looked at again where SQLite went: a link on the way may lead elsewhere by now.
+    if (const auto name = opened_file(*connection); !name.empty())
+        if (auto closed = closed_folder(name); !closed)
+            return refused(closed.error());
     return connection;
 }
 
@@ -212,22 +274,6 @@ Result<Connection> open(const std::string& path) {
     return open(std::move(*connection), path);
 }
 
-namespace {
-
-// The owners looked at once more where the log and index are open, from the first read in write-ahead mode on:
-// another user may have put theirs at the paths since the look before. Nothing has been written into them yet; on
-// an error the connection leaves them as they are when it closes.
-Result<void> owned_once_open(Connection& connection, const std::string& file) {
-    auto own = connection.batch("PRAGMA schema_version");
-    if (own)
-        own = owned(file);
-    if (!own)
-        connection.leave_journal();
-    return own;
-}
-
-} // namespace
-
 Result<Connection> open(Connection opened, const std::string& path) {
     Result<Connection> connection = std::move(opened);
     // A temporary or in-memory database has no file name, nothing to check and no log.
@@ -239,9 +285,6 @@ Result<Connection> open(Connection opened, const std::string& path) {
             return Error { "Failed to open database " + path + ": " + writable.error().message };
         if (auto logged = use_write_ahead_log(*connection); !logged)
             return Error { "Failed to open database " + path + ": " + logged.error().message };
-        // SQLite removes the log of a new file at its first read or makes a missing one.
-        if (auto own = owned_once_open(*connection, name); !own)
-            return Error { "Failed to open database " + path + ": " + own.error().message };
         // Before the migrations or anything else of this program is written; a new log and index take the file's
         // mode from then on.
         restrict_files(name);
@@ -256,53 +299,51 @@ Result<Connection> open(Connection opened, const std::string& path) {
     return std::move(*connection);
 }
 
-Result<Connection> put_back(Connection lost, const std::string& file, const std::function<bool()>& hold) {
+Result<void> put_back(Connection lost, const std::string& file, const std::function<bool()>& hold) {
     const auto slash = file.rfind('/');
     // The folder may have gone from a place others can write to, where another user may have put theirs meanwhile.
     if (slash != std::string::npos && slash > 0)
         if (auto made = create_directories(file.substr(0, slash), Owners::own); !made)
             return Error { "its folder cannot be made (" + made.error().message + ")" };
-    // The lost database's log and index are gone from the path by now (the caller removes them): whatever stands
-    // there is another file's, which SQLite would take for the new file's own.
-    for (const char* suffix : { "-wal", "-shm", "-journal" }) {
-        const std::string name = file + suffix;
-        if (struct stat status {}; ::lstat(name.c_str(), &status) == 0)
-            return Error { status.st_uid != ::geteuid() ? name + " belongs to another user"
-                                                        : "another file stands at " + name };
-    }
-    // The path is taken before anything is copied, and never from a file that another program has put there
-    // meanwhile.
-    const int created = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (created < 0)
-        return Error { errno == EEXIST ? "another file stands there now" : std::string(std::strerror(errno)) };
-    // Closed before SQLite opens the file: closing a descriptor later would drop SQLite's locks on it.
-    ::close(created);
-    auto kept = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!kept)
-        return kept.error();
-    if (auto copied = copy(*kept, lost); !copied)
-        return copied.error();
+    if (auto closed = closed_folder(file); !closed)
+        return closed;
+    auto written = written_beside(lost, file);
+    // Its log and index are gone from the paths, where another file may stand by now.
+    lost.leave_journal();
     { auto closing = std::move(lost); }
+    if (!written)
+        return written.error();
+    // Put at the path only where nothing stands, never over another file; the copy's own name goes.
+    const bool linked = ::link(written->c_str(), file.c_str()) == 0;
+    const int error = errno;
+    ::unlink(written->c_str());
+    if (!linked)
+        return Error { error == EEXIST ? "another file stands there now" : std::strerror(error) };
     if (!hold())
         return Error { "another program holds it now" };
-    auto connection = Connection::open(file, SQLITE_OPEN_READWRITE);
-    if (!connection)
-        return connection.error();
-    if (auto copied = copy(*connection, *kept); !copied)
-        return copied.error();
-    if (auto readied = ready(*connection); !readied)
-        return readied.error();
-    if (auto own = owned_once_open(*connection, file); !own)
-        return own.error();
-    return std::move(*connection);
+    return {};
 }
 
-Result<Connection> reopen(Connection lost, const std::string& file) {
+Result<void> write_out(Connection& from, const std::string& file) {
+    auto written = written_beside(from, file);
+    if (!written)
+        return written.error();
+    if (::rename(written->c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(written->c_str());
+        return Error { std::strerror(error) };
+    }
+    return {};
+}
+
+Result<Connection> reopen(std::optional<Connection> lost, const std::string& file) {
     // A connection opened beside it would share its index, which SQLite finds by the database file and not by the
     // path. It closes without a fold (the caller's is done) and without SQLite's removal of its log and index by
     // name: what stands at those paths now may be another file.
-    lost.leave_journal();
-    { auto closing = std::move(lost); }
+    if (lost) {
+        lost->leave_journal();
+        lost.reset();
+    }
     auto connection = Connection::open(file, SQLITE_OPEN_READWRITE);
     if (!connection)
         return connection.error();
