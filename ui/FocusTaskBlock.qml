@@ -15,7 +15,7 @@ Item {
 
     readonly property bool has_description: Store.focus.description !== ""
     // The title's lines that fit under the goal row; one at least.
-    readonly property int title_lines: Math.max(1, Math.floor((root.room - goal_row.height - 10) / line.height))
+    readonly property int title_lines: Math.max(1, Math.floor((root.room - goal_row.height - 10) / line.implicitHeight))
 
     signal open
 
@@ -93,9 +93,13 @@ Item {
             Accessible.name: text
         }
 
-        FontMetrics {
+        // The title on one line, as the text lays it: its lines lie whole pixels apart, a little more than the
+        // font's height, and a line in a fallback face may be taller still.
+        Text {
             id: line
 
+            visible: false
+            text: title.text
             font: title.font
         }
 
