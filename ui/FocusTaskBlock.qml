@@ -29,19 +29,24 @@ Item {
         spacing: 8
 
         GoalDot {
+            id: dot
+
             height: goal_row.height
             color: Store.focus.color
         }
 
+        // A name too long for the block is elided inside it, beside the dot.
         Text {
             id: goal_name
 
             objectName: "goal_name"
+            width: Math.min(goal_name.implicitWidth, Math.max(root.width - dot.width - goal_row.spacing, 0))
             height: goal_row.height
             text: Store.focus.goal_name
             color: Theme.grey
             font.pixelSize: 16
             verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
             Accessible.name: text
         }
     }

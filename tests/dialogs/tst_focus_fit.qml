@@ -2,9 +2,9 @@ import QtQuick
 import QtTest
 import Brindlow
 
-// The task block above the Focus clock in the real window, at the window sizes where a long title reached past
-// the page: the goal row stays under the header, and the block keeps its bottom 30 px below the clock's top. The
-// suite also runs scaled.
+// The task block above the Focus clock in the real window, at the window sizes where a long title or a long goal
+// name reached past the page: the goal row stays inside the page on every side (under the header), centred, and
+// the block keeps its bottom 30 px below the clock's top. The suite also runs scaled.
 TestCase {
     id: test
 
@@ -105,5 +105,50 @@ TestCase {
         }
         compare(faults.join("\n"), "");
         verify(cut > 0 && cut < 201, "cut in the lower windows only: " + cut);
+    }
+
+    // A goal name too long for the page is elided inside the block, 48 px from either side, and the row stays
+    // centred; a short one keeps its natural width. The goal's name changes nothing else: the clock and the title
+    // stay where they are.
+    function test_long_goal_name_stays_inside_the_page_data() {
+        return [
+            { tag: "860 x 600", width: 860, height: 600 },
+            { tag: "1120 x 760", width: 1120, height: 760 },
+            { tag: "1280 x 800", width: 1280, height: 800 }
+        ];
+    }
+
+    function test_long_goal_name_stays_inside_the_page(data) {
+        const page = test.window.focus_page;
+        const goal = Store.goals.get(0);
+        let place = null;
+        for (const name of ["Work", test.words(159)]) {
+            Store.goal_save(goal.id, name, "", goal.color);
+            compare(Store.focus.goal_name, name);
+            test.resize(data.width, data.height);
+            const at = `${name.length} characters: `;
+            const clock = findChild(page, "clock");
+            const button = findChild(page, "title_button");
+            const name_text = findChild(page, "goal_name");
+            const row = name_text.parent;
+            const left = row.mapToItem(page, 0, 0).x;
+            verify(left >= 48, at + "the row's left at " + left);
+            verify(left + row.width <= page.width - 48 + 0.001, at + `the row's right at ${left + row.width}`);
+            verify(name_text.contentWidth <= name_text.width + 0.5, at + "the name drawn inside its box");
+            verify(test.page_top(row) >= 0, at + "the row under the header");
+            fuzzyCompare(left + row.width / 2, page.width / 2, 0.5, at + "centred");
+            const elided = name.length > 4;
+            compare(name_text.truncated, elided, at + "elided");
+            if (elided)
+                fuzzyCompare(row.width, page.width - 96, 0.5, at + "the whole block's width");
+            else
+                compare(name_text.width, name_text.implicitWidth, at + "the natural width");
+            const now = [clock.x, clock.y, clock.width, clock.height, clock.font.pixelSize,
+                         button.mapToItem(page, 0, 0).x, button.mapToItem(page, 0, 0).y, button.width,
+                         button.height].join(" ");
+            if (place === null)
+                place = now;
+            compare(now, place, at + "the clock and the title where they were");
+        }
     }
 }
