@@ -15,7 +15,7 @@ Item {
 
     readonly property bool has_description: Store.focus.description !== ""
     // The title's lines that fit under the goal row; one at least.
-    readonly property int title_lines: Math.max(1, Math.floor((root.room - goal_row.height - 10) / line.height))
+    readonly property int title_lines: Math.max(1, Math.floor((root.room - goal_row.height - 10) / line.implicitHeight))
 
     signal open
 
@@ -29,19 +29,24 @@ Item {
         spacing: 8
 
         GoalDot {
+            id: dot
+
             height: goal_row.height
             color: Store.focus.color
         }
 
+        // A name too long for the block is elided inside it, beside the dot.
         Text {
             id: goal_name
 
             objectName: "goal_name"
+            width: Math.min(goal_name.implicitWidth, Math.max(root.width - dot.width - goal_row.spacing, 0))
             height: goal_row.height
             text: Store.focus.goal_name
             color: Theme.grey
             font.pixelSize: 16
             verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
             Accessible.name: text
         }
     }
@@ -93,9 +98,13 @@ Item {
             Accessible.name: text
         }
 
-        FontMetrics {
+        // The title on one line, as the text lays it: its lines lie whole pixels apart, a little more than the
+        // font's height, and a line in a fallback face may be taller still.
+        Text {
             id: line
 
+            visible: false
+            text: title.text
             font: title.font
         }
 

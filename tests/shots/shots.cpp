@@ -230,6 +230,21 @@ void long_title_clock(Driver& d, bool later) {
     d.harness.refresh();
 }
 
+// The smallest window, the clock running on a task whose goal's name is 160 characters long.
+void long_goal_clock(Driver& d) {
+    start_clock(d);
+    QString name;
+    while (name.size() < 160)
+        name += QStringLiteral("Personal growth, health and the long plans of the household ");
+    auto& goals = *d.store.goals();
+    for (int row = 0; row < goals.count(); ++row) {
+        const auto goal = goals.get(row).value<ui::Goal>();
+        if (goal.id == d.store.focus().goal_id)
+            d.store.goal_save(goal.id, name.left(160), goal.description, goal.color);
+    }
+    d.window().resize(860, 600);
+}
+
 } // namespace
 
 const std::vector<Shot>& table() {
@@ -420,6 +435,8 @@ const std::vector<Shot>& table() {
         // and the title is cut below the header.
         { "focus-long-title-smallest", [](Driver& d) { long_title_clock(d, false); } },
         { "focus-long-title-smallest-second-later", [](Driver& d) { long_title_clock(d, true); } },
+        // A goal's name too long for the page: elided inside the block, the row centred.
+        { "focus-long-goal-smallest", long_goal_clock },
         // Texts that must not hide one another.
         { "quick-add-long-goal", quick_add_long_goal },
         // The smallest window on the day of the coming year whose German title is widest: Thursday, 30 September.
