@@ -99,12 +99,13 @@ Item {
         }
 
         // The title on one line, as the text lays it: its lines lie whole pixels apart, a little more than the
-        // font's height, and a line in a fallback face may be taller still.
+        // font's height, and a line in a fallback face may be taller still. Its start is enough to tell, and a
+        // title of megabytes is not laid out twice.
         Text {
             id: line
 
             visible: false
-            text: title.text
+            text: title.text.slice(0, 1000)
             font: title.font
         }
 
