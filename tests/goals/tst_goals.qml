@@ -308,6 +308,43 @@ TestCase {
         compare(Harness.sql("SELECT hex(name) FROM goals WHERE id = ?", [id])[0], name);
     }
 
+    // A description with line breaks lies on one line below the name, each break a space, the two centred in the
+    // row; it is elided only where it is wider than its column. A name with a line break keeps to one line alike.
+    function test_row_description_on_one_line_data() {
+        let lengthy = "";
+        while (lengthy.length < 400)
+            lengthy += "A longer line\r\nand the next ";
+        return [
+            { tag: "CR LF and no-break space", description: "line1\r\nline2\u00a0end",
+              shown: "line1 line2\u00a0end", elided: false },
+            { tag: "LF, in the name too", name: "Half\nmarathon", description: "alpha\nbeta", shown: "alpha beta",
+              elided: false },
+            { tag: "CR and separators", description: "a\rb\u2028c\u2029d", shown: "a b c d", elided: false },
+            { tag: "wider than the column", description: lengthy, shown: lengthy.replace(/\r\n/g, " "), elided: true }
+        ];
+    }
+
+    function test_row_description_on_one_line(data) {
+        test.add_described(data.name ?? "Run", data.description);
+        settle();
+        const r = row(0);
+        const name = findChild(r, "row_name");
+        const description = findChild(r, "row_description");
+        compare(name.text, (data.name ?? "Run").replace("\n", " "));
+        compare(name.lineCount, 1);
+        compare(description.text, data.shown);
+        verify(description.visible);
+        compare(description.lineCount, 1);
+        compare(description.truncated, data.elided);
+        if (!data.elided)
+            compare(description.contentWidth, description.implicitWidth, "shown whole");
+        verify(description.width > 0 && description.height > 0);
+        const top = name.mapToItem(r, 0, 0).y;
+        const bottom = description.mapToItem(r, 0, description.height).y;
+        verify(top > 0 && bottom < 54, "inside the row: " + top + ", " + bottom);
+        verify(Math.abs(top - (54 - bottom)) <= 1, "centred: " + top + ", " + bottom);
+    }
+
     // Tab and Shift+Tab walk every control in reading order, never leave the editor and show a ring on
     // each control that is not a text field; Space picks the focused colour, Return presses a button.
     function test_tab_order() {
