@@ -20,15 +20,9 @@ Column {
         root.submit();
     }
 
-    // The text as the text edit shows it: it writes each CR LF, CR, line or paragraph separator as a line feed
-    // and a no-break space as a space.
-    function shown_of(text: string): string {
-        return text.replace(/\r\n|[\r\u2028\u2029\ufdd0\ufdd1]/g, "\n").replace(/\u00a0/g, " ");
-    }
-
     // Taking the text in is no edit of the user's, so it is not reported and the stored text stays as it is.
     function show() {
-        if (root.shown_of(root.text) === input.text) {
+        if (FieldText.shown(root.text, FieldText.Lines) === input.text) {
             input.shown = input.text;
             return;
         }
@@ -36,34 +30,6 @@ Column {
         input.text = root.text;
         input.showing = false;
         input.shown = input.text;
-    }
-
-    // The text's index of a place in its shown form, where a CR LF is one character.
-    function index_in(text: string, shown_at: int): int {
-        let at = 0;
-        for (let i = 0; i < shown_at && at < text.length; ++i)
-            at += text[at] === "\r" && text[at + 1] === "\n" ? 2 : 1;
-        return at;
-    }
-
-    // The text with only the user's change applied: the part of the shown text that changed (found around
-    // the cursor, which stands after what was typed) replaces its own characters, and every other character
-    // keeps its form. When the text edit showed the text otherwise than expected, its text is taken whole.
-    function edited_text(before: string, after: string, cursor: int): string {
-        if (root.shown_of(root.text) !== before)
-            return after;
-        let suffix = 0;
-        const longest_suffix = Math.min(before.length, after.length - cursor);
-        while (suffix < longest_suffix && before[before.length - 1 - suffix] === after[after.length - 1 - suffix])
-            ++suffix;
-        let prefix = 0;
-        const longest_prefix = Math.min(before.length, after.length) - suffix;
-        while (prefix < longest_prefix && before[prefix] === after[prefix])
-            ++prefix;
-        const text = root.text.slice(0, root.index_in(root.text, prefix))
-                     + after.slice(prefix, after.length - suffix)
-                     + root.text.slice(root.index_in(root.text, before.length - suffix));
-        return root.shown_of(text) === after ? text : after;
     }
 
     function move_focus(event: var, forward: bool) {
@@ -131,7 +97,7 @@ Column {
                     return;
                 const before = input.shown;
                 input.shown = input.text;
-                root.edited(root.edited_text(before, input.text, input.cursorPosition));
+                root.edited(FieldText.edited(root.text, before, input.text, input.cursorPosition, FieldText.Lines));
             }
             // The text edit would take Control+Return as a line break; it saves the sheet instead.
             Keys.onReturnPressed: event => root.key_return(event)

@@ -111,9 +111,11 @@ Item {
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 0
 
+                // Line breaks (from sync or an older file) show as spaces: the texts keep to one line.
                 Text {
+                    objectName: "row_name"
                     Layout.fillWidth: true
-                    text: root.goal ? root.goal.name : ""
+                    text: root.goal ? FieldText.shown(root.goal.name, FieldText.OneLine) : ""
                     color: Theme.text
                     font.pixelSize: 16
                     elide: Text.ElideRight
@@ -123,9 +125,10 @@ Item {
                 }
 
                 Text {
+                    objectName: "row_description"
                     Layout.fillWidth: true
                     visible: text !== ""
-                    text: root.goal ? root.goal.description : ""
+                    text: root.goal ? FieldText.shown(root.goal.description, FieldText.OneLine) : ""
                     color: Theme.grey
                     font.pixelSize: 14
                     elide: Text.ElideRight

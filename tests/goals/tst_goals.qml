@@ -245,6 +245,106 @@ TestCase {
                 data.edit === "goal_description" ? "x" : data.description ?? "");
     }
 
+    // A goal whose stored description has this text, put straight into the database as sync or an older file
+    // leaves it.
+    function add_described(name: string, description: string): string {
+        add(name, false);
+        const id = Store.goals.get(Store.goals.count - 1).id;
+        Harness.sql("UPDATE goals SET description = ? WHERE id = ?", [description, id]);
+        Harness.refresh();
+        return id;
+    }
+
+    // The description field shows each stored line break as a space and changes in the store only what was typed
+    // or deleted: one Backspace removes a CR LF, and the line breaks and no-break spaces elsewhere keep their bytes.
+    // A pasted line break is stored as pasted and shows as a space too.
+    function test_description_line_breaks_data() {
+        const crlf = "line1\r\nline2\u00a0end";
+        return [
+            { tag: "CR LF removed by one Backspace", stored: crlf, cursor: 6, keys: [Qt.Key_Backspace],
+              shown: "line1line2\u00a0end", after: "line1line2\u00a0end" },
+            { tag: "CR LF removed by one Delete", stored: crlf, cursor: 5, keys: [Qt.Key_Delete],
+              shown: "line1line2\u00a0end", after: "line1line2\u00a0end" },
+            { tag: "typed at the end", stored: crlf, cursor: 15, keys: [Qt.Key_X],
+              shown: "line1 line2\u00a0endx", after: "line1\r\nline2\u00a0endx" },
+            { tag: "a space typed before the line break", stored: crlf, cursor: 5, keys: [Qt.Key_Space],
+              shown: "line1  line2\u00a0end", after: "line1 \r\nline2\u00a0end" },
+            { tag: "a selection across the line break replaced", stored: crlf, select: [3, 8], keys: [Qt.Key_Z],
+              shown: "linzne2\u00a0end", after: "linzne2\u00a0end" },
+            { tag: "lone LF removed", stored: "alpha\nbeta", cursor: 6, keys: [Qt.Key_Backspace],
+              shown: "alphabeta", after: "alphabeta" },
+            { tag: "lone LF kept", stored: "alpha\nbeta", cursor: 0, keys: [Qt.Key_A],
+              shown: "aalpha beta", after: "aalpha\nbeta" },
+            { tag: "lone CR removed", stored: "alpha\rbeta", cursor: 6, keys: [Qt.Key_Backspace],
+              shown: "alphabeta", after: "alphabeta" },
+            { tag: "lone CR kept", stored: "alpha\rbeta", cursor: 9, keys: [Qt.Key_Backspace],
+              shown: "alpha bea", after: "alpha\rbea" },
+            { tag: "CR LF pasted", stored: "alpha\u2029beta", cursor: 5, paste: "x\r\ny",
+              shown: "alphax y beta", after: "alphax\r\ny\u2029beta", cursor_after: 8 }
+        ];
+    }
+
+    function test_description_line_breaks(data) {
+        const id = test.add_described("Run", data.stored);
+        const name = Harness.sql("SELECT hex(name) FROM goals WHERE id = ?", [id])[0];
+        const e = open_editor(Store.goals.get(0));
+        const field = findChild(e, "goal_description");
+        compare(field.input.text, data.stored.replace(/\r\n|[\r\n\u2029]/g, " "), "each line break a space");
+        field.input.forceActiveFocus();
+        if (data.select)
+            field.input.select(data.select[0], data.select[1]);
+        else
+            field.input.cursorPosition = data.cursor;
+        if (data.paste)
+            field.input.insert(data.cursor, data.paste);
+        for (const key of data.keys ?? [])
+            keyClick(key);
+        compare(field.input.text, data.shown);
+        if (data.cursor_after !== undefined)
+            compare(field.input.cursorPosition, data.cursor_after);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(test.saved_count, 1);
+        compare(Harness.sql("SELECT hex(description) FROM goals WHERE id = ?", [id])[0], test.hex_of(data.after));
+        compare(Harness.sql("SELECT hex(name) FROM goals WHERE id = ?", [id])[0], name);
+    }
+
+    // A description with line breaks lies on one line below the name, each break a space, the two centred in the
+    // row; it is elided only where it is wider than its column. A name with a line break keeps to one line alike.
+    function test_row_description_on_one_line_data() {
+        let lengthy = "";
+        while (lengthy.length < 400)
+            lengthy += "A longer line\r\nand the next ";
+        return [
+            { tag: "CR LF and no-break space", description: "line1\r\nline2\u00a0end",
+              shown: "line1 line2\u00a0end", elided: false },
+            { tag: "LF, in the name too", name: "Half\nmarathon", description: "alpha\nbeta", shown: "alpha beta",
+              elided: false },
+            { tag: "CR and separators", description: "a\rb\u2028c\u2029d", shown: "a b c d", elided: false },
+            { tag: "wider than the column", description: lengthy, shown: lengthy.replace(/\r\n/g, " "), elided: true }
+        ];
+    }
+
+    function test_row_description_on_one_line(data) {
+        test.add_described(data.name ?? "Run", data.description);
+        settle();
+        const r = row(0);
+        const name = findChild(r, "row_name");
+        const description = findChild(r, "row_description");
+        compare(name.text, (data.name ?? "Run").replace("\n", " "));
+        compare(name.lineCount, 1);
+        compare(description.text, data.shown);
+        verify(description.visible);
+        compare(description.lineCount, 1);
+        compare(description.truncated, data.elided);
+        if (!data.elided)
+            compare(description.contentWidth, description.implicitWidth, "shown whole");
+        verify(description.width > 0 && description.height > 0);
+        const top = name.mapToItem(r, 0, 0).y;
+        const bottom = description.mapToItem(r, 0, description.height).y;
+        verify(top > 0 && bottom < 54, "inside the row: " + top + ", " + bottom);
+        verify(Math.abs(top - (54 - bottom)) <= 1, "centred: " + top + ", " + bottom);
+    }
+
     // Tab and Shift+Tab walk every control in reading order, never leave the editor and show a ring on
     // each control that is not a text field; Space picks the focused colour, Return presses a button.
     function test_tab_order() {

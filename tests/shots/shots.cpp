@@ -283,6 +283,14 @@ const std::vector<Shot>& table() {
                 d.set(d.page("plan"), "selected_day", d.store.days()->count() - 1);
             } },
         { "goals", [](Driver& d) { show_tab(d, 4); } },
+        // A description of two lines, as sync may bring one, on the one line of its row.
+        { "goals-two-line-description",
+            [](Driver& d) {
+                d.harness.sql(QStringLiteral("UPDATE goals SET description = ? WHERE name = 'Home'"),
+                    { QStringLiteral("Clear out the cellar\r\nPaint the fence\u00a0before May") });
+                d.harness.refresh();
+                show_tab(d, 4);
+            } },
         { "goals-drag",
             [](Driver& d) {
                 show_tab(d, 4);
