@@ -193,6 +193,15 @@ TEST(Start, MakesTheDatabaseAndItsSideFilesOwnerOnly) {
 // A user that neither the tests nor the program run as.
 constexpr uid_t stranger = 12345;
 
+// Why the tests cannot play another user beside the ordinary user that runs the program; none where they can.
+std::optional<std::string> no_other_user() {
+    if (::geteuid() != 0)
+        return "Only root can give files to another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        return unprivileged::impossible_reason;
+    return std::nullopt;
+}
+
 // The names in a folder and the bytes of each regular file in it.
 std::map<std::string, std::optional<std::string>> contents(const fs::path& folder) {
     std::map<std::string, std::optional<std::string>> found;
@@ -227,10 +236,8 @@ bool let_stranger_write(const fs::path& folder) {
 // one of this user's files, between any two looks at them, and read what the program writes there. The start
 // refuses it with one line before anything is made or read there.
 TEST(Start, RefusesADatabaseInAFolderThatOtherUsersCanWrite) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "Only root can give files to another user here";
-    if (unprivileged::drop() == unprivileged::Drop::impossible)
-        GTEST_SKIP() << unprivileged::impossible_reason;
+    if (const auto why = no_other_user())
+        GTEST_SKIP() << *why;
     struct Case {
         const char* name;
         bool database; // a database of this user's stands in the folder; else the start would make one
@@ -302,10 +309,8 @@ TEST(Start, TakesAFolderThatOnlyItsOwnGroupCanWrite) {
 // its generic texts on the rest. The start ends with one line that names the file and what stands there, and leaves
 // it as it is.
 TEST(Start, EndsWithOneLineWhereASideFileIsNoRegularFileOfItsOwn) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "Only root can give files to another user here";
-    if (unprivileged::drop() == unprivileged::Drop::impossible)
-        GTEST_SKIP() << unprivileged::impossible_reason;
+    if (const auto why = no_other_user())
+        GTEST_SKIP() << *why;
     struct Case {
         const char* name;
         const char* suffix; // where it stands, beside the database
