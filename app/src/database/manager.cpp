@@ -325,6 +325,8 @@ Result<void> put_back(Connection lost, const std::string& file, const std::funct
 }
 
 Result<void> write_out(Connection& from, const std::string& file) {
+    if (auto closed = closed_folder(file); !closed)
+        return closed;
     auto written = written_beside(from, file);
     if (!written)
         return written.error();

@@ -75,7 +75,8 @@ Result<void> put_back(Connection lost, const std::string& file, const std::funct
 
 // Writes the whole database of `from` out to a new owner-only file and puts it in the place of `file` at once, for a
 // connection whose commits lie in a log that was removed and cannot be folded into the file: whoever opens `file`
-// next finds every commit in it, and a program that still has the old file open keeps reading that one.
+// next finds every commit in it, and a program that still has the old file open keeps reading that one. Refuses a
+// folder that other users may write, as `put_back` does.
 Result<void> write_out(Connection& from, const std::string& file);
 
 // Opens `file` again: after the log or index beside it was removed and `lost` has folded its whole log into the file
