@@ -38,7 +38,8 @@ int requests[2] = { -1, -1 };
 
 // A request to end (SIGTERM at logout or shutdown, SIGINT from a terminal) closes the window as its close button
 // does, so that the close takes its last look at the database; a second one ends the program at once, as before.
-void close_on_request(AppWindow& window)
+// One that comes during the start is taken once the loop runs.
+void close_on_request(const std::unique_ptr<AppWindow>& window)
 {
     if (::pipe2(requests, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -46,7 +47,7 @@ void close_on_request(AppWindow& window)
     QObject::connect(notifier, &QSocketNotifier::activated, [&window] {
         char request = 0;
         while (::read(requests[0], &request, 1) > 0) { }
-        if (auto* shown = window.window())
+        if (auto* shown = window ? window->window() : nullptr)
             shown->close();
         else
             QCoreApplication::quit();
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
         app::fatal("Brindlow already runs on " + *path);
     // A request that comes before the window is built finds the window shown by the loop's start anyway.
     std::unique_ptr<AppWindow> window;
+    close_on_request(window);
     if (claim.holder)
         claim.holder->on_raise([&window] {
             if (auto* shown = window ? window->window() : nullptr) {
@@ -115,7 +117,6 @@ int main(int argc, char** argv)
     if (claim.holder)
         hold_file = [holder = claim.holder.get()](const std::string& file) { return holder->hold(file); };
     auto app = App::start(*window, std::move(opening), std::move(hold_file));
-    close_on_request(*window);
     const int code = window->run_loop();
     app->close();
     app::close_posting();
