@@ -81,9 +81,16 @@ TestCase {
         return { top, bottom: top + row.height, height: row.height };
     }
 
+    function in_view(at: var): bool {
+        return at.top >= -0.5 && at.bottom <= test.list().height + 0.5;
+    }
+
+    // The row is revealed once the list has settled: given a second for it.
     function verify_in_view(what: string) {
+        for (let waited = 0; waited < 1000 && !test.in_view(test.place()); waited += 10)
+            wait(10);
         const at = test.place();
-        verify(at.top >= -0.5 && at.bottom <= test.list().height + 0.5,
+        verify(test.in_view(at),
                `${what}: the selected row lies wholly in the list: ${JSON.stringify(at)} in ${test.list().height}`);
     }
 
@@ -162,12 +169,16 @@ TestCase {
             verify(test.place().top > list.height, "the selected row is out of view");
         }
         const viewport = test.today.viewport_y;
+        // The window's new size reaches the page with a later event.
         if (data.change === "window") {
+            const height = list.height;
             test.window.height += data.by;
+            tryCompare(list, "height", height + data.by);
         } else {
             test.draft = Store.tasks.get(11);
             test.draft.description = "- [ ] One\n- [ ] Two\n- [ ] Three";
             Store.edit(test.draft, 0);
+            tryVerify(() => test.row(11).height > 54, 1000, "the row grew");
         }
         test.settle();
         if (data.scrolled)
