@@ -33,8 +33,14 @@ Item {
         id: chip
 
         readonly property real natural_width: 6 + title_text.implicitWidth + 8 + 16 + 8
+        // As wide as the day buttons let it be.
+        readonly property real room: Math.max(Math.min(chip.natural_width, root.width - 8 - root.buttons_width - 8), 0)
+        // An elided title ends short of its room by up to a glyph: the icon and the chip's end follow the text
+        // as shown, as they do a title that fits.
+        readonly property real shown_width: Math.min(title_text.contentWidth, title_text.width)
 
-        width: Math.max(Math.min(chip.natural_width, root.width - 8 - root.buttons_width - 8), 0)
+        objectName: "title_chip"
+        width: Math.min(chip.room, 6 + chip.shown_width + 8 + 16 + 8)
         height: root.row_height
         radius: 8
         color: chip_area.containsMouse || root.picking ? Theme.hover
@@ -53,7 +59,7 @@ Item {
 
             objectName: "day_title"
             x: 6
-            width: Math.max(chip.width - 6 - 8 - 16 - 8, 0)
+            width: Math.max(chip.room - 6 - 8 - 16 - 8, 0)
             height: chip.height
             text: root.title
             color: root.past ? Theme.grey : Theme.text
@@ -61,16 +67,13 @@ Item {
             font.weight: 600
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
-            // Where the elided text's glyphs come out wider than its measure (fractional scales), they stop at
-            // the icon rather than run under it.
-            clip: true
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
 
         Shape {
             objectName: "calendar_icon"
-            x: title_text.x + title_text.width + 8
+            x: title_text.x + chip.shown_width + 8
             y: (chip.height - 16) / 2
             width: 16
             height: 16

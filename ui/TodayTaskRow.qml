@@ -18,7 +18,7 @@ Item {
     required property bool planned
     required property var date
     required property int number
-    required property Flickable scroller
+    required property ListView scroller
     // The page's state (TodayView).
     property bool placing: false
     property string pending: ""
@@ -27,6 +27,12 @@ Item {
     property real max_scroll: 0
     // Put aside by the list for reuse: not drawn, and its index is a row it stood for before.
     property bool pooled: false
+    // Whether the current row stood as fully in view as the list allows when the list last settled: only
+    // such a row is kept in view when its own height or the list area's changes, so a list scrolled away
+    // from it keeps its place.
+    property bool was_shown: false
+    // A reveal waits for the list to settle.
+    property bool revealing: false
 
     readonly property bool shown_day: !root.planned
     readonly property bool is_done: root.shown_day && root.index < Store.done_count
@@ -57,24 +63,33 @@ Item {
     // The row went away while it was dragged, so its release will never come.
     signal drag_lost
 
-    // Scrolls the list so that the current row is fully visible; offsets count from the list's origin.
-    function reveal() {
-        if (!root.is_current || root.pooled)
-            return;
-        const origin = root.scroller.originY;
-        const v = origin - root.scroller.contentY;
-        const y = root.y - origin;
+    // The list's offset from its origin: 0 at its top, negative when scrolled down.
+    function viewport(): real {
+        return root.scroller.originY - root.scroller.contentY;
+    }
+
+    // The list's offset that shows the current row fully.
+    function reveal_target(): real {
+        const v = root.viewport();
+        const y = root.y - root.scroller.originY;
         const h_area = root.scroller.height;
         const m = root.max_scroll;
-        let target = v;
         // A row taller than the area shows its top (its title and the start of its description) and stays
         // where it is while that is in view.
         if (y + v < 0 || (root.height > h_area && y + v > h_area))
-            target = Math.max(-m, Math.min(-y, 0));
-        else if (root.height <= h_area && y + root.height + v > h_area)
-            target = Math.max(-m, Math.min(h_area - y - root.height, 0));
-        if (target !== v)
-            root.scroller.contentY = origin - target;
+            return Math.max(-m, Math.min(-y, 0));
+        if (root.height <= h_area && y + root.height + v > h_area)
+            return Math.max(-m, Math.min(h_area - y - root.height, 0));
+        return v;
+    }
+
+    // Scrolls the list so that the current row is fully visible.
+    function reveal() {
+        if (!root.is_current || root.pooled)
+            return;
+        const target = root.reveal_target();
+        if (target !== root.viewport())
+            root.scroller.contentY = root.scroller.originY - target;
     }
 
     objectName: root.planned ? "planned_row_" + root.date.offset + "_" + root.number : "task_row_" + root.index
@@ -98,20 +113,36 @@ Item {
 
     // The list places, makes and reuses rows while it lays itself out; scrolling it from there makes it
     // refill under its own hands (a row it lets go of stays drawn, a gap opens above the current row), so
-    // the row is revealed once the layout is done.
-    function reveal_later() {
-        if (root.is_current && !root.pooled)
-            reveal_timer.restart();
+    // the row is revealed, and where it stands is noted, once the layout is done.
+    function settle_later(reveal: bool) {
+        if (!root.is_current || root.pooled)
+            return;
+        if (reveal)
+            root.revealing = true;
+        settle_timer.restart();
     }
 
-    onIs_currentChanged: root.reveal_later()
-    onYChanged: root.reveal_later()
-    onArea_heightChanged: root.reveal_later()
-    Component.onCompleted: root.reveal_later()
+    function settle() {
+        // The list's length follows a row's new height only at its next layout: its end bounds the reveal.
+        if (root.revealing) {
+            root.scroller.forceLayout();
+            root.reveal();
+        }
+        root.revealing = false;
+        root.was_shown = root.is_current && !root.pooled && Math.abs(root.reveal_target() - root.viewport()) < 0.5;
+    }
+
+    onIs_currentChanged: root.settle_later(true)
+    onYChanged: root.settle_later(true)
+    onHeightChanged: root.settle_later(root.was_shown)
+    onArea_heightChanged: root.settle_later(root.was_shown)
+    // The list scrolled, by the user or a reveal.
+    onShown_topChanged: root.settle_later(false)
+    Component.onCompleted: root.settle_later(true)
     Component.onDestruction: root.leave()
     ListView.onReused: {
         root.pooled = false;
-        root.reveal_later();
+        root.settle_later(true);
     }
     ListView.onPooled: {
         root.pooled = true;
@@ -126,10 +157,10 @@ Item {
     }
 
     Timer {
-        id: reveal_timer
+        id: settle_timer
 
         interval: 0
-        onTriggered: root.reveal()
+        onTriggered: root.settle()
     }
 
     Rectangle {

@@ -245,6 +245,34 @@ void long_goal_clock(Driver& d) {
     d.window().resize(860, 600);
 }
 
+// The smallest window with twelve tasks today, the last one selected and given three lines of description in its
+// editor, saved with Control+Return.
+void edited_last_row(Driver& d) {
+    d.window().resize(860, 600);
+    for (const auto* title : { "Water the plants", "Renew the library books", "Pay the electricity bill" }) {
+        auto task = d.store.focus();
+        task.goal_id = d.store.goals()->get(0).value<ui::Goal>().id;
+        task.title = QString::fromUtf8(title);
+        task.description.clear();
+        task.has_due = false;
+        task.due_early = false;
+        d.store.add(task, 0, false);
+    }
+    auto& today = d.page("today");
+    d.set(today, "selected", d.store.task_count() - 1);
+    d.call(today, "edit");
+    auto& field = d.find(QStringLiteral("description_field"));
+    d.press(field, { 10, 10 });
+    d.release(field, { 10, 10 });
+    d.type(QStringLiteral("Meter number from the hall cupboard"));
+    d.key(Qt::Key_Return);
+    d.type(QStringLiteral("Amount from the letter of March"));
+    d.key(Qt::Key_Return);
+    d.type(QStringLiteral("Keep the receipt"));
+    d.key(Qt::Key_Return, Qt::ControlModifier);
+    d.until([&] { return !d.get(d.window(), "drafting").toBool(); }, "the editor closed");
+}
+
 } // namespace
 
 const std::vector<Shot>& table() {
@@ -453,6 +481,8 @@ const std::vector<Shot>& table() {
                 d.window().resize(860, 600);
                 d.call(d.page("today"), "show", { 290 });
             } },
+        // The edited row stays wholly above the action bar.
+        { "today-smallest-edited-last-row", edited_last_row },
     };
     return shots;
 }

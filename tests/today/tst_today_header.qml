@@ -4,7 +4,8 @@ import Brindlow
 
 // The Today header in the real window: at the smallest and the first window size, in English and German and on
 // the widest day title of a year, no text or icon of the header lies over another, the day buttons stay inside,
-// and the summary is shown whole where there is room for it, else not at all. The suite also runs scaled.
+// the calendar icon sits beside the title as drawn, elided or not, and the summary is shown whole where there is
+// room for it, else not at all. The suite also runs scaled.
 TestCase {
     id: test
 
@@ -62,6 +63,27 @@ TestCase {
         return format.arg(Names.weekdays[day.weekday]).arg(day.day).arg(Names.months[day.month]);
     }
 
+    // The right end of what the title draws, in header coordinates: the last column that changes when it is hidden.
+    function title_ink_right(title: Item): real {
+        // A grab draws the window afresh.
+        const content = test.window.contentItem;
+        const shown = grabImage(content);
+        title.visible = false;
+        const hidden = grabImage(content);
+        title.visible = true;
+        // The grab is in device pixels.
+        const ratio = content.Screen.devicePixelRatio;
+        const at = title.mapToItem(content, 0, 0);
+        const header = test.header().mapToItem(content, 0, 0);
+        for (let x = Math.ceil((header.x + test.header().width) * ratio) - 1; x >= Math.floor(at.x * ratio); --x) {
+            for (let y = Math.floor(at.y * ratio); y < Math.ceil((at.y + title.height) * ratio); ++y) {
+                if (!Qt.colorEqual(shown.pixel(x, y), hidden.pixel(x, y)))
+                    return (x + 1) / ratio - header.x;
+            }
+        }
+        return -1;
+    }
+
     // The box an item draws in, in header coordinates; a text by what it lays out, not by its own box.
     function drawn(item: var): var {
         let left = 0;
@@ -117,8 +139,17 @@ TestCase {
         // The title keeps its natural width while it fits beside the buttons; elided otherwise.
         const room = header.width - 8 - header.buttons_width - 8 - (6 + 8 + 16 + 8);
         compare(title.truncated, title.implicitWidth > room, "elided only when it has no room");
+        // The icon 8 after the title as laid out and as drawn (the ellipsis and the last letters end within a
+        // pixel or two of their measure), and the chip 8 after the icon.
+        const icon = boxes[1];
+        fuzzyCompare(icon.x - boxes[0].right, 8, 0.5, "the icon beside the title's text");
+        const ink = test.title_ink_right(title);
+        verify(ink <= icon.x - 8 + 0.5 && ink >= icon.x - 8 - 2.5,
+               `the title drawn up to ${ink}, the icon at ${icon.x}`);
+        const chip = findChild(header, "title_chip");
+        fuzzyCompare(chip.width, icon.right + 8, 0.5, "the chip ends 8 after the icon");
         // The summary yields first, and then whole: never a stub such as "0…" or "…".
-        const left_over = header.width - (6 + title.width + 8 + 16 + 8) - 8 - header.buttons_width - 8;
+        const left_over = header.width - chip.width - 8 - header.buttons_width - 8;
         compare(summary.visible, summary.implicitWidth <= left_over, `summary "${summary.text}" in ${left_over} px`);
         verify(!summary.truncated);
         if (summary.visible)
