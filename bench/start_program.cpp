@@ -15,6 +15,13 @@
 //                                                              prints the frames it drew ("idle_frames N") and
 //                                                              writes "idle_begin" and "idle_end" to standard
 //                                                              error around them, for the render loop's own log
+//   start_program dialog PATH KIND SECONDS                     Brindlow on PATH with the dialog KIND open (editor,
+//                                                              quick, complete, goal, settings, menu), its caret
+//                                                              in its field, left alone for SECONDS: prints the
+//                                                              CPU time it took in per cent of one core
+//                                                              ("dialog_cpu_percent N") and the frames it drew
+//                                                              ("dialog_frames N"); BRINDLOW_BENCH_GRAB names a
+//                                                              PNG file that gets the window at the end
 //   start_program soak PATH ACTIONS [KIND [WARM_UP]]           Brindlow on PATH, then ACTIONS actions of KIND
 //                                                              (all, quick, tabs, add, start, done) after WARM_UP
 //                                                              (2000): prints the peak memory before and after
@@ -40,6 +47,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QImage>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
@@ -252,6 +260,76 @@ int idle(const std::string& path, int seconds) {
                     std::fflush(stdout);
                     std::fflush(stderr);
                     std::_Exit(0);
+                });
+            });
+        }, static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::SingleShotConnection));
+    });
+}
+
+// The process's CPU time so far, user and system, all threads (the render loop's too), in seconds.
+double cpu_seconds() {
+    rusage used {};
+    getrusage(RUSAGE_SELF, &used);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(used.ru_utime) + seconds(used.ru_stime);
+}
+
+// Opens the dialog `kind` as a user does from Today, with the first task selected where it needs one.
+bool open_dialog(QQuickWindow* root, const std::string& kind) {
+    auto* today = root->property("today").value<QObject*>();
+    if (kind == "editor" || kind == "complete") {
+        if (!today)
+            return false;
+        today->setProperty("selected", 0);
+        return QMetaObject::invokeMethod(today, kind == "editor" ? "edit" : "complete");
+    }
+    if (kind == "quick")
+        return QMetaObject::invokeMethod(root, "add_task");
+    if (kind == "goal") {
+        // A new goal, on the Goals page, which is made on its first visit.
+        root->setProperty("tab", 4);
+        QTimer::singleShot(500, root, [root] { QMetaObject::invokeMethod(root, "start_goal"); });
+        return true;
+    }
+    if (kind == "settings")
+        return root->setProperty("showing_settings", true);
+    if (kind == "menu")
+        return root->setProperty("showing_menu", true);
+    return false;
+}
+
+// An open dialog left alone: from two seconds after it was opened, when it has faded in and its caret blinks, the
+// CPU time the process takes and the frames it draws in `seconds` seconds.
+int dialog(const std::string& path, const std::string& kind, int seconds) {
+    fix_clock(true);
+    return open_and_run(path, [kind, seconds](QQuickWindow* window) {
+        static std::atomic<int> frames = 0;
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { ++frames; }, Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, kind, seconds] {
+            // The dialog layers are made after the first frame.
+            QTimer::singleShot(1000, window, [window, kind, seconds] {
+                if (!open_dialog(window, kind)) {
+                    std::fprintf(stderr, "cannot open the dialog %s\n", kind.c_str());
+                    std::_Exit(2);
+                }
+                QTimer::singleShot(2000, window, [window, seconds] {
+                    frames = 0;
+                    const double cpu = cpu_seconds();
+                    const auto from = std::chrono::steady_clock::now();
+                    std::fprintf(stderr, "idle_begin\n");
+                    QTimer::singleShot(seconds * 1000, window, [window, cpu, from] {
+                        const double used = cpu_seconds() - cpu;
+                        const double wall
+                            = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+                        const int drawn = frames.load();
+                        std::fprintf(stderr, "idle_end\n");
+                        if (const char* grab = std::getenv("BRINDLOW_BENCH_GRAB"))
+                            window->grabWindow().save(QString::fromLocal8Bit(grab));
+                        std::printf("dialog_cpu_percent %.1f\ndialog_frames %d\n", 100 * used / wall, drawn);
+                        std::fflush(stdout);
+                        std::fflush(stderr);
+                        std::_Exit(0);
+                    });
                 });
             });
         }, static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::SingleShotConnection));
@@ -519,12 +597,14 @@ int main(int argc, char** argv) {
         return start(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "idle") == 0)
         return idle(argv[2], std::atoi(argv[3]));
+    if (argc >= 5 && std::strcmp(argv[1], "dialog") == 0)
+        return dialog(argv[2], argv[3], std::atoi(argv[4]));
     if (argc >= 4 && std::strcmp(argv[1], "soak") == 0)
         return soak(application, argv[2], std::atoi(argv[3]), argc >= 5 ? argv[4] : "all", argc >= 6 ? std::atoi(argv[5]) : 2000);
     if (argc >= 4 && std::strcmp(argv[1], "tick") == 0)
         return tick(application, argv[2], std::atoi(argv[3]));
     std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [minutes] [description BYTES]"
                          " [descriptions COUNT BYTES] | bare | bare-gui | app PATH | idle PATH SECONDS"
-                         " | soak PATH ACTIONS [KIND [WARM_UP]] | tick PATH BOXES\n");
+                         " | dialog PATH KIND SECONDS | soak PATH ACTIONS [KIND [WARM_UP]] | tick PATH BOXES\n");
     return 2;
 }

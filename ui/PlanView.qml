@@ -473,7 +473,7 @@ FocusScope {
             // The shadow under the ghost.
             Shadow {
                 anchors.fill: ghost
-                source: ghost
+                source: ghost.frame
                 horizontalOffset: 0
                 verticalOffset: 6
                 radius: 18

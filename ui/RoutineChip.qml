@@ -18,6 +18,8 @@ Item {
     readonly property bool dragging: touch.dragging
     readonly property string title: root.routine ? root.routine.title : ""
     readonly property string summary: root.summary_of(root.routine, Names.revision)
+    // The chip's frame, which a shadow under the chip is drawn from.
+    readonly property alias frame: box
 
     signal select
     signal edit

@@ -199,4 +199,39 @@ TestCase {
             tryVerify(() => test.held === null, 1000, "the closed dialog is destroyed");
         }
     }
+
+    // Every blur of the effects module under `item` (an item with a source, samples and a cache), into `found`.
+    function collect_blurs(item: var, found: var) {
+        if (item.source !== undefined && item.samples !== undefined && item.cached !== undefined)
+            found.push(item);
+        for (let i = 0; i < item.children.length; ++i)
+            test.collect_blurs(item.children[i], found);
+    }
+
+    function test_shadows_blur_frames_alone_data() {
+        return ["quick add", "task editor", "complete dialog", "goal editor", "settings", "action menu", "day picker",
+                "description"].map(layer => ({ tag: layer, layer: layer }));
+    }
+
+    // Each layer's shadows blur a frame with nothing drawn in it and keep the result: a caret blinking in the
+    // dialog, or any other change inside its sheet, then draws one frame without blurring again (which costs most
+    // of a core where OpenGL runs on the processor).
+    function test_shadows_blur_frames_alone(data) {
+        const shown = test.open(data.layer);
+        verify(shown(), "open");
+        const found = [];
+        tryVerify(() => {
+            found.length = 0;
+            test.collect_blurs(test.window.contentItem, found);
+            return found.length > 0;
+        }, 1000, "the layer's shadow is built");
+        for (const blur of found) {
+            const source = blur.source as Item;
+            verify(source, "the shadow blurs an item");
+            compare(source.children.length, 0, "what the shadow blurs has nothing drawn in it");
+            verify(blur.cached, "the shadow keeps its blur");
+        }
+        test.close(data.layer, "escape");
+        verify(!shown(), "closed");
+    }
 }

@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUT [WORD...]\n", argv[0]);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless the caller names a platform: offscreen Qt Quick draws without OpenGL, and so without the
+    // shadows, which an X server (Xvfb) shows.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QML_IMPORT_PATH"))
         qputenv("QML_IMPORT_PATH", SHOTS_IMPORT_PATH);
     // The harness first: it fixes the zone the fixture's times are written in.
