@@ -84,6 +84,8 @@ TestCase {
             return () => w.completing;
         case "goal editor":
             keyClick(Qt.Key_5);
+            // The Goals page is made on its first visit; its selection takes the key.
+            tryVerify(() => w.goals !== null && w.goals.activeFocus);
             keyClick(Qt.Key_Return);
             return () => w.editing_goal;
         case "settings":
