@@ -1,4 +1,5 @@
 #include "program.h"
+#include "tests/unprivileged/unprivileged.h"
 
 #include <QCoreApplication>
 #include <cerrno>
@@ -59,9 +60,12 @@ std::string beside_another(const fs::path& file, const char* suffix) {
         + "stands at " + file.string() + suffix + "; move it away before starting Brindlow again";
 }
 
-// The program finds out at its next tick, without an edit: a file removed is put back from its open database,
-// its place, ends it with one line before anything more is written, and the other file stays as it was.
+// The program, run as an ordinary user, finds out at its next tick, without an edit: a file removed is put back from
+// its open database; another file in its place, or beside it where it cannot be put back, ends the program with one
+// line before anything more is written, and the other file stays as it was.
 TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
     std::vector<Case> cases = {
         { "folder removed",
             [](const World& world, const fs::path& file) { take_away(world, file.parent_path()); },
@@ -129,7 +133,8 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         const World world;
         const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
         make_database(file);
-        auto program = start_on(file, world.environment());
+        unprivileged::hand_over(world.root());
+        auto program = start_on(file, world.environment(), true);
         ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
 
         c.act(world, file);
@@ -151,7 +156,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_TRUE(wait_for([&] { return fs::exists(file.parent_path() / "widget.json"); }, 30s));
         // The hold went with the file: a later start on it hands over.
-        const auto again = start_again(file, world.environment());
+        const auto again = start_again(file, world.environment(), true);
         EXPECT_EQ(again.status, 0);
         EXPECT_EQ(again.errors, "");
         EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
@@ -211,6 +216,8 @@ TEST(DatabaseFile, WhatArrivesWhileItIsPutBackStaysAsItIs) {
 TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "Only root can play another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
     struct Case {
         const char* name;
         std::function<void(const World&, const fs::path& made)> make; // what the other user makes at `made`
@@ -238,7 +245,8 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         const auto folder = shared / "data";
         const auto file = folder / "brindlow.sqlite";
         make_database(file);
-        auto program = start_on(file, world.environment());
+        unprivileged::hand_over(world.root());
+        auto program = start_on(file, world.environment(), true);
         ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
 
         c.make(world, shared / "made");
