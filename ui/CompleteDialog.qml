@@ -119,6 +119,7 @@ FocusScope {
                 Text {
                     width: parent.width
                     text: root.task ? root.task.title : ""
+                    textFormat: Text.PlainText
                     color: Theme.grey
                     font.pixelSize: 15
                     elide: Text.ElideRight

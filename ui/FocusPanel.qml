@@ -105,6 +105,7 @@ Item {
                 y: 28
                 width: Math.max(card.width - 56, 0)
                 text: Store.focus.title
+                textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: 18
                 font.weight: 600

@@ -43,6 +43,7 @@ Item {
             width: Math.min(goal_name.implicitWidth, Math.max(root.width - dot.width - goal_row.spacing, 0))
             height: goal_row.height
             text: Store.focus.goal_name
+            textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: 16
             verticalAlignment: Text.AlignVCenter
@@ -88,6 +89,7 @@ Item {
             x: 8
             width: Math.max(button.width - 16 - button.glyph_room, 0)
             text: Store.focus.title
+            textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: 26
             font.weight: 500
@@ -106,6 +108,7 @@ Item {
 
             visible: false
             text: title.text.slice(0, 1000)
+            textFormat: Text.PlainText
             font: title.font
         }
 

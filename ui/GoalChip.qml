@@ -46,6 +46,7 @@ Rectangle {
         y: 6
         height: Math.max(root.height - 12, 0)
         text: root.goal.name
+        textFormat: Text.PlainText
         color: root.included ? Theme.text : Theme.grey
         font.pixelSize: 15
         verticalAlignment: Text.AlignVCenter

@@ -116,6 +116,7 @@ Item {
                     objectName: "row_name"
                     Layout.fillWidth: true
                     text: root.goal ? FieldText.shown(root.goal.name, FieldText.OneLine) : ""
+                    textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: 16
                     elide: Text.ElideRight
@@ -129,6 +130,7 @@ Item {
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: root.goal ? FieldText.shown(root.goal.description, FieldText.OneLine) : ""
+                    textFormat: Text.PlainText
                     color: Theme.grey
                     font.pixelSize: 14
                     elide: Text.ElideRight

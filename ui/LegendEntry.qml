@@ -28,6 +28,7 @@ Item {
         x: 18
         height: root.height
         text: root.goal.name
+        textFormat: Text.PlainText
         color: Theme.text
         font.pixelSize: 16
         Accessible.role: Accessible.StaticText

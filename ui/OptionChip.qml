@@ -76,6 +76,7 @@ Item {
             width: Math.max(content.width - label.x, 0)
             height: content.height
             text: root.text
+            textFormat: Text.PlainText
             color: root.selected ? Theme.text : Theme.grey
             font.pixelSize: 15
             font.weight: root.selected ? 600 : 400

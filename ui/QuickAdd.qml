@@ -324,6 +324,7 @@ FocusScope {
                 width: Math.max(Math.min(chip_text.implicitWidth, chip.text_room), 0)
                 height: chip_row.height
                 text: chip.text
+                textFormat: Text.PlainText
                 color: chip.text_color
                 font.pixelSize: 16
                 verticalAlignment: Text.AlignVCenter

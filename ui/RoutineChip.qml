@@ -95,6 +95,7 @@ Item {
             y: 5
             width: content.title_width
             text: root.title
+            textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: 15
             elide: Text.ElideRight
@@ -111,6 +112,7 @@ Item {
             y: 5
             width: Math.max(0, content.room - content.title_width)
             text: root.summary
+            textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: 13
             elide: Text.ElideRight

@@ -27,6 +27,7 @@ Item {
         Text {
             width: parent.width
             text: root.title
+            textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: 15
             elide: Text.ElideRight
@@ -38,6 +39,7 @@ Item {
             width: parent.width
             visible: root.hint !== ""
             text: root.hint
+            textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: 14
             wrapMode: Text.WordWrap

@@ -113,6 +113,7 @@ Rectangle {
                         visible: bar.bar_height > 18
                         // A hidden label is not laid out: most of a day's blocks are too short to show one.
                         text: bar.bar_height > 18 ? bar.label : ""
+                        textFormat: Text.PlainText
                         color: "#fffdf8"
                         font.pixelSize: 13
                         elide: Text.ElideRight

@@ -101,6 +101,7 @@ Item {
             width: Math.max(top_line.title_end - title_text.x, 0)
             y: (top_line.height - title_text.contentHeight) / 2
             text: root.task.title ?? ""
+            textFormat: Text.PlainText
             color: root.done ? Theme.grey : root.title_color
             font.pixelSize: 16
             font.weight: root.next ? 600 : 400

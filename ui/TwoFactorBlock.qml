@@ -61,6 +61,7 @@ Item {
                         objectName: "totp_key"
                         width: parent.width
                         text: Account.totp_secret
+                        textFormat: Text.PlainText
                         color: Theme.text
                         font.pixelSize: 14
                         wrapMode: Text.WrapAnywhere

@@ -96,6 +96,7 @@ FocusScope {
                         }
                         return qsTr("Brindlow %1 could not be installed and is offered again later.").arg(Updater.version);
                     }
+                    textFormat: Text.PlainText
                     color: Theme.grey
                     font.pixelSize: 15
                     wrapMode: Text.WordWrap
