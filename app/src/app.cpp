@@ -331,11 +331,14 @@ void App::close()
         "Database log of %s was removed while another program reads the file: Brindlow waits up to %d s for it to "
         "stop before it ends\n",
         file.c_str(), int(close_wait.count()));
-    const auto until = std::chrono::steady_clock::now() + close_wait;
-    while (m_fold_blocked && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        stand();
-    }
+    // Each look tries the fold again, and takes a file that went or came meanwhile as a tick does.
+    const auto look_until = [this](std::chrono::steady_clock::time_point until) {
+        while (m_fold_blocked && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stand();
+        }
+    };
+    look_until(std::chrono::steady_clock::now() + close_wait);
     if (!m_fold_blocked)
         return;
     // The index at the path is the reader's too: the file written out must not be read through it.
@@ -347,10 +350,7 @@ void App::close()
             "Database log of %s was removed while another program reads the file, and the database cannot be written "
             "out (%s): Brindlow waits for the other program to stop\n",
             file.c_str(), out.error().message.c_str());
-        while (m_fold_blocked) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            renew_log(file);
-        }
+        look_until(std::chrono::steady_clock::time_point::max());
         return;
     }
     std::fprintf(stderr,
