@@ -44,12 +44,27 @@ constexpr std::size_t collected_text = 64 * 1024;
 // How long the close waits for a reader elsewhere that keeps a removed log from being folded.
 constexpr std::chrono::seconds close_wait { 10 };
 
-// The line that ends the program where another file took the place of what `what` names (the database file, or its
-// log beside `file`): the next start would open that file as its own.
-std::string replaced(const std::string& what, const std::string& other)
+// The line that ends the program where another file took the place of its log, index or rollback journal beside
+// `file` (`other`): the next start would open that file as the database's own.
+std::string side_replaced(const std::string& file, const std::string& other)
 {
-    return what + " was replaced by another file: Brindlow ends without writing to it; move " + other
-        + " away before starting Brindlow again";
+    const std::string then = ": Brindlow ends without writing to it; move " + other + " away before starting Brindlow again";
+    if (other.ends_with("-journal"))
+        return "Database file " + file + " has a rollback journal beside it that Brindlow did not make" + then;
+    return std::string("Database ") + (other.ends_with("-shm") ? "index" : "log") + " of " + file + " was replaced by "
+        + database::what_stands(other) + then;
+}
+
+// What stands at each path: "another file stands at {a}", "…, a folder at {b} and a named pipe at {c}".
+std::string standing_at(const std::vector<std::string>& paths)
+{
+    std::string text;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == paths.size() ? " and " : ", ";
+        text += database::what_stands(paths[i]) + (i == 0 ? " stands at " : " at ") + paths[i];
+    }
+    return text;
 }
 
 // Wraps a handler so that it holds the App weakly and finds it on every call.
@@ -218,8 +233,10 @@ void App::stand()
 {
     using Standing = database::File::Standing;
     const auto standing = m_file ? m_file->standing() : Standing::same;
-    if (standing == Standing::same)
+    if (standing == Standing::same) {
+        m_unsaved.clear();
         return;
+    }
     const std::string file = m_file->path();
     // Another program put its file there: writing ours over it would destroy it, and writing on into the removed
     // one would lose every edit at the end. The log and index at the path are still this program's: whoever opens
@@ -228,7 +245,10 @@ void App::stand()
     if (standing == Standing::replaced) {
         (void)m_connection.fold();
         m_file->remove_journal();
-        app::fatal(replaced("Database file " + file, "that file"));
+        give_up("Database file " + file + " was replaced by " + database::what_stands(file)
+                + ": Brindlow ends without writing to it",
+            file, std::nullopt, true, "move that file away and this one to " + file);
+        return;
     }
     if (standing == Standing::unlogged) {
         renew_log(file);
@@ -237,21 +257,60 @@ void App::stand()
     put_back(file);
 }
 
+void App::give_up(const std::string& line, const std::string& file, std::optional<std::string> saved, bool beside,
+    const std::string& then)
+{
+    std::string why;
+    if (!saved && beside) {
+        auto made = database::manager::save_beside(m_connection, file);
+        if (made)
+            saved = *made;
+        else
+            why = made.error().message + "; ";
+    }
+    if (!saved) {
+        auto made = database::manager::save_home(m_connection, file);
+        if (made)
+            saved = *made;
+        else
+            why += made.error().message;
+    }
+    if (saved)
+        app::fatal(line + "; the open database was saved as " + *saved + ": " + then + " to go on with it");
+    if (m_unsaved != line)
+        std::fprintf(stderr, "%s; nor can the open database be saved (%s): Brindlow keeps it open and tries again\n",
+            line.c_str(), why.c_str());
+    m_unsaved = line;
+}
+
 void App::put_back(const std::string& file)
 {
     // What the lost database left at the path is its own; anything else that stands there stays.
     m_file->remove_journal();
     const std::string failed = "Database file " + file + " was removed and cannot be put back: ";
-    // The lost connection is closed in there, before its file's descriptor.
-    auto back = database::manager::put_back(
-        std::move(m_connection), file, [&] { return !hold_file || hold_file(file); });
-    if (!back)
-        app::fatal(failed + back.error().message);
+    const std::string then = "move it to " + file;
+    auto made = database::manager::save_beside(m_connection, file);
+    if (!made) {
+        give_up(failed + made.error().message, file, std::nullopt, false, then);
+        return;
+    }
+    if (auto placed = database::manager::place(*made, file); !placed) {
+        give_up(failed + placed.error().message, file, *made, false, then);
+        return;
+    }
+    // Whole at the path again: the lost connection closes, before its file's descriptor, without touching the paths
+    // of its log and index, where another file may stand by now.
+    m_connection.leave_journal();
+    {
+        auto closing = std::move(m_connection);
+    }
+    if (hold_file && !hold_file(file))
+        app::fatal(failed + "another program holds it now");
     // A log, index or journal that another hand put at the path meanwhile (a backup's) stays as it is, beside the
     // file put back.
-    open_again(file, failed, std::nullopt, [&](const std::string& other) {
-        return "Database file " + file + " was removed and put back from the open database, but another file stands at "
-            + other + "; move it away before starting Brindlow again";
+    open_again(file, failed, std::nullopt, [&](const std::vector<std::string>& others) {
+        return "Database file " + file + " was removed and put back from the open database, but " + standing_at(others)
+            + "; move " + (others.size() > 1 ? "them" : "it") + " away before starting Brindlow again";
     });
     auto put = database::File::of(m_connection);
     if (!put)
@@ -268,6 +327,16 @@ void App::put_back(const std::string& file)
 
 void App::renew_log(const std::string& file)
 {
+    // Named as what went: the log (with or without the index), or the index alone; removed, or another file in its
+    // place, which the opening again then names.
+    const auto gone = m_file->gone_journal();
+    const bool log = gone.empty() || std::any_of(gone.begin(), gone.end(), [](const auto& path) {
+        return path.ends_with("-wal");
+    });
+    const bool removed = std::all_of(
+        gone.begin(), gone.end(), [](const auto& path) { return database::what_stands(path) == "nothing"; });
+    const std::string subject = std::string("Database ") + (log ? "log" : "index") + " of " + file + " was "
+        + (removed ? "removed" : "replaced by another file");
     // The connection still has the removed log open, and every commit since the last checkpoint lies in it alone:
     // folded into the file through it first, it loses nothing when it closes. While a reader elsewhere still needs a
     // part of it, a later look tries again; until then a kill loses those commits, so the user hears of it once.
@@ -275,34 +344,32 @@ void App::renew_log(const std::string& file)
     if (!folded)
         return;
     if (!*folded) {
-        if (!m_fold_blocked)
-            std::fprintf(stderr,
-                "Database log of %s was removed while another program reads the file: the fold is retried until it "
-                "stops\n",
-                file.c_str());
-        m_fold_blocked = true;
+        if (m_fold_blocked.empty())
+            std::fprintf(stderr, "%s while another program reads the file: the fold is retried until it stops\n",
+                subject.c_str());
+        m_fold_blocked = subject;
         return;
     }
-    m_fold_blocked = false;
+    m_fold_blocked.clear();
     // The fold takes a while: a file that went meanwhile is put back at the next look, from this connection, which
     // the opening again would close.
     if (m_file->standing() != database::File::Standing::unlogged)
         return;
     // A log or index that another hand put at the path (a backup's) would be taken for the file's own and emptied:
     // it stays as it is, and the program ends with every commit in its file.
-    open_again(file, "Database log of " + file + " was removed and cannot be made again: ", std::move(m_connection),
-        [&](const std::string& other) { return replaced("Database log of " + file, other); });
-    std::fprintf(stderr, "Database log of %s was removed: folded into the file and begun again\n", file.c_str());
+    open_again(file, subject + " and cannot be made again: ", std::move(m_connection),
+        [&](const std::vector<std::string>& others) { return side_replaced(file, others.front()); });
+    std::fprintf(stderr, "%s: folded into the file and begun again\n", subject.c_str());
 }
 
 void App::open_again(const std::string& file, const std::string& failed, std::optional<database::Connection> lost,
-    const std::function<std::string(const std::string& other)>& other_file)
+    const std::function<std::string(const std::vector<std::string>& others)>& other_files)
 {
     auto prepared = m_file->prepare_journal();
     if (!prepared)
         app::fatal(failed + prepared.error().message);
-    if (*prepared)
-        app::fatal(other_file(**prepared));
+    if (!prepared->empty())
+        app::fatal(other_files(*prepared));
     // The file itself stays open in the meantime: closing its descriptor would drop the new connection's locks.
     auto again = database::manager::reopen(std::move(lost), file);
     if (!again)
@@ -314,56 +381,64 @@ void App::open_again(const std::string& file, const std::string& failed, std::op
     if (!taken)
         app::fatal(failed + taken.error().message);
     if (*taken)
-        app::fatal(other_file(**taken));
+        app::fatal(other_files({ **taken }));
 }
 
-void App::close()
+bool App::write_out()
+{
+    const std::string file = m_file->path();
+    // The index at the path is the reader's too: the file written out must not be read through it.
+    m_file->remove_journal();
+    m_connection.leave_journal();
+    auto out = database::manager::write_out(m_connection, file);
+    if (out) {
+        std::fprintf(stderr, "%s while another program reads the file: the open database was written out in its place\n",
+            m_fold_blocked.c_str());
+        return true;
+    }
+    // The removed log is still open here: the commits wait in it for the reader to let go, or for a place to go.
+    give_up(m_fold_blocked + " while another program reads the file, and the database cannot be written out in its "
+            "place (" + out.error().message + ")",
+        file, std::nullopt, false, "move it to " + file);
+    return false;
+}
+
+void App::close(const std::function<bool()>& hurry)
 {
     // What went from the path or came to it since the last look is taken as the running program takes it: a file
     // removed is put back, one replaced ends the program with its line, a log removed is folded and begun again.
     stand();
-    if (!m_fold_blocked)
-        return;
-    // The commits since the last fold lie in the removed log alone, which a reader elsewhere keeps from being folded:
-    // the close waits for it a while, and then writes the whole database out in the file's place.
-    const std::string file = m_file->path();
-    std::fprintf(stderr,
-        "Database log of %s was removed while another program reads the file: Brindlow waits up to %d s for it to "
-        "stop before it ends\n",
-        file.c_str(), int(close_wait.count()));
-    // Each look tries the fold again, and takes a file that went or came meanwhile as a tick does.
-    const auto look_until = [this](std::chrono::steady_clock::time_point until) {
-        while (m_fold_blocked && std::chrono::steady_clock::now() < until) {
+    const auto waiting = [this] { return !m_fold_blocked.empty() || !m_unsaved.empty(); };
+    if (!m_fold_blocked.empty()) {
+        // The commits since the last fold lie in the removed log alone, which a reader elsewhere keeps from being
+        // folded: the close waits for it a while (a second request to end cuts the wait short), and then writes the
+        // whole database out in the file's place.
+        std::fprintf(stderr, "%s while another program reads the file: Brindlow waits up to %d s for it to stop before it ends\n",
+            m_fold_blocked.c_str(), int(close_wait.count()));
+        // Each look tries the fold again, and takes a file that went or came meanwhile as a tick does.
+        const auto until = std::chrono::steady_clock::now() + close_wait;
+        while (!m_fold_blocked.empty() && std::chrono::steady_clock::now() < until && !(hurry && hurry())) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             stand();
         }
-    };
-    look_until(std::chrono::steady_clock::now() + close_wait);
-    if (!m_fold_blocked)
-        return;
-    // The index at the path is the reader's too: the file written out must not be read through it.
-    m_file->remove_journal();
-    m_connection.leave_journal();
-    if (auto out = database::manager::write_out(m_connection, file); !out) {
-        // The removed log is still open here: the commits wait in it for the reader to let go.
-        std::fprintf(stderr,
-            "Database log of %s was removed while another program reads the file, and the database cannot be written "
-            "out (%s): Brindlow waits for the other program to stop\n",
-            file.c_str(), out.error().message.c_str());
-        look_until(std::chrono::steady_clock::time_point::max());
-        return;
+        if (!m_fold_blocked.empty() && write_out())
+            return;
     }
-    std::fprintf(stderr,
-        "Database log of %s was removed while another program reads the file: the open database was written out in "
-        "its place\n",
-        file.c_str());
+    // Nothing is dropped: until the database is folded into its file or saved, the program keeps it open and looks
+    // again; only a kill that cannot be caught ends it.
+    while (waiting()) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        stand();
+        if (!m_fold_blocked.empty() && write_out())
+            return;
+    }
 }
 
 void App::adopt(database::Connection connection)
 {
     m_connection = std::move(connection);
     // A log removed from beside the new connection's file is news again.
-    m_fold_blocked = false;
+    m_fold_blocked.clear();
     // The rows written before are not followed any more: the next refresh reads everything again.
     m_connection.watch(watched_rows);
     m_cache = {};

@@ -18,8 +18,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
+#include <vector>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -77,8 +78,10 @@ public:
     static void stop();
     // The last look at the database as the window has closed: nothing committed stays behind in a removed log or
     // file, and another file put at a path ends the program with its line, as while it runs. Where a reader elsewhere
-    // keeps a removed log from being folded, it waits for it a while, saying so, then writes the database out.
-    void close();
+    // keeps a removed log from being folded, it waits for it a while, saying so (less once `hurry` says that the user
+    // asked again), then writes the database out. Where the database can be neither folded, put back nor saved, it
+    // stays open and the close looks again until it can.
+    void close(const std::function<bool()>& hurry = {});
 
     ~App();
 
@@ -176,9 +179,18 @@ private:
     void put_back(const std::string& file);
     // Opens the file at `file` again, after `lost` (where given) is closed, beside a log and index that this program
     // readied there and nothing else: ends with `failed` and the reason where it cannot, and with the line
-    // `other_file` gives where another file stands at the path of either.
+    // `other_files` gives where other files stand at the paths of either, or of the rollback journal.
     void open_again(const std::string& file, const std::string& failed, std::optional<database::Connection> lost,
-        const std::function<std::string(const std::string& other)>& other_file);
+        const std::function<std::string(const std::vector<std::string>& others)>& other_files);
+    // The path no longer leads to the open database and the program stops using it: it saves the whole database
+    // where no other user can reach it (`saved`, where that is done; else beside the file where `beside`, else in the
+    // default folder) and ends with `line`, where the database went and `then`, what to do with it. Where it cannot
+    // be saved, it says so once and keeps the database open; the next look tries again.
+    void give_up(const std::string& line, const std::string& file, std::optional<std::string> saved, bool beside,
+        const std::string& then);
+    // At the close, for a removed log that a reader elsewhere keeps from being folded: writes the database out in
+    // the file's place; false where it cannot (`give_up` then had its turn).
+    bool write_out();
     // Works with `connection` from now on, in place of the one before.
     void adopt(database::Connection connection);
     void defer_checkpoints();
@@ -199,8 +211,11 @@ private:
     std::thread::id m_ui_thread;
     // Before the connection: its descriptor closes after the connection's.
     std::optional<database::File> m_file;
-    // A reader elsewhere keeps the removed log from being folded: said once until the fold succeeds.
-    bool m_fold_blocked = false;
+    // A reader elsewhere keeps the removed log from being folded: what went ("Database log of {file} was removed"),
+    // said once until the fold succeeds; empty otherwise.
+    std::string m_fold_blocked;
+    // The line of a database that could be neither put back nor saved, said once while it lasts; empty otherwise.
+    std::string m_unsaved;
     database::Connection m_connection;
     bool m_in_transaction = false;
     std::string m_database_path;

@@ -33,12 +33,13 @@ void end_on_fatal(QtMsgType type, const QMessageLogContext& context, const QStri
     toolkit_output(type, context, message);
 }
 
-// Written by the signal handler, read on the UI thread.
+// Written by the signal handler, read on the UI thread: a byte for each request to end, and their count.
 int requests[2] = { -1, -1 };
+volatile std::sig_atomic_t asked = 0;
 
 // A request to end (SIGTERM at logout or shutdown, SIGINT from a terminal) closes the window as its close button
-// does, so that the close takes its last look at the database; a second one ends the program at once, as before.
-// One that comes during the start is taken once the loop runs.
+// does, so that the close takes its last look at the database. One that comes during the start is taken once the
+// loop runs. A later one only hurries the close: it never cuts it short of writing the database out.
 void close_on_request(const std::unique_ptr<AppWindow>& window)
 {
     if (::pipe2(requests, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -54,13 +55,21 @@ void close_on_request(const std::unique_ptr<AppWindow>& window)
     });
     struct sigaction action { };
     action.sa_handler = [](int) {
+        if (asked < 2)
+            asked = asked + 1;
         const char request = 1;
         (void)!::write(requests[1], &request, 1);
     };
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal : { SIGTERM, SIGINT })
         ::sigaction(signal, &action, nullptr);
+}
+
+// Whether the user asked to end more than once.
+bool asked_again()
+{
+    return asked >= 2;
 }
 
 } // namespace
@@ -118,7 +127,7 @@ int main(int argc, char** argv)
         hold_file = [holder = claim.holder.get()](const std::string& file) { return holder->hold(file); };
     auto app = App::start(*window, std::move(opening), std::move(hold_file));
     const int code = window->run_loop();
-    app->close();
+    app->close(asked_again);
     app::close_posting();
     if (code != 0)
         return 1;

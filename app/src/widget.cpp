@@ -1,6 +1,7 @@
 #include "app/src/widget.h"
 
 #include "BrindlowWidget/brindlow_widget.h"
+#include "app/src/database/location.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,19 +17,19 @@ namespace {
 
 constexpr std::string_view file_name = "widget.json";
 
-// Writes the bytes beside `path` and renames them over it, so a reader never sees a partial file.
-// Returns the system's error text on failure; the temporary file is then removed.
+// Writes the bytes into a new file beside `path` and renames it over whatever stands there, so a reader never sees a
+// partial file: only in a folder that no other user can change on the way (a named pipe or link of theirs at a
+// name this program uses would hold it, or lead its write elsewhere). The new file is made here, owner-only like the
+// database, as it holds today's task titles. Returns the error on failure; the new file is then removed.
 std::optional<std::string> write_atomically(const std::string& path, std::string_view bytes) {
-    const std::string temp = path + ".tmp." + std::to_string(::getpid());
-    // Owner-only like the database: it holds today's task titles. Set on the open file as well, since a temporary
-    // file left by an earlier run keeps its mode through O_CREAT.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (auto way = database::closed_way(path); !way)
+        return way.error().message;
+    std::string temp = path + ".tmp.XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return std::string(std::strerror(errno));
 
     std::optional<std::string> error;
-    if (::fchmod(fd, 0600) != 0)
-        error = std::strerror(errno);
     std::size_t written = 0;
     while (!error && written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);

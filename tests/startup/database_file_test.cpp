@@ -19,16 +19,47 @@ using namespace std::chrono_literals;
 // A user that neither the tests nor the program run as.
 constexpr uid_t stranger = 12345;
 
+// Where a program that gives up its path saves the open database.
+enum class Saved {
+    no, // it needs not: every commit stands at the path
+    beside, // in a new file beside the path
+    home, // in the default folder under HOME: its own folder no longer takes it
+};
+
 // What happens to the database file under the running program, and how the program must take it.
 struct Case {
     const char* name;
     std::function<void(const World&, const fs::path& file)> act;
-    // The line the program says; it goes on running when it has put the file back, else it ends with status 1.
+    // The line the program says (where it saves the database, up to what it says of that); it goes on running when it
+    // has put the file back, else it ends with status 1.
     std::function<std::string(const fs::path& file)> line;
     bool put_back;
     // Where it is not put back: the file at the path that must stay byte for byte as it stands after `act`.
     const char* kept = "";
+    Saved saved = Saved::no;
 };
+
+// The end of the line where the program saved the open database as `copy`, and what to do with it.
+std::string saved_line(const fs::path& copy, const fs::path& file, bool replaced) {
+    return "; the open database was saved as " + copy.string() + ": "
+        + (replaced ? "move that file away and this one to " : "move it to ") + file.string() + " to go on with it";
+}
+
+// Checks that the program's line names a new owner-only file in `folder` that holds every commit, and that it ends
+// as `saved_line` says; gives the file.
+fs::path expect_saved(const std::string& errors, const std::string& line, const fs::path& folder,
+    const fs::path& file, bool replaced) {
+    const auto copy = saved_as(errors);
+    EXPECT_TRUE(copy) << errors;
+    if (!copy)
+        return {};
+    EXPECT_EQ(errors, line + saved_line(*copy, file, replaced) + "\n");
+    EXPECT_EQ(copy->parent_path(), folder);
+    EXPECT_TRUE(copy->filename().string().starts_with(file.filename().string() + "-")) << *copy;
+    EXPECT_EQ(fs::status(*copy).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(goal_names(*copy), std::vector<std::string> { goal_name });
+    return *copy;
+}
 
 // Takes the folder away at once: the running program writes into it (its widget file), and removing it entry by
 // entry could meet a file it wrote meanwhile and fail on a folder no longer empty.
@@ -88,7 +119,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
                 return "Database file " + file.string()
                     + " was removed and cannot be put back: its folder cannot be made (Not a directory)";
             },
-            false },
+            false, "", Saved::home },
         { "file replaced by another database",
             [](const World& world, const fs::path& file) {
                 make_database(world.path("theirs/brindlow.sqlite"));
@@ -96,10 +127,19 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
             },
             [](const fs::path& file) {
                 return "Database file " + file.string()
-                    + " was replaced by another file: Brindlow ends without writing to it; move that file away before "
-                      "starting Brindlow again";
+                    + " was replaced by another file: Brindlow ends without writing to it";
             },
-            false },
+            false, "", Saved::beside },
+        { "file replaced by a named pipe",
+            [](const World& world, const fs::path& file) {
+                ASSERT_EQ(::mkfifo(world.path("pipe").c_str(), 0600), 0);
+                fs::rename(world.path("pipe"), file);
+            },
+            [](const fs::path& file) {
+                return "Database file " + file.string()
+                    + " was replaced by a named pipe: Brindlow ends without writing to it";
+            },
+            false, "", Saved::beside },
         { "folder swapped for one that holds another file at the log",
             [](const World& world, const fs::path& file) { swap_folder(world, file, "-wal", std::nullopt); },
             [](const fs::path& file) { return beside_another(file, "-wal"); }, false, "-wal" },
@@ -112,7 +152,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
                 return "Database file " + file.string() + " was removed and cannot be put back: its folder "
                     + file.parent_path().string() + " can be written by other users";
             },
-            false },
+            false, "", Saved::home },
         { "folder opened to all, then the log removed",
             [](const World&, const fs::path& file) {
                 fs::permissions(file.parent_path(), fs::perms::all | fs::perms::sticky_bit);
@@ -139,14 +179,21 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
 
         c.act(world, file);
         const fs::path kept = file.string() + c.kept;
-        const auto stands = bytes(kept);
+        const auto kind = fs::symlink_status(kept).type();
+        const auto stands = kind == fs::file_type::regular ? bytes(kept) : std::nullopt;
         if (!c.put_back) {
             const auto outcome = finish(*program, 30s);
             EXPECT_TRUE(outcome.ended);
             EXPECT_FALSE(outcome.crashed);
             EXPECT_EQ(outcome.status, 1);
-            EXPECT_EQ(outcome.errors, c.line(file) + "\n");
-            EXPECT_EQ(bytes(kept), stands);
+            if (c.saved == Saved::no)
+                EXPECT_EQ(outcome.errors, c.line(file) + "\n");
+            else
+                expect_saved(outcome.errors, c.line(file),
+                    c.saved == Saved::beside ? file.parent_path() : home_folder(world), file,
+                    c.line(file).find("replaced") != std::string::npos);
+            EXPECT_EQ(fs::symlink_status(kept).type(), kind);
+            EXPECT_EQ(kind == fs::file_type::regular ? bytes(kept) : std::nullopt, stands);
             continue;
         }
         const auto errors = first_line(*program, 30s);
@@ -165,10 +212,11 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
 
 // A file moved onto the log or index while the program writes the removed file out again from its open database (a
 // backup's, put back by hand) stays as it is: the program takes it neither for its own nor away, puts its database
-// back beside it with every commit, and ends with one line that says which file to move away first.
+// back beside it with every commit, and ends with one line that says which file to move away first. Another database
+// moved onto the path itself in that time stays too: the database written out stays beside it, and the line names it.
 TEST(DatabaseFile, WhatArrivesWhileItIsPutBackStaysAsItIs) {
-    for (const char* suffix : { "-wal", "-shm" }) {
-        SCOPED_TRACE(suffix);
+    for (const char* suffix : { "-wal", "-shm", "" }) {
+        SCOPED_TRACE(*suffix ? suffix : "the file");
         const World world;
         const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
         make_database(file);
@@ -183,6 +231,8 @@ TEST(DatabaseFile, WhatArrivesWhileItIsPutBackStaysAsItIs) {
                 SQLITE_OK);
             sqlite3_close(db);
         }
+        if (!*suffix)
+            make_database(world.path("theirs/theirs.sqlite"));
         auto program = start_on(file, world.environment());
         ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
 
@@ -190,29 +240,74 @@ TEST(DatabaseFile, WhatArrivesWhileItIsPutBackStaysAsItIs) {
         // The program begins to put it back once it has removed its own log and index.
         ASSERT_TRUE(wait_for(
             [&] { return !fs::exists(file.string() + "-wal") && !fs::exists(file.string() + "-shm"); }, 30s));
-        const std::string notes = "Notes, not a log.\n";
-        std::ofstream(world.path("notes.txt")) << notes;
-        fs::rename(world.path("notes.txt"), file.string() + suffix);
+        const auto moved = *suffix ? world.path("notes.txt") : world.path("theirs/theirs.sqlite");
+        if (*suffix)
+            std::ofstream(moved) << "Notes, not a log.\n";
+        const auto put = bytes(moved);
+        fs::rename(moved, file.string() + suffix);
 
         const auto outcome = finish(*program, 30s);
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.errors, beside_another(file, suffix) + "\n");
-        EXPECT_EQ(bytes(file.string() + suffix), notes);
+        EXPECT_TRUE(bytes(file.string() + suffix) == put) << "what was moved there was changed";
         // Nothing is left of the copy but the file.
+        const auto copy = *suffix ? file : saved_as(outcome.errors).value_or(file);
         for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-            const auto name = entry.path().filename().string();
-            EXPECT_TRUE(name == file.filename() || name == file.filename().string() + suffix || name == "widget.json")
+            const auto name = entry.path().filename();
+            EXPECT_TRUE(name == file.filename() || name == file.filename().string() + suffix || name == copy.filename()
+                || name == "widget.json")
                 << name;
         }
-        fs::rename(file.string() + suffix, world.path("notes.txt"));
-        EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+        if (*suffix) {
+            EXPECT_EQ(outcome.errors, beside_another(file, suffix) + "\n");
+            fs::rename(file.string() + suffix, world.path("notes.txt"));
+            EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+        } else {
+            expect_saved(outcome.errors,
+                "Database file " + file.string() + " was removed and cannot be put back: another file stands there now",
+                file.parent_path(), file, false);
+        }
+    }
+}
+
+// On a file system that keeps no second links (exFAT), the removed file is put back by a rename that replaces
+// nothing; where neither can be done, the database written out stays beside the path, and the line says so.
+TEST(DatabaseFile, PutsItBackWithoutSecondLinks) {
+    for (const bool rename_too : { false, true }) {
+        SCOPED_TRACE(rename_too ? "nor renames that replace nothing" : "no second links");
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database(file);
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_REFUSE_LINK", "1");
+        if (rename_too)
+            environment.insert("BRINDLOW_REFUSE_NOREPLACE", "1");
+        auto program = start_on(file, environment);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        fs::remove(file);
+        if (!rename_too) {
+            const auto errors = first_line(*program, 30s);
+            ASSERT_EQ(program->state(), QProcess::Running) << errors;
+            EXPECT_EQ(errors, "Database file " + file.string() + " was removed: put back from the open database\n");
+            EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+            continue;
+        }
+        const auto outcome = finish(*program, 30s);
+        EXPECT_EQ(outcome.status, 1);
+        expect_saved(outcome.errors,
+            "Database file " + file.string() + " was removed and cannot be put back: its folder takes neither a second "
+                + "link nor a rename that replaces nothing (Invalid argument)",
+            file.parent_path(), file, false);
+        EXPECT_FALSE(fs::exists(file));
     }
 }
 
 // The database's folder lies in a folder that everyone may write, as under /tmp. It goes, and another user puts
 // something of theirs at its name in the same instant (the two swapped at once, so the program's tick cannot come
-// between): the program never puts the file back into it, nor through it, and ends with one line.
+// between): the program never puts the file back into it, nor through it, and saves the open database in the
+// default folder under its home before it ends with one line.
 TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "Only root can play another user here";
@@ -221,19 +316,24 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
     struct Case {
         const char* name;
         std::function<void(const World&, const fs::path& made)> make; // what the other user makes at `made`
+        std::function<std::string(const fs::path& folder)> why; // why the file cannot be put back
     };
     const std::vector<Case> cases = {
         { "a link to a folder of theirs",
             [](const World& world, const fs::path& made) {
                 fs::create_directory_symlink(world.path("theirs"), made);
                 ASSERT_EQ(::lchown(made.c_str(), stranger, stranger), 0);
+            },
+            [](const fs::path& folder) {
+                return "its folder cannot be made (the link " + folder.string() + " on its way belongs to another user)";
             } },
         { "a folder of theirs open to all",
             [](const World&, const fs::path& made) {
                 fs::create_directory(made);
                 fs::permissions(made, fs::perms::all);
                 ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
-            } },
+            },
+            [](const fs::path& folder) { return "its folder " + folder.string() + " can be written by other users"; } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,9 +357,9 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         EXPECT_TRUE(outcome.ended);
         EXPECT_FALSE(outcome.crashed);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.errors,
-            "Database file " + file.string() + " was removed and cannot be put back: its folder cannot be made ("
-                + folder.string() + " belongs to another user)\n");
+        expect_saved(outcome.errors,
+            "Database file " + file.string() + " was removed and cannot be put back: " + c.why(folder),
+            home_folder(world), file, false);
         EXPECT_TRUE(fs::is_empty(folder));
         EXPECT_TRUE(fs::is_empty(world.path("theirs")));
     }

@@ -106,6 +106,12 @@ void end_reading(sqlite3* reader) {
     sqlite3_close(reader);
 }
 
+// The line with "{}" in it taking the path of the copy the program saved.
+std::string with_copy(const std::string& line, const fs::path& copy) {
+    const auto at = line.find("{}");
+    return at == std::string::npos ? line : line.substr(0, at) + copy.string() + line.substr(at + 2);
+}
+
 std::string held_up(const fs::path& file) {
     return "Database log of " + file.string()
         + " was removed while another program reads the file: the fold is retried until it stops\n";
@@ -317,9 +323,9 @@ TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
         { "another database moved over the file",
             [](const World& world, const fs::path& file) {
                 fs::rename(make_theirs(world.path("theirs"), false), file);
-                return "Database file " + file.string()
-                    + " was replaced by another file: Brindlow ends without writing to it; move that file away before "
-                      "starting Brindlow again\n";
+                return "Database file " + file.string() + " was replaced by another file: Brindlow ends without "
+                    + "writing to it; the open database was saved as {}: move that file away and this one to "
+                    + file.string() + " to go on with it\n";
             },
             "" },
     };
@@ -335,7 +341,11 @@ TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
         const auto outcome = finish(*program, 30s);
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, line.empty() ? 0 : 1);
-        EXPECT_EQ(outcome.errors, line);
+        const auto copy = saved_as(outcome.errors);
+        EXPECT_EQ(outcome.errors, copy ? with_copy(line, *copy) : line);
+        if (copy) {
+            EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
+        }
         if (c.kept) {
             EXPECT_TRUE(bytes(file.string() + c.kept) == put) << c.kept << " was changed";
             if (*c.kept)
@@ -367,12 +377,15 @@ TEST(DatabaseLog, AReplacedFileOpensAsItWasPutThereAfterTheProgramEnds) {
                 fs::rename(theirs.string() + suffix, file.string() + suffix);
         const auto outcome = finish(*program, 30s);
         EXPECT_EQ(outcome.status, 1);
+        const auto copy = saved_as(outcome.errors);
+        ASSERT_TRUE(copy) << outcome.errors;
         EXPECT_EQ(outcome.errors,
-            "Database file " + file.string()
-                + " was replaced by another file: Brindlow ends without writing to it; move that file away before "
-                  "starting Brindlow again\n");
+            "Database file " + file.string() + " was replaced by another file: Brindlow ends without writing to it; "
+                + "the open database was saved as " + copy->string() + ": move that file away and this one to "
+                + file.string() + " to go on with it\n");
         for (const char* suffix : { "-wal", "-shm" })
             EXPECT_EQ(fs::exists(file.string() + suffix), logged) << suffix;
+        EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
 
         EXPECT_EQ(query(file, "SELECT count(*) FROM notes"), "300");
         EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");

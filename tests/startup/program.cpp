@@ -155,6 +155,22 @@ std::optional<std::vector<std::string>> goal_names(const fs::path& file) {
     return found;
 }
 
+std::optional<fs::path> saved_as(const std::string& line) {
+    const std::string start = "; the open database was saved as ";
+    const auto from = line.find(start);
+    if (from == std::string::npos)
+        return std::nullopt;
+    const auto path = from + start.size();
+    const auto end = line.find(": move ", path);
+    if (end == std::string::npos)
+        return std::nullopt;
+    return fs::path(line.substr(path, end - path));
+}
+
+fs::path home_folder(const World& world) {
+    return fs::weakly_canonical(world.path("home")) / "Library/Application Support/Brindlow";
+}
+
 std::optional<std::string> bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)

@@ -78,6 +78,13 @@ void make_database(const fs::path& file);
 // The names of the goals stored in a database file, or none when it cannot be read.
 std::optional<std::vector<std::string>> goal_names(const fs::path& file);
 
+// Where the line of a program that gave up its path says it saved the open database ("…; the open database was saved
+// as {path}: …"); none where it says no such thing.
+std::optional<fs::path> saved_as(const std::string& line);
+
+// The folder under `world`'s home where a database is saved that cannot stay in its own folder.
+fs::path home_folder(const World& world);
+
 // The bytes of a file, or none when it cannot be read.
 std::optional<std::string> bytes(const fs::path& file);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <grp.h>
 #include <iostream>
 #include <map>
 #include <sys/stat.h>
@@ -292,8 +293,123 @@ TEST(Start, RefusesADatabaseInAFolderThatOtherUsersCanWrite) {
     }
 }
 
+// Every name and kind below `folder`, with the bytes of each regular file.
+std::map<std::string, std::optional<std::string>> tree(const fs::path& folder) {
+    std::map<std::string, std::optional<std::string>> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto name = fs::relative(entry.path(), folder).string();
+        found[name] = entry.is_symlink() ? std::optional<std::string>("link to " + fs::read_symlink(entry.path()).string())
+            : entry.is_regular_file()    ? bytes(entry.path())
+                                         : std::nullopt;
+    }
+    return found;
+}
+
+// Every folder on the way to the database, and every link on it, is held to the rule of its own folder: another
+// user who can write to one above it can swap the user's folder for theirs between any two looks, and one who owns a
+// link on the way can turn it elsewhere. The start refuses such a way with one line that names the folder or link,
+// before anything is made or read; also where the path is a URI that names another of SQLite's ways to open files.
+TEST(Start, RefusesADatabaseWhoseWayOtherUsersCanChange) {
+    if (const auto why = no_other_user())
+        GTEST_SKIP() << *why;
+    struct Case {
+        const char* name;
+        // Sets up the world (an ordinary user's database at "mine/brindlow.sqlite" stands there) and the environment;
+        // gives the line that ends the start, or none where this machine cannot make the case.
+        std::function<std::optional<std::string>(const World&, QProcessEnvironment&)> prepare;
+    };
+    const auto database = [](QProcessEnvironment& environment, const std::string& path) {
+        environment.insert("BRINDLOW_DATABASE", QString::fromStdString(path));
+        return "Failed to open database " + path + ": ";
+    };
+    // A private folder of the user's inside `above`, which `open` makes writable to another user.
+    const auto inside = [&](const std::function<bool(const fs::path&)>& open) {
+        return [&, open](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
+            const auto above = world.path("above");
+            make_database(above / "private/brindlow.sqlite");
+            fs::permissions(above / "private", fs::perms::owner_all);
+            if (!open(above))
+                return std::nullopt;
+            return database(environment, text(above / "private/brindlow.sqlite")) + "the folder " + text(above)
+                + " on its way can be written by other users";
+        };
+    };
+    const std::vector<Case> cases = {
+        { "a private folder in one open to all", inside([](const fs::path& above) {
+             fs::permissions(above, fs::perms::all);
+             return true;
+         }) },
+        { "a private folder in another user's",
+            inside([](const fs::path& above) { return ::chown(above.c_str(), stranger, stranger) == 0; }) },
+        { "a private folder in one open to a group that holds another user", inside([](const fs::path& above) {
+             fs::permissions(above, fs::perms(0775));
+             return ::chown(above.c_str(), ::geteuid(), stranger) == 0;
+         }) },
+        { "the default folder in a home open to a group that holds another user",
+            [](const World& world, QProcessEnvironment&) -> std::optional<std::string> {
+                const auto home = world.path("home");
+                fs::permissions(home, fs::perms(0775));
+                if (::chown(home.c_str(), ::geteuid(), stranger) != 0)
+                    return std::nullopt;
+                return "Failed to create " + text(home) + "/Library/Application Support/Brindlow: the folder "
+                    + text(home) + " on its way can be written by other users";
+            } },
+        { "another user's link to the user's database, in a folder open to all",
+            [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
+                const auto shared = folder_open_to_all(world);
+                const auto link = shared / "brindlow.sqlite";
+                fs::create_symlink(world.path("mine/brindlow.sqlite"), link);
+                if (::lchown(link.c_str(), stranger, stranger) != 0)
+                    return std::nullopt;
+                return database(environment, text(link)) + "the link " + text(link) + " on its way belongs to another user";
+            } },
+        { "the user's own link to another user's folder",
+            [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
+                const auto theirs = world.path("theirs");
+                fs::create_directory(theirs);
+                fs::permissions(theirs, fs::perms::all);
+                if (::chown(theirs.c_str(), stranger, stranger) != 0)
+                    return std::nullopt;
+                fs::create_directory_symlink(theirs, world.path("mine/linked"));
+                return database(environment, text(world.path("mine/linked/brindlow.sqlite"))) + "its folder "
+                    + text(theirs) + " can be written by other users";
+            } },
+    };
+    std::vector<Case> uris;
+    for (const char* vfs : { "unix", "unix-dotfile", "unix-excl", "unix-none" })
+        uris.push_back({ vfs, [&, vfs](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
+                            const auto shared = folder_open_to_all(world);
+                            return database(environment, "file:" + text(shared) + "/brindlow.sqlite?vfs=" + vfs)
+                                + "its folder " + text(shared) + " can be written by other users";
+                        } });
+    for (const auto& c : { cases, uris }) {
+        for (const auto& each : c) {
+            SCOPED_TRACE(each.name);
+            const World world;
+            make_database(world.path("mine/brindlow.sqlite"));
+            auto environment = world.environment();
+            const auto line = each.prepare(world, environment);
+            if (!line) {
+                std::cout << "Left out here: " << each.name << "\n";
+                continue;
+            }
+            unprivileged::hand_over(world.root());
+            const auto before = tree(world.root());
+            const auto outcome = run(environment, 30s, true);
+            ASSERT_TRUE(outcome.started);
+            EXPECT_TRUE(outcome.ended);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.errors, *line + "\n");
+            // Compared whole without printing: a database shown byte by byte would bury the report.
+            EXPECT_TRUE(tree(world.root()) == before) << "the world was changed";
+        }
+    }
+}
+
 // A folder of the user's own that only the user's own group may write is the user's alone.
 TEST(Start, TakesAFolderThatOnlyItsOwnGroupCanWrite) {
+    if (!::getgrgid(::getegid()))
+        GTEST_SKIP() << "The group of the user that runs the tests has no entry here, so it may hold anyone";
     const World world;
     const auto file = world.path("grouped/brindlow.sqlite");
     make_database(file);
@@ -301,6 +417,43 @@ TEST(Start, TakesAFolderThatOnlyItsOwnGroupCanWrite) {
     ASSERT_EQ(::chown(file.parent_path().c_str(), ::geteuid(), ::getegid()), 0);
     auto program = start_on(file, world.environment());
     EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+}
+
+// A private folder, or a link of the user's, in a folder open to all that keeps each name to its owner (sticky, as
+// the temporary folder is) is the user's alone: each starts as any other.
+TEST(Start, TakesAWayThroughAStickyFolderOpenToAll) {
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    struct Case {
+        const char* name;
+        std::function<fs::path(const World&)> prepare; // gives the path to start on
+    };
+    const std::vector<Case> cases = {
+        { "a private folder in it",
+            [](const World& world) {
+                const auto file = folder_open_to_all(world) / "private/brindlow.sqlite";
+                make_database(file);
+                fs::permissions(file.parent_path(), fs::perms::owner_all);
+                return file;
+            } },
+        { "the user's own link in it",
+            [](const World& world) {
+                const auto file = world.path("private/brindlow.sqlite");
+                make_database(file);
+                const auto link = folder_open_to_all(world) / "planner";
+                fs::create_directory_symlink(file.parent_path(), link);
+                return link / "brindlow.sqlite";
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const World world;
+        const auto file = c.prepare(world);
+        unprivileged::hand_over(world.root());
+        auto program = start_on(file, world.environment(), true);
+        EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+    }
 }
 
 // In a folder of the user's own, the database, its log, index and rollback journal must be regular files of the
@@ -348,6 +501,18 @@ TEST(Start, EndsWithOneLineWhereASideFileIsNoRegularFileOfItsOwn) {
                 theirs(made);
             },
             "belongs to another user" },
+        { "a named pipe at the database", "",
+            [](const World&, const fs::path& made) {
+                fs::remove(made);
+                ASSERT_EQ(::mkfifo(made.c_str(), 0600), 0);
+            },
+            "is a named pipe, not a regular file" },
+        { "a folder at the database", "",
+            [](const World&, const fs::path& made) {
+                fs::remove(made);
+                fs::create_directory(made);
+            },
+            "is a folder, not a regular file" },
         { "another user's database, open to all", "",
             [&](const World&, const fs::path& made) {
                 fs::remove(made);
@@ -380,6 +545,73 @@ TEST(Start, EndsWithOneLineWhereASideFileIsNoRegularFileOfItsOwn) {
     }
 }
 
+// Gives `folder` a default access list that lets another user read and write each new file in it, as
+// `setfacl -d -m u:{stranger}:rwx` does; false where its file system keeps no such lists.
+bool let_stranger_into_new_files(const fs::path& folder) {
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t none = 0xffffffff;
+    const std::uint32_t version = 2;
+    const Entry entries[] = {
+        { 0x01, 7, none }, // the owner
+        { 0x02, 7, stranger }, // the other user
+        { 0x04, 5, none }, // the owning group
+        { 0x10, 7, none }, // the mask
+        { 0x20, 5, none }, // everyone else
+    };
+    std::string list(reinterpret_cast<const char*>(&version), sizeof version);
+    list.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return ::setxattr(folder.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) == 0;
+}
+
+// Each file the program makes beside its database is closed to other users from its first byte: a descriptor that
+// another user opened on it in the moment before a later change of mode would read what is written after. Played
+// where the change of mode cannot be made afterwards, so that the mode each file was made with stays to be seen: a new
+// database in a folder whose access list gives new files to another user (where the umask counts for nothing), and
+// an existing database open to all, whose log and index SQLite makes with its mode.
+TEST(Start, MakesEachFileOwnerOnlyFromItsFirstByte) {
+    struct Case {
+        const char* name;
+        const char* refused; // the suffixes of the paths where a change of mode is refused; empty: all
+        std::function<bool(const fs::path& file)> prepare; // false: this machine cannot make the case
+    };
+    const std::vector<Case> cases = {
+        { "a new database in a folder that gives new files to another user", "",
+            [](const fs::path& file) { return let_stranger_into_new_files(file.parent_path()); } },
+        { "an existing database open to all", "-wal,-shm",
+            [](const fs::path& file) {
+                make_database(file);
+                fs::permissions(file, fs::perms(0644));
+                return true;
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const World world;
+        const auto file = world.path("data/brindlow.sqlite");
+        fs::create_directory(file.parent_path());
+        if (!c.prepare(file)) {
+            std::cout << "Left out here: " << c.name << "\n";
+            continue;
+        }
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_REFUSE_CHMOD", c.refused);
+        auto program = start_on(file, environment);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        for (const auto& made : { "brindlow.sqlite-wal", "brindlow.sqlite-shm", "widget.json" }) {
+            SCOPED_TRACE(made);
+            EXPECT_EQ(fs::status(file.parent_path() / made).permissions() & fs::perms(077), fs::perms::none);
+        }
+        if (!*c.refused) {
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms(077), fs::perms::none);
+        }
+    }
+}
+
 // A file system that cannot restrict modes (a FAT drive) refuses to change them, also on this user's own files:
 // each file open to others is named once, and the start goes on.
 TEST(Start, SaysSoWhenItCannotMakeTheFileOwnerOnly) {
@@ -388,7 +620,8 @@ TEST(Start, SaysSoWhenItCannotMakeTheFileOwnerOnly) {
     make_database(file);
     fs::permissions(file, fs::perms(0644));
     auto environment = world.environment();
-    environment.insert("LD_PRELOAD", REFUSE_CHMOD_LIBRARY);
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_REFUSE_CHMOD", "");
     auto program = start_on(file, environment);
     ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });

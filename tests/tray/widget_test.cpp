@@ -1,6 +1,8 @@
 #include "app/src/widget.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -149,14 +151,12 @@ TEST_F(WidgetFile, ReplacesAnExistingFileWhole) {
     EXPECT_EQ(read(path), R"({"day":"2026-12-12","tasks":[]})");
 }
 
-// It holds today's task titles: owner-only like the database, whatever mode the file it replaces or a temporary
-// file left by an earlier run had, and whatever the umask.
+// It holds today's task titles: owner-only like the database from its first byte, whatever mode the file it replaces
+// had, and whatever the umask.
 TEST_F(WidgetFile, IsOwnerOnly) {
     const auto path = folder / "widget.json";
-    for (const auto& left : { path, fs::path(path.string() + ".tmp." + std::to_string(::getpid())) }) {
-        write(left, "left");
-        fs::permissions(left, fs::perms(0644));
-    }
+    write(path, "left");
+    fs::permissions(path, fs::perms(0644));
     const auto mask = ::umask(0);
     widget::Widget file(path.string());
     file.show(today, {});
@@ -164,6 +164,66 @@ TEST_F(WidgetFile, IsOwnerOnly) {
     EXPECT_EQ(read(path), R"({"day":"2026-12-12","tasks":[]})");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
     EXPECT_EQ(entries(), std::vector<std::string> { "widget.json" });
+}
+
+// Whatever stands at the names it uses, the write neither waits on it nor writes through it: the file is made anew
+// and put in the place of what stands at "widget.json" (a folder there is said once), and another program's named
+// pipes at any temporary name are left alone. A folder that other users can write gets no file at all.
+TEST_F(WidgetFile, NeverWaitsNorWritesThroughALink) {
+    const auto path = folder / "widget.json";
+    const auto elsewhere = folder / "elsewhere.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> put; // puts something in the way
+        std::string line; // what the write says; empty where it writes the file
+    };
+    const std::vector<Case> cases = {
+        { "a named pipe at the file", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "" },
+        { "a link at the file",
+            [&] {
+                write(elsewhere, "kept");
+                fs::create_symlink(elsewhere, path);
+            },
+            "" },
+        { "named pipes at temporary names",
+            [&] {
+                for (int pid = ::getpid(); pid < ::getpid() + 8; ++pid)
+                    ASSERT_EQ(::mkfifo((path.string() + ".tmp." + std::to_string(pid)).c_str(), 0600), 0);
+            },
+            "" },
+        { "a folder at the file", [&] { fs::create_directory(path); },
+            "Failed to write " + path.string() + ": Is a directory\n" },
+        { "a folder that others can write", [&] { fs::permissions(folder, fs::perms::all); },
+            "Failed to write " + path.string() + ": its folder " + folder.string() + " can be written by other users\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        c.put();
+        const auto before = entries();
+        // A write that waits ends the suite here rather than hanging it.
+        ::alarm(30);
+        testing::internal::CaptureStderr();
+        widget::Widget file(path.string());
+        file.show(today, {});
+        const auto said = testing::internal::GetCapturedStderr();
+        ::alarm(0);
+        EXPECT_EQ(said, c.line);
+        if (!c.line.empty()) {
+            EXPECT_EQ(entries(), before);
+            continue;
+        }
+        EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
+        EXPECT_EQ(read(path), R"({"day":"2026-12-12","tasks":[]})");
+        EXPECT_EQ(fs::exists(elsewhere) ? read(elsewhere) : "kept", "kept");
+        auto after = before;
+        if (std::find(after.begin(), after.end(), "widget.json") == after.end())
+            after.push_back("widget.json");
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(entries(), after);
+    }
 }
 
 } // namespace

@@ -79,14 +79,14 @@ void File::remove_journal() const {
             ::unlink(beside.path.c_str());
 }
 
-Result<std::optional<std::string>> File::prepare_journal() {
+Result<std::vector<std::string>> File::prepare_journal() {
     m_prepared.clear();
-    if (auto closed = closed_folder(m_path); !closed)
-        return closed.error();
+    if (auto way = closed_way(m_path); !way)
+        return way.error();
+    std::vector<std::string> others;
     // A rollback journal there would be played into the file, or removed, as SQLite opens it.
     if (struct stat status {}; ::lstat((m_path + "-journal").c_str(), &status) == 0)
-        return std::optional(m_path + "-journal");
-    using Found = Result<std::optional<std::string>>;
+        others.push_back(m_path + "-journal");
     // What it made goes again where it stops.
     std::vector<Beside> made_here;
     const auto refused = [&](auto reason) {
@@ -96,6 +96,7 @@ Result<std::optional<std::string>> File::prepare_journal() {
         m_prepared.clear();
         return reason;
     };
+    using Found = Result<std::vector<std::string>>;
     for (const char* suffix : { "-wal", "-shm" }) {
         Beside made { m_path + suffix };
         struct stat status { };
@@ -103,8 +104,9 @@ Result<std::optional<std::string>> File::prepare_journal() {
             const auto own
                 = std::find(m_journal.begin(), m_journal.end(), Beside { made.path, status.st_dev, status.st_ino });
             if (own == m_journal.end())
-                return refused(Found(made.path));
-            m_prepared.push_back(*own);
+                others.push_back(made.path);
+            else
+                m_prepared.push_back(*own);
             continue;
         }
         if (errno != ENOENT)
@@ -113,8 +115,10 @@ Result<std::optional<std::string>> File::prepare_journal() {
         const int descriptor = ::open(made.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0) {
             const int error = errno;
-            if (error == EEXIST)
-                return refused(Found(made.path));
+            if (error == EEXIST) {
+                others.push_back(made.path);
+                continue;
+            }
             return refused(Found(Error { made.path + ": " + std::strerror(error) }));
         }
         const bool looked = ::fstat(descriptor, &status) == 0;
@@ -126,7 +130,17 @@ Result<std::optional<std::string>> File::prepare_journal() {
         made_here.push_back(made);
         m_prepared.push_back(std::move(made));
     }
-    return std::optional<std::string>();
+    if (!others.empty())
+        return refused(Found(std::move(others)));
+    return others;
+}
+
+std::vector<std::string> File::gone_journal() const {
+    std::vector<std::string> gone;
+    for (const auto& beside : m_journal)
+        if (beside.stands() == false)
+            gone.push_back(beside.path);
+    return gone;
 }
 
 Result<std::optional<std::string>> File::take_journal(Connection& connection) {
@@ -154,6 +168,13 @@ const char* kind(mode_t mode) {
 }
 
 } // namespace
+
+std::string what_stands(const std::string& path) {
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) != 0)
+        return "nothing";
+    return S_ISREG(status.st_mode) ? "another file" : kind(status.st_mode);
+}
 
 Result<void> owned(const std::string& file) {
     for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {

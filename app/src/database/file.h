@@ -53,10 +53,13 @@ public:
 
     // Readies the paths of the log and index for a connection that opens the file again after its own log or index
     // (or the file itself) was removed: the noted ones that still stand stay, missing ones are made empty and
-    // owner-only, never through a link. The path of another file where one stands at either, or at the rollback
-    // journal's: SQLite would take it for the file's own and empty it, or play it into the file. The error names a
-    // folder that other users may write (`closed_folder`) or why a path cannot be made.
-    Result<std::optional<std::string>> prepare_journal();
+    // owner-only, never through a link. The paths of other files where any stand at either, or at the rollback
+    // journal's, all of them: SQLite would take them for the file's own and empty them, or play them into the file.
+    // The error names a folder or link on the way that other users may change (`closed_way`) or why a path cannot be
+    // made.
+    Result<std::vector<std::string>> prepare_journal();
+    // The paths of the noted log and index where they no longer stand: removed, or another file in their place.
+    std::vector<std::string> gone_journal() const;
     // Notes the log and index that `connection` opened after `prepare_journal`: the path of another file that SQLite
     // opened in the place of a readied one, which another hand put there meanwhile; none where they are the readied
     // ones.
@@ -86,6 +89,10 @@ private:
     // Those that `prepare_journal` left at the paths.
     std::vector<Beside> m_prepared;
 };
+
+// What stands at a path where a regular file of this program's belongs, as the user calls it: "another file" (a regular
+// one), "a named pipe", "a folder", "a symbolic link", "a socket", "a device", or "nothing".
+std::string what_stands(const std::string& path);
 
 // The error where the database file, its log, index or rollback journal at `file` is anything but a regular file of
 // this user's own, looked at without following a link: SQLite would read another user's as this database's and

@@ -107,63 +107,96 @@ std::optional<bool> list_lets_others_write(const std::string& folder, const stru
 
 } // namespace
 
-Result<void> closed_folder(const std::string& file) {
-    const auto slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-    // A folder that cannot be looked at holds nothing of this program's: opening the file there says why.
-    struct stat status { };
-    if (::stat(folder.c_str(), &status) != 0)
-        return {};
-    bool open = (status.st_mode & S_IWOTH) || !trusted(status);
-    if (!open) {
-        if (const auto listed = list_lets_others_write(folder, status))
-            open = *listed;
-        else
-            open = (status.st_mode & S_IWGRP) && holds_another_user(status.st_gid);
-    }
-    if (open)
-        return Error { "its folder " + folder + " can be written by other users" };
-    return {};
+namespace {
+
+// Whether a user other than this one may write into the folder: through the write bit for others (sticky or not), the
+// group's where the group holds another user, an entry of its access list, or as its owner.
+bool open_to_others(const std::string& folder, const struct stat& status) {
+    if ((status.st_mode & S_IWOTH) || !trusted(status))
+        return true;
+    if (const auto listed = list_lets_others_write(folder, status))
+        return *listed;
+    return (status.st_mode & S_IWGRP) && holds_another_user(status.st_gid);
 }
 
-Result<void> create_directories(const std::string& path, Owners owners) {
-    // Walked one component at a time from a folder reached without links, each looked at without following it: with
-    // `Owners::own`, a link is followed only when this user or root made it, and what it leads to is walked the same
-    // way.
-    std::string at = "/";
+std::string folder_of(const std::string& file) {
+    const auto slash = file.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+enum class Walk {
+    to_file, // the last component is the file, which may be missing
+    making_folders, // every component is a folder, made owner-only where missing
+};
+
+// Why a path cannot be followed, as the system says it.
+Error failed(int error) {
+    return Error { std::strerror(error), error };
+}
+
+// Follows `path` from the root as the system does, one component at a time, each looked at without following it.
+// Each folder looked into must be closed to other users, or sticky and this user's or root's (as the temporary
+// folder is): no other user can then move or replace what stands in it on the way, and each folder or link in a
+// sticky one is looked at in turn. A link of another user is refused. The path reached, without links.
+Result<std::string> walk(const std::string& path, Walk mode) {
+    std::deque<std::string> rest;
+    put_in_front(rest, path);
     if (!path.starts_with('/')) {
         char* current = ::getcwd(nullptr, 0);
         if (!current)
-            return Error { std::strerror(errno) };
-        at = current;
+            return failed(errno);
+        put_in_front(rest, current);
         std::free(current);
     }
-    std::deque<std::string> rest;
-    put_in_front(rest, path);
+    std::string at = "/";
+    std::string checked;
     int links = 0;
     while (!rest.empty()) {
         const std::string name = std::move(rest.front());
         rest.pop_front();
         if (name == "..") {
-            at = at.substr(0, std::max<std::size_t>(at.rfind('/'), 1));
+            at = folder_of(at);
             continue;
         }
+        const bool file = rest.empty() && mode == Walk::to_file;
+        // The folder that holds the file is held to the stricter rule of `closed_folder` by the caller, where the
+        // file is no link.
+        const auto look_into = [&]() -> Result<void> {
+            if (at == checked)
+                return {};
+            struct stat status { };
+            if (::stat(at.c_str(), &status) != 0)
+                return failed(errno);
+            if (open_to_others(at, status) && !((status.st_mode & S_ISVTX) && trusted(status)))
+                return Error { "the folder " + at + " on its way can be written by other users" };
+            checked = at;
+            return {};
+        };
+        if (!file)
+            if (auto looked = look_into(); !looked)
+                return looked.error();
         const std::string next = joined(at, name);
         struct stat status { };
         if (::lstat(next.c_str(), &status) != 0) {
-            if (errno != ENOENT || (::mkdir(next.c_str(), 0700) != 0 && errno != EEXIST)
-                || ::lstat(next.c_str(), &status) != 0)
-                return Error { std::strerror(errno) };
+            if (errno == ENOENT && file)
+                return next;
+            if (errno != ENOENT || mode != Walk::making_folders)
+                return failed(errno);
+            if ((::mkdir(next.c_str(), 0700) != 0 && errno != EEXIST) || ::lstat(next.c_str(), &status) != 0)
+                return failed(errno);
         }
-        if (owners == Owners::own && !trusted(status))
-            return Error { next + " belongs to another user" };
         if (S_ISLNK(status.st_mode)) {
+            if (file)
+                if (auto looked = look_into(); !looked)
+                    return looked.error();
+            if (!trusted(status))
+                return Error { "the link " + next + " on its way belongs to another user" };
             if (++links > most_links)
-                return Error { std::strerror(ELOOP) };
+                return failed(ELOOP);
             std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
             const auto length = ::readlink(next.c_str(), target.data(), target.size());
             if (length < 0)
-                return Error { std::strerror(errno) };
+                return failed(errno);
             if (static_cast<std::size_t>(length) >= target.size())
                 return Error { next + " changed while it was read" };
             target.resize(static_cast<std::size_t>(length));
@@ -172,10 +205,40 @@ Result<void> create_directories(const std::string& path, Owners owners) {
                 at = "/";
             continue;
         }
+        if (file)
+            return next;
         if (!S_ISDIR(status.st_mode))
-            return Error { std::strerror(ENOTDIR) };
+            return failed(ENOTDIR);
         at = next;
     }
+    return at;
+}
+
+} // namespace
+
+Result<void> closed_folder(const std::string& file) {
+    const std::string folder = folder_of(file);
+    // A folder that cannot be looked at holds nothing of this program's: opening the file there says why.
+    struct stat status { };
+    if (::stat(folder.c_str(), &status) != 0)
+        return {};
+    if (open_to_others(folder, status))
+        return Error { "its folder " + folder + " can be written by other users" };
+    return {};
+}
+
+Result<std::string> closed_way(const std::string& file) {
+    auto reached = walk(file, Walk::to_file);
+    if (!reached)
+        return reached;
+    if (auto closed = closed_folder(*reached); !closed)
+        return closed.error();
+    return reached;
+}
+
+Result<void> make_folders(const std::string& folder) {
+    if (auto made = walk(folder, Walk::making_folders); !made)
+        return made.error();
     return {};
 }
 
@@ -190,7 +253,7 @@ Result<std::string> location() {
     if (!directory.empty() && directory.back() != '/')
         directory += '/';
     directory += "Library/Application Support/Brindlow";
-    if (auto created = create_directories(directory); !created)
+    if (auto created = make_folders(directory); !created)
         return Error { "Failed to create " + directory + ": " + created.error().message };
     return directory + "/brindlow.sqlite";
 }

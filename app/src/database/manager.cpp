@@ -7,11 +7,13 @@
 #include "app/src/database/statements.h"
 #include "shared/clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,16 +61,19 @@ bool valid_utf8(std::string_view text) {
 }
 
 // The file holds the refresh token: it and the journal files beside it are made owner-only where they are open to
-// others, as a file that SQLite has just made (under the umask) or one that another tool made. The owner's own
-// bits stay: a file made read-only stays so. A failure is named on standard error and the start goes on.
-void restrict_files(const std::string& file) {
+// others, as a file that another tool made. The owner's own bits stay: a file made read-only stays so. A failure is
+// named on standard error once (in `named`) and the start goes on.
+void restrict_files(const std::string& file, std::vector<std::string>& named) {
     for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
         const std::string name = file + suffix;
         struct stat status { };
         if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & 077) == 0)
             continue;
-        if (::chmod(name.c_str(), status.st_mode & 0700) != 0)
-            std::fprintf(stderr, "Failed to make %s owner-only: %s\n", name.c_str(), std::strerror(errno));
+        if (::chmod(name.c_str(), status.st_mode & 0700) == 0
+            || std::find(named.begin(), named.end(), name) != named.end())
+            continue;
+        std::fprintf(stderr, "Failed to make %s owner-only: %s\n", name.c_str(), std::strerror(errno));
+        named.push_back(name);
     }
 }
 
@@ -144,11 +149,11 @@ Result<void> copy(Connection& to, Connection& from) {
     return {};
 }
 
-// The whole database of `from` written into a new owner-only file in the folder of `file`, under a name of its own:
-// complete in itself and in write-ahead mode, with no log or index beside it once its connection has closed. Its
-// path, for the caller to put it at `file`.
-Result<std::string> written_beside(Connection& from, const std::string& file) {
-    std::string made = file + "-XXXXXX";
+// The whole database of `from` written into a new owner-only file "{name}-XXXXXX" (a path in a folder that the caller
+// checked): complete in itself and in write-ahead mode, with no log or index beside it once its connection has
+// closed. Its path.
+Result<std::string> written_as(Connection& from, const std::string& name) {
+    std::string made = name + "-XXXXXX";
     const int descriptor = ::mkostemp(made.data(), O_CLOEXEC);
     if (descriptor < 0)
         return Error { std::strerror(errno) };
@@ -185,29 +190,58 @@ template <class T, class F> Result<void> each(std::vector<T> records, F statemen
     return {};
 }
 
-// The absolute path of the file that SQLite would open for `target` with `flags`, read as SQLite reads it (a URI,
-// links followed), without making or opening anything: a VFS of the system's own but for its open, which notes the
-// name and refuses. Empty for an in-memory or temporary database; where the name itself picks another VFS, the file
-// is looked at once SQLite has opened it.
-std::string file_named(const std::string& target, int flags) {
-    static thread_local std::string named;
-    static sqlite3_vfs* probe = [] {
-        static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
-        vfs.zName = "brindlow-name";
-        vfs.pNext = nullptr;
-        vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int opened, int*) {
+// What SQLite would open for a name: the file's name as SQLite reads it (a URI decoded; relative to the working
+// folder), and whether it would make the file where it is missing. An empty name: an in-memory or temporary database.
+struct Named {
+    std::string name;
+    bool creates = false;
+};
+
+// Looks at `target` with `flags` as SQLite reads it, without making or opening anything: for the moment of the look,
+// each VFS of the system's own (the default one, and those that a URI may pick by name, such as "unix-dotfile") is
+// shadowed by one that only notes the name and refuses. No other thread opens a database meanwhile: the start looks
+// before anything else opens one.
+Named file_named(const std::string& target, int flags) {
+    static std::mutex looking;
+    static thread_local std::string asked;
+    static thread_local Named named;
+    struct Shadow {
+        sqlite3_vfs vfs;
+        sqlite3_vfs* real;
+    };
+    const std::lock_guard lock(looking);
+    sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+    std::vector<Shadow> made;
+    for (sqlite3_vfs* vfs = system; vfs; vfs = vfs->pNext)
+        if (vfs->xOpen == system->xOpen)
+            made.push_back({ *vfs, vfs });
+    for (auto& shadow : made) {
+        shadow.vfs.pNext = nullptr;
+        shadow.vfs.xFullPathname = [](sqlite3_vfs* vfs, const char* name, int size, char* out) {
+            asked = name ? name : "";
+            const auto* shadow = reinterpret_cast<Shadow*>(vfs);
+            return shadow->real->xFullPathname(shadow->real, name, size, out);
+        };
+        shadow.vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int opened, int*) {
             if ((opened & SQLITE_OPEN_MAIN_DB) && name)
-                named = name;
+                named = { asked, (opened & SQLITE_OPEN_CREATE) != 0 };
             file->pMethods = nullptr;
             return SQLITE_CANTOPEN;
         };
-        sqlite3_vfs_register(&vfs, 0);
-        return &vfs;
-    }();
-    named.clear();
+    }
+    // Each found first by its name; the default one registered last, at the head of the list.
+    for (auto& shadow : made)
+        if (shadow.real != system)
+            sqlite3_vfs_register(&shadow.vfs, 0);
+    for (auto& shadow : made)
+        if (shadow.real == system)
+            sqlite3_vfs_register(&shadow.vfs, 1);
+    named = {};
     sqlite3* handle = nullptr;
-    sqlite3_open_v2(target.c_str(), &handle, flags, probe->zName);
+    sqlite3_open_v2(target.c_str(), &handle, flags, nullptr);
     sqlite3_close(handle);
+    for (auto& shadow : made)
+        sqlite3_vfs_unregister(&shadow.vfs);
     return std::exchange(named, {});
 }
 
@@ -244,21 +278,30 @@ Result<Connection> connect(const std::string& path) {
     const auto refused
         = [&](const Error& error) { return Error { "Failed to open database " + path + ": " + error.message }; };
     constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
-    // Before anything is made or read there.
-    if (const auto name = file_named(target, flags); !name.empty())
-        if (auto closed = closed_folder(name); !closed)
-            return refused(closed.error());
-    // A file that SQLite makes here is owner-only from its first moment, not only once `open` restricts it: a
-    // descriptor that another user opened on it meanwhile would read the refresh token written later.
+    // Before anything is made or read there, on a way that no other user can change from then on.
+    if (const auto named = file_named(target, flags); !named.name.empty()) {
+        auto file = closed_way(named.name);
+        // A folder on the way missing or closed to this user: said as SQLite says it.
+        if (!file && file.error().system)
+            return refused(Error { "unable to open database file (" + file.error().message + ")" });
+        if (!file)
+            return refused(file.error());
+        // SQLite reads the file's first page as it opens it: a named pipe would hold the start for ever.
+        if (auto own = owned(*file); !own)
+            return refused(own.error());
+        // Owner-only from its first byte, as the log and index that SQLite makes with its mode: an access list that
+        // the folder gives new files would let another user open them before any later change of mode.
+        if (named.creates) {
+            const int made = ::open(file->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (made >= 0)
+                ::close(made);
+        }
+    }
     const mode_t mask = ::umask(077);
     auto connection = Connection::open(target, flags);
     ::umask(mask);
     if (!connection)
         return refused(connection.error());
-    // Looked at again where SQLite went: a link on the way may lead elsewhere by now.
-    if (const auto name = opened_file(*connection); !name.empty())
-        if (auto closed = closed_folder(name); !closed)
-            return refused(closed.error());
     return connection;
 }
 
@@ -278,16 +321,15 @@ Result<Connection> open(Connection opened, const std::string& path) {
     Result<Connection> connection = std::move(opened);
     // A temporary or in-memory database has no file name, nothing to check and no log.
     if (const auto name = opened_file(*connection); !name.empty()) {
-        // Before SQLite reads the file and opens a log and index beside it.
-        if (auto own = owned(name); !own)
-            return Error { "Failed to open database " + path + ": " + own.error().message };
+        // Before SQLite makes a log and index beside the file with its mode.
+        std::vector<std::string> named;
+        restrict_files(name, named);
         if (auto writable = check_writable(*connection, name); !writable)
             return Error { "Failed to open database " + path + ": " + writable.error().message };
         if (auto logged = use_write_ahead_log(*connection); !logged)
             return Error { "Failed to open database " + path + ": " + logged.error().message };
-        // Before the migrations or anything else of this program is written; a new log and index take the file's
-        // mode from then on.
-        restrict_files(name);
+        // Those made with the mode of a file that could not be restricted.
+        restrict_files(name, named);
     }
     // The page cache holds what a refresh reads (about 4 MiB on ten years of rows: the year's entries and the
     // shown days); a larger one only keeps the pages of whole-table passes, such as a sync's search for dirty
@@ -299,35 +341,53 @@ Result<Connection> open(Connection opened, const std::string& path) {
     return std::move(*connection);
 }
 
-Result<void> put_back(Connection lost, const std::string& file, const std::function<bool()>& hold) {
+Result<std::string> save_beside(Connection& from, const std::string& file) {
+    // The folder may have gone: it is made again, owner-only, on a way where no other user can put theirs meanwhile.
     const auto slash = file.rfind('/');
-    // The folder may have gone from a place others can write to, where another user may have put theirs meanwhile.
     if (slash != std::string::npos && slash > 0)
-        if (auto made = create_directories(file.substr(0, slash), Owners::own); !made)
+        if (auto made = make_folders(file.substr(0, slash)); !made)
             return Error { "its folder cannot be made (" + made.error().message + ")" };
-    if (auto closed = closed_folder(file); !closed)
-        return closed;
-    auto written = written_beside(lost, file);
-    // Its log and index are gone from the paths, where another file may stand by now.
-    lost.leave_journal();
-    { auto closing = std::move(lost); }
-    if (!written)
-        return written.error();
-    // Put at the path only where nothing stands, never over another file; the copy's own name goes.
-    const bool linked = ::link(written->c_str(), file.c_str()) == 0;
-    const int error = errno;
-    ::unlink(written->c_str());
-    if (!linked)
-        return Error { error == EEXIST ? "another file stands there now" : std::strerror(error) };
-    if (!hold())
-        return Error { "another program holds it now" };
-    return {};
+    auto way = closed_way(file);
+    if (!way)
+        return way.error();
+    return written_as(from, *way);
+}
+
+Result<std::string> save_home(Connection& from, const std::string& file) {
+    const char* home = std::getenv("HOME");
+    if (!home)
+        return Error { "HOME is not set" };
+    std::string folder = home;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    folder += "Library/Application Support/Brindlow";
+    const auto slash = file.rfind('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    auto saved = save_beside(from, folder + "/" + (name.empty() ? "brindlow.sqlite" : name));
+    if (!saved)
+        return Error { "in " + folder + ": " + saved.error().message };
+    return saved;
+}
+
+Result<void> place(const std::string& made, const std::string& file) {
+    // A second link, then the copy's own name goes; where the file system keeps no second links, a rename that
+    // replaces nothing.
+    if (::link(made.c_str(), file.c_str()) == 0) {
+        ::unlink(made.c_str());
+        return {};
+    }
+    if (errno == EEXIST)
+        return Error { "another file stands there now" };
+    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno == EEXIST)
+        return Error { "another file stands there now" };
+    return Error { "its folder takes neither a second link nor a rename that replaces nothing ("
+        + std::string(std::strerror(errno)) + ")" };
 }
 
 Result<void> write_out(Connection& from, const std::string& file) {
-    if (auto closed = closed_folder(file); !closed)
-        return closed;
-    auto written = written_beside(from, file);
+    auto written = save_beside(from, file);
     if (!written)
         return written.error();
     if (::rename(written->c_str(), file.c_str()) != 0) {

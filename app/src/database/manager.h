@@ -45,42 +45,47 @@ private:
 inline constexpr const char* synchronous = "NORMAL";
 
 // Opens the file (read-write, created when missing, URI names; "sqlite://" read as "file:") and writes nothing, so
-// that the file SQLite opened can be claimed before anything is written to it. A file in a folder that other users
-// may write (`closed_folder`) is refused before anything is made or read there. The error is the fatal message:
-// "Database path is not UTF-8" or "Failed to open database {}: {}".
+// that the file SQLite opened can be claimed before anything is written to it. A file whose way another user could
+// change (`closed_way`), or that is not a regular file of this user's own (`owned`), is refused before anything is
+// made or read there; a new file is made owner-only. The error is the fatal message: "Database path is not UTF-8" or
+// "Failed to open database {}: {}".
 Result<Connection> connect(const std::string& path);
 
 // The file that SQLite opened for the connection, absolute; empty for an in-memory or temporary database. SQLite's
 // own reading of the name decides ("file:PATH#mode=memory" is the file PATH).
 std::string opened_file(const Connection& connection);
 
-// Readies a connection from `connect` on `path`: refuses a file, log, index or journal that is not a regular file of
-// this user's own (`owned`), makes a new file owner-only, makes sure that the file and a journal beside it can be
-// written (waiting out another program's short lock), keeps it in write-ahead mode and applies the pending migrations.
-// The error is the fatal message: "Failed to open database {}: {}" (naming why it cannot be written, or what stands
-// where) or "Failed to run pending database migrations: {}".
+// Readies a connection from `connect` on `path`: makes the file and its journal files owner-only before SQLite makes
+// another beside it, makes sure that the file and a journal beside it can be written (waiting out another program's
+// short lock), keeps it in write-ahead mode and applies the pending migrations. The error is the fatal message:
+// "Failed to open database {}: {}" (naming why it cannot be written) or "Failed to run pending database migrations:
+// {}".
 Result<Connection> open(Connection connection, const std::string& path);
 
 // `connect`, then `open` on the connection.
 Result<Connection> open(const std::string& path);
 
-// Puts the database back at `file`, the path SQLite opened, after the file was removed while `lost` still has it
-// open and its own log and index were removed from the path: makes its folder again (owner-only), refuses a folder
-// that other users may write (`closed_folder`), writes the whole database out of `lost` into a new file beside the
-// path and closes `lost` without touching the paths of its log and index, puts the new file at the path only where
-// nothing stands there (never over another file), and calls `hold` (false: another program holds it). The new file
-// is in write-ahead mode, without a log or index of its own yet: it is opened with `reopen` once they are readied
-// (`File::prepare_journal`). The error says why it cannot be done; `lost` is closed by then.
-Result<void> put_back(Connection lost, const std::string& file, const std::function<bool()>& hold);
+// Writes the whole database of `from` into a new owner-only file beside `file` ("{file}-XXXXXX"), its folder made
+// again (owner-only) where it went, on a way that passes `closed_way`: complete in itself, in write-ahead mode,
+// without a log or index once written. Its path; the error says why it cannot be written there.
+Result<std::string> save_beside(Connection& from, const std::string& file);
 
-// Writes the whole database of `from` out to a new owner-only file and puts it in the place of `file` at once, for a
-// connection whose commits lie in a log that was removed and cannot be folded into the file: whoever opens `file`
-// next finds every commit in it, and a program that still has the old file open keeps reading that one. Refuses a
-// folder that other users may write, as `put_back` does.
+// As `save_beside`, in the default folder under HOME and named after `file`: for a database whose own folder no
+// longer takes it. The error names the folder.
+Result<std::string> save_home(Connection& from, const std::string& file);
+
+// Puts `made` (from `save_beside`) at `file` only where nothing stands there, never over another file: as a second
+// link, or where the file system keeps none, renamed without replacing anything. The error says why; `made` then
+// stays where it is.
+Result<void> place(const std::string& made, const std::string& file);
+
+// Writes the whole database of `from` out beside `file` (`save_beside`) and puts it in the place of `file` at once,
+// for a connection whose commits lie in a log that was removed and cannot be folded into the file: whoever opens
+// `file` next finds every commit in it, and a program that still has the old file open keeps reading that one.
 Result<void> write_out(Connection& from, const std::string& file);
 
 // Opens `file` again: after the log or index beside it was removed and `lost` has folded its whole log into the file
-// (`Connection::fold`), or after `put_back` put it at its path. `lost`, where given, is closed first, leaving the
+// (`Connection::fold`), or after `place` put it at its path. `lost`, where given, is closed first, leaving the
 // paths of its log and index as they are; the new connection, which opens the log and index standing there
 // (`File::prepare_journal`), is readied as `open` readies one. The error says why the file cannot be opened.
 Result<Connection> reopen(std::optional<Connection> lost, const std::string& file);

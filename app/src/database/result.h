@@ -12,6 +12,8 @@ namespace database {
 // A failed statement, decoding or transaction step, with the storage engine's or decoder's text.
 struct Error {
     std::string message;
+    // The system's error number where the system refused a step on a path (the message is its text); 0 otherwise.
+    int system = 0;
 
     bool operator==(const Error&) const = default;
 };
