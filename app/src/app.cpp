@@ -298,9 +298,8 @@ void App::put_back(const std::string& file)
         give_up(failed + placed.error().message, file, *made, false, then);
         return;
     }
-    // Whole at the path again: the lost connection closes, before its file's descriptor, without touching the paths
-    // of its log and index, where another file may stand by now.
-    m_connection.leave_journal();
+    // Whole at the path again: the lost connection closes, before its file's descriptor. SQLite neither folds nor
+    // removes the log and index of a file that no longer stands at its path, where another file may stand by now.
     {
         auto closing = std::move(m_connection);
     }
@@ -389,7 +388,6 @@ bool App::write_out()
     const std::string file = m_file->path();
     // The index at the path is the reader's too: the file written out must not be read through it.
     m_file->remove_journal();
-    m_connection.leave_journal();
     auto out = database::manager::write_out(m_connection, file);
     if (out) {
         std::fprintf(stderr, "%s while another program reads the file: the open database was written out in its place\n",

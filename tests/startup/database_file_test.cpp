@@ -69,26 +69,52 @@ void take_away(const World& world, const fs::path& folder) {
     fs::remove_all(gone);
 }
 
-// Swaps the database's folder in one step for one that holds only another file beside the database's path, its name
-// ending in `suffix`, open to all and of `owner` where given: the program's tick cannot come between.
-void swap_folder(const World& world, const fs::path& file, const char* suffix, std::optional<uid_t> owner) {
+// Swaps the database's folder in one step for one that holds only other files beside the database's path, their
+// names ending in `suffixes`, open to all and of `owner` where given: the program's tick cannot come between.
+void swap_folder(const World& world, const fs::path& file, std::vector<const char*> suffixes, std::optional<uid_t> owner) {
     const auto staged = world.path("staged");
     fs::create_directory(staged);
-    const auto other = staged / (file.filename().string() + suffix);
-    std::ofstream(other) << "Notes, not a log.\n";
-    fs::permissions(other, fs::perms(0666));
-    if (owner) {
-        ASSERT_EQ(::chown(other.c_str(), *owner, *owner), 0);
+    for (const char* suffix : suffixes) {
+        const auto other = staged / (file.filename().string() + suffix);
+        std::ofstream(other) << "Notes, not a log.\n";
+        fs::permissions(other, fs::perms(0666));
+        if (owner) {
+            ASSERT_EQ(::chown(other.c_str(), *owner, *owner), 0);
+        }
     }
+    // The user's own folder, made by the user; another user's file in it stays theirs.
+    unprivileged::hand_over(staged);
     const auto folder = file.parent_path();
     ASSERT_EQ(::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE), 0)
         << std::strerror(errno);
 }
 
-// The line where the file was put back beside another file that stands at the path of its log or index.
-std::string beside_another(const fs::path& file, const char* suffix) {
-    return "Database file " + file.string() + " was removed and put back from the open database, but another file "
-        + "stands at " + file.string() + suffix + "; move it away before starting Brindlow again";
+// The line where the file was put back beside other files that stand at the paths of its log or index.
+std::string beside_another(const fs::path& file, std::vector<const char*> suffixes) {
+    std::string standing = "another file stands at " + file.string() + suffixes.front();
+    for (std::size_t i = 1; i < suffixes.size(); ++i)
+        standing += " and another file at " + file.string() + suffixes[i];
+    return "Database file " + file.string() + " was removed and put back from the open database, but " + standing
+        + "; move " + (suffixes.size() > 1 ? "them" : "it") + " away before starting Brindlow again";
+}
+
+// A database of the program large enough (64 MB) that writing it out takes a while.
+void make_large_database(const fs::path& file) {
+    make_database(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                  "CREATE TABLE ballast (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                  "i < 64) INSERT INTO ballast SELECT randomblob(1048576) FROM n",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// The program has begun to put the removed file back: it has removed its own log and index.
+bool putting_back(const fs::path& file) {
+    return wait_for(
+        [&] { return !fs::exists(file.string() + "-wal") && !fs::exists(file.string() + "-shm"); }, 30s);
 }
 
 // The program, run as an ordinary user, finds out at its next tick, without an edit: a file removed is put back from
@@ -141,8 +167,11 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
             },
             false, "", Saved::beside },
         { "folder swapped for one that holds another file at the log",
-            [](const World& world, const fs::path& file) { swap_folder(world, file, "-wal", std::nullopt); },
-            [](const fs::path& file) { return beside_another(file, "-wal"); }, false, "-wal" },
+            [](const World& world, const fs::path& file) { swap_folder(world, file, { "-wal" }, std::nullopt); },
+            [](const fs::path& file) { return beside_another(file, { "-wal" }); }, false, "-wal" },
+        { "folder swapped for one that holds other files at the log and the index",
+            [](const World& world, const fs::path& file) { swap_folder(world, file, { "-wal", "-shm" }, std::nullopt); },
+            [](const fs::path& file) { return beside_another(file, { "-wal", "-shm" }); }, false, "-shm" },
         { "folder opened to all, then the file removed",
             [](const World&, const fs::path& file) {
                 fs::permissions(file.parent_path(), fs::perms::all);
@@ -166,8 +195,8 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
     };
     if (::geteuid() == 0)
         cases.push_back({ "folder swapped for one that holds another user's index, open to all",
-            [](const World& world, const fs::path& file) { swap_folder(world, file, "-shm", stranger); },
-            [](const fs::path& file) { return beside_another(file, "-shm"); }, false, "-shm" });
+            [](const World& world, const fs::path& file) { swap_folder(world, file, { "-shm" }, stranger); },
+            [](const fs::path& file) { return beside_another(file, { "-shm" }); }, false, "-shm" });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
@@ -219,27 +248,14 @@ TEST(DatabaseFile, WhatArrivesWhileItIsPutBackStaysAsItIs) {
         SCOPED_TRACE(*suffix ? suffix : "the file");
         const World world;
         const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
-        make_database(file);
-        {
-            // Large enough that writing it out takes a while.
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(db,
-                          "CREATE TABLE ballast (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                          "FROM n WHERE i < 64) INSERT INTO ballast SELECT randomblob(1048576) FROM n",
-                          nullptr, nullptr, nullptr),
-                SQLITE_OK);
-            sqlite3_close(db);
-        }
+        ASSERT_NO_FATAL_FAILURE(make_large_database(file));
         if (!*suffix)
             make_database(world.path("theirs/theirs.sqlite"));
         auto program = start_on(file, world.environment());
         ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
 
         fs::remove(file);
-        // The program begins to put it back once it has removed its own log and index.
-        ASSERT_TRUE(wait_for(
-            [&] { return !fs::exists(file.string() + "-wal") && !fs::exists(file.string() + "-shm"); }, 30s));
+        ASSERT_TRUE(putting_back(file));
         const auto moved = *suffix ? world.path("notes.txt") : world.path("theirs/theirs.sqlite");
         if (*suffix)
             std::ofstream(moved) << "Notes, not a log.\n";
@@ -259,7 +275,7 @@ TEST(DatabaseFile, WhatArrivesWhileItIsPutBackStaysAsItIs) {
                 << name;
         }
         if (*suffix) {
-            EXPECT_EQ(outcome.errors, beside_another(file, suffix) + "\n");
+            EXPECT_EQ(outcome.errors, beside_another(file, { suffix }) + "\n");
             fs::rename(file.string() + suffix, world.path("notes.txt"));
             EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
         } else {
@@ -267,6 +283,69 @@ TEST(DatabaseFile, WhatArrivesWhileItIsPutBackStaysAsItIs) {
                 "Database file " + file.string() + " was removed and cannot be put back: another file stands there now",
                 file.parent_path(), file, false);
         }
+    }
+}
+
+// Requests to end that come while the removed file is written out again do not cut that short: the file is put back
+// whole, and the program then closes as asked.
+TEST(DatabaseFile, RequestsToEndWhileItPutsBackLoseNothing) {
+    const World world;
+    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    ASSERT_NO_FATAL_FAILURE(make_large_database(file));
+    auto program = start_on(file, world.environment());
+    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+    fs::remove(file);
+    ASSERT_TRUE(putting_back(file));
+    program->terminate();
+    program->terminate();
+    const auto outcome = finish(*program, 60s);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "Database file " + file.string() + " was removed: put back from the open database\n");
+    EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+}
+
+// Where the open database can be saved nowhere (its folder open to other users, and the default folder impossible to
+// make), the program says so once and keeps it open, also when asked to end: the next look after the folder is
+// closed again puts it back.
+TEST(DatabaseFile, KeepsTheDatabaseOpenWhereItCanBeSavedNowhere) {
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    for (const bool asked_to_end : { false, true }) {
+        SCOPED_TRACE(asked_to_end ? "asked to end meanwhile" : "running");
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database(file);
+        std::ofstream(world.path("home/Library")) << "not a folder";
+        unprivileged::hand_over(world.root());
+        auto program = start_on(file, world.environment(), true);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        fs::permissions(file.parent_path(), fs::perms::all);
+        fs::remove(file);
+        EXPECT_EQ(first_line(*program, 30s),
+            "Database file " + file.string() + " was removed and cannot be put back: its folder "
+                + file.parent_path().string() + " can be written by other users; nor can the open database be saved (in "
+                + home_folder(world).string()
+                + ": its folder cannot be made (Not a directory)): Brindlow keeps it open and tries again\n");
+        if (asked_to_end)
+            program->terminate();
+        // Said once, and the program stays.
+        EXPECT_EQ(first_line(*program, 3s), "");
+        ASSERT_EQ(program->state(), QProcess::Running);
+
+        fs::permissions(file.parent_path(), fs::perms::owner_all);
+        EXPECT_EQ(first_line(*program, 30s),
+            "Database file " + file.string() + " was removed: put back from the open database\n");
+        EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+        if (!asked_to_end)
+            program->terminate();
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.errors, "");
     }
 }
 

@@ -117,8 +117,8 @@ std::string held_up(const fs::path& file) {
         + " was removed while another program reads the file: the fold is retried until it stops\n";
 }
 
-std::string begun(const fs::path& file) {
-    return "Database log of " + file.string() + " was removed: folded into the file and begun again\n";
+std::string begun(const fs::path& file, const std::string& what = "log") {
+    return "Database " + what + " of " + file.string() + " was removed: folded into the file and begun again\n";
 }
 
 std::string replaced(const fs::path& file) {
@@ -134,11 +134,13 @@ std::string replaced(const fs::path& file) {
 TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
     struct Case {
         const char* name;
-        bool index_too;
+        bool log; // the log is removed
+        bool index; // the index is removed
         bool reader;
     };
-    for (const auto& c : std::vector<Case> { { "log removed", false, false }, { "log and index removed", true, false },
-             { "log removed while another program reads", false, true } }) {
+    for (const auto& c : std::vector<Case> { { "log removed", true, false, false },
+             { "log and index removed", true, true, false }, { "index removed", false, true, false },
+             { "log removed while another program reads", true, false, true } }) {
         SCOPED_TRACE(c.name);
         const World world;
         fs::path file;
@@ -148,8 +150,9 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
         // Its snapshot holds the task that the start stored in the log.
         sqlite3* reader = c.reader ? begin_reading(file) : nullptr;
 
-        fs::remove(log);
-        if (c.index_too)
+        if (c.log)
+            fs::remove(log);
+        if (c.index)
             fs::remove(file.string() + "-shm");
         if (c.reader) {
             const auto errors = first_line(*program, 30s);
@@ -161,7 +164,7 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
         }
         const auto errors = first_line(*program, 30s);
         ASSERT_EQ(program->state(), QProcess::Running) << errors;
-        EXPECT_EQ(errors, begun(file));
+        EXPECT_EQ(errors, begun(file, c.log ? "log" : "index"));
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
         EXPECT_TRUE(fs::exists(log));
 
@@ -172,11 +175,16 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
 }
 
 // The window closes while a reader elsewhere keeps the removed log from being folded: the close waits for the reader,
-// saying so, and where it does not let go, writes the whole database out in the file's place. Nothing committed is
-// lost either way, and the reader reads on undisturbed.
+// saying so, and where it does not let go, writes the whole database out in the file's place; a second request to
+// end cuts the wait short, but never the write. Where the folder no longer takes the file written out, it is saved
+// in the default folder. Nothing committed is lost either way, and the reader reads on undisturbed.
 TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
-    for (const bool lets_go : { true, false }) {
-        SCOPED_TRACE(lets_go ? "the reader ends while the close waits" : "the reader reads on");
+    enum class Then { lets_go, reads_on, asked_again, folder_opened };
+    for (const auto then : { Then::lets_go, Then::reads_on, Then::asked_again, Then::folder_opened }) {
+        SCOPED_TRACE(then == Then::lets_go ? "the reader ends while the close waits"
+                : then == Then::reads_on   ? "the reader reads on"
+                : then == Then::asked_again ? "asked to end again while it waits"
+                                            : "the folder opened to all while it waits");
         const World world;
         fs::path file;
         Process program;
@@ -192,16 +200,32 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
             "Database log of " + file.string()
                 + " was removed while another program reads the file: Brindlow waits up to 10 s for it to stop "
                   "before it ends\n");
-        if (lets_go)
+        if (then == Then::lets_go)
             end_reading(std::exchange(reader, nullptr));
-        const auto outcome = finish(*program, 30s);
+        if (then == Then::folder_opened)
+            fs::permissions(file.parent_path(), fs::perms::all);
+        if (then == Then::asked_again || then == Then::folder_opened)
+            program->terminate();
+        const auto outcome = finish(*program, then == Then::asked_again ? 8s : 30s);
         EXPECT_TRUE(outcome.ended);
+        const std::string written_out = "Database log of " + file.string()
+            + " was removed while another program reads the file: the open database was written out in its place\n";
+        if (then == Then::folder_opened) {
+            EXPECT_EQ(outcome.status, 1);
+            const auto copy = saved_as(outcome.errors);
+            ASSERT_TRUE(copy) << outcome.errors;
+            EXPECT_EQ(outcome.errors,
+                "Database log of " + file.string() + " was removed while another program reads the file, and the "
+                    + "database cannot be written out in its place (its folder " + file.parent_path().string()
+                    + " can be written by other users); the open database was saved as " + copy->string()
+                    + ": move it to " + file.string() + " to go on with it\n");
+            EXPECT_EQ(copy->parent_path(), home_folder(world));
+            EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
+            end_reading(reader);
+            continue;
+        }
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(outcome.errors,
-            lets_go ? begun(file)
-                    : "Database log of " + file.string()
-                    + " was removed while another program reads the file: the open database was written out in its "
-                      "place\n");
+        EXPECT_EQ(outcome.errors, then == Then::lets_go ? begun(file) : written_out);
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
         if (reader) {
             // Its snapshot is the file as it was.
@@ -215,6 +239,21 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
                           &count, nullptr),
                 SQLITE_OK);
             EXPECT_EQ(count, "0");
+            // Its index stays its own: another program's commit into the file written out, and the checkpoint after
+            // it, go through an index of their own; the reader's next read still finds its file whole.
+            EXPECT_EQ(query(file, "INSERT INTO preferences (key, value) VALUES ('note', 'kept'); "
+                                  "SELECT count(*) FROM tasks"),
+                "1");
+            run(reader, "COMMIT; BEGIN");
+            ASSERT_EQ(sqlite3_exec(
+                          reader, "SELECT count(*) FROM tasks",
+                          [](void* target, int, char** values, char**) {
+                              *static_cast<std::string*>(target) = values[0];
+                              return 0;
+                          },
+                          &count, nullptr),
+                SQLITE_OK);
+            EXPECT_EQ(count, "1");
             end_reading(reader);
         }
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
@@ -275,25 +314,56 @@ TEST(DatabaseLog, ALogPutAtItsPathByAnotherHandIsLeftAsItIs) {
         EXPECT_EQ(query(file, "SELECT count(*) FROM notes"), "300");
         EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
     }
-    {
-        SCOPED_TRACE("a text moved onto the log");
+    // What another hand moves there, and the line that says so.
+    struct Case {
+        const char* name;
+        const char* suffix; // where it stands
+        std::function<void(const fs::path& made)> make; // makes it at a path beside the world's folder
+        std::string what; // as the line names it, and what stands there
+        const char* removed = ""; // the suffix of the program's own file that goes too
+        bool removed_first = false; // it goes before the other is moved there, else after
+    };
+    std::string notes;
+    for (int i = 1; i <= 1000; ++i)
+        notes += std::to_string(i) + "\n";
+    const std::vector<Case> cases = {
+        { "a text moved onto the log", "-wal", [&](const fs::path& made) { std::ofstream(made) << notes; },
+            "Database log of {} was replaced by another file" },
+        { "a named pipe moved onto the index", "-shm",
+            [](const fs::path& made) { ASSERT_EQ(::mkfifo(made.c_str(), 0600), 0); },
+            "Database index of {} was replaced by a named pipe" },
+        { "a folder moved onto the log", "-wal", [](const fs::path& made) { fs::create_directory(made); },
+            "Database log of {} was replaced by a folder", "-wal", true },
+        { "a rollback journal put beside, its log removed", "-journal",
+            [&](const fs::path& made) { std::ofstream(made) << notes; },
+            "Database file {} has a rollback journal beside it that Brindlow did not make", "-wal" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const World world;
         fs::path file;
         Process program;
         ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
-        const fs::path log = file.string() + "-wal";
+        const fs::path put = file.string() + c.suffix;
 
-        std::string notes;
-        for (int i = 1; i <= 1000; ++i)
-            notes += std::to_string(i) + "\n";
-        std::ofstream(world.path("notes.txt")) << notes;
-        fs::rename(world.path("notes.txt"), log);
+        const auto made = world.path("made");
+        c.make(made);
+        const auto kind = fs::symlink_status(made).type();
+        const auto before = kind == fs::file_type::regular ? bytes(made) : std::nullopt;
+        if (*c.removed && c.removed_first)
+            fs::remove(file.string() + c.removed);
+        fs::rename(made, put);
+        if (*c.removed && !c.removed_first)
+            fs::remove(file.string() + c.removed);
         const auto outcome = finish(*program, 30s);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.errors, replaced(file));
-        EXPECT_EQ(bytes(log), notes);
+        EXPECT_EQ(outcome.errors,
+            with_copy(c.what, file) + ": Brindlow ends without writing to it; move " + put.string()
+                + " away before starting Brindlow again\n");
+        EXPECT_EQ(fs::symlink_status(put).type(), kind);
+        EXPECT_TRUE((kind == fs::file_type::regular ? bytes(put) : std::nullopt) == before) << "it was changed";
         // The task that the start stored in its log was folded into its file: the file alone holds it.
-        fs::rename(log, world.path("notes.txt"));
+        fs::rename(put, made);
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
         EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
     }

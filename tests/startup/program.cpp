@@ -123,7 +123,10 @@ Outcome start_again(const fs::path& file, QProcessEnvironment environment, bool 
 
 void make_database(const fs::path& file) {
     fs::create_directories(file.parent_path());
-    auto connection = database::manager::open(file.string());
+    // Made as another tool makes it, wherever the test puts it: the program's own look at the way comes at its start.
+    auto opened = database::Connection::open(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(opened) << opened.error().message;
+    auto connection = database::manager::open(std::move(*opened), file.string());
     ASSERT_TRUE(connection) << connection.error().message;
     models::Goal goal;
     goal.id = goal_id;

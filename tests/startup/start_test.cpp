@@ -35,7 +35,16 @@ void expect_clear_ends(const std::vector<Case>& cases, bool ordinary_user) {
         auto environment = world.environment();
         const auto line = c.prepare(world, environment);
         const auto file = *c.database ? world.path(c.database) : fs::path();
-        const auto before = *c.database ? bytes(file) : std::nullopt;
+        // Read with the owner's read bit for a moment: a file made unreadable is unreadable to tests without root too.
+        const auto before = [&]() -> std::optional<std::string> {
+            if (!*c.database)
+                return std::nullopt;
+            const auto mode = fs::status(file).permissions();
+            fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
+            auto read = bytes(file);
+            fs::permissions(file, mode);
+            return read;
+        }();
         if (ordinary_user)
             unprivileged::hand_over(world.root());
 
@@ -526,9 +535,9 @@ TEST(Start, EndsWithOneLineWhereASideFileIsNoRegularFileOfItsOwn) {
         const World world;
         const auto file = world.path("brindlow.sqlite");
         make_database(file);
-        unprivileged::hand_over(world.root());
         const fs::path made = file.string() + c.suffix;
         c.make(world, made);
+        unprivileged::hand_over(world.root());
         const auto before = contents(world.root());
         const auto kind = fs::symlink_status(made).type();
 

@@ -1,7 +1,12 @@
 #include "app/src/database/location.h"
 #include "storage.h"
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,6 +174,70 @@ TEST(Open, PathForms) {
         auto opened = database::manager::open(c.path);
         ASSERT_FALSE(opened);
         EXPECT_TRUE(opened.error().message.starts_with(c.message)) << opened.error().message;
+    }
+}
+
+// What `closed_folder` says of a folder that its group may write, in a child that sees `group` and `passwd` as the
+// system's lists of groups and users (bound over /etc/group and /etc/passwd in a mount namespace of its own): "open"
+// or "closed"; none where the child cannot be made.
+std::optional<std::string> seen_with_lists(
+    const Folder& folder, const std::string& folder_path, const std::string& group, const std::string& passwd) {
+    std::ofstream(folder.file("group")) << group;
+    std::ofstream(folder.file("passwd")) << passwd;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(folder.file("group").c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0
+            || ::mount(folder.file("passwd").c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(1);
+        const char* said = database::closed_folder(folder_path + "/brindlow.sqlite") ? "closed" : "open";
+        ::_exit(::write(channel[1], said, std::strlen(said)) > 0 ? 0 : 1);
+    }
+    ::close(channel[1]);
+    char said[16] = {};
+    const auto got = ::read(channel[0], said, sizeof said - 1);
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0)
+        return std::nullopt;
+    return std::string(said);
+}
+
+// A folder that its group may write is closed to other users only where the group holds none: no other user named in
+// it, none with it as their own, and the group known to the system at all.
+TEST(ClosedFolder, AGroupThatMayWriteHoldsNoOtherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can give a folder to another group and show the program other lists of users here";
+    constexpr gid_t team = 4242;
+    const std::string users = "root:x:0:0:root:/root:/bin/sh\nana:x:2000:2000::/:/bin/false\n";
+    struct Case {
+        const char* name;
+        std::string group;
+        std::string passwd;
+        const char* seen;
+    };
+    const std::vector<Case> cases = {
+        { "no other user in it", "root:x:0:\nteam:x:4242:root\n", users, "closed" },
+        { "another user named in it", "root:x:0:\nteam:x:4242:root,ana\n", users, "open" },
+        { "a name in it that no user has", "root:x:0:\nteam:x:4242:nobody-here\n", users, "open" },
+        { "another user's own group", "root:x:0:\nteam:x:4242:\n", users + "bo:x:2001:4242::/:/bin/false\n", "open" },
+        { "a group the system does not know", "root:x:0:\n", users, "open" },
+    };
+    const Folder folder;
+    const auto shared = folder.file("shared");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 0, team), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto seen = seen_with_lists(folder, shared, c.group, c.passwd);
+        if (!seen)
+            GTEST_SKIP() << "This machine gives the tests no mount namespace of their own";
+        EXPECT_EQ(*seen, c.seen);
     }
 }
 

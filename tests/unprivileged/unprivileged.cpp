@@ -1,10 +1,12 @@
 #include "tests/unprivileged/unprivileged.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
+#include <string_view>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -61,7 +63,9 @@ Drop drop() {
         if (::geteuid() != 0)
             return Drop::none;
         std::snprintf(identity_map, sizeof identity_map, "1000 %u 1", static_cast<unsigned>(::geteuid()));
-        if (succeeds_in_child(enter_user_namespace))
+        // A machine without user namespaces, played where it has them.
+        const char* played = std::getenv("BRINDLOW_TEST_DROP");
+        if (!(played && std::string_view(played) == "nobody") && succeeds_in_child(enter_user_namespace))
             return Drop::user_namespace;
         if (succeeds_in_child(become_nobody))
             return Drop::nobody;

@@ -18,7 +18,8 @@ enum class Drop {
     impossible, // neither works on this machine
 };
 
-// The way this machine allows, found out once with a child that tries.
+// The way this machine allows, found out once with a child that tries; BRINDLOW_TEST_DROP=nobody plays a machine
+// without user namespaces.
 Drop drop();
 
 // What a test says when `drop()` is impossible.
