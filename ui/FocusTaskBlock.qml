@@ -42,7 +42,7 @@ Item {
             objectName: "goal_name"
             width: Math.min(goal_name.implicitWidth, Math.max(root.width - dot.width - goal_row.spacing, 0))
             height: goal_row.height
-            text: Store.focus.goal_name
+            text: FieldText.shown(Store.focus.goal_name, FieldText.OneLine)
             textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: 16
