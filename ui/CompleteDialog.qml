@@ -118,7 +118,7 @@ FocusScope {
 
                 Text {
                     width: parent.width
-                    text: root.task ? root.task.title : ""
+                    text: root.task ? FieldText.shown(root.task.title, FieldText.OneLine) : ""
                     textFormat: Text.PlainText
                     color: Theme.grey
                     font.pixelSize: 15

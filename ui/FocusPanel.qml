@@ -101,10 +101,12 @@ Item {
             Text {
                 id: heading
 
+                objectName: "heading"
                 x: 28
                 y: 28
                 width: Math.max(card.width - 56, 0)
-                text: Store.focus.title
+                // The title's lines as the block above shows them.
+                text: FieldText.shown(Store.focus.title, FieldText.Lines)
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: 18

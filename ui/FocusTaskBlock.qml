@@ -42,7 +42,7 @@ Item {
             objectName: "goal_name"
             width: Math.min(goal_name.implicitWidth, Math.max(root.width - dot.width - goal_row.spacing, 0))
             height: goal_row.height
-            text: Store.focus.goal_name
+            text: FieldText.shown(Store.focus.goal_name, FieldText.OneLine)
             textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: 16
@@ -56,7 +56,7 @@ Item {
         id: button
 
         readonly property real glyph_room: root.has_description ? 10 + 18 : 0
-        readonly property real natural: 8 + metrics.advanceWidth + button.glyph_room + 8
+        readonly property real natural: 8 + widest.implicitWidth + button.glyph_room + 8
 
         objectName: "title_button"
         x: Math.max((root.width - width) / 2, 0)
@@ -75,11 +75,14 @@ Item {
             }
         }
 
-        TextMetrics {
-            id: metrics
+        // The title unwrapped: as wide as its widest line.
+        Text {
+            id: widest
 
-            font: title.font
+            visible: false
             text: title.text
+            textFormat: Text.PlainText
+            font: title.font
         }
 
         Text {
@@ -88,7 +91,8 @@ Item {
             objectName: "title"
             x: 8
             width: Math.max(button.width - 16 - button.glyph_room, 0)
-            text: Store.focus.title
+            // Each line break of the stored title starts a line, as a multi-line field shows it.
+            text: FieldText.shown(Store.focus.title, FieldText.Lines)
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: 26
@@ -102,12 +106,12 @@ Item {
 
         // The title on one line, as the text lays it: its lines lie whole pixels apart, a little more than the
         // font's height, and a line in a fallback face may be taller still. Its start is enough to tell, and a
-        // title of megabytes is not laid out twice.
+        // title of megabytes is not laid out twice. Its line breaks are spaces here, or it would measure them all.
         Text {
             id: line
 
             visible: false
-            text: title.text.slice(0, 1000)
+            text: FieldText.shown(title.text.slice(0, 1000), FieldText.OneLine)
             textFormat: Text.PlainText
             font: title.font
         }

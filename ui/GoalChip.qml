@@ -45,13 +45,13 @@ Rectangle {
         x: 28
         y: 6
         height: Math.max(root.height - 12, 0)
-        text: root.goal.name
+        text: FieldText.shown(root.goal.name, FieldText.OneLine)
         textFormat: Text.PlainText
         color: root.included ? Theme.text : Theme.grey
         font.pixelSize: 15
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
-        Accessible.name: root.goal.name
+        Accessible.name: name.text
     }
 
     MouseArea {

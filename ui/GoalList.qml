@@ -36,7 +36,7 @@ Flow {
 
                 objectName: "goal_" + slot.index
                 width: Math.max(slot.width - slot.gap, 0)
-                text: slot.name
+                text: FieldText.shown(slot.name, FieldText.OneLine)
                 color: slot.color
                 selected: slot.index === root.goal
                 onClicked: root.chose(slot.index)

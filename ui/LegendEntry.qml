@@ -27,7 +27,7 @@ Item {
 
         x: 18
         height: root.height
-        text: root.goal.name
+        text: FieldText.shown(root.goal.name, FieldText.OneLine)
         textFormat: Text.PlainText
         color: Theme.text
         font.pixelSize: 16

@@ -200,7 +200,7 @@ FocusScope {
             objectName: "goal_chip"
             x: card.width - 10 - width
             dot: root.chosen ? root.chosen.color : "transparent"
-            text: root.chosen ? root.chosen.name : ""
+            text: root.chosen ? FieldText.shown(root.chosen.name, FieldText.OneLine) : ""
             // A long name is elided before the title field goes below 200 px.
             text_room: card.width - 10 - goal_chip.frame - 14 - day_chip.width - 14 - 200 - title_field.x
             onClicked: root.next_goal()

@@ -16,7 +16,7 @@ Item {
     property bool interactive: true
 
     readonly property bool dragging: touch.dragging
-    readonly property string title: root.routine ? root.routine.title : ""
+    readonly property string title: root.routine ? FieldText.shown(root.routine.title, FieldText.OneLine) : ""
     readonly property string summary: root.summary_of(root.routine, Names.revision)
     // The chip's frame, which a shadow under the chip is drawn from.
     readonly property alias frame: box
@@ -32,7 +32,8 @@ Item {
         const repeats = Names.repeats(routine);
         if (routine.variants_text === "")
             return repeats;
-        return qsTr("%1, %2, next: %3").arg(repeats).arg(routine.variants_text).arg(routine.next);
+        return FieldText.shown(qsTr("%1, %2, next: %3").arg(repeats).arg(routine.variants_text).arg(routine.next),
+                               FieldText.OneLine);
     }
 
     implicitWidth: 10 + 10 + 8 + title_text.implicitWidth + 8 + summary_text.implicitWidth + 10

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Brindlow
 
 // One day as an hour grid from `from` to `to`, with a bar per tracked block and a line at `now`.
 // Display only.
@@ -112,7 +113,7 @@ Rectangle {
                         width: Math.max(root.width - 80, 0)
                         visible: bar.bar_height > 18
                         // A hidden label is not laid out: most of a day's blocks are too short to show one.
-                        text: bar.bar_height > 18 ? bar.label : ""
+                        text: bar.bar_height > 18 ? FieldText.shown(bar.label, FieldText.OneLine) : ""
                         textFormat: Text.PlainText
                         color: "#fffdf8"
                         font.pixelSize: 13

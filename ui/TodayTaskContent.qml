@@ -100,7 +100,7 @@ Item {
             x: 24 + 10 + 10 + 10
             width: Math.max(top_line.title_end - title_text.x, 0)
             y: (top_line.height - title_text.contentHeight) / 2
-            text: root.task.title ?? ""
+            text: FieldText.shown(root.task.title ?? "", FieldText.OneLine)
             textFormat: Text.PlainText
             color: root.done ? Theme.grey : root.title_color
             font.pixelSize: 16

@@ -159,6 +159,7 @@ Item {
     Timer {
         id: settle_timer
 
+        objectName: "settle_timer"
         interval: 0
         onTriggered: root.settle()
     }

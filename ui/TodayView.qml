@@ -411,6 +411,7 @@ FocusScope {
     Timer {
         id: clamp
 
+        objectName: "clamp"
         interval: 0
         onTriggered: root.set_viewport(root.viewport_y)
     }
@@ -419,6 +420,7 @@ FocusScope {
     Timer {
         id: follow
 
+        objectName: "follow"
         interval: 0
         onTriggered: root.follow_rows()
     }

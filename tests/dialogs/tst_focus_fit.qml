@@ -14,6 +14,10 @@ TestCase {
     name: "FocusFit"
     when: windowShown
 
+    TextMetrics {
+        id: metrics
+    }
+
     function init() {
         Harness.set_now("2026-12-14T10:00:00");
         Harness.restart();
@@ -30,8 +34,15 @@ TestCase {
         tryVerify(() => w.focus_page !== null);
     }
 
+    function cleanup() {
+        Preferences.language = 1;
+        Preferences.save();
+    }
+
+    // The window as it opens, for the suites after this one.
     function cleanupTestCase() {
         test.window.tab = 0;
+        test.resize(1120, 760);
     }
 
     // A text of `length` characters made of words.
@@ -105,6 +116,56 @@ TestCase {
         }
         compare(faults.join("\n"), "");
         verify(cut > 0 && cut < 201, "cut in the lower windows only: " + cut);
+    }
+
+    // A title stored with a line break between its six words, as sync or an older file leaves one, starts a line at
+    // each break and shows as many of its lines as fit above the clock: they were counted on a copy that kept the
+    // breaks, six lines high, so the title showed only "Pack…" at every height. The button is as wide as the widest
+    // line with the glyph after it, and the description panel's heading starts a line at each break too.
+    function test_title_with_line_breaks_data() {
+        const cases = [];
+        for (const [language, name] of [[1, "English"], [2, "German"]]) {
+            for (const height of [600, 800]) {
+                for (const [kind, br] of [["CR LF", "\r\n"], ["CR", "\r"], ["LF", "\n"], ["line separator", "\u2028"],
+                                          ["paragraph separator", "\u2029"]])
+                    cases.push({ tag: `${name}, 860 x ${height}, ${kind}`, language, height, br });
+            }
+        }
+        return cases;
+    }
+
+    function test_title_with_line_breaks(data) {
+        Preferences.language = data.language;
+        Preferences.save();
+        const lines = ["Pack", "Tent", "Stove", "Food", "Map", "Water"];
+        Harness.sql("UPDATE tasks SET title = ? WHERE id = ?", [lines.join(data.br), Store.focus.id]);
+        Harness.refresh();
+        test.resize(860, data.height);
+        const page = test.window.focus_page;
+        const button = findChild(page, "title_button");
+        const title = findChild(page, "title");
+        const goal_row = findChild(page, "goal_name").parent;
+        const row_top = test.page_top(goal_row);
+        verify(row_top >= 0, "the goal row under the header, at " + row_top);
+        if (title.truncated) {
+            verify(title.lineCount > 1 && title.lineCount < lines.length, "cut to the lines that fit: " + title.lineCount);
+            verify(row_top < title.height / title.lineCount,
+                   `room for another line above ${title.lineCount} lines of ${title.height} px`);
+        } else {
+            compare(title.lineCount, lines.length, "a line for each stored line");
+        }
+        metrics.font = title.font;
+        let widest = 0;
+        for (const line of lines) {
+            metrics.text = line;
+            widest = Math.max(widest, metrics.advanceWidth);
+        }
+        fuzzyCompare(button.width, 8 + widest + 10 + 18 + 8, 1, "the widest line and the glyph");
+        // The description panel's heading, the title again, has the room for them all.
+        page.showing_description = true;
+        tryVerify(() => findChild(page, "heading") !== null, 1000, "the panel opens");
+        compare(findChild(page, "heading").lineCount, lines.length, "a heading line for each stored line");
+        page.showing_description = false;
     }
 
     // A goal name too long for the page is elided inside the block, 48 px from either side, and the row stays

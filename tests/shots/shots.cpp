@@ -273,6 +273,25 @@ void edited_last_row(Driver& d) {
     d.until([&] { return !d.get(d.window(), "drafting").toBool(); }, "the editor closed");
 }
 
+// A task title, a routine title and a goal name holding line breaks, as sync or an older file leaves them: the
+// report's title is `report`, the daily reading routine's title and the report's goal have a break each.
+void line_breaks(Driver& d, const QString& report) {
+    d.harness.sql(QStringLiteral("UPDATE tasks SET title = ? WHERE title = 'Write the quarterly report'"), { report });
+    d.harness.sql(QStringLiteral("UPDATE routines SET title = ? WHERE title = 'Read 20 pages'"),
+        { QStringLiteral("Read 20 pages\nof the novel") });
+    d.harness.sql(QStringLiteral("UPDATE goals SET name = ? WHERE name = 'Work'"),
+        { QStringLiteral("Work\r\nand career") });
+    d.harness.refresh();
+}
+
+void report_with_break(Driver& d) { line_breaks(d, QStringLiteral("Write the quarterly report\r\nfor the board")); }
+
+// The clock on the report, whose title is six lines.
+void focus_line_breaks(Driver& d) {
+    line_breaks(d, QStringLiteral("Pack\nTent\nStove\nFood\nMap\nWater"));
+    start_clock(d);
+}
+
 } // namespace
 
 const std::vector<Shot>& table() {
@@ -483,6 +502,58 @@ const std::vector<Shot>& table() {
             } },
         // The edited row stays wholly above the action bar.
         { "today-smallest-edited-last-row", edited_last_row },
+        // Line breaks in the report's title, the reading routine's title and the goal Work: each a space on one line,
+        // the Focus title a line for each.
+        { "line-breaks-today",
+            [](Driver& d) {
+                report_with_break(d);
+                d.set(d.page("today"), "selected", 3);
+            } },
+        { "line-breaks-today-tomorrow",
+            [](Driver& d) {
+                report_with_break(d);
+                d.call(d.page("today"), "show", { 1 });
+            } },
+        { "line-breaks-plan",
+            [](Driver& d) {
+                report_with_break(d);
+                show_tab(d, 3);
+            } },
+        { "line-breaks-focus", focus_line_breaks },
+        { "line-breaks-focus-smallest",
+            [](Driver& d) {
+                focus_line_breaks(d);
+                d.window().resize(860, 600);
+            } },
+        { "line-breaks-focus-description",
+            [](Driver& d) {
+                focus_line_breaks(d);
+                d.set(d.page("focus_page"), "showing_description", true);
+            } },
+        { "line-breaks-statistics",
+            [](Driver& d) {
+                report_with_break(d);
+                statistics(d, 0, 0);
+            } },
+        { "line-breaks-complete",
+            [](Driver& d) {
+                report_with_break(d);
+                d.set(d.page("today"), "selected", 3);
+                d.call(d.page("today"), "complete");
+            } },
+        { "line-breaks-task-editor",
+            [](Driver& d) {
+                report_with_break(d);
+                d.set(d.page("today"), "selected", 3);
+                d.call(d.page("today"), "edit");
+            } },
+        { "line-breaks-quick-add",
+            [](Driver& d) {
+                report_with_break(d);
+                d.call(d.window(), "add_task");
+                d.wait(100);
+                d.type(QStringLiteral("Buy stamps"));
+            } },
     };
     return shots;
 }

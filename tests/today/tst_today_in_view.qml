@@ -57,10 +57,25 @@ TestCase {
         return findChild(test.today, "today_list");
     }
 
+    // Nothing is left to do after a change: the list stands still and is laid out, the page neither follows a refresh
+    // nor clamps the list, and no row waits to settle (where its reveal comes). Each of these starts the next before
+    // it ends.
+    function settled(): bool {
+        if (test.list().moving || isPolishScheduled(test.list()))
+            return false;
+        if (findChild(test.today, "clamp").running || findChild(test.today, "follow").running)
+            return false;
+        const rows = test.list().contentItem.children;
+        for (let k = 0; k < rows.length; ++k) {
+            const timer = findChild(rows[k], "settle_timer");
+            if (timer && timer.running)
+                return false;
+        }
+        return true;
+    }
+
     function settle() {
-        verify(waitForItemPolished(test.list()), "the list is laid out");
-        wait(50);
-        verify(waitForItemPolished(test.list()), "the list is laid out again");
+        tryVerify(test.settled, 5000, "the list settles");
     }
 
     // The live row of an index: rows put aside for reuse stay the list's children, hidden.
