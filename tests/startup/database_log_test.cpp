@@ -101,6 +101,19 @@ sqlite3* begin_reading(const fs::path& file) {
     return reader;
 }
 
+// How many tasks the reader's snapshot holds.
+std::string tasks_read(sqlite3* reader) {
+    std::string count = "error";
+    sqlite3_exec(
+        reader, "SELECT count(*) FROM tasks",
+        [](void* target, int, char** values, char**) {
+            *static_cast<std::string*>(target) = values[0];
+            return 0;
+        },
+        &count, nullptr);
+    return count;
+}
+
 void end_reading(sqlite3* reader) {
     run(reader, "COMMIT");
     sqlite3_close(reader);
@@ -229,31 +242,14 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
         if (reader) {
             // Its snapshot is the file as it was.
-            std::string count;
-            ASSERT_EQ(sqlite3_exec(
-                          reader, "SELECT count(*) FROM tasks",
-                          [](void* target, int, char** values, char**) {
-                              *static_cast<std::string*>(target) = values[0];
-                              return 0;
-                          },
-                          &count, nullptr),
-                SQLITE_OK);
-            EXPECT_EQ(count, "0");
+            EXPECT_EQ(tasks_read(reader), "0");
             // Its index stays its own: another program's commit into the file written out, and the checkpoint after
             // it, go through an index of their own; the reader's next read still finds its file whole.
             EXPECT_EQ(query(file, "INSERT INTO preferences (key, value) VALUES ('note', 'kept'); "
                                   "SELECT count(*) FROM tasks"),
                 "1");
             run(reader, "COMMIT; BEGIN");
-            ASSERT_EQ(sqlite3_exec(
-                          reader, "SELECT count(*) FROM tasks",
-                          [](void* target, int, char** values, char**) {
-                              *static_cast<std::string*>(target) = values[0];
-                              return 0;
-                          },
-                          &count, nullptr),
-                SQLITE_OK);
-            EXPECT_EQ(count, "1");
+            EXPECT_EQ(tasks_read(reader), "1");
             end_reading(reader);
         }
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");

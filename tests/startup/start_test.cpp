@@ -220,9 +220,10 @@ std::map<std::string, std::optional<std::string>> contents(const fs::path& folde
     return found;
 }
 
-// Gives `folder` an access list that lets another user write in it, as `setfacl -m u:{stranger}:rwx` does; false
-// where its file system keeps no such lists.
-bool let_stranger_write(const fs::path& folder) {
+// Gives `folder` the access list `name` ("system.posix_acl_access" for the folder, "system.posix_acl_default" for the
+// files made in it) that lets another user write, as `setfacl [-d] -m u:{stranger}:rwx` does; false where its file
+// system keeps no such lists.
+bool let_stranger_write(const fs::path& folder, const char* name = "system.posix_acl_access") {
     struct Entry {
         std::uint16_t tag;
         std::uint16_t permissions;
@@ -239,7 +240,7 @@ bool let_stranger_write(const fs::path& folder) {
     };
     std::string list(reinterpret_cast<const char*>(&version), sizeof version);
     list.append(reinterpret_cast<const char*>(entries), sizeof entries);
-    return ::setxattr(folder.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
+    return ::setxattr(folder.c_str(), name, list.data(), list.size(), 0) == 0;
 }
 
 // A folder that another user can write to: they could put their own log or index beside the database, or a link to
@@ -271,7 +272,8 @@ TEST(Start, RefusesADatabaseInAFolderThatOtherUsersCanWrite) {
             } },
         { "another user's", true,
             [](const fs::path& folder) { return ::chown(folder.c_str(), stranger, stranger) == 0; } },
-        { "open to another user in its access list", true, let_stranger_write },
+        { "open to another user in its access list", true,
+            [](const fs::path& folder) { return let_stranger_write(folder); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -554,28 +556,6 @@ TEST(Start, EndsWithOneLineWhereASideFileIsNoRegularFileOfItsOwn) {
     }
 }
 
-// Gives `folder` a default access list that lets another user read and write each new file in it, as
-// `setfacl -d -m u:{stranger}:rwx` does; false where its file system keeps no such lists.
-bool let_stranger_into_new_files(const fs::path& folder) {
-    struct Entry {
-        std::uint16_t tag;
-        std::uint16_t permissions;
-        std::uint32_t id;
-    };
-    constexpr std::uint32_t none = 0xffffffff;
-    const std::uint32_t version = 2;
-    const Entry entries[] = {
-        { 0x01, 7, none }, // the owner
-        { 0x02, 7, stranger }, // the other user
-        { 0x04, 5, none }, // the owning group
-        { 0x10, 7, none }, // the mask
-        { 0x20, 5, none }, // everyone else
-    };
-    std::string list(reinterpret_cast<const char*>(&version), sizeof version);
-    list.append(reinterpret_cast<const char*>(entries), sizeof entries);
-    return ::setxattr(folder.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) == 0;
-}
-
 // Each file the program makes beside its database is closed to other users from its first byte: a descriptor that
 // another user opened on it in the moment before a later change of mode would read what is written after. Played
 // where the change of mode cannot be made afterwards, so that the mode each file was made with stays to be seen: a new
@@ -589,7 +569,7 @@ TEST(Start, MakesEachFileOwnerOnlyFromItsFirstByte) {
     };
     const std::vector<Case> cases = {
         { "a new database in a folder that gives new files to another user", "",
-            [](const fs::path& file) { return let_stranger_into_new_files(file.parent_path()); } },
+            [](const fs::path& file) { return let_stranger_write(file.parent_path(), "system.posix_acl_default"); } },
         { "an existing database open to all", "-wal,-shm",
             [](const fs::path& file) {
                 make_database(file);
