@@ -242,20 +242,26 @@ Result<void> make_folders(const std::string& folder) {
     return {};
 }
 
-Result<std::string> location() {
-    // An empty value would make SQLite open a temporary database that is lost at exit: read it as not set.
-    if (const char* path = std::getenv("BRINDLOW_DATABASE"); path && *path)
-        return std::string(path);
+Result<std::string> default_folder() {
     const char* home = std::getenv("HOME");
     if (!home)
         return Error { "HOME is not set" };
     std::string directory = home;
     if (!directory.empty() && directory.back() != '/')
         directory += '/';
-    directory += "Library/Application Support/Brindlow";
-    if (auto created = make_folders(directory); !created)
-        return Error { "Failed to create " + directory + ": " + created.error().message };
-    return directory + "/brindlow.sqlite";
+    return directory + "Library/Application Support/Brindlow";
+}
+
+Result<std::string> location() {
+    // An empty value would make SQLite open a temporary database that is lost at exit: read it as not set.
+    if (const char* path = std::getenv("BRINDLOW_DATABASE"); path && *path)
+        return std::string(path);
+    auto directory = default_folder();
+    if (!directory)
+        return directory;
+    if (auto created = make_folders(*directory); !created)
+        return Error { "Failed to create " + *directory + ": " + created.error().message };
+    return *directory + "/brindlow.sqlite";
 }
 
 } // namespace database

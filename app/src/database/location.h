@@ -11,6 +11,9 @@ namespace database {
 // missing parents. The error is the fatal message ("HOME is not set", "Failed to create {}: {}").
 Result<std::string> location();
 
+// HOME's "Library/Application Support/Brindlow", not made; the error is "HOME is not set".
+Result<std::string> default_folder();
+
 // The error where a user other than this one may write into the folder that holds `file`: through the folder's
 // write bit for others (sticky or not), its group's where the group holds another user, an entry of its access list,
 // or as its owner. Such a user can put their own log or index beside the file, or a link to this user's own files,

@@ -354,18 +354,14 @@ Result<std::string> save_beside(Connection& from, const std::string& file) {
 }
 
 Result<std::string> save_home(Connection& from, const std::string& file) {
-    const char* home = std::getenv("HOME");
-    if (!home)
-        return Error { "HOME is not set" };
-    std::string folder = home;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    folder += "Library/Application Support/Brindlow";
+    auto folder = default_folder();
+    if (!folder)
+        return folder;
     const auto slash = file.rfind('/');
     const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-    auto saved = save_beside(from, folder + "/" + (name.empty() ? "brindlow.sqlite" : name));
+    auto saved = save_beside(from, *folder + "/" + (name.empty() ? "brindlow.sqlite" : name));
     if (!saved)
-        return Error { "in " + folder + ": " + saved.error().message };
+        return Error { "in " + *folder + ": " + saved.error().message };
     return saved;
 }
 
