@@ -759,15 +759,38 @@ TestCase {
     }
 
     // The title field shows each stored line break as a space and changes in the store only what was typed or
-    // deleted, as the goal editor's fields do: one Backspace removes a CR LF.
+    // deleted, as the goal editor's fields do: one Backspace removes a CR LF. Undo and redo ("undo", "redo") give
+    // back the stored text of the state they return to, in the title and in the description, where a line break
+    // shows as one and a no-break space as a space.
     function test_stored_bytes_kept_data() {
+        const title = "Title\r\nsecond line";
+        const description = "line1\r\nline2\u00a0end";
         return [
             { tag: "title: Backspace after the break", title: "A\r\nB", cursor: 2, keys: [Qt.Key_Backspace],
               shown: "AB", stored: "AB" },
             { tag: "title: typed at the end", cursor: 17, keys: [Qt.Key_X], shown: "Title second linex",
               stored: "Title\r\nsecond linex" },
             { tag: "title: lone LF, a space typed before it", title: "alpha\nbeta", cursor: 5, keys: [Qt.Key_Space],
-              shown: "alpha  beta", stored: "alpha \nbeta" }
+              shown: "alpha  beta", stored: "alpha \nbeta" },
+            { tag: "title: the break deleted, undone", cursor: 6, keys: [Qt.Key_Backspace, "undo"],
+              shown: "Title second line", stored: title },
+            { tag: "title: the break deleted, undone, redone", cursor: 6, keys: [Qt.Key_Backspace, "undo", "redo"],
+              shown: "Titlesecond line", stored: "Titlesecond line" },
+            { tag: "title: a selection across the break replaced, undone", select: [3, 8], keys: [Qt.Key_Z, "undo"],
+              shown: "Title second line", stored: title },
+            { tag: "title: typed, the break deleted, both undone, one redone", cursor: 5,
+              keys: [Qt.Key_X, Qt.Key_Delete, "undo", "undo", "redo"], shown: "Titlex second line",
+              stored: "Titlex\r\nsecond line" },
+            { tag: "description: the break deleted, undone", field: "description_field", cursor: 6,
+              keys: [Qt.Key_Backspace, "undo"], shown: "line1\nline2 end", stored: description },
+            { tag: "description: the no-break space deleted, undone", field: "description_field", cursor: 12,
+              keys: [Qt.Key_Backspace, "undo"], shown: "line1\nline2 end", stored: description },
+            { tag: "description: the no-break space deleted, undone, redone", field: "description_field", cursor: 12,
+              keys: [Qt.Key_Backspace, "undo", "redo"], shown: "line1\nline2end", stored: "line1\r\nline2end" },
+            { tag: "description: typed, the no-break space deleted, both undone, one redone",
+              field: "description_field", cursor: 12,
+              keys: [Qt.Key_X, Qt.Key_Left, Qt.Key_Backspace, "undo", "undo", "redo"], shown: "line1\nline2 xend",
+              stored: "line1\r\nline2\u00a0xend" }
         ];
     }
 
@@ -791,8 +814,12 @@ TestCase {
             field.select(data.select[0], data.select[1]);
         else
             field.cursorPosition = data.cursor;
-        for (const key of data.keys)
-            keyClick(key);
+        for (const key of data.keys) {
+            if (key === "undo" || key === "redo")
+                keySequence(key === "undo" ? StandardKey.Undo : StandardKey.Redo);
+            else
+                keyClick(key);
+        }
         compare(field.text, data.shown);
         keyClick(Qt.Key_Return, Qt.ControlModifier);
         compare(close_spy.count, 1, "saved");
