@@ -53,11 +53,6 @@ Rectangle {
         clip: true
         selectByMouse: true
         activeFocusOnTab: true
-        cursorDelegate: Rectangle {
-            width: 1
-            color: Theme.text
-            visible: input.cursorVisible
-        }
         onEdited: stored => root.text = stored
         onAccepted: root.accepted()
     }
