@@ -20,7 +20,8 @@ Column {
         root.submit();
     }
 
-    // Taking the text in is no edit of the user's, so it is not reported and the stored text stays as it is.
+    // Taking the text in is no edit of the user's, so it is not reported and the stored text stays as it is. It
+    // ends the text edit's own undo history, so the stored texts behind it start again too.
     function show() {
         if (FieldText.shown(root.text, FieldText.Lines) === input.text) {
             input.shown = input.text;
@@ -30,6 +31,24 @@ Column {
         input.text = root.text;
         input.showing = false;
         input.shown = input.text;
+        history.clear(input.text);
+    }
+
+    // Undo and redo go back to the stored text of the state they return to, not to the text as the edit shows it.
+    function step(forward: bool) {
+        input.showing = true;
+        if (forward)
+            input.redo();
+        else
+            input.undo();
+        input.showing = false;
+        if (input.text === input.shown)
+            return;
+        const back = history.step(root.text, input.text, forward);
+        const stored = back !== undefined ? back : FieldText.edited(root.text, input.shown, input.text,
+                                                                    input.cursorPosition, FieldText.Lines);
+        input.shown = input.text;
+        root.edited(stored);
     }
 
     function move_focus(event: var, forward: bool) {
@@ -47,6 +66,12 @@ Column {
 
     SystemPalette {
         id: colours
+    }
+
+    FieldHistory {
+        id: history
+
+        form: FieldText.Lines
     }
 
     Label {
@@ -95,9 +120,11 @@ Column {
             onTextChanged: {
                 if (input.showing || input.text === input.shown)
                     return;
-                const before = input.shown;
+                const stored = FieldText.edited(root.text, input.shown, input.text, input.cursorPosition,
+                                                FieldText.Lines);
+                history.add(input.text, root.text, stored);
                 input.shown = input.text;
-                root.edited(FieldText.edited(root.text, before, input.text, input.cursorPosition, FieldText.Lines));
+                root.edited(stored);
             }
             // The text edit would take Control+Return as a line break; it saves the sheet instead.
             Keys.onReturnPressed: event => root.key_return(event)
@@ -105,6 +132,15 @@ Column {
             // Tab moves on to the next control instead of typing a tab.
             Keys.onTabPressed: event => root.move_focus(event, !(event.modifiers & Qt.ShiftModifier))
             Keys.onBacktabPressed: event => root.move_focus(event, false)
+            Keys.onPressed: event => {
+                if (event.matches(StandardKey.Undo)) {
+                    event.accepted = true;
+                    root.step(false);
+                } else if (event.matches(StandardKey.Redo)) {
+                    event.accepted = true;
+                    root.step(true);
+                }
+            }
         }
     }
 }

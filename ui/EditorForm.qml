@@ -49,16 +49,14 @@ Column {
                 }
             }
 
-            TextInput {
+            StoredInput {
                 id: title_field
 
                 objectName: "title_field"
                 x: 14
                 width: Math.max(title_box.width - 28, 0)
                 height: 44
-                // Whole, however long: the toolkit's default would cut a stored title at 32,767 characters.
-                maximumLength: 2147483647
-                text: root.editor.title
+                stored: root.editor.title
                 color: Theme.text
                 font.pixelSize: 15
                 verticalAlignment: TextInput.AlignVCenter
@@ -67,7 +65,7 @@ Column {
                 activeFocusOnTab: true
                 selectionColor: colours.highlight
                 selectedTextColor: colours.highlightedText
-                onTextChanged: root.editor.title = title_field.text
+                onEdited: stored => root.editor.title = stored
                 // Return is taken here: the input's own accept would fire again for Control+Return.
                 Keys.onReturnPressed: event => {
                     event.accepted = true;

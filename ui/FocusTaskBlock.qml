@@ -124,7 +124,12 @@ Item {
             height: 18
 
             sourceComponent: Item {
+                objectName: "info_glyph"
                 clip: true
+                // OpenGL draws a shape's edges smooth only into a multisampled layer. The software renderer smooths
+                // them itself (the shape's antialiasing), and its layers miss part of the glyph at scale 1.5.
+                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                layer.samples: 4
 
                 // An "i" in a circle, drawn in a 14 px box.
                 Shape {

@@ -48,11 +48,6 @@ Rectangle {
         clip: true
         color: Theme.text
         font.pixelSize: 15
-        cursorDelegate: Rectangle {
-            width: 1
-            color: Theme.text
-            visible: input.cursorVisible
-        }
         echoMode: root.password ? TextInput.Password : TextInput.Normal
         selectByMouse: true
 

@@ -29,7 +29,7 @@ qsizetype stored_index(const QString& stored, qsizetype shown_at) {
 
 } // namespace
 
-QString FieldText::shown(const QString& stored, Form form) const {
+QString field_shown(const QString& stored, FieldText::Form form) {
     QString text;
     text.reserve(stored.size());
     for (qsizetype i = 0; i < stored.size(); ++i) {
@@ -40,9 +40,9 @@ QString FieldText::shown(const QString& stored, Form form) const {
     return text;
 }
 
-QString FieldText::edited(
-    const QString& stored, const QString& before, const QString& after, int cursor, Form form) const {
-    if (shown(stored, form) != before)
+QString field_edited(
+    const QString& stored, const QString& before, const QString& after, int cursor, FieldText::Form form) {
+    if (field_shown(stored, form) != before)
         return after;
     // The changed part lies around the cursor: what follows the cursor is kept from the end, then the longest
     // common start; the rest of `after` replaces the stored characters between them.
@@ -58,7 +58,16 @@ QString FieldText::edited(
     const QString text = stored.left(stored_index(stored, prefix))
         + after.sliced(prefix, after.size() - suffix - prefix)
         + stored.sliced(stored_index(stored, before.size() - suffix));
-    return shown(text, form) == shown(after, form) ? text : after;
+    return field_shown(text, form) == field_shown(after, form) ? text : after;
+}
+
+QString FieldText::shown(const QString& stored, Form form) const {
+    return field_shown(stored, form);
+}
+
+QString FieldText::edited(
+    const QString& stored, const QString& before, const QString& after, int cursor, Form form) const {
+    return field_edited(stored, before, after, cursor, form);
 }
 
 } // namespace ui

@@ -33,4 +33,9 @@ public:
         const QString& stored, const QString& before, const QString& after, int cursor, ui::FieldText::Form form) const;
 };
 
+// FieldText::shown and FieldText::edited for C++.
+QString field_shown(const QString& stored, FieldText::Form form);
+QString field_edited(
+    const QString& stored, const QString& before, const QString& after, int cursor, FieldText::Form form);
+
 } // namespace ui

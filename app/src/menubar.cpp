@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -122,6 +123,22 @@ QIcon timer_icon() {
     return icon;
 }
 
+// A tool tip that Qt::mightBeRichText takes for markup is drawn as such: a title "<b>x</b>" would show bold, and
+// an <img> would read and draw a local file. A word joiner (invisible, no width) after each "<" and "&" leaves the
+// same characters to be read as plain text, by Qt and by a tray that shows the tool tip itself.
+QString plain_text(const QString& text) {
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QString plain;
+    plain.reserve(text.size() + text.count(u'<') + text.count(u'&'));
+    for (const QChar c : text) {
+        plain.append(c);
+        if (c == u'<' || c == u'&')
+            plain.append(QChar(0x2060));
+    }
+    return plain;
+}
+
 // Brings every window of the application to the front, restoring minimised ones.
 void show_windows() {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -151,8 +168,8 @@ void later(std::function<void()> f) {
 QString tool_tip(const QString& title, const QString& clock) {
     const QString time = clock.trimmed();
     if (time.isEmpty())
-        return title;
-    return title + QStringLiteral(" \u2014 ") + time;
+        return plain_text(title);
+    return plain_text(title + QStringLiteral(" \u2014 ") + time);
 }
 
 MenuBar::MenuBar(std::function<void()> pause, std::function<void()> done, std::function<bool()> available)

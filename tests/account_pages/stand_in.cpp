@@ -1,7 +1,9 @@
 // The stand-in sync server for the account page tests, reachable from QML as the singleton
-// `StandIn` of the module "AccountTest", and a QR reader for grabs of the two-factor code.
+// `StandIn` of the module "AccountTest", a QR reader for grabs of the two-factor code, and the offer a release
+// check would make.
 
 #include "tests/sync/server.h"
+#include "ui/updater.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -57,6 +59,14 @@ public:
         if (!zbar.waitForFinished(20000) || zbar.exitCode() != 0)
             return {};
         return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    }
+
+    // What the self-updater shows after a release check: state 1 offers `version`, 0 offers nothing.
+    Q_INVOKABLE void offer_update(int state, const QString& version) {
+        auto* updater = ui::Updater::create(nullptr, nullptr);
+        updater->set_version(version);
+        updater->set_state(state);
+        updater->emit_changes();
     }
 
 private:

@@ -3,8 +3,8 @@ import QtTest
 import Brindlow
 import AccountTest
 
-// What the database or the sync server hands the views is drawn as it stands, in every view and layer of the
-// real window: markup in a title or name is neither rendered nor followed (an <img> in it would fetch its
+// What the database, the sync server or a release check hands the views is drawn as it stands, in every view and
+// layer of the real window: markup in a title or name is neither rendered nor followed (an <img> in it would fetch its
 // address). It sits with the account pages for their stand-in server, which records each request it gets.
 TestCase {
     id: test
@@ -59,6 +59,7 @@ TestCase {
 
     function cleanup() {
         const w = test.window;
+        StandIn.offer_update(0, "");
         w.adding = false;
         w.drafting = false;
         w.completing = false;
@@ -111,6 +112,9 @@ TestCase {
             Account.totp_start();
             tryVerify(() => Account.totp_secret !== "");
             return;
+        case "update dialog":
+            StandIn.offer_update(1, marked("version"));
+            return;
         }
         fail("no place " + place);
     }
@@ -155,6 +159,7 @@ TestCase {
             { tag: "task editor", shows: ["goal"] },
             { tag: "complete dialog", shows: ["task"] },
             { tag: "account", shows: ["email", "device", "system", "key"] },
+            { tag: "update dialog", shows: ["version"] },
         ];
     }
 

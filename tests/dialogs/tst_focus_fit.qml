@@ -4,7 +4,8 @@ import Brindlow
 
 // The task block above the Focus clock in the real window, at the window sizes where a long title or a long goal
 // name reached past the page: the goal row stays inside the page on every side (under the header), centred, and
-// the block keeps its bottom 30 px below the clock's top. The suite also runs scaled.
+// the block keeps its bottom 30 px below the clock's top; the title's info glyph is drawn smooth. The suite also
+// runs scaled.
 TestCase {
     id: test
 
@@ -211,5 +212,58 @@ TestCase {
                 place = now;
             compare(now, place, at + "the clock and the title where they were");
         }
+    }
+
+    // What the window draws under an item: how many of its pixels show the grey `ink` whole and how many blend it
+    // into the colour at the item's top left corner, and the pixels that are neither.
+    function coverage(item: Item, ink: color): var {
+        // grabImage places an item by its place in its parent, so the whole window is grabbed; on a scaled screen
+        // it gives the window's first pixels, as many as its size in logical pixels.
+        const window = grabImage(test.window.contentItem);
+        const ratio = Screen.devicePixelRatio;
+        const at = item.mapToItem(null, 0, 0);
+        const left = Math.floor(at.x * ratio);
+        const top = Math.floor(at.y * ratio);
+        const page = window.pixel(left, top);
+        const channels = [[page.r, ink.r], [page.g, ink.g], [page.b, ink.b]];
+        // The channel in which the two colours differ most tells how much of the grey covers a pixel.
+        const telling = [0, 1, 2].reduce((a, b) => Math.abs(channels[b][1] - channels[b][0])
+                                                   > Math.abs(channels[a][1] - channels[a][0]) ? b : a);
+        const found = { solid: 0, blended: 0, other: [] };
+        const right = Math.ceil((at.x + item.width) * ratio);
+        const bottom = Math.ceil((at.y + item.height) * ratio);
+        verify(right <= window.width && bottom <= window.height, "the item inside the grab");
+        for (let y = top; y < bottom; ++y) {
+            for (let x = left; x < right; ++x) {
+                const pixel = window.pixel(x, y);
+                const values = [pixel.r, pixel.g, pixel.b];
+                const [from, to] = channels[telling];
+                const cover = (values[telling] - from) / (to - from);
+                if (channels.some((c, i) => Math.abs(c[0] + cover * (c[1] - c[0]) - values[i]) > 0.02))
+                    found.other.push(`${x},${y}: ${pixel}`);
+                if (cover > 0.95)
+                    ++found.solid;
+                else if (cover > 0.05)
+                    ++found.blended;
+            }
+        }
+        return found;
+    }
+
+    // The info glyph after the title is drawn in one grey, its edges blended into the page. OpenGL draws a shape's
+    // edges smooth only into a multisampled layer, which it is given; the software renderer here smooths them
+    // itself, so what it draws shows the one colour and the blending.
+    function test_info_glyph_is_smooth() {
+        const glyph = findChild(test.window.focus_page, "info_glyph");
+        verify(glyph, "a task with a description has the glyph");
+        verify(glyph.layer.samples >= 4, "multisampled where a layer is drawn");
+        compare(glyph.layer.enabled, glyph.GraphicsInfo.api !== GraphicsInfo.Software, "a layer where OpenGL draws");
+        let found = null;
+        tryVerify(() => {
+            found = test.coverage(glyph, Theme.grey);
+            return found.solid > 0;
+        }, 2000, "the glyph drawn");
+        compare(found.other.join(" "), "", "every pixel the page, the grey or a blend of the two");
+        verify(found.blended > 0, "the edges blended");
     }
 }

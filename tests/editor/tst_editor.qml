@@ -758,6 +758,76 @@ TestCase {
         compare(test.stored_hex("tasks", "description", id), test.hex_of(data.stored));
     }
 
+    // The title field shows each stored line break as a space and changes in the store only what was typed or
+    // deleted, as the goal editor's fields do: one Backspace removes a CR LF. Undo and redo ("undo", "redo") give
+    // back the stored text of the state they return to, in the title and in the description, where a line break
+    // shows as one and a no-break space as a space.
+    function test_stored_bytes_kept_data() {
+        const title = "Title\r\nsecond line";
+        const description = "line1\r\nline2\u00a0end";
+        return [
+            { tag: "title: Backspace after the break", title: "A\r\nB", cursor: 2, keys: [Qt.Key_Backspace],
+              shown: "AB", stored: "AB" },
+            { tag: "title: typed at the end", cursor: 17, keys: [Qt.Key_X], shown: "Title second linex",
+              stored: "Title\r\nsecond linex" },
+            { tag: "title: lone LF, a space typed before it", title: "alpha\nbeta", cursor: 5, keys: [Qt.Key_Space],
+              shown: "alpha  beta", stored: "alpha \nbeta" },
+            { tag: "title: the break deleted, undone", cursor: 6, keys: [Qt.Key_Backspace, "undo"],
+              shown: "Title second line", stored: title },
+            { tag: "title: the break deleted, undone, redone", cursor: 6, keys: [Qt.Key_Backspace, "undo", "redo"],
+              shown: "Titlesecond line", stored: "Titlesecond line" },
+            { tag: "title: a selection across the break replaced, undone", select: [3, 8], keys: [Qt.Key_Z, "undo"],
+              shown: "Title second line", stored: title },
+            { tag: "title: typed, the break deleted, both undone, one redone", cursor: 5,
+              keys: [Qt.Key_X, Qt.Key_Delete, "undo", "undo", "redo"], shown: "Titlex second line",
+              stored: "Titlex\r\nsecond line" },
+            { tag: "description: the break deleted, undone", field: "description_field", cursor: 6,
+              keys: [Qt.Key_Backspace, "undo"], shown: "line1\nline2 end", stored: description },
+            { tag: "description: the no-break space deleted, undone", field: "description_field", cursor: 12,
+              keys: [Qt.Key_Backspace, "undo"], shown: "line1\nline2 end", stored: description },
+            { tag: "description: the no-break space deleted, undone, redone", field: "description_field", cursor: 12,
+              keys: [Qt.Key_Backspace, "undo", "redo"], shown: "line1\nline2end", stored: "line1\r\nline2end" },
+            { tag: "description: typed, the no-break space deleted, both undone, one redone",
+              field: "description_field", cursor: 12,
+              keys: [Qt.Key_X, Qt.Key_Left, Qt.Key_Backspace, "undo", "undo", "redo"], shown: "line1\nline2 xend",
+              stored: "line1\r\nline2\u00a0xend" }
+        ];
+    }
+
+    function test_stored_bytes_kept(data) {
+        const goal = test.add_goal("Health");
+        test.add_task_record("Run", goal);
+        const id = Store.tasks.get(0).id;
+        Harness.sql("UPDATE tasks SET title = ?, description = ? WHERE id = ?",
+                    [data.title ?? "Title\r\nsecond line", "line1\r\nline2\u00a0end", id]);
+        Harness.refresh();
+        const title = test.stored_hex("tasks", "title", id);
+        const description = test.stored_hex("tasks", "description", id);
+        test.open_editor({ id: id, title: Store.whole_title(id), description: Store.tasks.get(0).description,
+                           goal_id: goal });
+        const field = test.child(data.field ?? "title_field");
+        if (!data.field)
+            compare(field.text, (data.title ?? "Title\r\nsecond line").replace(/\r\n|[\r\n]/g, " "),
+                    "each line break a space");
+        field.forceActiveFocus();
+        if (data.select)
+            field.select(data.select[0], data.select[1]);
+        else
+            field.cursorPosition = data.cursor;
+        for (const key of data.keys) {
+            if (key === "undo" || key === "redo")
+                keySequence(key === "undo" ? StandardKey.Undo : StandardKey.Redo);
+            else
+                keyClick(key);
+        }
+        compare(field.text, data.shown);
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(close_spy.count, 1, "saved");
+        compare(test.stored_hex("tasks", "title", id), data.field ? title : test.hex_of(data.stored), "title");
+        compare(test.stored_hex("tasks", "description", id), data.field ? test.hex_of(data.stored) : description,
+                "description");
+    }
+
     function all_named(item: var, name: string): var {
         let found = [];
         const visit = node => {

@@ -257,7 +257,8 @@ TestCase {
 
     // The description field shows each stored line break as a space and changes in the store only what was typed
     // or deleted: one Backspace removes a CR LF, and the line breaks and no-break spaces elsewhere keep their bytes.
-    // A pasted line break is stored as pasted and shows as a space too.
+    // A pasted line break is stored as pasted and shows as a space too. Undo and redo ("undo", "redo") give back the
+    // stored text of the state they return to.
     function test_description_line_breaks_data() {
         const crlf = "line1\r\nline2\u00a0end";
         return [
@@ -280,7 +281,18 @@ TestCase {
             { tag: "lone CR kept", stored: "alpha\rbeta", cursor: 9, keys: [Qt.Key_Backspace],
               shown: "alpha bea", after: "alpha\rbea" },
             { tag: "CR LF pasted", stored: "alpha\u2029beta", cursor: 5, paste: "x\r\ny",
-              shown: "alphax y beta", after: "alphax\r\ny\u2029beta", cursor_after: 8 }
+              shown: "alphax y beta", after: "alphax\r\ny\u2029beta", cursor_after: 8 },
+            { tag: "CR LF removed, undone", stored: crlf, cursor: 6, keys: [Qt.Key_Backspace, "undo"],
+              shown: "line1 line2\u00a0end", after: crlf },
+            { tag: "CR LF removed, undone, redone", stored: crlf, cursor: 6, keys: [Qt.Key_Backspace, "undo", "redo"],
+              shown: "line1line2\u00a0end", after: "line1line2\u00a0end" },
+            { tag: "a selection across the line break replaced, undone", stored: crlf, select: [3, 8],
+              keys: [Qt.Key_Z, "undo"], shown: "line1 line2\u00a0end", after: crlf },
+            { tag: "typed, the line break deleted, both undone, one redone", stored: crlf, cursor: 5,
+              keys: [Qt.Key_X, Qt.Key_Delete, "undo", "undo", "redo"], shown: "line1x line2\u00a0end",
+              after: "line1x\r\nline2\u00a0end" },
+            { tag: "lone CR removed, undone", stored: "alpha\rbeta", cursor: 6, keys: [Qt.Key_Backspace, "undo"],
+              shown: "alpha beta", after: "alpha\rbeta" }
         ];
     }
 
@@ -297,8 +309,12 @@ TestCase {
             field.input.cursorPosition = data.cursor;
         if (data.paste)
             field.input.insert(data.cursor, data.paste);
-        for (const key of data.keys ?? [])
-            keyClick(key);
+        for (const key of data.keys ?? []) {
+            if (key === "undo" || key === "redo")
+                keySequence(key === "undo" ? StandardKey.Undo : StandardKey.Redo);
+            else
+                keyClick(key);
+        }
         compare(field.input.text, data.shown);
         if (data.cursor_after !== undefined)
             compare(field.input.cursorPosition, data.cursor_after);

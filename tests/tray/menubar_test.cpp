@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -188,6 +189,43 @@ TEST_F(MenuBarTest, ToolTipShowsTitleAndClock) {
     EXPECT_EQ(menubar::tool_tip("Write", " 01:02:03"), QString::fromUtf8("Write — 01:02:03"));
     EXPECT_EQ(menubar::tool_tip("Write", ""), "Write") << "before the first tick";
     EXPECT_EQ(menubar::tool_tip("", " 100:05"), QString::fromUtf8(" — 100:05"));
+}
+
+// The characters a Qt tool tip shows of a text: markup where Qt::mightBeRichText takes the text for it, else the
+// text itself; a word joiner shows nothing.
+std::string shown_in_tool_tip(const QString& text) {
+    QTextDocument document;
+    if (Qt::mightBeRichText(text))
+        document.setHtml(text);
+    else
+        document.setPlainText(text);
+    return document.toPlainText().remove(QChar(0x2060)).toStdString();
+}
+
+// A title that reads as markup (titles arrive by sync) shows as the characters it holds: no bold, no link, no
+// local image read and drawn.
+TEST_F(MenuBarTest, ToolTipShowsTheTitleAsText) {
+    const std::vector<std::string> titles = {
+        "<b>bold</b>",
+        "a < b > c",
+        "<a href=\"x\">link</a>",
+        "<img src=\"/path/to/a/local/image.png\">",
+        "x &lt; y &amp; z",
+        "<!DOCTYPE html><p>page</p>",
+        "Write <i>this</i>",
+        "a < b",
+    };
+    menubar::MenuBar bar({}, {}, [] { return true; });
+    for (const auto& title : titles) {
+        SCOPED_TRACE(title);
+        const QString text = QString::fromStdString(title);
+        EXPECT_EQ(shown_in_tool_tip(menubar::tool_tip(text, "")), title);
+        EXPECT_EQ(shown_in_tool_tip(menubar::tool_tip(text, " 00:01")), title + " — 00:01");
+        bar.update(true, title, { "Pause", "Done", "Show Brindlow" });
+        ASSERT_NE(bar.item(), nullptr);
+        bar.set_title(" 00:02");
+        EXPECT_EQ(shown_in_tool_tip(bar.item()->status_item->toolTip()), title + " — 00:02");
+    }
 }
 
 TEST_F(MenuBarTest, UseOffTheMainThreadIsFatal) {
