@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -332,8 +333,9 @@ void App::renew_log(const std::string& file)
     const bool log = gone.empty() || std::any_of(gone.begin(), gone.end(), [](const auto& path) {
         return path.ends_with("-wal");
     });
-    const bool removed = std::all_of(
-        gone.begin(), gone.end(), [](const auto& path) { return database::what_stands(path) == "nothing"; });
+    const bool removed = std::none_of(gone.begin(), gone.end(), [](const auto& path) {
+        return std::filesystem::exists(std::filesystem::symlink_status(path));
+    });
     const std::string subject = std::string("Database ") + (log ? "log" : "index") + " of " + file + " was "
         + (removed ? "removed" : "replaced by another file");
     // The connection still has the removed log open, and every commit since the last checkpoint lies in it alone:
