@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <grp.h>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace database {
@@ -69,9 +71,50 @@ bool holds_another_user(gid_t group) {
     return holds;
 }
 
+// A descriptor of one place on the way, closed when the walk leaves it.
+class Place {
+public:
+    Place() = default;
+    explicit Place(int descriptor)
+        : m_descriptor(descriptor) { }
+    Place(Place&& other) noexcept
+        : m_descriptor(std::exchange(other.m_descriptor, -1)) { }
+    Place& operator=(Place&& other) noexcept {
+        std::swap(m_descriptor, other.m_descriptor);
+        return *this;
+    }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place() {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+
+    int get() const { return m_descriptor; }
+    explicit operator bool() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor = -1;
+};
+
+// Opens what stands at `name` in `folder` without following it, as a place to look at and walk on from.
+Place place_at(int folder, const char* name) {
+    return Place(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The access list `name` of what `place` holds. Read through /proc, as the system reads no list through a descriptor
+// of a mere place; through `path` where /proc is not there.
+ssize_t read_list(const Place& place, const std::string& path, const char* name, char* list, std::size_t size) {
+    const std::string held = "/proc/self/fd/" + std::to_string(place.get());
+    const auto read = ::getxattr(held.c_str(), name, list, size);
+    if (read < 0 && errno == ENOENT)
+        return ::getxattr(path.c_str(), name, list, size);
+    return read;
+}
+
 // Whether an entry of the folder's access list lets a user other than this one write: a named user or group, or the
 // owning group, each within the list's mask. None where the folder has no list beyond its mode.
-std::optional<bool> list_lets_others_write(const std::string& folder, const struct stat& status) {
+std::optional<bool> list_lets_others_write(const Place& folder, const std::string& path, const struct stat& status) {
     // The kernel's form: a version, then entries of a tag, permissions and an id.
     struct Entry {
         std::uint16_t tag;
@@ -81,11 +124,11 @@ std::optional<bool> list_lets_others_write(const std::string& folder, const stru
     constexpr std::uint16_t named_user = 0x02, owning_group = 0x04, named_group = 0x08, mask = 0x10;
     constexpr std::uint16_t write = 0x02;
     constexpr const char* name = "system.posix_acl_access";
-    const auto needed = ::getxattr(folder.c_str(), name, nullptr, 0);
+    const auto needed = read_list(folder, path, name, nullptr, 0);
     if (needed <= 0)
         return std::nullopt;
     std::vector<char> list(static_cast<std::size_t>(needed));
-    const auto size = ::getxattr(folder.c_str(), name, list.data(), list.size());
+    const auto size = read_list(folder, path, name, list.data(), list.size());
     if (size < 4 || (size - 4) % ssize_t(sizeof(Entry)) != 0)
         return std::nullopt;
     std::vector<Entry> entries(std::size_t(size - 4) / sizeof(Entry));
@@ -105,18 +148,24 @@ std::optional<bool> list_lets_others_write(const std::string& folder, const stru
     return false;
 }
 
-} // namespace
-
-namespace {
-
 // Whether a user other than this one may write into the folder: through the write bit for others (sticky or not), the
 // group's where the group holds another user, an entry of its access list, or as its owner.
-bool open_to_others(const std::string& folder, const struct stat& status) {
+bool open_to_others(const Place& folder, const std::string& path, const struct stat& status) {
     if ((status.st_mode & S_IWOTH) || !trusted(status))
         return true;
-    if (const auto listed = list_lets_others_write(folder, status))
+    if (const auto listed = list_lets_others_write(folder, path, status))
         return *listed;
     return (status.st_mode & S_IWGRP) && holds_another_user(status.st_gid);
+}
+
+// The rule of `closed_folder` for the folder that `folder` holds; none where it cannot be looked at.
+Result<void> closed(const Place& folder, const std::string& path) {
+    struct stat status { };
+    if (!folder || ::fstat(folder.get(), &status) != 0)
+        return {};
+    if (open_to_others(folder, path, status))
+        return Error { "its folder " + path + " can be written by other users" };
+    return {};
 }
 
 std::string folder_of(const std::string& file) {
@@ -134,11 +183,35 @@ Error failed(int error) {
     return Error { std::strerror(error), error };
 }
 
-// Follows `path` from the root as the system does, one component at a time, each looked at without following it.
-// Each folder looked into must be closed to other users, or sticky and this user's or root's (as the temporary
-// folder is): no other user can then move or replace what stands in it on the way, and each folder or link in a
-// sticky one is looked at in turn. A link of another user is refused. The path reached, without links.
-Result<std::string> walk(const std::string& path, Walk mode) {
+// What the link at `link` leads to. A link of /proc tells its size as 0, and one to a process's folder or open file
+// may change between two reads: read until the whole text fits.
+Result<std::string> target_of(const Place& link, const struct stat& status) {
+    std::string target(std::max<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, 256), '\0');
+    for (;;) {
+        const auto length = ::readlinkat(link.get(), "", target.data(), target.size());
+        if (length < 0)
+            return failed(errno);
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// Where a walk ended: the path without links, and the folder that holds it where the walk passed through it.
+struct Reached {
+    std::string path;
+    Place folder;
+};
+
+// Follows `path` from the root as the system does, one component at a time, each opened without following it and
+// looked at through its descriptor, so that what is looked at is what the walk goes on from. Each folder looked
+// into, or stepped out of with "..", must be closed to other users, or sticky and this user's or root's (as the
+// temporary folder is): no other user can then move or replace what stands in it on the way, and each folder or
+// link in a sticky one is looked at in turn. A link of another user is refused; one of /proc (a process's working
+// folder or open file) leads where its text says, which is held to the same rule.
+Result<Reached> walk(const std::string& path, Walk mode) {
     std::deque<std::string> rest;
     put_in_front(rest, path);
     if (!path.starts_with('/')) {
@@ -148,70 +221,91 @@ Result<std::string> walk(const std::string& path, Walk mode) {
         put_in_front(rest, current);
         std::free(current);
     }
-    std::string at = "/";
-    std::string checked;
+    const auto root = [] { return Place(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); };
+    Place at = root();
+    if (!at)
+        return failed(errno);
+    std::string at_path = "/";
+    bool looked = false;
+    // The folder that holds the file is held to the stricter rule of `closed_folder` by the caller, where the file is
+    // no link.
+    const auto look_into = [&]() -> Result<void> {
+        if (looked)
+            return {};
+        struct stat status { };
+        if (::fstat(at.get(), &status) != 0)
+            return failed(errno);
+        if (open_to_others(at, at_path, status) && !((status.st_mode & S_ISVTX) && trusted(status)))
+            return Error { "the folder " + at_path + " on its way can be written by other users" };
+        looked = true;
+        return {};
+    };
+    const auto move_to = [&](Place place, std::string place_path) {
+        at = std::move(place);
+        at_path = std::move(place_path);
+        looked = false;
+    };
     int links = 0;
     while (!rest.empty()) {
         const std::string name = std::move(rest.front());
         rest.pop_front();
         if (name == "..") {
-            at = folder_of(at);
+            // Whoever may change the folder could have put it there to lead the walk out into theirs.
+            if (auto looked_into = look_into(); !looked_into)
+                return looked_into.error();
+            Place parent(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!parent)
+                return failed(errno);
+            move_to(std::move(parent), folder_of(at_path));
             continue;
         }
         const bool file = rest.empty() && mode == Walk::to_file;
-        // The folder that holds the file is held to the stricter rule of `closed_folder` by the caller, where the
-        // file is no link.
-        const auto look_into = [&]() -> Result<void> {
-            if (at == checked)
-                return {};
-            struct stat status { };
-            if (::stat(at.c_str(), &status) != 0)
-                return failed(errno);
-            if (open_to_others(at, status) && !((status.st_mode & S_ISVTX) && trusted(status)))
-                return Error { "the folder " + at + " on its way can be written by other users" };
-            checked = at;
-            return {};
-        };
         if (!file)
-            if (auto looked = look_into(); !looked)
-                return looked.error();
-        const std::string next = joined(at, name);
-        struct stat status { };
-        if (::lstat(next.c_str(), &status) != 0) {
+            if (auto looked_into = look_into(); !looked_into)
+                return looked_into.error();
+        const std::string next_path = joined(at_path, name);
+        Place next = place_at(at.get(), name.c_str());
+        if (!next) {
             if (errno == ENOENT && file)
-                return next;
+                return Reached { next_path, std::move(at) };
             if (errno != ENOENT || mode != Walk::making_folders)
                 return failed(errno);
-            if ((::mkdir(next.c_str(), 0700) != 0 && errno != EEXIST) || ::lstat(next.c_str(), &status) != 0)
+            if (::mkdirat(at.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
+                return failed(errno);
+            next = place_at(at.get(), name.c_str());
+            if (!next)
                 return failed(errno);
         }
+        struct stat status { };
+        if (::fstat(next.get(), &status) != 0)
+            return failed(errno);
         if (S_ISLNK(status.st_mode)) {
             if (file)
-                if (auto looked = look_into(); !looked)
-                    return looked.error();
+                if (auto looked_into = look_into(); !looked_into)
+                    return looked_into.error();
             if (!trusted(status))
-                return Error { "the link " + next + " on its way belongs to another user" };
+                return Error { "the link " + next_path + " on its way belongs to another user" };
             if (++links > most_links)
                 return failed(ELOOP);
-            std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
-            const auto length = ::readlink(next.c_str(), target.data(), target.size());
-            if (length < 0)
-                return failed(errno);
-            if (static_cast<std::size_t>(length) >= target.size())
-                return Error { next + " changed while it was read" };
-            target.resize(static_cast<std::size_t>(length));
-            put_in_front(rest, target);
-            if (target.starts_with('/'))
-                at = "/";
+            auto target = target_of(next, status);
+            if (!target)
+                return target.error();
+            put_in_front(rest, *target);
+            if (target->starts_with('/')) {
+                Place top = root();
+                if (!top)
+                    return failed(errno);
+                move_to(std::move(top), "/");
+            }
             continue;
         }
         if (file)
-            return next;
+            return Reached { next_path, std::move(at) };
         if (!S_ISDIR(status.st_mode))
             return failed(ENOTDIR);
-        at = next;
+        move_to(std::move(next), next_path);
     }
-    return at;
+    return Reached { at_path, Place() };
 }
 
 } // namespace
@@ -219,21 +313,18 @@ Result<std::string> walk(const std::string& path, Walk mode) {
 Result<void> closed_folder(const std::string& file) {
     const std::string folder = folder_of(file);
     // A folder that cannot be looked at holds nothing of this program's: opening the file there says why.
-    struct stat status { };
-    if (::stat(folder.c_str(), &status) != 0)
-        return {};
-    if (open_to_others(folder, status))
-        return Error { "its folder " + folder + " can be written by other users" };
-    return {};
+    return closed(Place(::open(folder.c_str(), O_PATH | O_CLOEXEC)), folder);
 }
 
 Result<std::string> closed_way(const std::string& file) {
     auto reached = walk(file, Walk::to_file);
     if (!reached)
-        return reached;
-    if (auto closed = closed_folder(*reached); !closed)
-        return closed.error();
-    return reached;
+        return reached.error();
+    // Where the path ends in a folder, it is no file to open: opening it there says so.
+    auto closed_here = reached->folder ? closed(reached->folder, folder_of(reached->path)) : closed_folder(reached->path);
+    if (!closed_here)
+        return closed_here.error();
+    return std::move(reached->path);
 }
 
 Result<void> make_folders(const std::string& folder) {
