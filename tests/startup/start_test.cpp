@@ -2,11 +2,15 @@
 #include "program.h"
 #include "tests/unprivileged/unprivileged.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <grp.h>
-#include <iostream>
 #include <map>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -203,6 +207,90 @@ TEST(Start, MakesTheDatabaseAndItsSideFilesOwnerOnly) {
 // A user that neither the tests nor the program run as.
 constexpr uid_t stranger = 12345;
 
+// A group of files that, as the program sees it, holds another user besides the one it runs as.
+constexpr gid_t team = 4242;
+
+// The cases of a test that this machine cannot make, each with why: the test is reported as skipped with them once
+// the cases it can make have run.
+struct LeftOut {
+    std::vector<std::string> cases;
+
+    // Where the step that makes `name` failed just now, with the system's reason.
+    void add(const std::string& name) { add(name, std::strerror(errno)); }
+    void add(const std::string& name, const std::string& why) { cases.push_back(name + " (" + why + ")"); }
+    void report() const {
+        if (cases.empty())
+            return;
+        std::string names;
+        for (const auto& each : cases)
+            names += (names.empty() ? "" : "; ") + each;
+        GTEST_SKIP() << "Left out here, as this machine cannot make them: " << names;
+    }
+};
+
+// What the program's child is given before it gives up root's power.
+struct Setting {
+    // A folder whose "group" and "passwd" the program sees as the system's lists of groups and users (bound over
+    // theirs in a mount namespace of its own); empty: the system's.
+    std::string lists;
+    // Its working folder, also held open for it at the descriptor `held`; empty: the tests' own.
+    std::string folder;
+};
+constexpr int held = 100;
+// The exit status of a child that could not be given its setting.
+constexpr int not_set = 98;
+
+Process start_with(const QProcessEnvironment& environment, const Setting& setting) {
+    Process process(new QProcess);
+    process->setProgram(BRINDLOW_PROGRAM);
+    process->setProcessEnvironment(environment);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    const std::string group = setting.lists + "/group", passwd = setting.lists + "/passwd", folder = setting.folder;
+    const bool lists = !setting.lists.empty();
+    // Between fork and exec: system calls only.
+    process->setChildProcessModifier([=] {
+        if (lists
+            && (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(group.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0
+                || ::mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0))
+            ::_exit(not_set);
+        if (!folder.empty()) {
+            const int opened = ::open(folder.c_str(), O_PATH | O_DIRECTORY);
+            if (::chdir(folder.c_str()) != 0 || opened < 0 || ::dup2(opened, held) != held)
+                ::_exit(not_set);
+        }
+        if (!unprivileged::give_up())
+            ::_exit(not_set);
+    });
+    process->start();
+    process->waitForStarted();
+    return process;
+}
+
+// Whether the child could not be given its setting (then nothing else is known).
+bool not_given(const Outcome& outcome) {
+    return outcome.ended && outcome.status == not_set && outcome.errors.empty();
+}
+
+// Lists of users and groups in which the group of `file` holds another user, "ana", as the program sees it: the group
+// shows as itself to a program run as the user nobody, and as the overflow group in a user namespace that maps only
+// the tests' own user. Written into `lists`; false where the group cannot be seen.
+bool lists_with_another_user(const fs::path& lists, const fs::path& file) {
+    const auto seen = unprivileged::run([&] {
+        struct stat status { };
+        return ::stat(file.c_str(), &status) == 0 ? std::to_string(status.st_gid) : std::string();
+    });
+    if (!seen || seen->empty())
+        return false;
+    fs::create_directories(lists);
+    std::ofstream(lists / "group") << "root:x:0:\nteam:x:" << *seen << ":ana\n";
+    std::ofstream(lists / "passwd") << "root:x:0:0:root:/root:/bin/sh\nana:x:2000:2000::/:/bin/false\n";
+    for (const char* name : { "group", "passwd" })
+        fs::permissions(lists / name, fs::perms(0644));
+    return true;
+}
+
 // Why the tests cannot play another user beside the ordinary user that runs the program; none where they can.
 std::optional<std::string> no_other_user() {
     if (::geteuid() != 0)
@@ -253,6 +341,7 @@ TEST(Start, RefusesADatabaseInAFolderThatOtherUsersCanWrite) {
         const char* name;
         bool database; // a database of this user's stands in the folder; else the start would make one
         std::function<bool(const fs::path& folder)> open; // false: this machine cannot do it
+        bool team = false; // the folder's group holds another user, as the program's lists of users and groups say
     };
     const std::vector<Case> cases = {
         { "open to all and sticky, as the temporary folder", false,
@@ -268,16 +357,19 @@ TEST(Start, RefusesADatabaseInAFolderThatOtherUsersCanWrite) {
         { "open to a group that holds another user", true,
             [](const fs::path& folder) {
                 fs::permissions(folder, fs::perms(0775));
-                return ::chown(folder.c_str(), ::geteuid(), stranger) == 0;
-            } },
+                return ::chown(folder.c_str(), ::geteuid(), team) == 0;
+            },
+            true },
         { "another user's", true,
             [](const fs::path& folder) { return ::chown(folder.c_str(), stranger, stranger) == 0; } },
         { "open to another user in its access list", true,
             [](const fs::path& folder) { return let_stranger_write(folder); } },
     };
+    LeftOut left_out;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
+        const QTemporaryDir lists;
         const auto folder = world.path("shared");
         const auto file = folder / "brindlow.sqlite";
         fs::create_directory(folder);
@@ -286,13 +378,23 @@ TEST(Start, RefusesADatabaseInAFolderThatOtherUsersCanWrite) {
         const auto before = contents(folder);
         unprivileged::hand_over(world.root());
         if (!c.open(folder)) {
-            std::cout << "Left out here: " << c.name << "\n";
+            left_out.add(c.name);
             continue;
+        }
+        Setting setting;
+        if (c.team) {
+            ASSERT_TRUE(lists_with_another_user(lists.path().toStdString(), folder));
+            setting.lists = lists.path().toStdString();
         }
 
         auto environment = world.environment();
         environment.insert("BRINDLOW_DATABASE", QString::fromStdString(text(file)));
-        const auto outcome = run(environment, 30s, true);
+        auto process = start_with(environment, setting);
+        const auto outcome = finish(*process, 30s);
+        if (not_given(outcome)) {
+            left_out.add(c.name, "no mount namespace of the program's own");
+            continue;
+        }
         ASSERT_TRUE(outcome.started);
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, 1);
@@ -302,6 +404,7 @@ TEST(Start, RefusesADatabaseInAFolderThatOtherUsersCanWrite) {
         // Compared whole without printing: a database shown byte by byte would bury the report.
         EXPECT_TRUE(contents(folder) == before) << "the folder was changed";
     }
+    left_out.report();
 }
 
 // Every name and kind below `folder`, with the bytes of each regular file.
@@ -328,6 +431,9 @@ TEST(Start, RefusesADatabaseWhoseWayOtherUsersCanChange) {
         // Sets up the world (an ordinary user's database at "mine/brindlow.sqlite" stands there) and the environment;
         // gives the line that ends the start, or none where this machine cannot make the case.
         std::function<std::optional<std::string>(const World&, QProcessEnvironment&)> prepare;
+        // The folder in the world whose group holds another user, as the program's lists of users and groups say;
+        // empty: the system's lists.
+        const char* team = "";
     };
     const auto database = [](QProcessEnvironment& environment, const std::string& path) {
         environment.insert("BRINDLOW_DATABASE", QString::fromStdString(path));
@@ -352,18 +458,70 @@ TEST(Start, RefusesADatabaseWhoseWayOtherUsersCanChange) {
          }) },
         { "a private folder in another user's",
             inside([](const fs::path& above) { return ::chown(above.c_str(), stranger, stranger) == 0; }) },
-        { "a private folder in one open to a group that holds another user", inside([](const fs::path& above) {
-             fs::permissions(above, fs::perms(0775));
-             return ::chown(above.c_str(), ::geteuid(), stranger) == 0;
-         }) },
+        { "a private folder in one open to a group that holds another user",
+            inside([](const fs::path& above) {
+                fs::permissions(above, fs::perms(0775));
+                return ::chown(above.c_str(), ::geteuid(), team) == 0;
+            }),
+            "above" },
         { "the default folder in a home open to a group that holds another user",
             [](const World& world, QProcessEnvironment&) -> std::optional<std::string> {
                 const auto home = world.path("home");
                 fs::permissions(home, fs::perms(0775));
-                if (::chown(home.c_str(), ::geteuid(), stranger) != 0)
+                if (::chown(home.c_str(), ::geteuid(), team) != 0)
                     return std::nullopt;
                 return "Failed to create " + text(home) + "/Library/Application Support/Brindlow: the folder "
                     + text(home) + " on its way can be written by other users";
+            },
+            "home" },
+        { "a private folder in a sticky one of another user's", inside([](const fs::path& above) {
+             fs::permissions(above, fs::perms::all | fs::perms::sticky_bit);
+             return ::chown(above.c_str(), stranger, stranger) == 0;
+         }) },
+        // Another user can turn their folder into a link to one of theirs between the look and the open: the ".."
+        // then leads into their folder.
+        { "a way out of another user's folder with .., in a folder open to all",
+            [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
+                const auto shared = folder_open_to_all(world);
+                make_database(shared / "private/brindlow.sqlite");
+                fs::permissions(shared / "private", fs::perms::owner_all);
+                const auto theirs = shared / "theirs";
+                fs::create_directory(theirs);
+                fs::permissions(theirs, fs::perms::all);
+                if (::chown(theirs.c_str(), stranger, stranger) != 0)
+                    return std::nullopt;
+                return database(environment, text(theirs) + "/../private/brindlow.sqlite") + "the folder "
+                    + text(theirs) + " on its way can be written by other users";
+            } },
+        { "the user's own link to another user's link, in a folder open to all",
+            [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
+                const auto theirs = folder_open_to_all(world) / "planner";
+                fs::create_directory_symlink(world.path("mine"), theirs);
+                if (::lchown(theirs.c_str(), stranger, stranger) != 0)
+                    return std::nullopt;
+                fs::create_directory_symlink(theirs, world.path("planner"));
+                return database(environment, text(world.path("planner/brindlow.sqlite"))) + "the link "
+                    + text(theirs) + " on its way belongs to another user";
+            } },
+        { "the user's own relative link to another user's folder",
+            [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
+                const auto theirs = world.path("theirs");
+                fs::create_directory(theirs);
+                fs::permissions(theirs, fs::perms::all);
+                if (::chown(theirs.c_str(), stranger, stranger) != 0)
+                    return std::nullopt;
+                fs::create_directory_symlink("../theirs", world.path("mine/linked"));
+                return database(environment, text(world.path("mine/linked/brindlow.sqlite"))) + "its folder "
+                    + text(theirs) + " can be written by other users";
+            } },
+        { "the way through /proc/self to a private folder in one open to all",
+            [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
+                const auto above = world.path("above");
+                make_database(above / "private/brindlow.sqlite");
+                fs::permissions(above / "private", fs::perms::owner_all);
+                fs::permissions(above, fs::perms::all);
+                return database(environment, "/proc/self/root" + text(above / "private/brindlow.sqlite"))
+                    + "the folder " + text(above) + " on its way can be written by other users";
             } },
         { "another user's link to the user's database, in a folder open to all",
             [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
@@ -393,20 +551,32 @@ TEST(Start, RefusesADatabaseWhoseWayOtherUsersCanChange) {
                             return database(environment, "file:" + text(shared) + "/brindlow.sqlite?vfs=" + vfs)
                                 + "its folder " + text(shared) + " can be written by other users";
                         } });
+    LeftOut left_out;
     for (const auto& c : { cases, uris }) {
         for (const auto& each : c) {
             SCOPED_TRACE(each.name);
             const World world;
+            const QTemporaryDir lists;
             make_database(world.path("mine/brindlow.sqlite"));
             auto environment = world.environment();
             const auto line = each.prepare(world, environment);
             if (!line) {
-                std::cout << "Left out here: " << each.name << "\n";
+                left_out.add(each.name);
                 continue;
             }
             unprivileged::hand_over(world.root());
+            Setting setting;
+            if (*each.team) {
+                ASSERT_TRUE(lists_with_another_user(lists.path().toStdString(), world.path(each.team)));
+                setting.lists = lists.path().toStdString();
+            }
             const auto before = tree(world.root());
-            const auto outcome = run(environment, 30s, true);
+            auto process = start_with(environment, setting);
+            const auto outcome = finish(*process, 30s);
+            if (not_given(outcome)) {
+                left_out.add(each.name, "no mount namespace of the program's own");
+                continue;
+            }
             ASSERT_TRUE(outcome.started);
             EXPECT_TRUE(outcome.ended);
             EXPECT_EQ(outcome.status, 1);
@@ -415,6 +585,7 @@ TEST(Start, RefusesADatabaseWhoseWayOtherUsersCanChange) {
             EXPECT_TRUE(tree(world.root()) == before) << "the world was changed";
         }
     }
+    left_out.report();
 }
 
 // A folder of the user's own that only the user's own group may write is the user's alone.
@@ -462,6 +633,57 @@ TEST(Start, TakesAWayThroughAStickyFolderOpenToAll) {
         const auto file = c.prepare(world);
         unprivileged::hand_over(world.root());
         auto program = start_on(file, world.environment(), true);
+        EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+    }
+}
+
+// A way that leads into a folder of the user's own, however it gets there: the walk follows it as the system does,
+// through links to links and relative ones, out of a folder with "..", and through the process's own folders in
+// /proc (its working folder, an open folder, its root), and each start goes on as any other.
+TEST(Start, TakesEveryWayThatLeadsToAFolderOfItsOwn) {
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    struct Case {
+        const char* name;
+        // Sets up the world, where the user's database stands at "private/brindlow.sqlite"; gives the path to start on.
+        std::function<std::string(const World&)> prepare;
+        bool in_folder = false; // started in the database's folder, which it also holds open at `held`
+    };
+    const std::vector<Case> cases = {
+        { "a link to a relative link",
+            [](const World& world) {
+                fs::create_directory_symlink("private", world.path("shelf"));
+                fs::create_directory_symlink(world.path("shelf"), world.path("planner"));
+                return text(world.path("planner/brindlow.sqlite"));
+            } },
+        { "a way out of the user's own folder with .., in a folder open to all",
+            [](const World& world) {
+                const auto shared = folder_open_to_all(world);
+                fs::create_directory(shared / "mine");
+                fs::permissions(shared / "mine", fs::perms::owner_all);
+                fs::create_directory_symlink(world.path("private"), shared / "planner");
+                return text(shared / "mine/../planner/brindlow.sqlite");
+            } },
+        { "its working folder", [](const World&) { return std::string("/proc/self/cwd/brindlow.sqlite"); }, true },
+        { "a folder it holds open",
+            [](const World&) { return "/proc/self/fd/" + std::to_string(held) + "/brindlow.sqlite"; }, true },
+        { "its root", [](const World& world) { return "/proc/self/root" + text(world.path("private/brindlow.sqlite")); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const World world;
+        const auto file = world.path("private/brindlow.sqlite");
+        make_database(file);
+        fs::permissions(file.parent_path(), fs::perms::owner_all);
+        const auto path = c.prepare(world);
+        unprivileged::hand_over(world.root());
+        auto environment = world.environment();
+        environment.insert("BRINDLOW_DATABASE", QString::fromStdString(path));
+        auto program = start_with(environment, { "", c.in_folder ? text(file.parent_path()) : "" });
+        // Waiting on the process itself, so that an end at its start is seen at once.
+        wait_for([&] { return fs::exists(file.parent_path() / "widget.json") || program->state() == QProcess::NotRunning
+            || program->waitForFinished(0); }, 60s);
         EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
         EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
     }
@@ -577,13 +799,14 @@ TEST(Start, MakesEachFileOwnerOnlyFromItsFirstByte) {
                 return true;
             } },
     };
+    LeftOut left_out;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
         const auto file = world.path("data/brindlow.sqlite");
         fs::create_directory(file.parent_path());
         if (!c.prepare(file)) {
-            std::cout << "Left out here: " << c.name << "\n";
+            left_out.add(c.name);
             continue;
         }
         auto environment = world.environment();
@@ -599,6 +822,7 @@ TEST(Start, MakesEachFileOwnerOnlyFromItsFirstByte) {
             EXPECT_EQ(fs::status(file).permissions() & fs::perms(077), fs::perms::none);
         }
     }
+    left_out.report();
 }
 
 // A file system that cannot restrict modes (a FAT drive) refuses to change them, also on this user's own files:
