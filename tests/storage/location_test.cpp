@@ -1,9 +1,12 @@
 #include "app/src/database/location.h"
 #include "storage.h"
 
+#include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -175,6 +178,44 @@ TEST(Open, PathForms) {
         ASSERT_FALSE(opened);
         EXPECT_TRUE(opened.error().message.starts_with(c.message)) << opened.error().message;
     }
+}
+
+// Another user swaps their folder at a name in a folder open to all with their link to a folder of theirs, again and
+// again, while the database is opened on a way through that name and back out of it with "..", then into the user's
+// own folder. A look that saw their folder and a later open that followed their link would make the database in
+// their folder. Each open is refused, also where SQLite's own look at the links fails in the middle of a swap.
+TEST(Open, RefusesAWayThroughANameThatAnotherUserSwaps) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can give a folder and a link to another user here";
+    constexpr uid_t stranger = 12345;
+    namespace fs = std::filesystem;
+    const Folder folder;
+    const auto theirs = folder.path / "theirs";
+    const auto shared = folder.path / "shared";
+    for (const auto& made : { theirs / "deep", theirs / "private", shared / "swapped", shared / "private" })
+        fs::create_directories(made);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(shared / "private", fs::perms::owner_all);
+    fs::create_directory_symlink(theirs / "deep", shared / "link");
+    for (const auto& made : { theirs, theirs / "deep", theirs / "private", shared / "swapped", shared / "link" }) {
+        ASSERT_EQ(::lchown(made.c_str(), stranger, stranger), 0);
+        if (!fs::is_symlink(made))
+            fs::permissions(made, fs::perms::all);
+    }
+
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        while (!stop)
+            ::renameat2(AT_FDCWD, (shared / "swapped").c_str(), AT_FDCWD, (shared / "link").c_str(), RENAME_EXCHANGE);
+    });
+    int opened = 0;
+    for (int i = 0; i < 2000; ++i)
+        opened += database::manager::connect((shared / "swapped/../private/brindlow.sqlite").string()) ? 1 : 0;
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(fs::is_empty(theirs / "private"));
+    EXPECT_TRUE(fs::is_empty(shared / "private"));
 }
 
 // What `closed_folder` says of a folder that its group may write, in a child that sees `group` and `passwd` as the

@@ -220,7 +220,12 @@ Named file_named(const std::string& target, int flags) {
         shadow.vfs.xFullPathname = [](sqlite3_vfs* vfs, const char* name, int size, char* out) {
             asked = name ? name : "";
             const auto* shadow = reinterpret_cast<Shadow*>(vfs);
-            return shadow->real->xFullPathname(shadow->real, name, size, out);
+            const int resolved = shadow->real->xFullPathname(shadow->real, name, size, out);
+            // SQLite follows the links itself, and another user who swaps one on the way can make it fail here and
+            // succeed when it opens the file: the name is looked at all the same.
+            if ((resolved & 0xff) != SQLITE_OK)
+                named = { asked, false };
+            return resolved;
         };
         shadow.vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int opened, int*) {
             if ((opened & SQLITE_OPEN_MAIN_DB) && name)
