@@ -458,11 +458,10 @@ TEST(Start, RefusesADatabaseWhoseWayOtherUsersCanChange) {
          }) },
         { "a private folder in another user's",
             inside([](const fs::path& above) { return ::chown(above.c_str(), stranger, stranger) == 0; }) },
-        { "a private folder in one open to a group that holds another user",
-            inside([](const fs::path& above) {
-                fs::permissions(above, fs::perms(0775));
-                return ::chown(above.c_str(), ::geteuid(), team) == 0;
-            }),
+        { "a private folder in one open to a group that holds another user", inside([](const fs::path& above) {
+             fs::permissions(above, fs::perms(0775));
+             return ::chown(above.c_str(), ::geteuid(), team) == 0;
+         }),
             "above" },
         { "the default folder in a home open to a group that holds another user",
             [](const World& world, QProcessEnvironment&) -> std::optional<std::string> {
@@ -500,8 +499,8 @@ TEST(Start, RefusesADatabaseWhoseWayOtherUsersCanChange) {
                 if (::lchown(theirs.c_str(), stranger, stranger) != 0)
                     return std::nullopt;
                 fs::create_directory_symlink(theirs, world.path("planner"));
-                return database(environment, text(world.path("planner/brindlow.sqlite"))) + "the link "
-                    + text(theirs) + " on its way belongs to another user";
+                return database(environment, text(world.path("planner/brindlow.sqlite"))) + "the link " + text(theirs)
+                    + " on its way belongs to another user";
             } },
         { "the user's own relative link to another user's folder",
             [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
@@ -668,7 +667,8 @@ TEST(Start, TakesEveryWayThatLeadsToAFolderOfItsOwn) {
         { "its working folder", [](const World&) { return std::string("/proc/self/cwd/brindlow.sqlite"); }, true },
         { "a folder it holds open",
             [](const World&) { return "/proc/self/fd/" + std::to_string(held) + "/brindlow.sqlite"; }, true },
-        { "its root", [](const World& world) { return "/proc/self/root" + text(world.path("private/brindlow.sqlite")); } },
+        { "its root",
+            [](const World& world) { return "/proc/self/root" + text(world.path("private/brindlow.sqlite")); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -682,8 +682,12 @@ TEST(Start, TakesEveryWayThatLeadsToAFolderOfItsOwn) {
         environment.insert("BRINDLOW_DATABASE", QString::fromStdString(path));
         auto program = start_with(environment, { "", c.in_folder ? text(file.parent_path()) : "" });
         // Waiting on the process itself, so that an end at its start is seen at once.
-        wait_for([&] { return fs::exists(file.parent_path() / "widget.json") || program->state() == QProcess::NotRunning
-            || program->waitForFinished(0); }, 60s);
+        wait_for(
+            [&] {
+                return fs::exists(file.parent_path() / "widget.json") || program->state() == QProcess::NotRunning
+                    || program->waitForFinished(0);
+            },
+            60s);
         EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
         EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
     }

@@ -321,7 +321,8 @@ Result<std::string> closed_way(const std::string& file) {
     if (!reached)
         return reached.error();
     // Where the path ends in a folder, it is no file to open: opening it there says so.
-    auto closed_here = reached->folder ? closed(reached->folder, folder_of(reached->path)) : closed_folder(reached->path);
+    auto closed_here
+        = reached->folder ? closed(reached->folder, folder_of(reached->path)) : closed_folder(reached->path);
     if (!closed_here)
         return closed_here.error();
     return std::move(reached->path);

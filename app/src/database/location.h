@@ -24,9 +24,10 @@ Result<void> closed_folder(const std::string& file);
 // The path of `file` as the system resolves it (absolute, without links), where no other user can change what it
 // leads to: each folder on the way, following links (also those of /proc to the process's own folders), and each one
 // that a ".." steps out of, is closed to other users or sticky and of this user's or root's (as the temporary folder
-// is), each link on the way is this user's or root's, and the folder that holds the file passes `closed_folder`. The file itself may be missing. The error names the folder or link ("the folder
-// {folder} on its way can be written by other users", "the link {link} on its way belongs to another user"), or says
-// as SQLite would why the file cannot be opened there.
+// is), each link on the way is this user's or root's, and the folder that holds the file passes `closed_folder`. The
+// file itself may be missing. The error names the folder or link ("the folder {folder} on its way can be written by
+// other users", "the link {link} on its way belongs to another user"), or says as SQLite would why the file cannot be
+// opened there.
 Result<std::string> closed_way(const std::string& file);
 
 // Makes the folder and its missing parents, each new one owner-only (the file below holds the refresh token), on a
