@@ -21,11 +21,16 @@ MouseArea {
         root.dropped();
     }
 
+    // Another button pressed while the left one holds the area starts a new gesture; alone, the other
+    // buttons stay with what lies below (a right click is no tap, a right double click opens nothing).
+    acceptedButtons: root.pressed ? Qt.AllButtons : Qt.LeftButton
     hoverEnabled: true
     preventStealing: root.draggable || gesture.dragging
 
     onPressed: mouse => {
         gesture.happened = false;
+        if (mouse.button !== Qt.LeftButton)
+            return;
         gesture.press_x = mouse.x;
         gesture.press_y = mouse.y;
     }
@@ -44,8 +49,8 @@ MouseArea {
     // A grab taken away mid-drag (a popup, the window losing the pointer) still ends the drag, so
     // the host never stays in its dragging state.
     onCanceled: root.end_drag()
-    onClicked: {
-        if (!gesture.happened)
+    onClicked: mouse => {
+        if (mouse.button === Qt.LeftButton && !gesture.happened)
             root.tapped();
     }
 

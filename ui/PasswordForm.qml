@@ -17,14 +17,13 @@ Item {
         Account.change_password(root.current_password, root.new_password);
     }
 
-    // A gap under the row's divider so the first field does not sit on it.
-    implicitHeight: form.y + form.implicitHeight + 18
+    // Nothing above the first field; 18 px under the buttons.
+    implicitHeight: form.implicitHeight + 18
 
     Column {
         id: form
 
         x: 18
-        y: 12
         width: root.width - 36
         spacing: 10
 

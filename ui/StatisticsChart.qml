@@ -17,10 +17,8 @@ Item {
     readonly property real top_hours: root.steps * root.period.step
     readonly property real plot: Math.max(root.height - 64, 0)
     readonly property real base_line: Math.max(root.height - 36, 0)
-    readonly property real top_line: root.line_y(root.steps)
     readonly property int gap: root.period_scale === 1 ? 3 : 8
-    // Whole pixels: a bar's segments at a half-pixel edge can snap to different pixels and show a notch.
-    readonly property real bar_width: Math.min(Math.floor(root.column_width), 72)
+    readonly property real bar_width: Math.min(root.column_width, 72)
     readonly property bool totals: root.period_scale === 0 || root.period_scale === 2
 
     function bar_height(hours: real): real {
@@ -96,49 +94,50 @@ Item {
             required property int index
             required property var modelData
 
-            x: Math.round(52 + root.gap + column.index * (root.column_width + root.gap))
+            x: 52 + root.gap + column.index * (root.column_width + root.gap)
             width: root.column_width
             height: root.base_line
 
-            Column {
-                id: bar
-
+            Item {
                 objectName: "bar"
-                x: Math.round((root.column_width - root.bar_width) / 2)
-                anchors.bottom: column.bottom
+                x: (root.column_width - root.bar_width) / 2
                 width: root.bar_width
+                height: column.height
 
-                Repeater {
-                    model: column.modelData.segments
+                // Packed against the base line: the total, 6 px, then the segments, first goal on top.
+                Column {
+                    anchors.bottom: parent.bottom
+                    width: root.bar_width
 
-                    delegate: Rectangle {
-                        required property var modelData
-
-                        objectName: "segment"
+                    Text {
+                        objectName: "bar_total"
+                        visible: root.totals
                         width: root.bar_width
-                        height: root.bar_height(modelData.hours)
-                        color: modelData.color
+                        text: root.hours(column.modelData.total, Names.revision)
+                        color: Theme.grey
+                        font.pixelSize: 14
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+
+                    Item {
+                        visible: root.totals
+                        width: root.bar_width
+                        height: 6
+                    }
+
+                    Repeater {
+                        model: column.modelData.segments
+
+                        delegate: Rectangle {
+                            required property var modelData
+
+                            objectName: "segment"
+                            width: root.bar_width
+                            height: root.bar_height(modelData.hours)
+                            color: modelData.color
+                        }
                     }
                 }
-            }
-
-            Text {
-                id: total
-
-                // 6 px above the bar. A bar just under the top grid line would put its total across
-                // that line, so the total stands above the line there, as for a bar that reaches it.
-                readonly property real natural_y: bar.y - 6 - total.height
-
-                objectName: "bar_total"
-                visible: root.totals
-                x: bar.x
-                y: total.natural_y < root.top_line + 1 ? Math.min(total.natural_y, root.top_line - 6 - total.height)
-                                                       : total.natural_y
-                width: root.bar_width
-                text: root.hours(column.modelData.total, Names.revision)
-                color: Theme.grey
-                font.pixelSize: 14
-                horizontalAlignment: Text.AlignHCenter
             }
         }
     }

@@ -98,11 +98,9 @@ Rectangle {
                     height: Math.max(root.snapped(bar.y + bar.bar_height) - bar.y, 0)
                     visible: bar.height > 0
 
-                    // One pixel of the panel stays free under each bar, so that an entry starting
-                    // where another ends still reads as a bar of its own.
                     Rectangle {
                         width: bar.width
-                        height: bar.height > 2 ? bar.height - 1 : bar.height
+                        height: bar.height
                         radius: 3
                         color: bar.color
                     }

@@ -73,6 +73,20 @@ TestCase {
         return find(test.page, (item) => item.placeholder === placeholder && item.password !== undefined);
     }
 
+    // Every shown item under `item` that matches, in the order of the element tree.
+    function every(item: var, match: var): var {
+        let found = [];
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i];
+            if (!child.visible)
+                continue;
+            if (match(child))
+                found.push(child);
+            found = found.concat(every(child, match));
+        }
+        return found;
+    }
+
     function has_text(label: string): bool {
         return find(test.page, (item) => item.text === label) !== null;
     }
@@ -275,6 +289,70 @@ TestCase {
         tryCompare(Account, "signed_in", false);
         compare(Account.status, 0);
         verify(!StandIn.has_user(test.email));
+    }
+
+    // Each form opens directly under its row's divider, nothing above its first field, and ends 18 px under
+    // its buttons: 166 px for the password, 112 px for the deletion, in either language.
+    function test_form_geometry_data() {
+        return [
+            { tag: "change password", height: 166, row: ["Password", "Passwort"], open: ["Change…", "Ändern…"],
+              fields: [["Current password", "New password"], ["Aktuelles Passwort", "Neues Passwort"]],
+              buttons: [["Change password", "Cancel"], ["Passwort ändern", "Abbrechen"]] },
+            { tag: "delete account", height: 112, row: ["Delete account", "Konto löschen"],
+              open: ["Delete…", "Löschen…"], fields: [["Password"], ["Passwort"]],
+              buttons: [["Delete account", "Cancel"], ["Konto löschen", "Abbrechen"]] }
+        ];
+    }
+
+    function test_form_geometry(data) {
+        for (const language of [0, 1]) {
+            if (language === 1) {
+                // The page's texts are chosen as it is made.
+                Preferences.language = 2;
+                Preferences.save();
+                test.page.destroy();
+                test.page = createTemporaryObject(page_component, test);
+                tryCompare(Account, "busy", false);
+            }
+            mouseClick(button(data.open[language]));
+            const row = find(test.page, (item) => item.title === data.row[language] && item.divider !== undefined);
+            verify(row, data.row[language]);
+            const form = find(test.page, (item) => item instanceof PasswordForm || item instanceof DeleteForm);
+            verify(form);
+            const card = row.parent;
+            waitForItemPolished(card);
+            const place = (item) => item.mapToItem(card, 0, 0, item.width, item.height);
+            const box = place(form);
+            compare(box.height, data.height);
+            compare(box.y, place(row).y + row.height, "directly under the row");
+            compare(box.width, card.width);
+            const fields = every(form, (item) => item.placeholder !== undefined && item.password !== undefined);
+            compare(fields.map((item) => item.placeholder), data.fields[language]);
+            let y = box.y;
+            for (const item of fields) {
+                const at = place(item);
+                compare(at.y, y, item.placeholder);
+                compare(at.x, 18);
+                compare(at.width, card.width - 36);
+                compare(at.height, 44);
+                y += 44 + 10;
+            }
+            const buttons = every(form, (item) => item.primary !== undefined);
+            compare(buttons.map((item) => item.text), data.buttons[language]);
+            for (const item of buttons) {
+                const at = place(item);
+                compare(at.y, y, item.text);
+                compare(at.y + at.height + 18, box.y + box.height, item.text);
+            }
+        }
+    }
+
+    // Back to English after a test that switched, also when it failed half-way.
+    function cleanup() {
+        if (Preferences.language !== 1) {
+            Preferences.language = 1;
+            Preferences.save();
+        }
     }
 
     function test_problem_line_under_the_first_card() {

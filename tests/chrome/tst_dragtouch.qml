@@ -41,6 +41,12 @@ TestCase {
         signalName: "dropped"
     }
 
+    SignalSpy {
+        id: double_clicked
+
+        signalName: "doubleClicked"
+    }
+
     function make(): var {
         const item = createTemporaryObject(area, test);
         verify(item);
@@ -121,5 +127,58 @@ TestCase {
         mouseClick(item, 40, 40);
         compare(tapped.count, 1);
         compare(dropped.count, 1);
+    }
+
+    // Any other button pressed during a drag starts a new gesture: a left release inside right after it ends
+    // the drag and is a tap again. Released first, the other button ends the drag itself, and its click is no tap.
+    function test_other_button_during_a_drag_data() {
+        return [
+            { tag: "right", button: Qt.RightButton },
+            { tag: "middle", button: Qt.MiddleButton },
+            { tag: "back", button: Qt.BackButton },
+            { tag: "forward", button: Qt.ForwardButton }
+        ];
+    }
+
+    function test_other_button_during_a_drag(data) {
+        const item = make();
+        mousePress(item, 10, 10);
+        mouseMove(item, 30, 10);
+        compare(item.dragging, true);
+        mousePress(item, 30, 10, data.button);
+        compare(item.dragging, true, "a press ends nothing");
+        mouseRelease(item, 30, 10);
+        compare(dropped.count, 1);
+        compare(tapped.count, 1);
+        mouseRelease(item, 30, 10, data.button);
+        compare(dropped.count, 1);
+        compare(tapped.count, 1);
+
+        mousePress(item, 10, 10);
+        mouseMove(item, 30, 10);
+        mousePress(item, 30, 10, data.button);
+        mouseRelease(item, 30, 10, data.button);
+        compare(item.dragging, false);
+        compare(dropped.count, 2);
+        compare(tapped.count, 1);
+        mouseRelease(item, 30, 10);
+        compare(dropped.count, 2);
+        compare(tapped.count, 1);
+    }
+
+    // Alone, another button stays with what lies below: the area is not pressed and reports nothing, not even
+    // a double click to its host, and the next left click is a tap.
+    function test_other_button_alone() {
+        const item = make();
+        double_clicked.clear();
+        double_clicked.target = item;
+        mousePress(item, 10, 10, Qt.RightButton);
+        compare(item.pressed, false);
+        mouseMove(item, 40, 10, -1, Qt.RightButton);
+        mouseRelease(item, 40, 10, Qt.RightButton);
+        mouseDoubleClickSequence(item, 10, 10, Qt.RightButton);
+        compare(tapped.count + dragged.count + dropped.count + double_clicked.count, 0);
+        mouseClick(item, 10, 10);
+        compare(tapped.count, 1);
     }
 }

@@ -93,10 +93,14 @@ TestCase {
             fuzzyCompare(line.y, data.y, 0.01);
     }
 
+    // Each bar is drawn (end − start) × hour height tall from its start; one shorter than 18 px hides its label.
     function test_bars_data() {
         return [
             { tag: "quarter hour", start: 9, end: 9.25, y: 94, height: 10, shown: true, label: false },
             { tag: "half hour", start: 9, end: 9.5, y: 94, height: 20, shown: true, label: true },
+            { tag: "three hours", start: 13, end: 16, y: 254, height: 120, shown: true, label: true },
+            { tag: "twenty minutes", start: 9, end: 9 + 1 / 3, y: 94, height: 40 / 3, shown: true, label: false },
+            { tag: "a minute", start: 9, end: 9 + 1 / 60, y: 94, height: 40 / 60, shown: true, label: false },
             { tag: "before the grid", start: 6.5, end: 7.5, y: -6, height: 40, shown: true, label: true },
             { tag: "reversed", start: 10, end: 9, y: 134, height: 0, shown: false, label: false }
         ];
@@ -107,27 +111,26 @@ TestCase {
         blocks.append({ label: "Write", color: "#8c9a7c", start: data.start, end: data.end });
         const item = make({ from: 7, to: 20, blocks: blocks });
         const bar = bars(item)[0];
-        fuzzyCompare(bar.y, data.y, 0.01);
-        fuzzyCompare(bar.height, data.height, 0.01);
         compare(bar.visible, data.shown);
         compare(bar.children[1].visible, data.label);
+        const fill = bar.children[0];
+        const drawn = fill.mapToItem(item, 0, 0, fill.width, fill.height);
+        fuzzyCompare(drawn.y, data.y, 0.01);
+        compare(drawn.x, 52);
+        compare(drawn.width, item.width - 68);
+        // The growing end stands on a whole device pixel (offscreen, one a pixel).
+        fuzzyCompare(drawn.height, data.height, 0.5);
     }
 
-    // Two entries of one goal, one ending as the next starts, keep their hours but are drawn apart, so
-    // they read as two bars and not one.
-    function test_touching_bars_are_drawn_apart() {
+    // An entry that starts where another ends is drawn from where the first one's bar ends.
+    function test_touching_bars() {
         blocks.clear();
         blocks.append({ label: "Plan", color: "#7d8b9c", start: 9, end: 10 });
         blocks.append({ label: "Mail", color: "#7d8b9c", start: 10, end: 10.75 });
         const item = make({ from: 7, to: 20, blocks: blocks });
-        const drawn = bars(item);
-        compare(drawn.map(bar => [bar.y, bar.height]), [[94, 40], [134, 30]]);
-        const fills = drawn.map(bar => bar.children[0].mapToItem(item, 0, 0, bar.children[0].width,
-                                                                  bar.children[0].height));
-        compare(fills[0].y, 94);
-        compare(fills[1].y, 134);
-        verify(fills[0].y + fills[0].height <= fills[1].y - 1, "a pixel of the panel between them");
-        verify(fills[0].height >= 38, "the first bar keeps nearly all its height");
+        const fills = bars(item).map(bar => bar.children[0].mapToItem(item, 0, 0, bar.children[0].width,
+                                                                       bar.children[0].height));
+        compare(fills.map(fill => [fill.y, fill.height]), [[94, 40], [134, 30]]);
     }
 
     // Hours that are equal or reversed must leave a finite drawing: no division by zero, no negative

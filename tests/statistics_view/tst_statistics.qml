@@ -153,49 +153,72 @@ TestCase {
             1000, "the bar ends on the base line");
         tryVerify(() => Math.abs(segments[0].mapToItem(chart, 0, 0).y - chart.line_y(6)) < 0.5, 1000,
             "a bar of steps × step reaches the top line");
-        // Bars are at most 72 px wide, centred in their columns.
-        compare(monday.width, Math.min(Math.floor(v.column_width), 72));
     }
 
-    // A bar whose top lies just under the top grid line: its total would sit across that line, so it
-    // stands above the line instead; a low bar keeps its total 6 px above it.
-    function test_totals_clear_the_top_line_data() {
+    // Each total stands 6 px above its own bar, a tall bar just under the top grid line as much as a short
+    // or an empty one; bars are min(column width, 72) wide, unrounded, and centred in their columns.
+    function test_bar_geometry_data() {
         return [
-            { tag: "week", scale: 0, offset: -1, tall: "2026-12-08", low: "2026-12-10", tall_bar: 1, low_bar: 3 },
-            { tag: "year", scale: 2, offset: 0, tall: "2026-12-08", low: "2026-11-10", tall_bar: 11, low_bar: 10 }
+            { tag: "week", scale: 0, offset: -1, width: 1120, tall: "2026-12-08", short: "2026-12-10",
+              tall_bar: 1, short_bar: 3 },
+            { tag: "year, narrow columns", scale: 2, offset: 0, width: 860, tall: "2026-12-08",
+              short: "2026-11-10", tall_bar: 11, short_bar: 10 },
+            { tag: "year, wide columns", scale: 2, offset: 0, width: 1400, tall: "2026-12-08",
+              short: "2026-11-10", tall_bar: 11, short_bar: 10 },
+            { tag: "month", scale: 1, offset: 0, width: 1120, tall: "2026-12-08", short: "2026-12-10",
+              tall_bar: 7, short_bar: 9 }
         ];
     }
 
-    function test_totals_clear_the_top_line(data) {
+    function test_bar_geometry(data) {
         Store.goal_save("", "Work", "", "#4a90d9");
+        test.window.width = data.width;
         const v = test.view;
         v.scale = data.scale;
         const chart = findChild(v, "chart");
-        // 12 px under the top of a 6 h axis (step 1); the total's box is ~17 px tall.
+        tryVerify(() => Math.abs(v.width - data.width) < 0.5);
+        // 12 px under the top of a 6 h axis (step 1); a total's box is about 17 px tall.
         const minutes = Math.round(360 * (1 - 12 / chart.plot));
         work(0, data.tall, 0, minutes);
-        work(0, data.low, 0, 60);
+        work(0, data.short, 0, 60);
         Store.statistics_turn(data.offset);
         compare(v.period.steps * v.period.step, 6);
-        const top_line = chart.line_y(v.period.steps);
+        const gap = data.scale === 1 ? 3 : 8;
+        const width = Math.min(v.column_width, 72);
+        if (data.scale !== 0)
+            verify(v.column_width % 1 !== 0, "a column width with a fraction: " + v.column_width);
+        const box = item => item.mapToItem(chart, 0, 0, item.width, item.height);
         const bars = all(chart, "bar");
         const totals = all(chart, "bar_total");
-        const box = item => item.mapToItem(chart, 0, 0, item.width, item.height);
-        // Positions settle once the bars' layout has run.
-        tryVerify(() => Math.abs(box(all(bars[data.tall_bar], "segment")[0]).y - top_line - 12) < 1, 1000,
+        compare(bars.length, v.period.stats.length);
+        // The tall bar's top, once the bars' layout has run.
+        tryVerify(() => Math.abs(box(all(bars[data.tall_bar], "segment")[0]).y - chart.line_y(6) - 12) < 1, 1000,
             "the tall bar's top 12 px under the top line");
-        for (let i = 0; i < totals.length; ++i) {
-            const t = box(totals[i]);
-            verify(t.y + t.height <= top_line || t.y >= top_line + 1, "total " + i + " clear of the top line");
-            verify(t.y >= 0, "total " + i + " inside the chart");
+        for (const language of [1, 2]) {
+            Preferences.language = language;
+            Preferences.save();
+            waitForRendering(chart);
+            for (let k = 0; k < bars.length; ++k) {
+                const bar = box(bars[k]);
+                fuzzyCompare(bar.width, width, 0.001);
+                fuzzyCompare(bar.x, 52 + gap + k * (v.column_width + gap) + (v.column_width - width) / 2, 0.001);
+                const top = chart.base_line - chart.bar_height(v.period.stats[k].total);
+                for (const segment of all(bars[k], "segment"))
+                    fuzzyCompare(box(segment).width, width, 0.001);
+                compare(totals[k].visible, data.scale !== 1);
+                if (data.scale === 1)
+                    continue;
+                const total = box(totals[k]);
+                fuzzyCompare(total.y + total.height, top - 6, 0.01, "total " + k + " in language " + language);
+                fuzzyCompare(total.x, bar.x, 0.001);
+                fuzzyCompare(total.width, width, 0.001);
+            }
         }
-        const tall = box(totals[data.tall_bar]);
-        const tall_bar = box(bars[data.tall_bar]);
-        verify(tall.y + tall.height <= top_line, "above the line");
-        fuzzyCompare(tall.x, tall_bar.x, 0.01);
-        compare(tall.width, tall_bar.width);
-        const low = box(totals[data.low_bar]);
-        fuzzyCompare(box(all(bars[data.low_bar], "segment")[0]).y - (low.y + low.height), 6, 0.5);
+        const tall = all(bars[data.tall_bar], "segment")[0];
+        fuzzyCompare(box(tall).y, chart.base_line - chart.bar_height(v.period.stats[data.tall_bar].total), 0.01);
+        Preferences.language = 1;
+        Preferences.save();
+        test.window.width = 1120;
     }
 
     function test_heat_map() {
