@@ -71,7 +71,7 @@ void Sync::start(App& app) {
     m_periodic.setInterval(60'000);
     QObject::connect(&m_periodic, &QTimer::timeout, [weak] {
         if (auto strong = weak.lock())
-            strong->sync.now(*strong);
+            app::kept([&] { strong->sync.now(*strong); });
     });
     m_periodic.start();
 
@@ -93,11 +93,6 @@ void Sync::now(App& app) {
         m_again = true;
         return;
     }
-    m_syncing = true;
-    auto& account = app.window().account();
-    account.set_sync_state(1);
-    account.emit_changes();
-
     const auto day = app::today();
     // No cursor, or one that does not read, pulls every row again; the merge keeps the newer of each.
     const auto cursor = app.db([](database::Connection& c) {
@@ -106,6 +101,11 @@ void Sync::now(App& app) {
                           }).value_or(0);
     auto collected = std::make_shared<const app::sync::Collected>(
         app.db([&](database::Connection& c) { return app::sync::collect(c, cursor); }));
+    // Syncing from here on: a read that failed above leaves the next cycle free to start.
+    m_syncing = true;
+    auto& account = app.window().account();
+    account.set_sync_state(1);
+    account.emit_changes();
 
     run([collected, day](app::sync::Client& client) -> app::sync::Completion {
         auto outcome = std::make_shared<app::sync::Outcome<shared::sync::SyncResponse>>(
@@ -145,7 +145,7 @@ void Sync::soon(App& app) {
     QObject::disconnect(&m_nudge, nullptr, nullptr, nullptr);
     QObject::connect(&m_nudge, &QTimer::timeout, [weak] {
         if (auto strong = weak.lock())
-            strong->sync.now(*strong);
+            app::kept([&] { strong->sync.now(*strong); });
     });
     m_nudge.setSingleShot(true);
     m_nudge.start(2000);
