@@ -18,7 +18,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -29,7 +29,6 @@
 #include <map>
 #include <sqlite3.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -1111,27 +1110,58 @@ private:
     QTemporaryDir m_folder;
 };
 
-// A full disk for this process while it lives: no file grows past 16 KiB (RLIMIT_FSIZE, its signal ignored), so no
-// copy of the database fits, while the lines on standard error that a test captures in a file still do.
+// A full disk under `folders` while it lives, for SQLite in this process: its writes there fail with ENOSPC.
 class FullDisk {
 public:
-    FullDisk()
+    explicit FullDisk(std::vector<std::string> folders)
     {
-        ::getrlimit(RLIMIT_FSIZE, &m_before);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit none = m_before;
-        none.rlim_cur = 16 * 1024;
-        ::setrlimit(RLIMIT_FSIZE, &none);
+        under() = std::move(folders);
+        auto* vfs = sqlite3_vfs_find(nullptr);
+        real_pwrite() = reinterpret_cast<Pwrite>(vfs->xGetSystemCall(vfs, "pwrite64"));
+        real_write() = reinterpret_cast<Write>(vfs->xGetSystemCall(vfs, "write"));
+        vfs->xSetSystemCall(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(+[](int file, const void* data,
+                                                 std::size_t size, off_t at) -> ssize_t {
+            return refused(file) ? -1 : real_pwrite()(file, data, size, at);
+        }));
+        vfs->xSetSystemCall(vfs, "write", reinterpret_cast<sqlite3_syscall_ptr>(+[](int file, const void* data,
+                                              std::size_t size) -> ssize_t {
+            return refused(file) ? -1 : real_write()(file, data, size);
+        }));
     }
     ~FullDisk()
     {
-        ::setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_signal);
+        auto* vfs = sqlite3_vfs_find(nullptr);
+        vfs->xSetSystemCall(vfs, "pwrite64", nullptr);
+        vfs->xSetSystemCall(vfs, "write", nullptr);
     }
 
 private:
-    rlimit m_before {};
-    void (*m_signal)(int) = nullptr;
+    using Pwrite = ssize_t (*)(int, const void*, std::size_t, off_t);
+    using Write = ssize_t (*)(int, const void*, std::size_t);
+    static std::vector<std::string>& under()
+    {
+        static std::vector<std::string> folders;
+        return folders;
+    }
+    static Pwrite& real_pwrite()
+    {
+        static Pwrite call = nullptr;
+        return call;
+    }
+    static Write& real_write()
+    {
+        static Write call = nullptr;
+        return call;
+    }
+    static bool refused(int file)
+    {
+        std::error_code error;
+        const auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(file), error).string();
+        if (std::none_of(under().begin(), under().end(), [&](const auto& folder) { return path.starts_with(folder); }))
+            return false;
+        errno = ENOSPC;
+        return true;
+    }
 };
 
 // Counts the copies of the database begun in a folder: the files made there with its name and six characters more.
@@ -1198,7 +1228,7 @@ TEST_F(AppTest, NoFailureEndsTheProgramWhileItsDatabaseStandsNowhereElse)
     const std::string kept_line
         = ": the action changed nothing; Brindlow keeps the database open and tries again to save it\n";
     {
-        const FullDisk full;
+        const FullDisk full({ data.string(), home.saved_in().string() });
         fs::remove(path);
         testing::internal::CaptureStderr();
         EXPECT_TRUE(store().add(lost, 0, false).isEmpty());
