@@ -28,7 +28,6 @@
 #include <deque>
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <thread>
 
 namespace {
@@ -318,9 +317,8 @@ std::string App::save_places()
             + std::to_string(status.st_mode) + ":" + std::to_string(status.st_uid) + ":"
             + std::to_string(status.st_ctim.tv_sec) + "." + std::to_string(status.st_ctim.tv_nsec);
         // Whether the database fits there: free space that comes and goes below its size changes nothing.
-        struct statvfs disk { };
-        if (size && ::statvfs(folder.c_str(), &disk) == 0)
-            places += std::uint64_t(disk.f_bavail) * disk.f_frsize >= *size ? ":fits" : ":full";
+        if (const auto free = database::manager::free_space(folder); size && free)
+            places += *free >= *size ? ":fits" : ":full";
         places += ";";
     }
     return places;

@@ -156,13 +156,10 @@ Result<void> room_for(Connection& from, const std::string& name) {
     const auto needed = size(from);
     const auto slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    struct statvfs disk { };
-    if (!needed || ::statvfs(folder.c_str(), &disk) != 0)
+    const auto free = free_space(folder);
+    if (!needed || !free || *free >= *needed)
         return {};
-    const std::uint64_t free = std::uint64_t(disk.f_bavail) * disk.f_frsize;
-    if (free >= *needed)
-        return {};
-    return Error { "its disk is full (the database needs " + std::to_string(*needed) + " bytes, " + std::to_string(free)
+    return Error { "its disk is full (the database needs " + std::to_string(*needed) + " bytes, " + std::to_string(*free)
         + " are free)" };
 }
 
@@ -287,6 +284,14 @@ Result<std::uint64_t> size(Connection& db) {
     if (auto sized = db.load(page, {}, read(bytes)); !sized)
         return sized.error();
     return std::uint64_t(count) * std::uint64_t(bytes);
+}
+
+std::optional<std::uint64_t> free_space(const std::string& folder) {
+    struct statvfs disk { };
+    if (::statvfs(folder.c_str(), &disk) != 0)
+        return std::nullopt;
+    // Root may also use the blocks kept back for it.
+    return std::uint64_t(::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) * disk.f_frsize;
 }
 
 Result<void> set_cache(Connection& db, int kib) {
