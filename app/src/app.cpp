@@ -285,7 +285,8 @@ void App::look()
         } done { m_looking };
         stand();
     }
-    app::only_copy(!m_unsaved.empty());
+    // A removed log that could not be folded holds the last commits alone.
+    app::only_copy(!m_unsaved.empty() || !m_fold_blocked.empty());
     if (m_unsaved.empty()) {
         m_retry = {};
         return;
@@ -385,6 +386,7 @@ void App::give_up(const std::string& line, const std::string& file, std::optiona
         std::fprintf(stderr, "%s; nor can the open database be saved (%s): Brindlow keeps it open and tries again\n",
             line.c_str(), why.c_str());
     m_unsaved = line;
+    app::only_copy(true);
 }
 
 void App::put_back(const std::string& file)
