@@ -21,8 +21,7 @@ struct Keeper {
     bool looking = false;
 };
 
-Keeper& keeper()
-{
+Keeper& keeper() {
     static Keeper kept;
     return kept;
 }
@@ -31,15 +30,13 @@ std::atomic<bool> only { false };
 
 std::terminate_handler ended_before = nullptr;
 
-void say(const std::string& message)
-{
+void say(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
 }
 
 // The look before an end with `message`; returns where the end may go on, throws `Kept` where it may not.
-void before_end(const std::string& message)
-{
+void before_end(const std::string& message) {
     auto& kept = keeper();
     if (!kept.look)
         return;
@@ -66,16 +63,14 @@ void before_end(const std::string& message)
 
 // An exception that nothing caught: where the open database stands nowhere else, the end waits until it is saved,
 // looking again once a second; the window no longer answers, but nothing is lost.
-void on_terminate()
-{
+void on_terminate() {
     std::string message = "Brindlow ends on an exception";
     if (const auto exception = std::current_exception()) {
         try {
             std::rethrow_exception(exception);
         } catch (const std::exception& thrown) {
             message += std::string(": ") + thrown.what();
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     for (bool first = true;; first = false) {
         try {
@@ -92,29 +87,25 @@ void on_terminate()
 
 } // namespace
 
-void end(const std::string& message)
-{
+void end(const std::string& message) {
     say(message);
     // No exit handlers or static destructors: this can run deep inside the event loop, with worker threads
     // and the window still alive. Every committed change is already in the file.
     std::_Exit(1);
 }
 
-void fatal(const std::string& message)
-{
+void fatal(const std::string& message) {
     before_end(message);
     end(message);
 }
 
-void broken(const std::string& message)
-{
+void broken(const std::string& message) {
     before_end(message);
     say(message);
     std::abort();
 }
 
-void keep_before_end(std::function<void(const std::string& message)> look)
-{
+void keep_before_end(std::function<void(const std::string& message)> look) {
     auto& kept = keeper();
     kept.look = std::move(look);
     kept.thread = std::this_thread::get_id();
@@ -127,19 +118,19 @@ void keep_before_end(std::function<void(const std::string& message)> look)
         only.store(false);
 }
 
-void only_copy(bool copy) { only.store(copy); }
+void only_copy(bool copy) {
+    only.store(copy);
+}
 
 namespace detail {
 
-bool ending_by_exception()
-{
+bool ending_by_exception() {
     std::string message = "Brindlow ends on an exception";
     try {
         throw;
     } catch (const std::exception& thrown) {
         message += std::string(": ") + thrown.what();
-    } catch (...) {
-    }
+    } catch (...) { }
     try {
         before_end(message);
     } catch (const Kept&) {

@@ -43,8 +43,7 @@ namespace detail {
 bool ending_by_exception();
 } // namespace detail
 
-template <class F> auto kept(F&& f) -> decltype(f())
-{
+template <class F> auto kept(F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const Kept&) {
