@@ -61,17 +61,23 @@ void before_end(const std::string& message) {
     kept.looking = false;
 }
 
+// The line of an end on `exception`.
+std::string about(const std::exception_ptr& exception) {
+    std::string message = "An action failed on an exception";
+    if (!exception)
+        return message;
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& thrown) {
+        message += std::string(": ") + thrown.what();
+    } catch (...) { }
+    return message;
+}
+
 // An exception that nothing caught: where the open database stands nowhere else, the end waits until it is saved,
 // looking again once a second; the window no longer answers, but nothing is lost.
 void on_terminate() {
-    std::string message = "Brindlow ends on an exception";
-    if (const auto exception = std::current_exception()) {
-        try {
-            std::rethrow_exception(exception);
-        } catch (const std::exception& thrown) {
-            message += std::string(": ") + thrown.what();
-        } catch (...) { }
-    }
+    const std::string message = about(std::current_exception());
     for (bool first = true;; first = false) {
         try {
             before_end(first ? message : std::string());
@@ -125,14 +131,8 @@ void only_copy(bool copy) {
 namespace detail {
 
 bool ending_by_exception() {
-    std::string message = "Brindlow ends on an exception";
     try {
-        throw;
-    } catch (const std::exception& thrown) {
-        message += std::string(": ") + thrown.what();
-    } catch (...) { }
-    try {
-        before_end(message);
+        before_end(about(std::current_exception()));
     } catch (const Kept&) {
         return false;
     }

@@ -1276,7 +1276,7 @@ TEST_F(AppTest, NoFailureEndsTheProgramWhileItsDatabaseStandsNowhereElse)
         const std::vector<std::pair<std::string, std::function<void()>>> ends = {
             { "Failed to write something", [] { app::fatal("Failed to write something"); } },
             { "Something is broken", [] { app::broken("Something is broken"); } },
-            { "Brindlow ends on an exception: thrown", [] { throw std::runtime_error("thrown"); } },
+            { "An action failed on an exception: thrown", [] { throw std::runtime_error("thrown"); } },
         };
         for (const auto& [line, end] : ends) {
             testing::internal::CaptureStderr();
