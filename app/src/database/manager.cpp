@@ -288,7 +288,8 @@ Result<std::uint64_t> size(Connection& db) {
 
 std::optional<std::uint64_t> free_space(const std::string& folder) {
     struct statvfs disk { };
-    if (::statvfs(folder.c_str(), &disk) != 0)
+    // A file system that tells no size (some over FUSE) says nothing of its free space either.
+    if (::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0)
         return std::nullopt;
     // Root may also use the blocks kept back for it.
     return std::uint64_t(::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) * disk.f_frsize;

@@ -25,7 +25,7 @@ inline constexpr int cache_kib = 4096;
 // The bytes that the whole database of the connection takes: its pages.
 Result<std::uint64_t> size(Connection& db);
 
-// The bytes free for this user on the disk that holds `folder`; none where it cannot be looked at.
+// The bytes free for this user on the disk that holds `folder`; none where it cannot be looked at or tells no size.
 std::optional<std::uint64_t> free_space(const std::string& folder);
 
 // Sets the connection's page cache to `kib` KiB: it grows to that as pages are read, and beyond it the least
