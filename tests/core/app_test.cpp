@@ -1342,3 +1342,58 @@ TEST_F(AppTest, AnEndWhileTheFileIsGoneSavesTheDatabaseFirst)
     }
     fs::permissions(data, fs::perms::owner_all);
 }
+
+// A sync that comes back while the database stands nowhere else on a full disk: its merge fails, says so in one line
+// and stores nothing, the account shows a failed sync, and the program goes on; once the disk has room, the file is
+// put back and the next sync stores what it receives.
+TEST_F(AppTest, ASyncThatCannotBeStoredWhileTheDatabaseStandsNowhereElseChangesNothing)
+{
+    using namespace std::chrono_literals;
+    const sync_test::Environment no_proxy("no_proxy", "*");
+    sync_test::Server server;
+    server.add_user("ada@example.org", "correct horse");
+    const auto token = server.session_for("ada@example.org").refresh_token;
+    seed([&](database::Connection& c) -> database::Result<void> {
+        if (auto stored = database::statements::goal_replace(c, goal(goal_id, 0)); !stored)
+            return stored.error();
+        for (const auto& [key, value] : { std::pair<std::string, std::string> { "server", server.base() },
+                 { "email", "ada@example.org" }, { "refresh_token", token } })
+            if (auto stored = database::statements::preference_replace(c, key, value); !stored)
+                return stored.error();
+        return {};
+    });
+    const auto synced = [&] {
+        for (auto end = std::chrono::steady_clock::now() + 30s;
+             window->account().sync_state() == 1 && std::chrono::steady_clock::now() < end;) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(2ms);
+        }
+        return window->account().sync_state();
+    };
+    const Home home;
+    start();
+    ASSERT_EQ(synced(), 2);
+    const auto stored_at = app->preference("synced_at");
+    {
+        const FullDisk full({ folder.path().toStdString(), home.saved_in().string() });
+        fs::remove(path);
+        now += 1min;
+        testing::internal::CaptureStderr();
+        app->sync.now(*app);
+        EXPECT_EQ(synced(), 3);
+        const auto errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("; nor can the open database be saved ("), std::string::npos) << errors;
+        EXPECT_TRUE(errors.ends_with("\nDatabase query failed: database or disk is full: the action changed nothing; "
+                                     "Brindlow keeps the database open and tries again to save it\n"))
+            << errors;
+        EXPECT_EQ(app->preference("synced_at"), stored_at);
+    }
+    now += 1min;
+    testing::internal::CaptureStderr();
+    app->sync.now(*app);
+    EXPECT_EQ(synced(), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Database file " + path + " was removed: put back from the open database\n");
+    EXPECT_NE(app->preference("synced_at"), stored_at);
+    EXPECT_TRUE(fs::exists(path));
+}

@@ -117,9 +117,16 @@ void Sync::now(App& app) {
             self.pulled_day = day;
             auto& account = app.window().account();
             if (*outcome) {
-                app.db([&](database::Connection& c) {
-                    return app::sync::merge(c, collected->pushed, outcome->value(), app::now());
-                });
+                try {
+                    app.db([&](database::Connection& c) {
+                        return app::sync::merge(c, collected->pushed, outcome->value(), app::now());
+                    });
+                } catch (const app::Kept&) {
+                    // Nothing received was stored: the sync failed, and the next one sends and takes it all again.
+                    account.set_sync_state(3);
+                    account.emit_changes();
+                    throw;
+                }
                 account.set_sync_state(2);
                 account.emit_changes();
                 app.refresh();
