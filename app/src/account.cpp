@@ -60,7 +60,7 @@ template <class F> auto weakly(const std::shared_ptr<App>& app, F f) {
         auto strong = weak.lock();
         if (!strong)
             app::broken("App has been dropped");
-        f(*strong, args...);
+        app::kept([&] { f(*strong, args...); });
     };
 }
 

@@ -4,6 +4,7 @@
 #include "app/src/actions.h"
 #include "app/src/answers.h"
 #include "app/src/app_window.h"
+#include "app/src/database/location.h"
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
 #include "app/src/dates.h"
@@ -11,6 +12,7 @@
 #include "app/src/markdown.h"
 #include "app/src/statistics.h"
 #include "app/src/today.h"
+#include "shared/clock.h"
 #include "ui/names.h"
 #include "ui/preferences.h"
 #include "ui/store.h"
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -75,7 +78,7 @@ template <class F> auto weakly(const std::shared_ptr<App>& app, F f)
         auto strong = weak.lock();
         if (!strong)
             app::broken("App has been dropped");
-        return f(*strong, std::forward<decltype(args)>(args)...);
+        return app::kept([&] { return f(*strong, std::forward<decltype(args)>(args)...); });
     };
 }
 
@@ -209,8 +212,13 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     // Each shot also looks whether the database file still stands at its path, edits or not.
     QObject::connect(&m_tick, &QTimer::timeout, [] {
         const auto app = App::current();
-        app->stand();
-        app->tick();
+        app::kept([&] {
+            app->look();
+            app->tick();
+        });
+        // A tick cut short by a failed refresh still comes again: it is also the next look.
+        if (!app->m_tick.isActive())
+            app->m_tick.start(1000);
     });
     // A checkpoint copies the log into the file and syncs both: after a few writes of a long description, tens of
     // milliseconds. It runs a moment after the commit that filled the log rather than inside the action that
@@ -258,6 +266,98 @@ void App::stand()
     put_back(file);
 }
 
+void App::look()
+{
+    if (m_looking)
+        return;
+    const auto now = shared::now();
+    if (!m_unsaved.empty()) {
+        // A clock set back counts as a wait that is over.
+        const bool waited = now < m_retry.last || now - m_retry.last >= m_retry.wait;
+        if (!waited && save_places() == m_retry.places)
+            return;
+    }
+    {
+        m_looking = true;
+        struct Done {
+            bool& looking;
+            ~Done() { looking = false; }
+        } done { m_looking };
+        stand();
+    }
+    // A removed log that could not be folded holds the last commits alone.
+    app::only_copy(!m_unsaved.empty() || !m_fold_blocked.empty());
+    if (m_unsaved.empty()) {
+        m_retry = {};
+        return;
+    }
+    using std::chrono::seconds;
+    m_retry.last = now;
+    m_retry.wait = std::clamp(m_retry.wait * 2, seconds(1), seconds(60));
+    m_retry.places = save_places();
+}
+
+std::string App::save_places()
+{
+    // Cheap to take once a second: a stat and a statvfs of each folder, and the size of the database in pages.
+    const auto size = m_connection.handle() ? database::manager::size(m_connection)
+                                            : database::Result<std::uint64_t>(database::Error {});
+    std::string places;
+    std::vector<std::string> folders;
+    if (m_file)
+        folders.push_back(std::filesystem::path(m_file->path()).parent_path().string());
+    if (auto home = database::default_folder())
+        folders.push_back(*home);
+    for (const auto& folder : folders) {
+        struct stat status { };
+        if (::stat(folder.c_str(), &status) != 0) {
+            places += "-;";
+            continue;
+        }
+        places += std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":"
+            + std::to_string(status.st_mode) + ":" + std::to_string(status.st_uid) + ":"
+            + std::to_string(status.st_ctim.tv_sec) + "." + std::to_string(status.st_ctim.tv_nsec);
+        // Whether the database fits there: free space that comes and goes below its size changes nothing.
+        if (const auto free = database::manager::free_space(folder); size && free)
+            places += *free >= *size ? ":fits" : ":full";
+        places += ";";
+    }
+    return places;
+}
+
+void App::keep(const std::string& message)
+{
+    // A look at the file that ends the program has chosen that end; without a connection, what it held was put
+    // back at the path already.
+    if (m_looking || !m_file || !m_connection.handle())
+        return;
+    // An action cut short by the end leaves nothing half done.
+    (void)m_connection.batch("ROLLBACK");
+    using Standing = database::File::Standing;
+    bool safe = false;
+    // Inside an action's use of the connection, the put back, which opens the file again, waits for the next look.
+    if (!m_in_transaction) {
+        m_ending = message;
+        // A look that fails on its way (a call that throws) saved nothing: what stands at the path decides.
+        try {
+            look();
+            if (m_unsaved.empty() && m_file->standing() == Standing::unlogged && !m_fold_blocked.empty())
+                safe = write_out();
+        } catch (...) {
+        }
+        m_ending.clear();
+    }
+    safe = safe || (m_unsaved.empty() && m_file->standing() == Standing::same);
+    if (safe)
+        return;
+    // Whatever the action had read may be half taken: the next refresh reads everything again.
+    m_cache = {};
+    if (!message.empty())
+        std::fprintf(stderr, "%s: the action changed nothing; Brindlow keeps the database open and tries again to save it\n",
+            message.c_str());
+    throw app::Kept {};
+}
+
 void App::give_up(const std::string& line, const std::string& file, std::optional<std::string> saved, bool beside,
     const std::string& then)
 {
@@ -276,12 +376,17 @@ void App::give_up(const std::string& line, const std::string& file, std::optiona
         else
             why += made.error().message;
     }
-    if (saved)
-        app::fatal(line + "; the open database was saved as " + *saved + ": " + then + " to go on with it");
+    if (saved) {
+        // The end that waited for the save is said first.
+        if (!m_ending.empty())
+            std::fprintf(stderr, "%s\n", m_ending.c_str());
+        app::end(line + "; the open database was saved as " + *saved + ": " + then + " to go on with it");
+    }
     if (m_unsaved != line)
         std::fprintf(stderr, "%s; nor can the open database be saved (%s): Brindlow keeps it open and tries again\n",
             line.c_str(), why.c_str());
     m_unsaved = line;
+    app::only_copy(true);
 }
 
 void App::put_back(const std::string& file)
@@ -320,7 +425,7 @@ void App::put_back(const std::string& file)
     m_widget.forget();
     QTimer::singleShot(0, [weak = weak_from_this()] {
         if (auto app = weak.lock())
-            app->refresh();
+            app::kept([&] { app->refresh(); });
     });
     std::fprintf(stderr, "Database file %s was removed: put back from the open database\n", file.c_str());
 }
@@ -407,7 +512,7 @@ void App::close(const std::function<bool()>& hurry)
 {
     // What went from the path or came to it since the last look is taken as the running program takes it: a file
     // removed is put back, one replaced ends the program with its line, a log removed is folded and begun again.
-    stand();
+    look();
     const auto waiting = [this] { return !m_fold_blocked.empty() || !m_unsaved.empty(); };
     if (!m_fold_blocked.empty()) {
         // The commits since the last fold lie in the removed log alone, which a reader elsewhere keeps from being
@@ -419,7 +524,7 @@ void App::close(const std::function<bool()>& hurry)
         const auto until = std::chrono::steady_clock::now() + close_wait;
         while (!m_fold_blocked.empty() && std::chrono::steady_clock::now() < until && !(hurry && hurry())) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            stand();
+            look();
         }
         if (!m_fold_blocked.empty() && write_out())
             return;
@@ -428,7 +533,7 @@ void App::close(const std::function<bool()>& hurry)
     // again; only a kill that cannot be caught ends it.
     while (waiting()) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        stand();
+        look();
         if (!m_fold_blocked.empty() && write_out())
             return;
     }
@@ -586,6 +691,11 @@ std::shared_ptr<App> App::start(
     if (APP)
         app::broken("App has been started already");
     APP = app;
+    // From here on, no end of the program leaves the open database standing nowhere else.
+    app::keep_before_end([weak = std::weak_ptr<App>(app)](const std::string& message) {
+        if (auto kept = weak.lock())
+            kept->keep(message);
+    });
     app->m_cache = std::move(done.cache);
     app->m_preparation = std::move(done.schedule);
 
@@ -618,7 +728,11 @@ std::shared_ptr<App> App::current()
     return APP;
 }
 
-void App::stop() { APP.reset(); }
+void App::stop()
+{
+    app::keep_before_end({});
+    APP.reset();
+}
 
 AppWindow& App::window()
 {

@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -167,6 +168,16 @@ private:
     // Puts a refresh's view into the models, then ticks.
     void show(const refresh::Inputs& in, refresh::View view);
 
+    // `stand`, where the database stands nowhere else and could not be saved: only once the back-off allows it
+    // (doubling from a second up to a minute), or at once when the folder it would be saved in or its free space
+    // changed.
+    void look();
+    // The look before the program ends with `message` (`app::keep_before_end`): where the open database stands
+    // nowhere else, it is saved first and the program ends with where it went; where it cannot be saved, the action
+    // that failed says so in one line, changes nothing (its transaction rolled back), and `app::Kept` is thrown.
+    void keep(const std::string& message);
+    // The folders a save goes to, as a try finds them: a change lets the next try come at once.
+    std::string save_places();
     // Makes sure that what is written reaches the file at the database path: a file that was removed is put back
     // from the open connection, which then writes there; a log removed from beside it is begun again; a file that
     // was replaced ends the program, leaving nothing of its own at the path. Before every use of the connection
@@ -216,6 +227,17 @@ private:
     std::string m_fold_blocked;
     // The line of a database that could be neither put back nor saved, said once while it lasts; empty otherwise.
     std::string m_unsaved;
+    // When the next save of an unsaved database is due, by the clock of `shared::now`, the wait after the last try,
+    // and `save_places` as that try found them.
+    struct Retry {
+        shared::Timestamp last {};
+        std::chrono::seconds wait { 0 };
+        std::string places;
+    } m_retry;
+    // `stand` is running: a look from within it (an end it chose) takes nothing more.
+    bool m_looking = false;
+    // The message of an end that waits for the save: said before the line that names the copy.
+    std::string m_ending;
     database::Connection m_connection;
     bool m_in_transaction = false;
     std::string m_database_path;
@@ -245,8 +267,12 @@ template <class F> decltype(auto) App::use(F&& work)
 {
     if (m_in_transaction)
         app::broken("Database connection is already in use");
-    stand();
-    m_in_transaction = true;
+    look();
+    // Lent until `work` returns, or an end turned away (`app::Kept`) leaves it.
+    struct Lent {
+        bool& lent;
+        ~Lent() { lent = false; }
+    } lent { m_in_transaction = true };
     auto result = std::forward<F>(work)(m_connection);
     m_in_transaction = false;
     if constexpr (std::is_same_v<decltype(result), database::Result<void>>)

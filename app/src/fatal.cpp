@@ -1,22 +1,144 @@
 #include "app/src/fatal.h"
 
+#include "app/src/post.h"
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <thread>
+#include <unistd.h>
 
 namespace app {
 
-void fatal(const std::string& message) {
+namespace {
+
+struct Keeper {
+    std::function<void(const std::string&)> look;
+    std::thread::id thread;
+    // The look is running: an end that it chose goes on.
+    bool looking = false;
+};
+
+Keeper& keeper() {
+    static Keeper kept;
+    return kept;
+}
+
+std::atomic<bool> only { false };
+
+std::terminate_handler ended_before = nullptr;
+
+void say(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
+}
+
+// The look before an end with `message`; returns where the end may go on, throws `Kept` where it may not.
+void before_end(const std::string& message) {
+    auto& kept = keeper();
+    if (!kept.look)
+        return;
+    if (std::this_thread::get_id() != kept.thread) {
+        if (!only.load())
+            return;
+        // The connection is the UI thread's: the end is taken there (where the loop still runs; after it, the close
+        // looks until it can save), and this thread does nothing more.
+        (void)post([message] { fatal(message); });
+        for (;;)
+            ::pause();
+    }
+    if (kept.looking)
+        return;
+    kept.looking = true;
+    try {
+        kept.look(message);
+    } catch (...) {
+        kept.looking = false;
+        throw;
+    }
+    kept.looking = false;
+}
+
+// The line of an end on `exception`.
+std::string about(const std::exception_ptr& exception) {
+    std::string message = "An action failed on an exception";
+    if (!exception)
+        return message;
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& thrown) {
+        message += std::string(": ") + thrown.what();
+    } catch (...) { }
+    return message;
+}
+
+// An exception that nothing caught: where the open database stands nowhere else, the end waits until it is saved,
+// looking again once a second; the window no longer answers, but nothing is lost.
+void on_terminate() {
+    const std::string message = about(std::current_exception());
+    for (bool first = true;; first = false) {
+        try {
+            before_end(first ? message : std::string());
+            break;
+        } catch (...) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+    if (ended_before)
+        ended_before();
+    std::abort();
+}
+
+} // namespace
+
+void end(const std::string& message) {
+    say(message);
     // No exit handlers or static destructors: this can run deep inside the event loop, with worker threads
     // and the window still alive. Every committed change is already in the file.
     std::_Exit(1);
 }
 
+void fatal(const std::string& message) {
+    before_end(message);
+    end(message);
+}
+
 void broken(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(nullptr);
+    before_end(message);
+    say(message);
     std::abort();
 }
+
+void keep_before_end(std::function<void(const std::string& message)> look) {
+    auto& kept = keeper();
+    kept.look = std::move(look);
+    kept.thread = std::this_thread::get_id();
+    static const bool installed = [] {
+        ended_before = std::set_terminate(on_terminate);
+        return true;
+    }();
+    (void)installed;
+    if (!kept.look)
+        only.store(false);
+}
+
+void only_copy(bool copy) {
+    only.store(copy);
+}
+
+namespace detail {
+
+bool ending_by_exception() {
+    try {
+        before_end(about(std::current_exception()));
+    } catch (const Kept&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace detail
 
 } // namespace app

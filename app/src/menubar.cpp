@@ -162,7 +162,7 @@ void later(std::function<void()> f) {
     auto* app = QCoreApplication::instance();
     if (!f || !app || !QThread::currentThread()->eventDispatcher())
         return;
-    QTimer::singleShot(0, app, std::move(f));
+    QTimer::singleShot(0, app, [f = std::move(f)] { app::kept(f); });
 }
 
 QString tool_tip(const QString& title, const QString& clock) {

@@ -1,5 +1,7 @@
 #include "app/src/post.h"
 
+#include "app/src/fatal.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <atomic>
@@ -21,7 +23,7 @@ bool post(std::function<void()> f)
     auto* application = QCoreApplication::instance();
     if (!application || closed().load())
         return false;
-    return QMetaObject::invokeMethod(application, std::move(f), Qt::QueuedConnection);
+    return QMetaObject::invokeMethod(application, [f = std::move(f)] { kept(f); }, Qt::QueuedConnection);
 }
 
 void close_posting() { closed().store(true); }

@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -27,7 +28,9 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -1085,4 +1088,312 @@ TEST_F(AppTest, HostilePreferences)
         EXPECT_EQ(preferences.timeline_to(), 21);
         EXPECT_EQ(window->account().synced_minutes(), -1);
     }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// HOME in a temporary folder of its own while it lives: where a database is saved that its own folder no longer takes.
+class Home {
+public:
+    Home()
+        : m_before(qgetenv("HOME"))
+    {
+        qputenv("HOME", m_folder.path().toUtf8());
+    }
+    ~Home() { qputenv("HOME", m_before); }
+    fs::path saved_in() const { return fs::path(m_folder.path().toStdString()) / "Library/Application Support/Brindlow"; }
+
+private:
+    QByteArray m_before;
+    QTemporaryDir m_folder;
+};
+
+// A full disk under `folders` while it lives, for SQLite in this process: its writes there fail with ENOSPC.
+class FullDisk {
+public:
+    explicit FullDisk(std::vector<std::string> folders)
+    {
+        under() = std::move(folders);
+        auto* vfs = sqlite3_vfs_find(nullptr);
+        real_pwrite() = reinterpret_cast<Pwrite>(vfs->xGetSystemCall(vfs, "pwrite64"));
+        real_write() = reinterpret_cast<Write>(vfs->xGetSystemCall(vfs, "write"));
+        vfs->xSetSystemCall(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(+[](int file, const void* data,
+                                                 std::size_t size, off_t at) -> ssize_t {
+            return refused(file) ? -1 : real_pwrite()(file, data, size, at);
+        }));
+        vfs->xSetSystemCall(vfs, "write", reinterpret_cast<sqlite3_syscall_ptr>(+[](int file, const void* data,
+                                              std::size_t size) -> ssize_t {
+            return refused(file) ? -1 : real_write()(file, data, size);
+        }));
+    }
+    ~FullDisk()
+    {
+        auto* vfs = sqlite3_vfs_find(nullptr);
+        vfs->xSetSystemCall(vfs, "pwrite64", nullptr);
+        vfs->xSetSystemCall(vfs, "write", nullptr);
+    }
+
+private:
+    using Pwrite = ssize_t (*)(int, const void*, std::size_t, off_t);
+    using Write = ssize_t (*)(int, const void*, std::size_t);
+    static std::vector<std::string>& under()
+    {
+        static std::vector<std::string> folders;
+        return folders;
+    }
+    static Pwrite& real_pwrite()
+    {
+        static Pwrite call = nullptr;
+        return call;
+    }
+    static Write& real_write()
+    {
+        static Write call = nullptr;
+        return call;
+    }
+    static bool refused(int file)
+    {
+        std::error_code error;
+        const auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(file), error).string();
+        if (std::none_of(under().begin(), under().end(), [&](const auto& folder) { return path.starts_with(folder); }))
+            return false;
+        errno = ENOSPC;
+        return true;
+    }
+};
+
+// Counts the copies of the database begun in a folder: the files made there with its name and six characters more.
+class Copies {
+public:
+    Copies(const fs::path& folder, std::string name)
+        : m_name(std::move(name) + "-")
+        , m_watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_watch, folder.c_str(), IN_CREATE);
+    }
+    ~Copies() { ::close(m_watch); }
+
+    int count()
+    {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(m_watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                const std::string name = event->len ? event->name : "";
+                if (name.starts_with(m_name) && name.size() == m_name.size() + 6)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return m_count;
+    }
+
+private:
+    std::string m_name;
+    int m_watch;
+    int m_count = 0;
+};
+
+// What stands in a folder with a name that begins with `start`.
+std::vector<std::string> named(const fs::path& folder, const std::string& start)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (const auto name = entry.path().filename().string(); name.starts_with(start))
+            found.push_back(name);
+    return found;
+}
+
+} // namespace
+
+// The file removed while the disk is full: the open database can be put back nowhere nor saved anywhere, and it lives
+// in the program alone. Then no failure ends the program: the action that failed says so in one line and changes
+// nothing, the program goes on, and once the disk has room the next try puts the file back with every commit. A try
+// that fails leaves nothing behind, and the tries come a second, then two, four … after the last (counted by the
+// copies begun), or at once when the folder changes.
+TEST_F(AppTest, NoFailureEndsTheProgramWhileItsDatabaseStandsNowhereElse)
+{
+    auto draft = start_with_goal();
+    draft.title = "Before";
+    ASSERT_FALSE(store().add(draft, 0, false).isEmpty());
+    const Home home;
+    const fs::path data = folder.path().toStdString();
+    Copies copies(data, "brindlow.sqlite");
+    auto lost = draft;
+    lost.title = "Lost";
+    // Larger than anything the log has held: its commit must grow the log.
+    lost.description = QString(2'000'000, QLatin1Char('x'));
+    const std::string kept_line
+        = ": the action changed nothing; Brindlow keeps the database open and tries again to save it\n";
+    {
+        const FullDisk full({ data.string(), home.saved_in().string() });
+        fs::remove(path);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(store().add(lost, 0, false).isEmpty());
+        auto errors = testing::internal::GetCapturedStderr();
+        const auto unsaved = "Database file " + path + " was removed and cannot be put back: ";
+        ASSERT_EQ(errors.find(unsaved), 0u) << errors;
+        const auto second = errors.find('\n') + 1;
+        EXPECT_NE(errors.substr(0, second).find("; nor can the open database be saved (in " + home.saved_in().string()),
+            std::string::npos)
+            << errors;
+        EXPECT_TRUE(errors.substr(0, second).ends_with(": Brindlow keeps it open and tries again\n")) << errors;
+        EXPECT_EQ(errors.find("Database query failed: ", second), second) << errors;
+        EXPECT_TRUE(errors.ends_with(kept_line)) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+        EXPECT_EQ(copies.count(), 1);
+
+        // Before the wait is over, more failed actions begin no copy; each says so once.
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(store().add(lost, 0, false).isEmpty());
+        errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors;
+        EXPECT_EQ(copies.count(), 1);
+        EXPECT_EQ(named(data, "brindlow.sqlite"), std::vector<std::string> {});
+        EXPECT_EQ(named(home.saved_in(), "brindlow.sqlite"), std::vector<std::string> {});
+
+        // The wait doubles after each try: 1 s, then 2 s.
+        const std::vector<std::pair<int, int>> waits = { { 1, 2 }, { 1, 2 }, { 1, 3 }, { 3, 3 }, { 1, 4 } };
+        for (const auto& [seconds, tries] : waits) {
+            now += std::chrono::seconds(seconds);
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(store().add(lost, 0, false).isEmpty());
+            (void)testing::internal::GetCapturedStderr();
+            EXPECT_EQ(copies.count(), tries) << seconds;
+        }
+        // A change in the folder: the next try comes at once.
+        std::ofstream(data / "note.txt") << "room made";
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(store().add(lost, 0, false).isEmpty());
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_EQ(copies.count(), 5);
+        EXPECT_EQ(named(data, "brindlow.sqlite"), std::vector<std::string> {});
+
+        // Nor does any other end go through: each says so, and the program goes on.
+        const std::vector<std::pair<std::string, std::function<void()>>> ends = {
+            { "Failed to write something", [] { app::fatal("Failed to write something"); } },
+            { "Something is broken", [] { app::broken("Something is broken"); } },
+            { "An action failed on an exception: thrown", [] { throw std::runtime_error("thrown"); } },
+        };
+        for (const auto& [line, end] : ends) {
+            testing::internal::CaptureStderr();
+            app::kept(end);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), line + kept_line);
+        }
+    }
+
+    // Room again, and a minute later: the file is put back with every commit before the action.
+    now += std::chrono::minutes(1);
+    testing::internal::CaptureStderr();
+    draft.title = "After";
+    EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Database file " + path + " was removed: put back from the open database\n");
+    App::stop();
+    app.reset();
+    window.reset();
+    auto connection = database::manager::open(path);
+    ASSERT_TRUE(connection) << connection.error().message;
+    auto tasks = database::transaction(
+        *connection, [](database::Connection& c) { return database::statements::all_tasks_query(c); });
+    ASSERT_TRUE(tasks) << tasks.error().message;
+    std::vector<std::string> titles;
+    for (const auto& task : *tasks)
+        titles.push_back(task.title);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string> { "After", "Before" }));
+}
+
+// An end of the program while its file is gone waits for the file to be put back, or where it cannot be, for the open
+// database to be saved; it says its own line first.
+TEST_F(AppTest, AnEndWhileTheFileIsGoneSavesTheDatabaseFirst)
+{
+    // Forked where it stands: the end must find this App and its files.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const Home home;
+    start_with_goal();
+    const fs::path data = folder.path().toStdString();
+    for (const bool open_to_all : { false, true }) {
+        SCOPED_TRACE(open_to_all ? "its folder opened to all" : "put back");
+        App::stop();
+        app.reset();
+        window.reset();
+        start();
+        fs::remove(path);
+        if (open_to_all)
+            fs::permissions(data, fs::perms::all);
+        const std::string put_back = "Database file " + path + " was removed: put back from the open database\n";
+        const std::string saved = "Database file " + path + " was removed and cannot be put back: its folder "
+            + data.string() + " can be written by other users; the open database was saved as "
+            + (home.saved_in() / "brindlow.sqlite-").string() + "[^ ]{6}: move it to " + path + " to go on with it\n";
+        EXPECT_EXIT(app::fatal("Failed to write something"), ::testing::ExitedWithCode(1),
+            open_to_all ? "^Failed to write something\n" + saved + "$" : "^" + put_back + "Failed to write something\n$");
+        const auto copies = named(home.saved_in(), "brindlow.sqlite-");
+        ASSERT_EQ(copies.size(), open_to_all ? 1u : 0u);
+        const auto where = open_to_all ? home.saved_in() / copies.front() : fs::path(path);
+        auto connection = database::Connection::open(where.string(), SQLITE_OPEN_READONLY);
+        ASSERT_TRUE(connection) << where;
+        auto goals = database::statements::goals_query(*connection);
+        ASSERT_TRUE(goals) << goals.error().message;
+        EXPECT_EQ(goals->size(), 1u);
+    }
+    fs::permissions(data, fs::perms::owner_all);
+}
+
+// A sync that comes back while the database stands nowhere else on a full disk: its merge fails, says so in one line
+// and stores nothing, the account shows a failed sync, and the program goes on; once the disk has room, the file is
+// put back and the next sync stores what it receives.
+TEST_F(AppTest, ASyncThatCannotBeStoredWhileTheDatabaseStandsNowhereElseChangesNothing)
+{
+    using namespace std::chrono_literals;
+    const sync_test::Environment no_proxy("no_proxy", "*");
+    sync_test::Server server;
+    server.add_user("ada@example.org", "correct horse");
+    const auto token = server.session_for("ada@example.org").refresh_token;
+    seed([&](database::Connection& c) -> database::Result<void> {
+        if (auto stored = database::statements::goal_replace(c, goal(goal_id, 0)); !stored)
+            return stored.error();
+        for (const auto& [key, value] : { std::pair<std::string, std::string> { "server", server.base() },
+                 { "email", "ada@example.org" }, { "refresh_token", token } })
+            if (auto stored = database::statements::preference_replace(c, key, value); !stored)
+                return stored.error();
+        return {};
+    });
+    const auto synced = [&] {
+        for (auto end = std::chrono::steady_clock::now() + 30s;
+             window->account().sync_state() == 1 && std::chrono::steady_clock::now() < end;) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(2ms);
+        }
+        return window->account().sync_state();
+    };
+    const Home home;
+    start();
+    ASSERT_EQ(synced(), 2);
+    const auto stored_at = app->preference("synced_at");
+    {
+        const FullDisk full({ folder.path().toStdString(), home.saved_in().string() });
+        fs::remove(path);
+        now += 1min;
+        testing::internal::CaptureStderr();
+        app->sync.now(*app);
+        EXPECT_EQ(synced(), 3);
+        const auto errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("; nor can the open database be saved ("), std::string::npos) << errors;
+        EXPECT_TRUE(errors.ends_with("\nDatabase query failed: database or disk is full: the action changed nothing; "
+                                     "Brindlow keeps the database open and tries again to save it\n"))
+            << errors;
+        EXPECT_EQ(app->preference("synced_at"), stored_at);
+    }
+    now += 1min;
+    testing::internal::CaptureStderr();
+    app->sync.now(*app);
+    EXPECT_EQ(synced(), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Database file " + path + " was removed: put back from the open database\n");
+    EXPECT_NE(app->preference("synced_at"), stored_at);
+    EXPECT_TRUE(fs::exists(path));
 }

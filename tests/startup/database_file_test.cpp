@@ -349,6 +349,46 @@ TEST(DatabaseFile, KeepsTheDatabaseOpenWhereItCanBeSavedNowhere) {
     }
 }
 
+// On a disk with less free space than the database takes, no copy of it is begun (a copy would fill the disk, then
+// go): the program says once that it can save it nowhere, keeps it open, and puts the file back as soon as there is
+// room again.
+TEST(DatabaseFile, BeginsNoCopyWhereTheDiskHasNoRoomForIt) {
+    const World world;
+    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    make_database(file);
+    const auto flag = file.parent_path() / "full";
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_FULL", QString::fromStdString(fs::weakly_canonical(world.root()).string()));
+    environment.insert("BRINDLOW_FULL_WHILE", QString::fromStdString(flag.string()));
+    auto program = start_on(file, environment);
+    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+    const auto size = fs::file_size(file);
+    std::ofstream(flag) << "no room";
+    fs::remove(file);
+    const auto full = "its disk is full (the database needs " + std::to_string(size) + " bytes, 0 are free)";
+    EXPECT_EQ(first_line(*program, 30s),
+        "Database file " + file.string() + " was removed and cannot be put back: " + full
+            + "; nor can the open database be saved (in " + home_folder(world).string() + ": " + full
+            + "): Brindlow keeps it open and tries again\n");
+    EXPECT_EQ(first_line(*program, 3s), "");
+    ASSERT_EQ(program->state(), QProcess::Running);
+    for (const auto& folder : { file.parent_path(), home_folder(world) })
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("brindlow.sqlite")) << entry.path();
+
+    fs::remove(flag);
+    EXPECT_EQ(first_line(*program, 30s),
+        "Database file " + file.string() + " was removed: put back from the open database\n");
+    EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+    program->terminate();
+    const auto outcome = finish(*program, 30s);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "");
+}
+
 // On a file system that keeps no second links (exFAT), the removed file is put back by a rename that replaces
 // nothing; where neither can be done, the database written out stays beside the path, and the line says so.
 TEST(DatabaseFile, PutsItBackWithoutSecondLinks) {

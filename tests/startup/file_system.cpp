@@ -1,7 +1,8 @@
 // Preloaded into the program, it stands in for a file system that cannot do what the environment names:
 // BRINDLOW_REFUSE_CHMOD refuses every chmod (a FAT drive), or only on paths that end in one of its comma-separated
 // suffixes; BRINDLOW_REFUSE_LINK refuses second links (exFAT); BRINDLOW_REFUSE_NOREPLACE refuses renames that must
-// not replace anything.
+// not replace anything; BRINDLOW_FULL_WHILE names a file while which stands the disk under BRINDLOW_FULL (a folder)
+// has no free space left.
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string_view>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 namespace {
@@ -59,4 +61,35 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
     }
     return real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(
         from_folder, from, to_folder, to, flags);
+}
+
+namespace {
+
+bool full(const char* path) {
+    const char* folder = std::getenv("BRINDLOW_FULL");
+    const char* flag = std::getenv("BRINDLOW_FULL_WHILE");
+    if (!folder || !flag || !path || !std::string_view(path).starts_with(folder))
+        return false;
+    FILE* standing = ::fopen(flag, "r");
+    if (standing)
+        ::fclose(standing);
+    return standing != nullptr;
+}
+
+template <class Disk> int emptied(int done, Disk* disk) {
+    if (done == 0)
+        disk->f_bavail = disk->f_bfree = 0;
+    return done;
+}
+
+} // namespace
+
+extern "C" int statvfs(const char* path, struct statvfs* disk) noexcept {
+    const int done = real<int (*)(const char*, struct statvfs*)>("statvfs")(path, disk);
+    return full(path) ? emptied(done, disk) : done;
+}
+
+extern "C" int statvfs64(const char* path, struct statvfs64* disk) noexcept {
+    const int done = real<int (*)(const char*, struct statvfs64*)>("statvfs64")(path, disk);
+    return full(path) ? emptied(done, disk) : done;
 }

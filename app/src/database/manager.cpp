@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -149,10 +150,25 @@ Result<void> copy(Connection& to, Connection& from) {
     return {};
 }
 
+// The error where the whole database of `from` plainly cannot fit beside `name`: a copy begun there would fill the
+// disk and go. Where the free space cannot be read, the copy finds out.
+Result<void> room_for(Connection& from, const std::string& name) {
+    const auto needed = size(from);
+    const auto slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const auto free = free_space(folder);
+    if (!needed || !free || *free >= *needed)
+        return {};
+    return Error { "its disk is full (the database needs " + std::to_string(*needed) + " bytes, " + std::to_string(*free)
+        + " are free)" };
+}
+
 // The whole database of `from` written into a new owner-only file "{name}-XXXXXX" (a path in a folder that the caller
 // checked): complete in itself and in write-ahead mode, with no log or index beside it once its connection has
-// closed. Its path.
+// closed. Its path. A copy that fails leaves nothing of it behind.
 Result<std::string> written_as(Connection& from, const std::string& name) {
+    if (auto room = room_for(from, name); !room)
+        return room.error();
     std::string made = name + "-XXXXXX";
     const int descriptor = ::mkostemp(made.data(), O_CLOEXEC);
     if (descriptor < 0)
@@ -167,7 +183,9 @@ Result<std::string> written_as(Connection& from, const std::string& name) {
         return use_write_ahead_log(*to);
     }();
     if (!written) {
-        ::unlink(made.c_str());
+        // A journal that the copy's rollback could not play back on a full disk stays beside it, as its log would.
+        for (const char* suffix : { "", "-journal", "-wal", "-shm" })
+            ::unlink((made + suffix).c_str());
         return written.error();
     }
     return made;
@@ -251,6 +269,36 @@ Named file_named(const std::string& target, int flags) {
 }
 
 } // namespace
+
+Result<std::uint64_t> size(Connection& db) {
+    static const Query pages { "page_count_pragma", "PRAGMA page_count" };
+    static const Query page { "page_size_pragma", "PRAGMA page_size" };
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+    const auto read = [](std::int64_t& into) {
+        return [&into](Row& row) -> Result<void> {
+            auto value = row.bigint();
+            if (!value)
+                return value.error();
+            into = *value;
+            return {};
+        };
+    };
+    if (auto counted = db.load(pages, {}, read(count)); !counted)
+        return counted.error();
+    if (auto sized = db.load(page, {}, read(bytes)); !sized)
+        return sized.error();
+    return std::uint64_t(count) * std::uint64_t(bytes);
+}
+
+std::optional<std::uint64_t> free_space(const std::string& folder) {
+    struct statvfs disk { };
+    // A file system that tells no size (some over FUSE) says nothing of its free space either.
+    if (::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0)
+        return std::nullopt;
+    // Root may also use the blocks kept back for it.
+    return std::uint64_t(::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) * disk.f_frsize;
+}
 
 Result<void> set_cache(Connection& db, int kib) {
     return db.batch("PRAGMA cache_size = -" + std::to_string(kib));

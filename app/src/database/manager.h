@@ -22,6 +22,12 @@ namespace database::manager {
 // The page cache of the connection, in KiB (`open` sets it; the storage benchmarks give their floors the same).
 inline constexpr int cache_kib = 4096;
 
+// The bytes that the whole database of the connection takes: its pages.
+Result<std::uint64_t> size(Connection& db);
+
+// The bytes free for this user on the disk that holds `folder`; none where it cannot be looked at or tells no size.
+std::optional<std::uint64_t> free_space(const std::string& folder);
+
 // Sets the connection's page cache to `kib` KiB: it grows to that as pages are read, and beyond it the least
 // recently used pages are reused.
 Result<void> set_cache(Connection& db, int kib);
@@ -67,7 +73,8 @@ Result<Connection> open(const std::string& path);
 
 // Writes the whole database of `from` into a new owner-only file beside `file` ("{file}-XXXXXX"), its folder made
 // again (owner-only) where it went, on a way that passes `closed_way`: complete in itself, in write-ahead mode,
-// without a log or index once written. Its path; the error says why it cannot be written there.
+// without a log or index once written. Its path; the error says why it cannot be written there. A copy that plainly
+// cannot fit on the disk there is not begun; one that fails leaves nothing behind.
 Result<std::string> save_beside(Connection& from, const std::string& file);
 
 // As `save_beside`, in the default folder under HOME and named after `file`: for a database whose own folder no

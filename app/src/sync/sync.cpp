@@ -71,7 +71,7 @@ void Sync::start(App& app) {
     m_periodic.setInterval(60'000);
     QObject::connect(&m_periodic, &QTimer::timeout, [weak] {
         if (auto strong = weak.lock())
-            strong->sync.now(*strong);
+            app::kept([&] { strong->sync.now(*strong); });
     });
     m_periodic.start();
 
@@ -93,11 +93,6 @@ void Sync::now(App& app) {
         m_again = true;
         return;
     }
-    m_syncing = true;
-    auto& account = app.window().account();
-    account.set_sync_state(1);
-    account.emit_changes();
-
     const auto day = app::today();
     // No cursor, or one that does not read, pulls every row again; the merge keeps the newer of each.
     const auto cursor = app.db([](database::Connection& c) {
@@ -106,6 +101,11 @@ void Sync::now(App& app) {
                           }).value_or(0);
     auto collected = std::make_shared<const app::sync::Collected>(
         app.db([&](database::Connection& c) { return app::sync::collect(c, cursor); }));
+    // Syncing from here on: a read that failed above leaves the next cycle free to start.
+    m_syncing = true;
+    auto& account = app.window().account();
+    account.set_sync_state(1);
+    account.emit_changes();
 
     run([collected, day](app::sync::Client& client) -> app::sync::Completion {
         auto outcome = std::make_shared<app::sync::Outcome<shared::sync::SyncResponse>>(
@@ -117,9 +117,16 @@ void Sync::now(App& app) {
             self.pulled_day = day;
             auto& account = app.window().account();
             if (*outcome) {
-                app.db([&](database::Connection& c) {
-                    return app::sync::merge(c, collected->pushed, outcome->value(), app::now());
-                });
+                try {
+                    app.db([&](database::Connection& c) {
+                        return app::sync::merge(c, collected->pushed, outcome->value(), app::now());
+                    });
+                } catch (const app::Kept&) {
+                    // Nothing received was stored: the sync failed, and the next one sends and takes it all again.
+                    account.set_sync_state(3);
+                    account.emit_changes();
+                    throw;
+                }
                 account.set_sync_state(2);
                 account.emit_changes();
                 app.refresh();
@@ -145,7 +152,7 @@ void Sync::soon(App& app) {
     QObject::disconnect(&m_nudge, nullptr, nullptr, nullptr);
     QObject::connect(&m_nudge, &QTimer::timeout, [weak] {
         if (auto strong = weak.lock())
-            strong->sync.now(*strong);
+            app::kept([&] { strong->sync.now(*strong); });
     });
     m_nudge.setSingleShot(true);
     m_nudge.start(2000);

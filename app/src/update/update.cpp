@@ -15,7 +15,7 @@ template <class F> auto weakly(std::weak_ptr<App> weak, F f) {
         auto app = weak.lock();
         if (!app)
             app::broken("App has been dropped");
-        f(*app);
+        app::kept([&] { f(*app); });
     };
 }
 
@@ -44,7 +44,7 @@ void Update::start(App& app) {
     timer.setInterval(std::chrono::hours(1));
     QObject::connect(&timer, &QTimer::timeout, &timer, [weak] {
         if (auto app = weak.lock())
-            app->update.m_engine->check(app->window().updater());
+            app::kept([&] { app->update.m_engine->check(app->window().updater()); });
     });
     timer.start();
     m_engine->check(updater);
