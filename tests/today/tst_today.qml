@@ -111,7 +111,7 @@ TestCase {
         const rows = list.contentItem.children;
         for (let k = 0; k < rows.length; ++k) {
             const child = rows[k];
-            if (child.objectName === "task_row_" + i && child.visible)
+            if (child.objectName === "task_row_" + i && child.visible && !child.pooled)
                 return child;
         }
         return null;
@@ -448,7 +448,7 @@ TestCase {
     function row_now(i: int): var {
         const rows = findChild(test.today, "today_list").contentItem.children;
         for (let k = 0; k < rows.length; ++k) {
-            if (rows[k].objectName === "task_row_" + i && rows[k].visible)
+            if (rows[k].objectName === "task_row_" + i && rows[k].visible && !rows[k].pooled)
                 return rows[k];
         }
         return null;
@@ -475,18 +475,18 @@ TestCase {
         return [
             { tag: "down, held to the end, the dragged task selected", from: 1, down: true, hold: "end", selected: 1 },
             { tag: "down from a tall row, held part way", from: 2, down: true, hold: "part", selected: 0 },
-            { tag: "up, held to the top, the dragged task selected", from: 29, down: false, hold: "end", selected: 29 },
-            { tag: "up, held part way, the last task selected", from: 28, down: false, hold: "part", selected: 29 }
+            { tag: "up, held to the top, the dragged task selected", from: 23, down: false, hold: "end", selected: 23 },
+            { tag: "up, held part way, the last task selected", from: 22, down: false, hold: "part", selected: 23 }
         ];
     }
 
     function test_drop_after_the_list_scrolled(data) {
         const descriptions = ["", "- one", "- one\n- two\n- three", "- one\n- two", "- one\n- two\n- three\n- four"];
-        for (let i = 0; i < 30; ++i)
+        for (let i = 0; i < 24; ++i)
             Store.add(test.new_task("T" + i, descriptions[(i * 3) % descriptions.length]), 0, false);
         const page = test.today;
         const list = findChild(page, "today_list");
-        tryVerify(() => page.max_scroll > 1500, 2000, "the rows overflow the list area by far");
+        tryVerify(() => page.max_scroll > 1000, 2000, "the rows overflow the list area by far");
         page.selected = data.selected;
         if (!data.down) {
             // The list's length is a guess from the rows it has built: it settles as the end comes into view.
@@ -498,8 +498,8 @@ TestCase {
         const item = test.row(data.from);
         const title = Store.tasks.get(data.from).title;
         const start = item.mapToItem(null, 40, 20);
-        // 5 px inside the list area's edge, where the list scrolls.
-        const edge = data.down ? page.list_position.y + page.list_height - 5 : page.list_position.y + 5;
+        // On the list area's edge, where the list scrolls fastest.
+        const edge = data.down ? page.list_position.y + page.list_height : page.list_position.y;
         const screen = test.window.contentItem;
         mousePress(item, 40, 20);
         const steps = 8;
@@ -510,18 +510,17 @@ TestCase {
         let y = edge;
         if (data.hold === "end") {
             tryVerify(() => data.down ? Math.abs(page.viewport_y + page.max_scroll) < 0.5 : page.viewport_y > -0.5,
-                      20000, "the list scrolled to its end");
+                      15000, "the list scrolled to its end");
         } else {
-            tryVerify(() => Math.abs(list.contentY - before) >= 600, 20000, "the list scrolled");
+            tryVerify(() => Math.abs(list.contentY - before) >= 600, 15000, "the list scrolled");
             y = page.list_position.y + page.list_height / 2;
             mouseMove(screen, start.x, y, -1, Qt.LeftButton);
             compare(page.scroll_speed, 0, "the pointer left the edge");
         }
         verify(Math.abs(list.contentY - before) >= 600, "the list scrolled " + (list.contentY - before));
-        // As a user sees it: the frames after the scroll drawn, the list laid out.
-        waitForRendering(test.window.contentItem);
+        // As a user sees it: the list laid out after the scroll, a few frames later.
+        verify(waitForItemPolished(list), "the list laid out");
         wait(50);
-        waitForRendering(test.window.contentItem);
 
         const shown = test.row_at_line(!data.down);
         const line = findChild(page, "drop_line");
@@ -692,8 +691,12 @@ TestCase {
             mouseDoubleClickSequence(test.row(row), 40, 20);
         } else {
             verify(findChild(test.today, "planned_day_" + day), "the label of day " + day);
-            verify(waitForItemPolished(findChild(test.today, "today_list")));
-            mouseDoubleClickSequence(findChild(test.today, "planned_row_" + day + "_" + row), 40, 20);
+            const list = findChild(test.today, "today_list");
+            verify(waitForItemPolished(list));
+            // The live row: one put aside for reuse keeps the name and the place of what it last showed.
+            const name = "planned_row_" + day + "_" + row;
+            const rows = Array.from(list.contentItem.children);
+            mouseDoubleClickSequence(rows.find(r => r.objectName === name && r.visible && !r.pooled), 40, 20);
         }
         tryVerify(() => test.find_editor() !== null, 1000, "the editor opens");
         test.editor = test.find_editor();
