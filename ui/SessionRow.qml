@@ -25,7 +25,9 @@ SettingsRow {
         return Names.revision, Number(value).toLocaleString(Qt.locale(), "f", 0);
     }
 
-    title: root.modelData.name !== "" ? root.modelData.name : qsTr("Unknown device")
+    // A line break in the server's name shows as a space, on the row's one line.
+    title: root.modelData.name !== "" ? FieldText.shown(root.modelData.name, FieldText.OneLine)
+                                      : qsTr("Unknown device")
     hint: root.activity(root.modelData.current, root.modelData.minutes)
     divider: root.index !== Account.sessions.count - 1
 

@@ -83,9 +83,11 @@ Item {
         return v;
     }
 
-    // Scrolls the list so that the current row is fully visible.
+    // Scrolls the list so that the current row is fully visible. Not during a drag, which scrolls the list
+    // itself: the list's guess at the place of a current row out of view changes as it scrolls, and a reveal
+    // there pulled the list back to the dragged row.
     function reveal() {
-        if (!root.is_current || root.pooled)
+        if (!root.is_current || root.pooled || root.dragged >= 0)
             return;
         const target = root.reveal_target();
         if (target !== root.viewport())

@@ -16,21 +16,7 @@ Item {
         id: colours
     }
 
-    // The row's entry as the Store has it now. Rows are updated in place (a new opening of the editor fills the
-    // list while the rows of the last one's length still stand), so the field takes the entry again whenever it
-    // changes; the entry the field itself reported is already its text, and the cursor stays where it is.
-    function show() {
-        if (field.text === root.modelData)
-            return;
-        field.reporting = false;
-        field.text = root.modelData;
-        field.reporting = true;
-    }
-
-    onModelDataChanged: root.show()
     Component.onCompleted: {
-        root.show();
-        field.reporting = true;
         if (root.editor.focus_new_variant) {
             root.editor.focus_new_variant = false;
             field.forceActiveFocus(Qt.OtherFocusReason);
@@ -67,18 +53,18 @@ Item {
             }
         }
 
-        TextInput {
+        // Rows are updated in place (a new opening of the editor fills the list while the rows of the last one's
+        // length still stand): the field shows the entry again whenever it changes, and an entry it reported itself
+        // is already its text, so the cursor stays where it is. A stored line break shows as a space, and an edit
+        // changes only the stored characters the user typed over or deleted.
+        StoredInput {
             id: field
-
-            // Off until the row has set its start text, which is not reported.
-            property bool reporting: false
 
             objectName: "variant_field"
             x: 14
             width: Math.max(box.width - 28, 0)
             height: 44
-            // Whole, however long: the toolkit's default would cut a stored variant at 32,767 characters.
-            maximumLength: 2147483647
+            stored: root.modelData
             color: Theme.text
             font.pixelSize: 15
             verticalAlignment: TextInput.AlignVCenter
@@ -87,10 +73,7 @@ Item {
             activeFocusOnTab: true
             selectionColor: colours.highlight
             selectedTextColor: colours.highlightedText
-            onTextChanged: {
-                if (field.reporting)
-                    Store.routine_variant_set(root.index, field.text);
-            }
+            onEdited: stored => Store.routine_variant_set(root.index, stored)
             // Return is taken here, so a held Control does not also save through the sheet.
             Keys.onReturnPressed: event => {
                 event.accepted = true;

@@ -2,6 +2,7 @@
 
 #include "app/src/fatal.h"
 #include "app/src/shown_text.h"
+#include "ui/field_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -166,10 +167,12 @@ void later(std::function<void()> f) {
 }
 
 QString tool_tip(const QString& title, const QString& clock) {
+    // One line, as the views show a title: each line break a space.
+    const QString line = ui::field_shown(title, ui::FieldText::OneLine);
     const QString time = clock.trimmed();
     if (time.isEmpty())
-        return plain_text(title);
-    return plain_text(title + QStringLiteral(" \u2014 ") + time);
+        return plain_text(line);
+    return plain_text(line + QStringLiteral(" \u2014 ") + time);
 }
 
 MenuBar::MenuBar(std::function<void()> pause, std::function<void()> done, std::function<bool()> available)

@@ -29,8 +29,8 @@ struct Item {
 void later(std::function<void()> f);
 
 // The tool tip of the tray icon: the running task's title and the clock text, "{title} — {clock}",
-// or the title alone before the first tick has given a clock text. It shows as plain text whatever the title
-// holds.
+// or the title alone before the first tick has given a clock text. It shows as plain text on one line whatever the
+// title holds: each line break a space.
 QString tool_tip(const QString& title, const QString& clock);
 
 // Holder of the tray item: it has one exactly while the clock runs and a tray is available. A left click on

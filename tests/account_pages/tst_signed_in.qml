@@ -161,6 +161,25 @@ TestCase {
         compare(find(row, (item) => item.text === "Sign out") !== null, !data.current, "no button for this device");
     }
 
+    // A device name with line breaks shows on one line, each break a space, cut only where it does not fit.
+    function test_session_name_on_one_line_data() {
+        const cases = [];
+        for (const [kind, br] of [["CR LF", "\r\n"], ["CR", "\r"], ["LF", "\n"], ["line separator", "\u2028"],
+                                  ["paragraph separator", "\u2029"]])
+            cases.push({ tag: kind, name: "Dev" + br + "ice · Linux" + br, shown: "Dev ice · Linux ", cut: false });
+        cases.push({ tag: "too long", name: "Device\n".repeat(60), shown: "Device ".repeat(60), cut: true });
+        return cases;
+    }
+
+    function test_session_name_on_one_line(data) {
+        const row = createTemporaryObject(session_component, test, {
+            index: 0, modelData: { id: "x", name: data.name, minutes: 5, current: false } });
+        const title = find(row, (item) => item.text === data.shown && item.lineCount !== undefined);
+        verify(title, "the title shows " + JSON.stringify(data.shown));
+        compare(title.lineCount, 1, "on one line");
+        compare(title.truncated, data.cut, "cut only where it does not fit");
+    }
+
     function test_sessions_list_and_revoke() {
         const before = Account.sessions.count;
         compare(find(test.page, (item) => item.text === "This device") !== null, true);

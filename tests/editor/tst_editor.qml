@@ -828,6 +828,50 @@ TestCase {
                 "description");
     }
 
+    // A variant field shows a stored line break as a space on its one line and changes in the Store's list, and so
+    // in the saved routine, only what was typed or deleted: one Backspace after a CR removes the CR the user sees as
+    // a space. Variants are stored one a line, so a break within one is a CR or a line or paragraph separator.
+    function test_variant_keeps_its_stored_breaks_data() {
+        return [
+            { tag: "Backspace after a CR", stored: "Var\rA", cursor: 4, keys: [Qt.Key_Backspace], shown: "VarA",
+              after: "VarA" },
+            { tag: "Backspace before a CR", stored: "Var\rA", cursor: 3, keys: [Qt.Key_Backspace], shown: "Va A",
+              after: "Va\rA" },
+            { tag: "typed at the end after a CR", stored: "Var A\r", cursor: 6, keys: [Qt.Key_X], shown: "Var A x",
+              after: "Var A\rx" },
+            { tag: "line separator deleted, undone", stored: "Var\u2028A", cursor: 4, keys: [Qt.Key_Backspace, "undo"],
+              shown: "Var A", after: "Var\u2028A" },
+            { tag: "paragraph separator, typed before it", stored: "Var\u2029A", cursor: 3, keys: [Qt.Key_X],
+              shown: "Varx A", after: "Varx\u2029A" }
+        ];
+    }
+
+    function test_variant_keeps_its_stored_breaks(data) {
+        const goal = test.add_goal("Health");
+        const id = test.add_routine("Intervals", goal, ["LT2", "VO2"]);
+        Harness.sql("UPDATE routines SET variants = ? WHERE id = ?", ["LT2\n" + data.stored, id]);
+        Harness.refresh();
+        test.open_routine(id);
+        const field = test.variant_rows().length === 2
+                ? test.all_named(test.child("routine_section"), "variant_field").find(f => f.parent.parent.index === 1)
+                : null;
+        verify(field, "two variant rows");
+        compare(field.text, data.stored.replace(/[\r\u2028\u2029]/g, " "), "each break a space");
+        field.forceActiveFocus();
+        field.cursorPosition = data.cursor;
+        for (const key of data.keys) {
+            if (key === "undo")
+                keySequence(StandardKey.Undo);
+            else
+                keyClick(key);
+        }
+        compare(field.text, data.shown);
+        compare(Store.variants.get(1), data.after, "the Store's entry");
+        keyClick(Qt.Key_Return, Qt.ControlModifier);
+        compare(close_spy.count, 1, "saved");
+        compare(test.stored_hex("routines", "variants", id), test.hex_of("LT2\n" + data.after));
+    }
+
     function all_named(item: var, name: string): var {
         let found = [];
         const visit = node => {

@@ -111,7 +111,7 @@ TestCase {
         const rows = list.contentItem.children;
         for (let k = 0; k < rows.length; ++k) {
             const child = rows[k];
-            if (child.objectName === "task_row_" + i && child.visible)
+            if (child.objectName === "task_row_" + i && child.visible && !child.pooled)
                 return child;
         }
         return null;
@@ -444,6 +444,99 @@ TestCase {
         compare(Store.tasks.get(data.onto).title, "T" + data.from);
     }
 
+    // The live row of an index as it stands now, without waiting for the list to lay out: null when not built.
+    function row_now(i: int): var {
+        const rows = findChild(test.today, "today_list").contentItem.children;
+        for (let k = 0; k < rows.length; ++k) {
+            if (rows[k].objectName === "task_row_" + i && rows[k].visible && !rows[k].pooled)
+                return rows[k];
+        }
+        return null;
+    }
+
+    // The row whose gap the drop line lies in, on the side the task moves to; -1 where it lies in none.
+    function row_at_line(above: bool): int {
+        const line = findChild(test.today, "drop_line");
+        if (!line.active)
+            return -1;
+        for (let i = Store.done_count; i < Store.task_count; ++i) {
+            const row = test.row_now(i);
+            if (row && Math.abs(test.line_place(row, above) - line.y) < 0.5)
+                return i;
+        }
+        return -1;
+    }
+
+    // A drag held at an edge of a long list of rows of several heights until the list has scrolled, the pointer
+    // then still ("end": held until the list stops at its end; "part": moved back into the list once it has
+    // scrolled 600 px), the dragged task selected or another: the line shows in the gap of the row the ghost's
+    // middle covers, and the release puts the task exactly there.
+    function test_drop_after_the_list_scrolled_data() {
+        return [
+            { tag: "down, held to the end, the dragged task selected", from: 1, down: true, hold: "end", selected: 1 },
+            { tag: "down from a tall row, held part way", from: 2, down: true, hold: "part", selected: 0 },
+            { tag: "up, held to the top, the dragged task selected", from: 23, down: false, hold: "end", selected: 23 },
+            { tag: "up, held part way, the last task selected", from: 22, down: false, hold: "part", selected: 23 }
+        ];
+    }
+
+    function test_drop_after_the_list_scrolled(data) {
+        const descriptions = ["", "- one", "- one\n- two\n- three", "- one\n- two", "- one\n- two\n- three\n- four"];
+        for (let i = 0; i < 24; ++i)
+            Store.add(test.new_task("T" + i, descriptions[(i * 3) % descriptions.length]), 0, false);
+        const page = test.today;
+        const list = findChild(page, "today_list");
+        tryVerify(() => page.max_scroll > 1000, 2000, "the rows overflow the list area by far");
+        page.selected = data.selected;
+        if (!data.down) {
+            // The list's length is a guess from the rows it has built: it settles as the end comes into view.
+            tryVerify(() => {
+                page.set_viewport(-page.max_scroll);
+                return Math.abs(page.viewport_y + page.max_scroll) < 0.5 && test.row_now(data.from) !== null;
+            }, 2000, "the list shown at its end");
+        }
+        const item = test.row(data.from);
+        const title = Store.tasks.get(data.from).title;
+        const start = item.mapToItem(null, 40, 20);
+        // On the list area's edge, where the list scrolls fastest.
+        const edge = data.down ? page.list_position.y + page.list_height : page.list_position.y;
+        const screen = test.window.contentItem;
+        mousePress(item, 40, 20);
+        const steps = 8;
+        for (let i = 1; i <= steps; ++i)
+            mouseMove(screen, start.x, start.y + (edge - start.y) * i / steps, -1, Qt.LeftButton);
+        compare(page.dragged, data.from);
+        const before = list.contentY;
+        let y = edge;
+        if (data.hold === "end") {
+            tryVerify(() => data.down ? Math.abs(page.viewport_y + page.max_scroll) < 0.5 : page.viewport_y > -0.5,
+                      15000, "the list scrolled to its end");
+        } else {
+            tryVerify(() => Math.abs(list.contentY - before) >= 600, 15000, "the list scrolled");
+            y = page.list_position.y + page.list_height / 2;
+            mouseMove(screen, start.x, y, -1, Qt.LeftButton);
+            compare(page.scroll_speed, 0, "the pointer left the edge");
+        }
+        verify(Math.abs(list.contentY - before) >= 600, "the list scrolled " + (list.contentY - before));
+        // As a user sees it: the list laid out after the scroll, a few frames later.
+        verify(waitForItemPolished(list), "the list laid out");
+        wait(50);
+
+        const shown = test.row_at_line(!data.down);
+        const line = findChild(page, "drop_line");
+        verify(shown >= 0, `the line at ${line.y} lies in the gap of a row (the page's drop row ${page.drop_row})`);
+        const ghost = findChild(page, "drag_ghost").item;
+        const target = test.row_now(shown);
+        const middle = ghost.mapToItem(target, 0, ghost.height / 2).y;
+        const end = data.down ? Store.task_count - 1 : Store.done_count;
+        verify(shown === end || (middle >= -3 && middle <= target.height + 3),
+               `the ghost's middle (${middle} px into row ${shown} of ${target.height} px) covers the row the line shows`);
+        mouseRelease(screen, start.x, y);
+        compare(page.dragged, -1);
+        compare(Store.tasks.get(shown).title, title, "the task landed where the line showed");
+        compare(page.selected, shown);
+    }
+
     // The moved task is selected after every drop, also when its new row number is the one already
     // selected, so a following Delete acts on it. Today: "A" done, then "B", "C", "D".
     function test_drop_selects_the_moved_task_data() {
@@ -598,8 +691,12 @@ TestCase {
             mouseDoubleClickSequence(test.row(row), 40, 20);
         } else {
             verify(findChild(test.today, "planned_day_" + day), "the label of day " + day);
-            verify(waitForItemPolished(findChild(test.today, "today_list")));
-            mouseDoubleClickSequence(findChild(test.today, "planned_row_" + day + "_" + row), 40, 20);
+            const list = findChild(test.today, "today_list");
+            verify(waitForItemPolished(list));
+            // The live row: one put aside for reuse keeps the name and the place of what it last showed.
+            const name = "planned_row_" + day + "_" + row;
+            const rows = Array.from(list.contentItem.children);
+            mouseDoubleClickSequence(rows.find(r => r.objectName === name && r.visible && !r.pooled), 40, 20);
         }
         tryVerify(() => test.find_editor() !== null, 1000, "the editor opens");
         test.editor = test.find_editor();

@@ -11,6 +11,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -225,6 +227,29 @@ TEST_F(MenuBarTest, ToolTipShowsTheTitleAsText) {
         ASSERT_NE(bar.item(), nullptr);
         bar.set_title(" 00:02");
         EXPECT_EQ(shown_in_tool_tip(bar.item()->status_item->toolTip()), title + " — 00:02");
+    }
+}
+
+// A title that arrived by sync or from an older file with line breaks shows on one line, each break a space, in the
+// tool tip of the icon as in every view.
+TEST_F(MenuBarTest, ToolTipShowsEachLineBreakAsASpace) {
+    const std::vector<std::pair<const char*, QString>> breaks = {
+        { "CR LF", "\r\n" },
+        { "CR", "\r" },
+        { "LF", "\n" },
+        { "line separator", QString(QChar::LineSeparator) },
+        { "paragraph separator", QString(QChar::ParagraphSeparator) },
+    };
+    menubar::MenuBar bar({}, {}, [] { return true; });
+    for (const auto& [name, line_break] : breaks) {
+        SCOPED_TRACE(name);
+        const QString title = "Write" + line_break + "report" + line_break;
+        EXPECT_EQ(menubar::tool_tip(title, ""), "Write report ");
+        EXPECT_EQ(menubar::tool_tip(title, " 00:01"), QString::fromUtf8("Write report  — 00:01"));
+        bar.update(true, title.toStdString(), { "Pause", "Done", "Show Brindlow" });
+        ASSERT_NE(bar.item(), nullptr);
+        bar.set_title(" 00:02");
+        EXPECT_EQ(bar.item()->status_item->toolTip(), QString::fromUtf8("Write report  — 00:02"));
     }
 }
 
