@@ -196,6 +196,16 @@ std::string first_line(QProcess& process, std::chrono::milliseconds wait) {
     return errors;
 }
 
+bool signal_pending(const QProcess& process, int signal) {
+    // A signal sent to the process waits in its shared set until a thread takes it.
+    std::ifstream status(fs::path("/proc") / std::to_string(process.processId()) / "status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("ShdPnd:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds wait) {
     const auto until = std::chrono::steady_clock::now() + wait;
     while (!done()) {

@@ -92,6 +92,9 @@ std::optional<std::string> bytes(const fs::path& file);
 // (less where the program ends first).
 std::string first_line(QProcess& process, std::chrono::milliseconds wait);
 
+// Whether `signal` was sent to the running program and it has not yet taken it.
+bool signal_pending(const QProcess& process, int signal);
+
 // Polls `done` every 50 ms for up to `wait`.
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds wait);
 
