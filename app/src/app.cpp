@@ -338,11 +338,16 @@ void App::put_back(const std::string& file)
     // What the lost database left at the path is its own; anything else that stands there stays.
     m_file->remove_journal();
     const std::string failed = "Database file " + file + " was removed and cannot be put back: ";
+    const bool logged = m_file->logged();
     auto made = database::manager::save_beside(m_connection, file);
     if (!made) {
         give_up(failed + made.error().message, file, std::nullopt, false, move_to(file));
         return;
     }
+    // A connection that had not yet opened its log (the file went while the start readied it) opened it for the
+    // copy, at the path: it is as much its own.
+    if (!logged && m_file->note_journal(m_connection))
+        m_file->remove_journal();
     const auto written = at(*made);
     auto placed = database::manager::place(*made, file);
     if (!placed) {
@@ -488,8 +493,15 @@ void App::hold_on(const std::string& file, const std::string& failed, const data
 {
     m_file->drop_prepared();
     auto held = database::manager::open_held(file, m_file->descriptor());
-    if (!held)
-        app::fatal(failed + error.message + "; nor can the file be read again (" + held.error().message + ")");
+    if (!held) {
+        // Every commit is folded into the file this program holds: its bytes are the database.
+        auto saved = database::manager::save_held(m_file->descriptor(), file);
+        if (!saved)
+            app::fatal(failed + error.message + "; nor can the database be read again (" + held.error().message
+                + ") or saved (" + saved.error().message + ")");
+        app::fatal(failed + error.message + "; the open database was saved as " + *saved + ": " + move_to(file)
+            + " to go on with it");
+    }
     adopt(std::move(*held));
     using Standing = database::File::Standing;
     const auto standing = error.system == EEXIST ? Standing::replaced : m_file->standing();

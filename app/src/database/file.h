@@ -63,6 +63,9 @@ public:
     // none when it keeps no log. The connection opens them first where it has not yet.
     Result<void> note_journal(Connection& connection);
 
+    // Whether a log or index is noted.
+    bool logged() const { return !m_journal.empty(); }
+
     // Removes the log and index at the path where they are the ones noted (same device and inode), and leaves
     // anything else that stands there alone.
     void remove_journal() const;

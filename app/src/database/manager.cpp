@@ -549,6 +549,41 @@ std::string uri_path(const std::string& file) {
 
 } // namespace
 
+Result<std::string> save_held(int descriptor, const std::string& file) {
+    const auto into = [&](const std::string& path) -> Result<std::string> {
+        const auto slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            if (auto made = make_folders(path.substr(0, slash)); !made)
+                return Error { "its folder cannot be made (" + made.error().message + ")" };
+        auto way = closed_way(path);
+        if (!way)
+            return way.error();
+        std::string made = *way + "-XXXXXX";
+        const int copy = ::mkostemp(made.data(), O_CLOEXEC);
+        if (copy < 0)
+            return Error { std::strerror(errno) };
+        const bool copied = copy_checked(descriptor, copy);
+        const int error = errno;
+        ::close(copy);
+        if (!copied) {
+            ::unlink(made.c_str());
+            return Error { std::strerror(error) };
+        }
+        return made;
+    };
+    auto beside = into(file);
+    if (beside)
+        return beside;
+    auto folder = default_folder();
+    if (!folder)
+        return Error { beside.error().message + "; " + folder.error().message };
+    const auto slash = file.rfind('/');
+    auto home = into(*folder + "/" + (slash == std::string::npos ? file : file.substr(slash + 1)));
+    if (!home)
+        return Error { beside.error().message + "; in " + *folder + ": " + home.error().message };
+    return home;
+}
+
 Result<Identity> place(const std::string& made, const std::string& file) {
     const int source = ::open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (source < 0)

@@ -88,6 +88,11 @@ Result<std::string> save_beside(Connection& from, const std::string& file);
 // longer takes it. The error names the folder.
 Result<std::string> save_home(Connection& from, const std::string& file);
 
+// Copies the database file open at `descriptor`, whose log is folded into it, into a new owner-only file as
+// `save_beside` does, else as `save_home` does: for a database that no connection can read any more. Its path; the
+// error says why it can be written in neither place.
+Result<std::string> save_held(int descriptor, const std::string& file);
+
 // Puts `made` (from `save_beside`) at `file` only where nothing stands there, never over another file: as a second
 // link, where the file system keeps none by a rename that replaces nothing, and where it takes neither as a new file
 // made at `file` (never through a link), into which `made` is copied and checked. `made` keeps its own name, for the
