@@ -748,6 +748,11 @@ std::shared_ptr<App> App::start(
         // The file went or was replaced while the start readied it: put back (and readied there) or saved and named.
         done.view.reset();
         done.preferences.reset();
+        // A connection that cannot read any more (its log could not be made where the folder went) is read again
+        // through the file it has open.
+        if (!app->m_connection.batch("PRAGMA schema_version"))
+            if (auto held = database::manager::open_held(app->m_file->path(), app->m_file->descriptor()))
+                app->adopt(std::move(*held));
         app->stand();
         if (stands())
             if (auto readied = database::manager::ready_opened(app->m_connection, done.path); !readied)

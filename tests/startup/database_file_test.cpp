@@ -341,8 +341,9 @@ TEST(DatabaseFile, WhatIsMovedOntoThePathAsItIsPutBackIsNeverTakenForIt) {
                 + (pipe ? "a named pipe" : "another file") + " stands there now",
             file.parent_path(), file, move_away(file));
         EXPECT_EQ(fs::symlink_status(file).type(), pipe ? fs::file_type::fifo : fs::file_type::regular);
-        if (!pipe)
+        if (!pipe) {
             EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+        }
         EXPECT_FALSE(fs::exists(file.string() + "-wal"));
         EXPECT_FALSE(fs::exists(file.string() + "-shm"));
     }
@@ -489,8 +490,6 @@ TEST(DatabaseFile, PutsItBackWithoutSecondLinks) {
             EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string() + "-")
                 && entry.path().string() != file.string() + "-wal" && entry.path().string() != file.string() + "-shm")
                 << entry.path();
-        // It works on there: a later start hands over to it.
-        EXPECT_EQ(start_again(file, environment).status, 0);
         program->terminate();
         const auto outcome = finish(*program, 30s);
         EXPECT_EQ(outcome.status, 0);

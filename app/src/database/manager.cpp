@@ -245,10 +245,12 @@ Named file_named(const std::string& target, int flags) {
     return std::exchange(named, {});
 }
 
-// SQLite's unix file systems open every file through one system call that can be replaced: while a thread watches,
-// the first file SQLite opens on it is looked at through its descriptor before SQLite reads a byte, so that what
-// stands at a path a moment later cannot pass for it.
+// SQLite's unix file systems open every file through one system call that can be replaced: while a thread watches a
+// name, the file SQLite opens by that name is looked at through its descriptor before SQLite reads a byte, so that
+// what stands at the path a moment later cannot pass for it.
 struct Watch {
+    // As SQLite names the file (`full_name`).
+    std::string name;
     // The file expected; another one is refused.
     std::optional<Identity> expected;
     // Handed to SQLite (a copy) in place of what stands at the name.
@@ -268,7 +270,7 @@ sqlite3_syscall_ptr system_open = nullptr;
 int watched_open(const char* name, int flags, int mode) {
     const auto open = reinterpret_cast<int (*)(const char*, int, int)>(system_open);
     Watch* const watch = watching;
-    if (!watch)
+    if (!watch || watch->name != name)
         return open(name, flags, mode);
     if (watch->seen) {
         errno = watch->error ? watch->error : EEXIST;
@@ -298,18 +300,34 @@ int watched_open(const char* name, int flags, int mode) {
     return descriptor;
 }
 
-// Runs `open` (which opens one connection) with `watch` on this thread.
-template <class F> auto watched(Watch& watch, F&& open) {
-    static std::once_flag installed;
-    std::call_once(installed, [] {
+// The name that SQLite's unix file systems open for `file`: absolute, links on the way followed.
+std::string full_name(const std::string& file) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    if (!vfs)
+        return file;
+    std::string full(std::size_t(vfs->mxPathname) + 1, '\0');
+    if ((vfs->xFullPathname(vfs, file.c_str(), vfs->mxPathname + 1, full.data()) & 0xff) != SQLITE_OK)
+        return file;
+    full.resize(std::strlen(full.c_str()));
+    return full;
+}
+
+// Puts `watched_open` in the place of the system call, once for the process; false where it cannot.
+bool install_watch() {
+    static const bool installed = [] {
         sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
         if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
-            return;
+            return false;
         system_open = vfs->xGetSystemCall(vfs, "open");
-        if (system_open)
-            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&watched_open));
-    });
-    watching = system_open ? &watch : nullptr;
+        return system_open
+            && vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&watched_open)) == SQLITE_OK;
+    }();
+    return installed;
+}
+
+// Runs `open` (which opens one connection) with `watch` on this thread.
+template <class F> auto watched(Watch& watch, F&& open) {
+    watching = install_watch() ? &watch : nullptr;
     auto result = open();
     watching = nullptr;
     return result;
@@ -349,7 +367,8 @@ Result<Watched> connect_watched(const std::string& path) {
         = [&](const Error& error) { return Error { "Failed to open database " + path + ": " + error.message }; };
     constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     // Before anything is made or read there, on a way that no other user can change from then on.
-    if (const auto named = file_named(target, flags); !named.name.empty()) {
+    const auto named = file_named(target, flags);
+    if (!named.name.empty()) {
         auto file = closed_way(named.name);
         // A folder on the way missing or closed to this user: said as SQLite says it.
         if (!file && file.error().system)
@@ -370,6 +389,8 @@ Result<Watched> connect_watched(const std::string& path) {
     // The descriptor of the file SQLite opens, whatever stands at its name a moment later.
     Watch watch;
     watch.keep = true;
+    if (!named.name.empty())
+        watch.name = full_name(named.name);
     const mode_t mask = ::umask(077);
     auto connection = watched(watch, [&] { return Connection::open(target, flags); });
     ::umask(mask);
@@ -625,7 +646,7 @@ Result<void> write_out(Connection& from, const std::string& file) {
 }
 
 Result<Watched> open_watched(const std::string& file, std::optional<Identity> expected, bool keep) {
-    Watch watch { expected };
+    Watch watch { full_name(file), expected };
     watch.keep = keep;
     auto connection = watched(watch, [&] { return Connection::open(file, SQLITE_OPEN_READWRITE); });
     if (watch.refused)
@@ -643,7 +664,7 @@ Result<Watched> open_watched(const std::string& file, std::optional<Identity> ex
 }
 
 Result<Connection> open_held(const std::string& file, int descriptor) {
-    Watch watch;
+    Watch watch { full_name(file) };
     watch.held = descriptor;
     // Immutable: no lock, no log and no index by the name, where another file may stand by now.
     auto connection = watched(watch, [&] {
