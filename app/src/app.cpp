@@ -262,10 +262,8 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     defer_checkpoints();
     if (descriptor >= 0) {
         // The very file SQLite opened, whatever stands at its path by now: where it went, it is put back or saved.
+        // Its log and index are noted by the start, once it has readied the file.
         m_file = database::File::held(m_connection, descriptor);
-        if (auto noted = m_file->note_journal(m_connection);
-            !noted && m_file->standing() == database::File::Standing::same)
-            app::fatal("Failed to open database " + m_database_path + ": " + noted.error().message);
         return;
     }
     auto file = database::File::of(m_connection);
@@ -737,6 +735,9 @@ std::shared_ptr<App> App::start(
     const auto stands = [&] { return !app->m_file || app->m_file->standing() == database::File::Standing::same; };
     if (!done.error.empty() && stands())
         app::fatal(done.error);
+    if (app->m_file && done.error.empty())
+        if (auto noted = app->m_file->note_journal(app->m_connection); !noted && stands())
+            app::fatal("Failed to open database " + done.path + ": " + noted.error().message);
     // The hold is on the file open: at once true where the start claimed what SQLite opened, else it moves there. A
     // file that went meanwhile is held once it is put back.
     if (app->hold_file && app->m_file && !app->hold_file(app->m_file->path()) && stands())

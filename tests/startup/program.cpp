@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -164,7 +165,7 @@ std::optional<fs::path> saved_as(const std::string& line) {
     if (from == std::string::npos)
         return std::nullopt;
     const auto path = from + start.size();
-    const auto end = line.find(": move ", path);
+    const auto end = std::min(line.find(": move ", path), line.find(": close ", path));
     if (end == std::string::npos)
         return std::nullopt;
     return fs::path(line.substr(path, end - path));

@@ -260,8 +260,6 @@ struct Watch {
     int kept = -1;
     bool seen = false;
     bool refused = false;
-    // Why the opening failed, for SQLite's second try (read-only), which is never let past the watch.
-    int error = 0;
 };
 
 thread_local Watch* watching = nullptr;
@@ -272,8 +270,9 @@ int watched_open(const char* name, int flags, int mode) {
     Watch* const watch = watching;
     if (!watch || watch->name != name)
         return open(name, flags, mode);
-    if (watch->seen) {
-        errno = watch->error ? watch->error : EEXIST;
+    // SQLite tries again read-only where read-write fails: that try is looked at as the first.
+    if (watch->refused || (watch->seen && watch->held >= 0)) {
+        errno = EEXIST;
         return -1;
     }
     watch->seen = true;
@@ -281,21 +280,19 @@ int watched_open(const char* name, int flags, int mode) {
         return ::fcntl(watch->held, F_DUPFD_CLOEXEC, 3);
     // A named pipe put at the name must not hold the opening.
     const int descriptor = open(name, flags | O_NONBLOCK, mode);
-    if (descriptor < 0) {
-        watch->error = errno;
+    if (descriptor < 0)
         return descriptor;
-    }
     struct stat status { };
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)
         || (watch->expected && *watch->expected != Identity { status.st_dev, status.st_ino })) {
         ::close(descriptor);
         watch->refused = true;
-        errno = watch->error = EEXIST;
+        errno = EEXIST;
         return -1;
     }
     if (!(flags & O_NONBLOCK))
         ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    if (watch->keep)
+    if (watch->keep && watch->kept < 0)
         watch->kept = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
     return descriptor;
 }
