@@ -22,9 +22,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cerrno>
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>

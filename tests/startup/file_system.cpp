@@ -12,12 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
-#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -99,8 +99,8 @@ template <class Open> int open_with(const char* name, const char* path, int flag
     const bool log_made_before = acted.load();
     before_open(path, flags);
     const int opened = real<Open>(name)(path, flags, mode);
-    if (const char* moved = std::getenv("BRINDLOW_AFTER_LOG"); moved && !log_made_before && acted.load() && opened >= 0
-        && (flags & O_EXCL)) {
+    if (const char* moved = std::getenv("BRINDLOW_AFTER_LOG");
+        moved && !log_made_before && acted.load() && opened >= 0 && (flags & O_EXCL)) {
         const std::string_view log = path;
         const std::string file(log.substr(0, log.size() - 4));
         ::rename(moved, file.c_str());

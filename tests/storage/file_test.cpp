@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <functional>
 #include <utility>
 
 using namespace storage_test;
@@ -118,10 +118,11 @@ TEST(File, ReadsTheHeldFileWhateverStandsAtItsName) {
     }
     auto held = ok(database::manager::open_held(file.string(), opened.descriptor));
     std::string kept;
-    ok(held.load(database::Query { "kept", "SELECT n FROM kept" }, {}, [&](database::Row& row) -> database::Result<void> {
-        kept = std::to_string(ok(row.bigint()));
-        return {};
-    }));
+    ok(held.load(
+        database::Query { "kept", "SELECT n FROM kept" }, {}, [&](database::Row& row) -> database::Result<void> {
+            kept = std::to_string(ok(row.bigint()));
+            return {};
+        }));
     EXPECT_EQ(kept, "7");
     EXPECT_FALSE(fs::exists(file.string() + "-journal"));
     ::close(opened.descriptor);

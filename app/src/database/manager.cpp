@@ -394,7 +394,7 @@ Result<Watched> connect_watched(const std::string& path) {
     if (!connection) {
         if (watch.kept >= 0)
             ::close(watch.kept);
-        return refused(watch.refused ? Error { "it is no regular file" } : connection.error());
+        return refused(watch.refused ? Error { named.name + " is not a regular file" } : connection.error());
     }
     return Watched { std::move(*connection), watch.kept };
 }
@@ -540,8 +540,8 @@ Result<Identity> copied_to(int source, const std::string& file, const std::strin
     const auto identity = identity_of(made);
     if (!identity || !copy_checked(source, made)) {
         const int error = errno;
-        if (struct stat status {}; identity && ::lstat(file.c_str(), &status) == 0
-            && Identity { status.st_dev, status.st_ino } == *identity)
+        if (struct stat status {};
+            identity && ::lstat(file.c_str(), &status) == 0 && Identity { status.st_dev, status.st_ino } == *identity)
             ::unlink(file.c_str());
         ::close(made);
         return Error { neither + ", and the copy made there failed (" + std::strerror(error) + ")" };
@@ -645,7 +645,9 @@ Result<void> write_out(Connection& from, const std::string& file) {
 Result<Watched> open_watched(const std::string& file, std::optional<Identity> expected, bool keep) {
     Watch watch { full_name(file), expected };
     watch.keep = keep;
-    auto connection = watched(watch, [&] { return Connection::open(file, SQLITE_OPEN_READWRITE); });
+    // Never through a link put at the path.
+    auto connection
+        = watched(watch, [&] { return Connection::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW); });
     if (watch.refused)
         return Error { "another file stands there now", EEXIST };
     if (!connection) {
@@ -665,8 +667,7 @@ Result<Connection> open_held(const std::string& file, int descriptor) {
     watch.held = descriptor;
     // Immutable: no lock, no log and no index by the name, where another file may stand by now.
     auto connection = watched(watch, [&] {
-        return Connection::open(
-            "file:" + uri_path(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        return Connection::open("file:" + uri_path(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     });
     if (connection && !watch.seen)
         return Error { "the file SQLite opened cannot be told apart" };
@@ -687,9 +688,7 @@ Result<Watched> reopen(
         return opened.error();
     if (auto readied = ready(opened->connection); !readied) {
         opened->connection.leave_journal();
-        {
-            auto closing = std::move(opened->connection);
-        }
+        { auto closing = std::move(opened->connection); }
         if (opened->descriptor >= 0)
             ::close(opened->descriptor);
         return readied.error();

@@ -95,9 +95,10 @@ Result<std::string> save_held(int descriptor, const std::string& file);
 
 // Puts `made` (from `save_beside`) at `file` only where nothing stands there, never over another file: as a second
 // link, where the file system keeps none by a rename that replaces nothing, and where it takes neither as a new file
-// made at `file` (never through a link), into which `made` is copied and checked. `made` keeps its own name, for the
-// caller to let go of once it has opened the file at `file` and found it to be the one put there (the returned one).
-// The folder is synced, so that the new name survives a power cut. The error says why; `made` then stays where it is.
+// made at `file` (never through a link), into which `made` is copied and checked. Gives the file put there; `made`
+// keeps its own name (but after a rename), for the caller to let go of once it has opened the file at `file` and found
+// it to be that one. The folder is synced, so that the new name survives a power cut. The error says why (with `system`
+// EEXIST where another file stands there); `made` then stays where it is.
 Result<Identity> place(const std::string& made, const std::string& file);
 
 // Writes the whole database of `from` out beside `file` (`save_beside`) and puts it in the place of `file` at once,
@@ -121,8 +122,8 @@ Result<Connection> open_held(const std::string& file, int descriptor);
 // paths of its log and index as they are; the new connection, which opens the log and index standing there
 // (`File::prepare_journal`), is readied as `open` readies one. With `expected`, it opens only that file, as
 // `open_watched` does (and keeps a descriptor as it does). The error says why the file cannot be opened.
-Result<Watched> reopen(std::optional<Connection> lost, const std::string& file, std::optional<Identity> expected = {},
-    bool keep = true);
+Result<Watched> reopen(
+    std::optional<Connection> lost, const std::string& file, std::optional<Identity> expected = {}, bool keep = true);
 
 namespace preferences {
 
