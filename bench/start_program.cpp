@@ -217,7 +217,7 @@ int make(int argc, char** argv) {
 // window is built, from the connection opened before it, as the start opens it for its claim. Then `shown` with the
 // window, before the event loop runs.
 int open_and_run(const std::string& path, const std::function<void(QQuickWindow*)>& shown) {
-    auto connection = database::manager::connect(path);
+    auto connection = database::manager::connect_watched(path);
     if (!connection) {
         std::fprintf(stderr, "%s\n", connection.error().message.c_str());
         return 1;

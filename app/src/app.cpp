@@ -23,12 +23,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +72,43 @@ std::string standing_at(const std::vector<std::string>& paths)
         text += database::what_stands(paths[i]) + (i == 0 ? " stands at " : " at ") + paths[i];
     }
     return text;
+}
+
+// What to do with a database saved elsewhere to go on with it: move it to `file`; where no other user may reach it
+// there (`closed_way`), since the line already names what another user could change on the way.
+std::string move_to(const std::string& file)
+{
+    auto way = database::closed_way(file);
+    if (way || way.error().system)
+        return "move it to " + file;
+    return "close that way to other users and then move it to " + file + ", or choose another path for it,";
+}
+
+// The same where another file stands at the path.
+std::string move_away(const std::string& file)
+{
+    return "move that file away and this one to " + file;
+}
+
+// The file that stands at `path`, looked at without following a link; none where none stands there.
+std::optional<database::Identity> at(const std::string& path)
+{
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return database::Identity { status.st_dev, status.st_ino };
+}
+
+// As `at`, through a descriptor of what the path leads to: only for a file that no connection of this program has
+// open (closing the descriptor drops the locks of every other descriptor on it).
+std::optional<database::Identity> through_descriptor(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    const auto identity = database::identity_of(descriptor);
+    ::close(descriptor);
+    return identity;
 }
 
 // Wraps a handler so that it holds the App weakly and finds it on every call.
@@ -198,7 +238,7 @@ std::string database_file(const database::Connection& connection, const std::str
 
 } // namespace
 
-App::App(AppWindow& window, database::Connection connection, std::string database_path)
+App::App(AppWindow& window, database::Connection connection, std::string database_path, int descriptor)
     : m_window_object(window.handle())
     , m_window(&window)
     , m_ui_thread(std::this_thread::get_id())
@@ -227,6 +267,12 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     m_checkpoint.setInterval(1000);
     QObject::connect(&m_checkpoint, &QTimer::timeout, [] { App::current()->checkpoint(); });
     defer_checkpoints();
+    if (descriptor >= 0) {
+        // The very file SQLite opened, whatever stands at its path by now: where it went, it is put back or saved.
+        // Its log and index are noted by the start, once it has readied the file.
+        m_file = database::File::held(m_connection, descriptor);
+        return;
+    }
     auto file = database::File::of(m_connection);
     if (!file)
         app::fatal("Failed to open database " + m_database_path + ": " + file.error().message);
@@ -256,7 +302,7 @@ void App::stand()
         m_file->remove_journal();
         give_up("Database file " + file + " was replaced by " + database::what_stands(file)
                 + ": Brindlow ends without writing to it",
-            file, std::nullopt, true, "move that file away and this one to " + file);
+            file, std::nullopt, true, move_away(file));
         return;
     }
     if (standing == Standing::unlogged) {
@@ -394,33 +440,85 @@ void App::put_back(const std::string& file)
     // What the lost database left at the path is its own; anything else that stands there stays.
     m_file->remove_journal();
     const std::string failed = "Database file " + file + " was removed and cannot be put back: ";
-    const std::string then = "move it to " + file;
+    const bool logged = m_file->logged();
     auto made = database::manager::save_beside(m_connection, file);
     if (!made) {
-        give_up(failed + made.error().message, file, std::nullopt, false, then);
+        give_up(failed + made.error().message, file, std::nullopt, false, move_to(file));
         return;
     }
-    if (auto placed = database::manager::place(*made, file); !placed) {
-        give_up(failed + placed.error().message, file, *made, false, then);
+    // A connection that had not yet opened its log (the file went while the start readied it) opened it for the
+    // copy, at the path: it is as much its own.
+    if (!logged && m_file->note_journal(m_connection))
+        m_file->remove_journal();
+    const auto written = at(*made);
+    auto placed = database::manager::place(*made, file);
+    if (!placed) {
+        give_up(failed + placed.error().message, file, *made, false,
+            placed.error().system == EEXIST ? move_away(file) : move_to(file));
         return;
     }
+    const auto put = *placed;
+    // The copy keeps its own name until the file at the path is found to be the one put there.
+    const auto copy = [&]() -> std::optional<std::string> {
+        return written && at(*made) == written ? std::optional(*made) : std::nullopt;
+    };
+    // Something else stands at the path by now: it stays as it is, and the program ends with its database saved.
+    const auto taken = [&] {
+        m_file->drop_prepared();
+        const auto kept = copy();
+        give_up(failed + database::what_stands(file) + " stands there now", file, kept, !kept, move_away(file));
+    };
+    // The program ends with the file it put at the path, which makes the copy needless.
+    const auto end_put_back = [&](const std::string& line) {
+        if (through_descriptor(file) != put) {
+            taken();
+            return;
+        }
+        if (copy())
+            ::unlink(made->c_str());
+        app::fatal(line);
+    };
+    // A log, index or journal that another hand put at the path meanwhile (a backup's) stays as it is, beside the
+    // file put back.
+    const auto beside_others = [&](const std::vector<std::string>& others) {
+        return "Database file " + file + " was removed and put back from the open database, but " + standing_at(others)
+            + "; move " + (others.size() > 1 ? "them" : "it") + " away before starting Brindlow again";
+    };
+    auto prepared = m_file->prepare_journal();
+    if (!prepared)
+        return end_put_back(failed + prepared.error().message);
+    if (!prepared->empty())
+        return end_put_back(beside_others(*prepared));
+    // The lost connection stays open until SQLite has the very file put there open: a file moved onto the path in
+    // the meantime is refused before SQLite reads it.
+    auto again = database::manager::reopen(std::nullopt, file, put);
+    if (!again) {
+        if (again.error().system == EEXIST)
+            return taken();
+        return end_put_back(failed + again.error().message);
+    }
+    if (const auto kept = copy())
+        ::unlink(kept->c_str());
     // Whole at the path again: the lost connection closes, before its file's descriptor. SQLite neither folds nor
     // removes the log and index of a file that no longer stands at its path, where another file may stand by now.
     {
         auto closing = std::move(m_connection);
     }
-    if (hold_file && !hold_file(file))
-        app::fatal(failed + "another program holds it now");
-    // A log, index or journal that another hand put at the path meanwhile (a backup's) stays as it is, beside the
-    // file put back.
-    open_again(file, failed, std::nullopt, [&](const std::vector<std::string>& others) {
-        return "Database file " + file + " was removed and put back from the open database, but " + standing_at(others)
-            + "; move " + (others.size() > 1 ? "them" : "it") + " away before starting Brindlow again";
-    });
-    auto put = database::File::of(m_connection);
-    if (!put)
-        app::fatal(failed + put.error().message);
-    m_file = std::move(*put);
+    adopt(std::move(again->connection));
+    // Held by the App from here on, so that an end of the program leaves it open: closing it would fold and remove a
+    // log that took the place of the readied one meanwhile.
+    auto taken_log = m_file->take_journal(m_connection);
+    m_file = database::File::held(m_connection, again->descriptor);
+    if (auto noted = m_file->note_journal(m_connection); !noted)
+        app::fatal(failed + noted.error().message);
+    if (!taken_log)
+        app::fatal(failed + taken_log.error().message);
+    if (*taken_log)
+        app::fatal(beside_others({ **taken_log }));
+    if (hold_file && !hold_file(file)) {
+        give_up(failed + "another program holds it now", file, std::nullopt, true, move_to(file));
+        return;
+    }
     // The widget file went with the folder: the next refresh writes it again.
     m_widget.forget();
     QTimer::singleShot(0, [weak = weak_from_this()] {
@@ -439,7 +537,8 @@ void App::renew_log(const std::string& file)
         return path.ends_with("-wal");
     });
     const bool removed = std::none_of(gone.begin(), gone.end(), [](const auto& path) {
-        return std::filesystem::exists(std::filesystem::symlink_status(path));
+        struct stat status { };
+        return ::lstat(path.c_str(), &status) == 0;
     });
     const std::string subject = std::string("Database ") + (log ? "log" : "index") + " of " + file + " was "
         + (removed ? "removed" : "replaced by another file");
@@ -461,33 +560,64 @@ void App::renew_log(const std::string& file)
     // the opening again would close.
     if (m_file->standing() != database::File::Standing::unlogged)
         return;
-    // A log or index that another hand put at the path (a backup's) would be taken for the file's own and emptied:
-    // it stays as it is, and the program ends with every commit in its file.
-    open_again(file, subject + " and cannot be made again: ", std::move(m_connection),
-        [&](const std::vector<std::string>& others) { return side_replaced(file, others.front()); });
-    std::fprintf(stderr, "%s: folded into the file and begun again\n", subject.c_str());
+    if (open_again(file, subject + " and cannot be made again: "))
+        std::fprintf(stderr, "%s: folded into the file and begun again\n", subject.c_str());
 }
 
-void App::open_again(const std::string& file, const std::string& failed, std::optional<database::Connection> lost,
-    const std::function<std::string(const std::vector<std::string>& others)>& other_files)
+bool App::open_again(const std::string& file, const std::string& failed)
 {
+    // A log or index that another hand put at the path (a backup's) would be taken for the file's own and emptied:
+    // it stays as it is, and the program ends with every commit in its file.
     auto prepared = m_file->prepare_journal();
     if (!prepared)
         app::fatal(failed + prepared.error().message);
     if (!prepared->empty())
-        app::fatal(other_files(*prepared));
-    // The file itself stays open in the meantime: closing its descriptor would drop the new connection's locks.
-    auto again = database::manager::reopen(std::move(lost), file);
-    if (!again)
-        app::fatal(failed + again.error().message);
-    adopt(std::move(*again));
+        app::fatal(side_replaced(file, prepared->front()));
+    // The file itself stays open in the meantime, through the File: closing a descriptor of it would drop the new
+    // connection's locks. SQLite opens only that very file, whatever stands at the path by then.
+    auto again = database::manager::reopen(std::move(m_connection), file, m_file->identity(), false);
+    if (!again) {
+        hold_on(file, failed, again.error());
+        return false;
+    }
+    adopt(std::move(again->connection));
     // Held by the App from here on, so that an end of the program leaves it open: closing it would fold and remove a
     // log that took the place of the readied one meanwhile.
     auto taken = m_file->take_journal(m_connection);
     if (!taken)
         app::fatal(failed + taken.error().message);
     if (*taken)
-        app::fatal(other_files({ **taken }));
+        app::fatal(side_replaced(file, **taken));
+    return true;
+}
+
+void App::hold_on(const std::string& file, const std::string& failed, const database::Error& error)
+{
+    m_file->drop_prepared();
+    auto held = database::manager::open_held(file, m_file->descriptor());
+    if (!held) {
+        // Every commit is folded into the file this program holds: its bytes are the database.
+        auto saved = database::manager::save_held(m_file->descriptor(), file);
+        if (!saved)
+            app::fatal(failed + error.message + "; nor can the database be read again (" + held.error().message
+                + ") or saved (" + saved.error().message + ")");
+        app::fatal(failed + error.message + "; the open database was saved as " + *saved + ": " + move_to(file)
+            + " to go on with it");
+    }
+    adopt(std::move(*held));
+    using Standing = database::File::Standing;
+    const auto standing = error.system == EEXIST ? Standing::replaced : m_file->standing();
+    if (standing == Standing::gone)
+        return put_back(file);
+    if (standing == Standing::replaced) {
+        m_file->remove_journal();
+        give_up("Database file " + file + " was replaced by " + database::what_stands(file)
+                + ": Brindlow ends without writing to it",
+            file, std::nullopt, true, move_away(file));
+        return;
+    }
+    // Every commit is in the file at the path.
+    app::fatal(failed + error.message);
 }
 
 bool App::write_out()
@@ -504,7 +634,7 @@ bool App::write_out()
     // The removed log is still open here: the commits wait in it for the reader to let go, or for a place to go.
     give_up(m_fold_blocked + " while another program reads the file, and the database cannot be written out in its "
             "place (" + out.error().message + ")",
-        file, std::nullopt, false, "move it to " + file);
+        file, std::nullopt, false, move_to(file));
     return false;
 }
 
@@ -560,7 +690,9 @@ struct Opening::Done {
     // stored.
     refresh::Inputs in;
     std::optional<database::Connection> connection;
-    std::string error; // why the database cannot be opened
+    // Of the file SQLite opened for `connection`; -1 once the App has it.
+    int descriptor = -1;
+    std::string error; // why the database cannot be opened or readied
     // What the thread read; none where a read failed, which the App then makes again itself.
     std::optional<App::StoredPreferences> preferences;
     bool may_prepare = false;
@@ -581,14 +713,28 @@ struct Opening::Done {
         strong.store(has_strong ? 1 : 0, std::memory_order_release);
     }
 
+    ~Done() {
+        connection.reset();
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
     void open_and_read() {
-        auto opened = connection ? database::manager::open(*std::exchange(connection, std::nullopt), path)
-                                 : database::manager::open(path);
-        if (!opened) {
-            error = std::move(opened.error().message);
+        if (!connection) {
+            auto connected = database::manager::connect_watched(path);
+            if (!connected) {
+                error = std::move(connected.error().message);
+                return;
+            }
+            connection = std::move(connected->connection);
+            descriptor = connected->descriptor;
+        }
+        // Where readying fails, the connection stays: the file may have gone meanwhile, and then it holds the
+        // database alone.
+        if (auto readied = database::manager::ready_opened(*connection, path); !readied) {
+            error = std::move(readied.error().message);
             return;
         }
-        connection = std::move(*opened);
         // The refresh follows the rows each change writes; a large write (a first sync) is read again whole.
         connection->watch(watched_rows);
         // The first view is read through a small page cache: pages cached on this thread stay in its memory pool
@@ -633,12 +779,15 @@ struct Opening::Done {
     }
 };
 
-Opening::Opening(std::string database_path, std::optional<database::Connection> connected)
+Opening::Opening(std::string database_path, std::optional<database::manager::Watched> connected)
     : m_done(std::make_unique<Done>())
 {
     auto& done = *m_done;
     done.path = std::move(database_path);
-    done.connection = std::move(connected);
+    if (connected) {
+        done.connection = std::move(connected->connection);
+        done.descriptor = connected->descriptor;
+    }
     // The clock and the zone are read here, on the UI thread; the offsets are those a started App has.
     app::zone_changed();
     done.in.tz = app::zone();
@@ -683,10 +832,19 @@ std::shared_ptr<App> App::start(
     auto& done = opening.wait();
     if (!done.connection)
         app::fatal(done.error);
-    std::shared_ptr<App> app(new App(window, std::move(*done.connection), done.path));
+    // From here on SQLite has the file open: every way this start ends takes it as the running program does.
+    std::shared_ptr<App> app(
+        new App(window, std::move(*done.connection), done.path, std::exchange(done.descriptor, -1)));
     app->hold_file = std::move(hold_file);
-    // The hold is on the file open: at once true where the start claimed what SQLite opened, else it moves there.
-    if (app->hold_file && app->m_file && !app->hold_file(app->m_file->path()))
+    const auto stands = [&] { return !app->m_file || app->m_file->standing() == database::File::Standing::same; };
+    if (!done.error.empty() && stands())
+        app::fatal(done.error);
+    if (app->m_file && done.error.empty())
+        if (auto noted = app->m_file->note_journal(app->m_connection); !noted && stands())
+            app::fatal("Failed to open database " + done.path + ": " + noted.error().message);
+    // The hold is on the file open: at once true where the start claimed what SQLite opened, else it moves there. A
+    // file that went meanwhile is held once it is put back.
+    if (app->hold_file && app->m_file && !app->hold_file(app->m_file->path()) && stands())
         app::fatal("Brindlow already runs on " + done.path);
     if (APP)
         app::broken("App has been started already");
@@ -696,6 +854,20 @@ std::shared_ptr<App> App::start(
         if (auto kept = weak.lock())
             kept->keep(message);
     });
+    if (!done.error.empty()) {
+        // The file went or was replaced while the start readied it: put back (and readied there) or saved and named.
+        done.view.reset();
+        done.preferences.reset();
+        // A connection that cannot read any more (its log could not be made where the folder went) is read again
+        // through the file it has open.
+        if (!app->m_connection.batch("PRAGMA schema_version"))
+            if (auto held = database::manager::open_held(app->m_file->path(), app->m_file->descriptor()))
+                app->adopt(std::move(*held));
+        app->stand();
+        if (stands())
+            if (auto readied = database::manager::ready_opened(app->m_connection, done.path); !readied)
+                app::fatal(readied.error().message);
+    }
     app->m_cache = std::move(done.cache);
     app->m_preparation = std::move(done.schedule);
 

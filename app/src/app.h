@@ -4,6 +4,7 @@
 // callback of the UI globals, and rebuilds what the views show. UI thread only.
 
 #include "app/src/database/file.h"
+#include "app/src/database/manager.h"
 #include "app/src/database/sqlite.h"
 #include "app/src/fatal.h"
 #include "app/src/menubar.h"
@@ -42,8 +43,9 @@ struct Task;
 // the window, they run while it loads. `App::start` takes them over; the destructor waits for the thread.
 class Opening {
 public:
-    // `connected`: a connection from `database::manager::connect` on the path, else the thread opens one.
-    explicit Opening(std::string database_path, std::optional<database::Connection> connected = std::nullopt);
+    // `connected`: a connection from `database::manager::connect_watched` on the path, else the thread opens one.
+    explicit Opening(
+        std::string database_path, std::optional<database::manager::Watched> connected = std::nullopt);
     Opening(Opening&&) noexcept;
     Opening& operator=(Opening&&) = delete;
     ~Opening();
@@ -155,7 +157,8 @@ public:
     const std::string& database_path() const { return m_database_path; }
 
 private:
-    App(AppWindow& window, database::Connection connection, std::string database_path);
+    // `descriptor`: of the file that SQLite opened for `connection`, taken over (-1: none kept, looked up by its name).
+    App(AppWindow& window, database::Connection connection, std::string database_path, int descriptor = -1);
 
     template <class T> static T unwrap(database::Result<T>&& result);
     static void unwrap(database::Result<void>&& result);
@@ -188,11 +191,16 @@ private:
     void renew_log(const std::string& file);
     // Puts the removed file back at `file` from the open connection and works on there.
     void put_back(const std::string& file);
-    // Opens the file at `file` again, after `lost` (where given) is closed, beside a log and index that this program
-    // readied there and nothing else: ends with `failed` and the reason where it cannot, and with the line
-    // `other_files` gives where other files stand at the paths of either, or of the rollback journal.
-    void open_again(const std::string& file, const std::string& failed, std::optional<database::Connection> lost,
-        const std::function<std::string(const std::vector<std::string>& others)>& other_files);
+    // Opens the file at `file` again after its log or index went and the connection folded it, beside a log and index
+    // that this program readied there and nothing else, and only the very file it has open: ends with `failed` and the
+    // reason where it cannot, with the line of `side_replaced` where other files stand at the paths of either, or of
+    // the rollback journal, and where another file stands at the path, goes on as for a replaced file. Whether it works
+    // on the file opened again.
+    bool open_again(const std::string& file, const std::string& failed);
+    // The connection closed for the opening again, which failed with `error`: works on from the file this program still
+    // holds, read-only, as it does with a file that went or was replaced; ends with `failed` and the error where the
+    // file still stands at its path, every commit folded into it.
+    void hold_on(const std::string& file, const std::string& failed, const database::Error& error);
     // The path no longer leads to the open database and the program stops using it: it saves the whole database
     // where no other user can reach it (`saved`, where that is done; else beside the file where `beside`, else in the
     // default folder) and ends with `line`, where the database went and `then`, what to do with it. Where it cannot

@@ -90,10 +90,10 @@ int main(int argc, char** argv)
     // One program per database file, the file that SQLite opened for the path whatever its spelling: a second start
     // brings the first window forward and ends, or ends with one line when it cannot reach it, before it builds a
     // window or writes anything. Opening writes nothing; the checks, the log and the migrations come after the claim.
-    auto connection = database::manager::connect(*path);
+    auto connection = database::manager::connect_watched(*path);
     if (!connection)
         app::fatal(connection.error().message);
-    auto claim = instance::claim(database::manager::opened_file(*connection));
+    auto claim = instance::claim(database::manager::opened_file(connection->connection));
     if (claim.kind == instance::Claim::Kind::forwarded)
         return 0;
     if (claim.kind == instance::Claim::Kind::unanswered)

@@ -2,6 +2,7 @@
 #include "tests/unprivileged/unprivileged.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,18 @@ enum class Saved {
     home, // in the default folder under HOME: its own folder no longer takes it
 };
 
+// What the line says to do with the saved database: move it to the path; move what stands there away first; or,
+// where another user could reach it at the path, not move it there before that is mended.
+std::string move_it(const fs::path& file) {
+    return "move it to " + file.string();
+}
+std::string move_away(const fs::path& file) {
+    return "move that file away and this one to " + file.string();
+}
+std::string elsewhere(const fs::path& file) {
+    return "close that way to other users and then move it to " + file.string() + ", or choose another path for it,";
+}
+
 // What happens to the database file under the running program, and how the program must take it.
 struct Case {
     const char* name;
@@ -37,23 +50,24 @@ struct Case {
     // Where it is not put back: the file at the path that must stay byte for byte as it stands after `act`.
     const char* kept = "";
     Saved saved = Saved::no;
+    // What the line says to do with the saved database.
+    std::function<std::string(const fs::path& file)> advice = move_it;
 };
 
 // The end of the line where the program saved the open database as `copy`, and what to do with it.
-std::string saved_line(const fs::path& copy, const fs::path& file, bool replaced) {
-    return "; the open database was saved as " + copy.string() + ": "
-        + (replaced ? "move that file away and this one to " : "move it to ") + file.string() + " to go on with it";
+std::string saved_line(const fs::path& copy, const std::string& advice) {
+    return "; the open database was saved as " + copy.string() + ": " + advice + " to go on with it";
 }
 
 // Checks that the program's line names a new owner-only file in `folder` that holds every commit, and that it ends
-// as `saved_line` says; gives the file.
+// as `saved_line` says with `advice`; gives the file.
 fs::path expect_saved(const std::string& errors, const std::string& line, const fs::path& folder,
-    const fs::path& file, bool replaced) {
+    const fs::path& file, const std::string& advice) {
     const auto copy = saved_as(errors);
     EXPECT_TRUE(copy) << errors;
     if (!copy)
         return {};
-    EXPECT_EQ(errors, line + saved_line(*copy, file, replaced) + "\n");
+    EXPECT_EQ(errors, line + saved_line(*copy, advice) + "\n");
     EXPECT_EQ(copy->parent_path(), folder);
     EXPECT_TRUE(copy->filename().string().starts_with(file.filename().string() + "-")) << *copy;
     EXPECT_EQ(fs::status(*copy).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -155,7 +169,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
                 return "Database file " + file.string()
                     + " was replaced by another file: Brindlow ends without writing to it";
             },
-            false, "", Saved::beside },
+            false, "", Saved::beside, move_away },
         { "file replaced by a named pipe",
             [](const World& world, const fs::path& file) {
                 ASSERT_EQ(::mkfifo(world.path("pipe").c_str(), 0600), 0);
@@ -165,7 +179,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
                 return "Database file " + file.string()
                     + " was replaced by a named pipe: Brindlow ends without writing to it";
             },
-            false, "", Saved::beside },
+            false, "", Saved::beside, move_away },
         { "folder swapped for one that holds another file at the log",
             [](const World& world, const fs::path& file) { swap_folder(world, file, { "-wal" }, std::nullopt); },
             [](const fs::path& file) { return beside_another(file, { "-wal" }); }, false, "-wal" },
@@ -181,7 +195,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
                 return "Database file " + file.string() + " was removed and cannot be put back: its folder "
                     + file.parent_path().string() + " can be written by other users";
             },
-            false, "", Saved::home },
+            false, "", Saved::home, elsewhere },
         { "folder opened to all, then the log removed",
             [](const World&, const fs::path& file) {
                 fs::permissions(file.parent_path(), fs::perms::all | fs::perms::sticky_bit);
@@ -219,8 +233,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
                 EXPECT_EQ(outcome.errors, c.line(file) + "\n");
             else
                 expect_saved(outcome.errors, c.line(file),
-                    c.saved == Saved::beside ? file.parent_path() : home_folder(world), file,
-                    c.line(file).find("replaced") != std::string::npos);
+                    c.saved == Saved::beside ? file.parent_path() : home_folder(world), file, c.advice(file));
             EXPECT_EQ(fs::symlink_status(kept).type(), kind);
             EXPECT_EQ(kind == fs::file_type::regular ? bytes(kept) : std::nullopt, stands);
             continue;
@@ -281,8 +294,107 @@ TEST(DatabaseFile, WhatArrivesWhileItIsPutBackStaysAsItIs) {
         } else {
             expect_saved(outcome.errors,
                 "Database file " + file.string() + " was removed and cannot be put back: another file stands there now",
-                file.parent_path(), file, false);
+                file.parent_path(), file, move_away(file));
         }
+    }
+}
+
+// Another database, made by a program other than this one.
+void make_other_database(const fs::path& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('theirs')", nullptr, nullptr,
+                  nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// A program that watches the folder moves a file of its own onto the path the moment the put back's link appears
+// there: the program never takes it for its database, leaves it as it is, and ends with its own database saved beside
+// the path, named in the line.
+TEST(DatabaseFile, WhatIsMovedOntoThePathAsItIsPutBackIsNeverTakenForIt) {
+    for (const bool pipe : { false, true }) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "another database");
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database(file);
+        const auto theirs = world.path("theirs.sqlite");
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(theirs.c_str(), 0600), 0);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(make_other_database(theirs));
+        }
+        const auto put = pipe ? std::nullopt : bytes(theirs);
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_AFTER_LINK", QString::fromStdString(theirs.string()));
+        auto program = start_on(file, environment);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        fs::remove(file);
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, 1);
+        expect_saved(outcome.errors,
+            "Database file " + file.string() + " was removed and cannot be put back: "
+                + (pipe ? "a named pipe" : "another file") + " stands there now",
+            file.parent_path(), file, move_away(file));
+        EXPECT_EQ(fs::symlink_status(file).type(), pipe ? fs::file_type::fifo : fs::file_type::regular);
+        if (!pipe) {
+            EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+        }
+        EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+        EXPECT_FALSE(fs::exists(file.string() + "-shm"));
+    }
+}
+
+// The database file, or its folder, removed at a moment of the start after SQLite has opened it: the start takes it as
+// the running program does, puts it back from the file it has open, and goes on there.
+TEST(DatabaseFile, AFileRemovedWhileItStartsIsPutBack) {
+    struct Moment {
+        const char* name;
+        const char* at; // the side file whose first opening is the moment
+        bool folder;
+        bool rollback; // a file in the rollback journal's mode, which the start switches
+    };
+    const std::vector<Moment> moments = {
+        { "as it writes into a rollback journal", "-journal", false, true },
+        { "its folder, as it writes into a rollback journal", "-journal", true, true },
+        { "as it opens the log", "-wal", false, false },
+        { "its folder, as it opens the log", "-wal", true, false },
+        { "as it opens the index", "-shm", false, false },
+        { "its folder, as it opens the index", "-shm", true, false },
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database(file);
+        if (moment.rollback) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_REMOVE_AT", moment.at);
+        if (moment.folder)
+            environment.insert("BRINDLOW_REMOVE_FOLDER", "1");
+        environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
+        auto program = start(environment);
+
+        const auto errors = first_line(*program, 30s);
+        ASSERT_EQ(program->state(), QProcess::Running) << errors;
+        EXPECT_EQ(errors, "Database file " + file.string() + " was removed: put back from the open database\n");
+        EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+        EXPECT_TRUE(wait_for([&] { return fs::exists(file.parent_path() / "widget.json"); }, 30s));
+        program->terminate();
+        const auto outcome = finish(*program, 30s);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.errors, "");
+        EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
     }
 }
 
@@ -298,6 +410,8 @@ TEST(DatabaseFile, RequestsToEndWhileItPutsBackLoseNothing) {
     fs::remove(file);
     ASSERT_TRUE(putting_back(file));
     program->terminate();
+    // The second only once the program has taken the first: two sent at once arrive as one.
+    ASSERT_TRUE(wait_for([&] { return !signal_pending(*program, SIGTERM); }, 10s));
     program->terminate();
     const auto outcome = finish(*program, 60s);
     EXPECT_TRUE(outcome.ended);
@@ -389,8 +503,9 @@ TEST(DatabaseFile, BeginsNoCopyWhereTheDiskHasNoRoomForIt) {
     EXPECT_EQ(outcome.errors, "");
 }
 
-// On a file system that keeps no second links (exFAT), the removed file is put back by a rename that replaces
-// nothing; where neither can be done, the database written out stays beside the path, and the line says so.
+// On a file system that keeps no second links, the removed file is put back by a rename that replaces nothing; where
+// it has neither (exFAT through FUSE), as a new file made at the path, into which the database is copied: the program
+// goes on there, and nothing is left beside it.
 TEST(DatabaseFile, PutsItBackWithoutSecondLinks) {
     for (const bool rename_too : { false, true }) {
         SCOPED_TRACE(rename_too ? "nor renames that replace nothing" : "no second links");
@@ -406,20 +521,19 @@ TEST(DatabaseFile, PutsItBackWithoutSecondLinks) {
         ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
 
         fs::remove(file);
-        if (!rename_too) {
-            const auto errors = first_line(*program, 30s);
-            ASSERT_EQ(program->state(), QProcess::Running) << errors;
-            EXPECT_EQ(errors, "Database file " + file.string() + " was removed: put back from the open database\n");
-            EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
-            continue;
-        }
+        const auto errors = first_line(*program, 30s);
+        ASSERT_EQ(program->state(), QProcess::Running) << errors;
+        EXPECT_EQ(errors, "Database file " + file.string() + " was removed: put back from the open database\n");
+        EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string() + "-")
+                && entry.path().string() != file.string() + "-wal" && entry.path().string() != file.string() + "-shm")
+                << entry.path();
+        program->terminate();
         const auto outcome = finish(*program, 30s);
-        EXPECT_EQ(outcome.status, 1);
-        expect_saved(outcome.errors,
-            "Database file " + file.string() + " was removed and cannot be put back: its folder takes neither a second "
-                + "link nor a rename that replaces nothing (Invalid argument)",
-            file.parent_path(), file, false);
-        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.errors, "");
     }
 }
 
@@ -478,7 +592,7 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         EXPECT_EQ(outcome.status, 1);
         expect_saved(outcome.errors,
             "Database file " + file.string() + " was removed and cannot be put back: " + c.why(folder),
-            home_folder(world), file, false);
+            home_folder(world), file, elsewhere(file));
         EXPECT_TRUE(fs::is_empty(folder));
         EXPECT_TRUE(fs::is_empty(world.path("theirs")));
     }

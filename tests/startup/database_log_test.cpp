@@ -187,6 +187,39 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
     }
 }
 
+// Another program moves its database onto the path the moment the program makes the new log for its file: the program
+// never opens that one as its own, leaves it as it is, and ends with every commit of its own saved beside the path.
+TEST(DatabaseLog, AFileMovedOntoThePathAsTheLogIsMadeAgainIsNeverTakenForIt) {
+    const World world;
+    const auto theirs = make_theirs(world.path("theirs"), false);
+    const auto put = bytes(theirs);
+    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    make_database_with_routine(file);
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_AFTER_LOG", QString::fromStdString(theirs.string()));
+    auto program = start_on(file, environment);
+    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+    ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
+
+    fs::remove(file.string() + "-wal");
+    const auto outcome = finish(*program, 30s);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.status, 1);
+    const auto copy = saved_as(outcome.errors);
+    ASSERT_TRUE(copy) << outcome.errors;
+    EXPECT_EQ(outcome.errors,
+        "Database file " + file.string() + " was replaced by another file: Brindlow ends without writing to it; the "
+            + "open database was saved as " + copy->string() + ": move that file away and this one to " + file.string()
+            + " to go on with it\n");
+    EXPECT_EQ(copy->parent_path(), file.parent_path());
+    EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
+    EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(file.string() + "-shm"));
+}
+
 // The window closes while a reader elsewhere keeps the removed log from being folded: the close waits for the reader,
 // saying so, and where it does not let go, writes the whole database out in the file's place; a second request to
 // end cuts the wait short, but never the write. Where the folder no longer takes the file written out, it is saved
@@ -231,7 +264,8 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
                 "Database log of " + file.string() + " was removed while another program reads the file, and the "
                     + "database cannot be written out in its place (its folder " + file.parent_path().string()
                     + " can be written by other users); the open database was saved as " + copy->string()
-                    + ": move it to " + file.string() + " to go on with it\n");
+                    + ": close that way to other users and then move it to " + file.string()
+                    + ", or choose another path for it, to go on with it\n");
             EXPECT_EQ(copy->parent_path(), home_folder(world));
             EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
             end_reading(reader);

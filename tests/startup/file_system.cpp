@@ -3,16 +3,27 @@
 // suffixes; BRINDLOW_REFUSE_LINK refuses second links (exFAT); BRINDLOW_REFUSE_NOREPLACE refuses renames that must
 // not replace anything; BRINDLOW_FULL_WHILE names a file while which stands the disk under BRINDLOW_FULL (a folder)
 // has no free space left.
+//
+// It also plays the user's other programs at the moment the program does something: BRINDLOW_AFTER_LINK names a file
+// that is moved onto each second link the moment it is made (a program watching the folder); BRINDLOW_AFTER_LOG one
+// that is moved onto the database file the moment the program makes a new log beside it (once); BRINDLOW_REMOVE_AT a
+// suffix ("-wal", "-journal" …): as the program first opens the file of that name beside the database, the database
+// file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set.
 
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string>
 #include <string_view>
 #include <sys/statvfs.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,7 +62,70 @@ extern "C" int link(const char* from, const char* to) {
         errno = EPERM;
         return -1;
     }
-    return real<int (*)(const char*, const char*)>("link")(from, to);
+    const int linked = real<int (*)(const char*, const char*)>("link")(from, to);
+    if (const char* moved = std::getenv("BRINDLOW_AFTER_LINK"); linked == 0 && moved)
+        ::rename(moved, to);
+    return linked;
+}
+
+namespace {
+
+std::atomic<bool> acted = false;
+
+// What another program does as the program opens `path` with `flags`, before it does.
+void before_open(const char* path, int flags) {
+    const std::string_view name = path;
+    if (const char* moved = std::getenv("BRINDLOW_AFTER_LOG");
+        moved && (flags & O_CREAT) && (flags & O_EXCL) && name.ends_with("-wal") && !acted.exchange(true)) {
+        // After the log is made: the open itself runs first, in `open_with`.
+        return;
+    }
+    const char* suffix = std::getenv("BRINDLOW_REMOVE_AT");
+    if (!suffix || !*suffix || !name.ends_with(suffix) || acted.exchange(true))
+        return;
+    const std::string file(name.substr(0, name.size() - std::string_view(suffix).size()));
+    if (!std::getenv("BRINDLOW_REMOVE_FOLDER")) {
+        ::unlink(file.c_str());
+        return;
+    }
+    const auto slash = file.rfind('/');
+    const std::string folder = file.substr(0, slash);
+    const std::string gone = folder + ".gone";
+    ::rename(folder.c_str(), gone.c_str());
+}
+
+template <class Open> int open_with(const char* name, const char* path, int flags, va_list list) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
+        mode = static_cast<mode_t>(va_arg(list, int));
+    const bool log_made_before = acted.load();
+    before_open(path, flags);
+    const int opened = real<Open>(name)(path, flags, mode);
+    if (const char* moved = std::getenv("BRINDLOW_AFTER_LOG");
+        moved && !log_made_before && acted.load() && opened >= 0 && (flags & O_EXCL)) {
+        const std::string_view log = path;
+        const std::string file(log.substr(0, log.size() - 4));
+        ::rename(moved, file.c_str());
+    }
+    return opened;
+}
+
+} // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    va_list list;
+    va_start(list, flags);
+    const int opened = open_with<int (*)(const char*, int, ...)>("open", path, flags, list);
+    va_end(list);
+    return opened;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list list;
+    va_start(list, flags);
+    const int opened = open_with<int (*)(const char*, int, ...)>("open64", path, flags, list);
+    va_end(list);
+    return opened;
 }
 
 extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {

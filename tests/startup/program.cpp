@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -164,7 +165,7 @@ std::optional<fs::path> saved_as(const std::string& line) {
     if (from == std::string::npos)
         return std::nullopt;
     const auto path = from + start.size();
-    const auto end = line.find(": move ", path);
+    const auto end = std::min(line.find(": move ", path), line.find(": close ", path));
     if (end == std::string::npos)
         return std::nullopt;
     return fs::path(line.substr(path, end - path));
@@ -194,6 +195,16 @@ std::string first_line(QProcess& process, std::chrono::milliseconds wait) {
         },
         wait);
     return errors;
+}
+
+bool signal_pending(const QProcess& process, int signal) {
+    // A signal sent to the process waits in its shared set until a thread takes it.
+    std::ifstream status(fs::path("/proc") / std::to_string(process.processId()) / "status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("ShdPnd:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
 }
 
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds wait) {

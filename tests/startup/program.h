@@ -79,7 +79,7 @@ void make_database(const fs::path& file);
 std::optional<std::vector<std::string>> goal_names(const fs::path& file);
 
 // Where the line of a program that gave up its path says it saved the open database ("…; the open database was saved
-// as {path}: …"); none where it says no such thing.
+// as {path}: move …" or "…: close …"); none where it says no such thing.
 std::optional<fs::path> saved_as(const std::string& line);
 
 // The folder under `world`'s home where a database is saved that cannot stay in its own folder.
@@ -91,6 +91,9 @@ std::optional<std::string> bytes(const fs::path& file);
 // What the running program writes on standard error up to the end of its first line, waiting up to `wait` for it
 // (less where the program ends first).
 std::string first_line(QProcess& process, std::chrono::milliseconds wait);
+
+// Whether `signal` was sent to the running program and it has not yet taken it.
+bool signal_pending(const QProcess& process, int signal);
 
 // Polls `done` every 50 ms for up to `wait`.
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds wait);

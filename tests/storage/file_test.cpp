@@ -1,8 +1,12 @@
 #include "app/src/database/file.h"
+#include "app/src/database/manager.h"
 #include "storage.h"
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace storage_test;
@@ -59,8 +63,69 @@ TEST(File, AnotherLogInThePlaceOfTheReadiedOneIsToldApart) {
 
     std::ofstream(folder.path / "notes.txt") << "Notes, not a log.\n";
     fs::rename(folder.path / "notes.txt", file.string() + "-wal");
-    auto again = ok(database::manager::reopen(std::move(connection), file.string()));
-    EXPECT_EQ(ok(opened->take_journal(again)), std::optional(file.string() + "-wal"));
+    auto again = ok(database::manager::reopen(std::move(connection), file.string(), opened->identity(), false));
+    EXPECT_EQ(ok(opened->take_journal(again.connection)), std::optional(file.string() + "-wal"));
+}
+
+// Opened again as one file, SQLite takes nothing else that stands at the path by then: neither another database nor a
+// named pipe (which must not hold the opening either), and what stands there is left as it is. The file itself opens,
+// under any of its names.
+TEST(File, OpensAgainOnlyTheFileItExpects) {
+    const Folder folder;
+    const auto file = folder.path / "brindlow.sqlite";
+    ok(database::manager::open(file.string()));
+    const auto mine = ok(database::manager::open_watched(file.string(), std::nullopt));
+    const auto expected = database::identity_of(mine.descriptor);
+    ASSERT_TRUE(expected);
+
+    const auto other = folder.path / "other.sqlite";
+    ok(database::manager::open(other.string()));
+    const auto before = fs::file_size(other);
+    auto refused = database::manager::open_watched(other.string(), expected);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().system, EEXIST);
+    EXPECT_EQ(fs::file_size(other), before);
+
+    const auto pipe = folder.path / "pipe.sqlite";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& expecting : { expected, std::optional<database::Identity>() }) {
+        auto piped = database::manager::open_watched(pipe.string(), expecting);
+        ASSERT_FALSE(piped);
+        EXPECT_EQ(piped.error().system, EEXIST);
+    }
+
+    fs::create_hard_link(file, folder.path / "again.sqlite");
+    auto again = ok(database::manager::open_watched((folder.path / "again.sqlite").string(), expected));
+    EXPECT_EQ(database::identity_of(again.descriptor), expected);
+    ::close(again.descriptor);
+    ::close(mine.descriptor);
+}
+
+// A database still held through a descriptor reads whole after its name went, and another file at the name is never
+// read in its place.
+TEST(File, ReadsTheHeldFileWhateverStandsAtItsName) {
+    const Folder folder;
+    const auto file = folder.path / "brindlow.sqlite";
+    {
+        auto connection = ok(database::manager::open(file.string()));
+        ok(connection.batch("CREATE TABLE kept (n INTEGER); INSERT INTO kept VALUES (7)"));
+    }
+    auto opened = ok(database::manager::open_watched(file.string(), std::nullopt));
+    fs::remove(file);
+    {
+        auto theirs = ok(database::manager::open(file.string()));
+        ok(theirs.batch("CREATE TABLE notes (body TEXT)"));
+    }
+    auto held = ok(database::manager::open_held(file.string(), opened.descriptor));
+    std::string kept;
+    ok(held.load(
+        database::Query { "kept", "SELECT n FROM kept" }, {}, [&](database::Row& row) -> database::Result<void> {
+            kept = std::to_string(ok(row.bigint()));
+            return {};
+        }));
+    EXPECT_EQ(kept, "7");
+    EXPECT_FALSE(fs::exists(file.string() + "-journal"));
+    ::close(opened.descriptor);
 }
 
 } // namespace

@@ -36,6 +36,19 @@ Result<std::optional<File>> File::of(Connection& connection) {
     return std::optional<File>(std::move(file));
 }
 
+File File::held(const Connection& connection, int descriptor) {
+    // A descriptor is always open to fstat.
+    const auto identity = identity_of(descriptor).value_or(Identity {});
+    return File(manager::opened_file(connection), descriptor, identity.device, identity.inode);
+}
+
+std::optional<Identity> identity_of(int descriptor) {
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0)
+        return std::nullopt;
+    return Identity { status.st_dev, status.st_ino };
+}
+
 Result<void> File::note_journal(Connection& connection) {
     m_journal.clear();
     static const Query query { "journal_mode_pragma", "PRAGMA journal_mode", Cache::none };
@@ -81,6 +94,7 @@ void File::remove_journal() const {
 
 Result<std::vector<std::string>> File::prepare_journal() {
     m_prepared.clear();
+    m_made.clear();
     if (auto way = closed_way(m_path); !way)
         return way.error();
     std::vector<std::string> others;
@@ -94,6 +108,7 @@ Result<std::vector<std::string>> File::prepare_journal() {
             if (made.stands() == true)
                 ::unlink(made.path.c_str());
         m_prepared.clear();
+        m_made.clear();
         return reason;
     };
     using Found = Result<std::vector<std::string>>;
@@ -132,7 +147,16 @@ Result<std::vector<std::string>> File::prepare_journal() {
     }
     if (!others.empty())
         return refused(Found(std::move(others)));
+    m_made = std::move(made_here);
     return others;
+}
+
+void File::drop_prepared() {
+    for (const auto& made : m_made)
+        if (made.stands() == true)
+            ::unlink(made.path.c_str());
+    m_made.clear();
+    m_prepared.clear();
 }
 
 std::vector<std::string> File::gone_journal() const {
@@ -210,7 +234,8 @@ File::File(File&& other) noexcept
     , m_device(other.m_device)
     , m_inode(other.m_inode)
     , m_journal(std::move(other.m_journal))
-    , m_prepared(std::move(other.m_prepared)) {
+    , m_prepared(std::move(other.m_prepared))
+    , m_made(std::move(other.m_made)) {
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -223,6 +248,7 @@ File& File::operator=(File&& other) noexcept {
         m_inode = other.m_inode;
         m_journal = std::move(other.m_journal);
         m_prepared = std::move(other.m_prepared);
+        m_made = std::move(other.m_made);
     }
     return *this;
 }

@@ -16,6 +16,17 @@
 
 namespace database {
 
+// A file as the system tells files apart, whatever its names.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const Identity&) const = default;
+};
+
+// The file open at `descriptor`; none where it cannot be looked at.
+std::optional<Identity> identity_of(int descriptor);
+
 class File {
 public:
     enum class Standing {
@@ -28,6 +39,9 @@ public:
     // The file that `connection` has open; none for a temporary or in-memory database. The error when the path
     // no longer leads to the file SQLite opened.
     static Result<std::optional<File>> of(Connection& connection);
+    // The file that `connection` has open, through `descriptor`, a descriptor of that very file which the File takes
+    // over (`manager::open_watched` gives one). Its log and index are noted by `note_journal`.
+    static File held(const Connection& connection, int descriptor);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -37,6 +51,8 @@ public:
 
     // The absolute path SQLite opened.
     const std::string& path() const { return m_path; }
+    Identity identity() const { return { m_device, m_inode }; }
+    int descriptor() const { return m_descriptor; }
 
     // Whether the open file (same device and inode, still linked) is the one at the path: one fstat and one stat,
     // and while the file stands one stat each for the log and the index. A path that cannot be looked at (a folder
@@ -46,6 +62,9 @@ public:
     // Takes the write-ahead log and index that `connection` (on this file) has open as the ones beside the file;
     // none when it keeps no log. The connection opens them first where it has not yet.
     Result<void> note_journal(Connection& connection);
+
+    // Whether a log or index is noted.
+    bool logged() const { return !m_journal.empty(); }
 
     // Removes the log and index at the path where they are the ones noted (same device and inode), and leaves
     // anything else that stands there alone.
@@ -64,6 +83,9 @@ public:
     // opened in the place of a readied one, which another hand put there meanwhile; none where they are the readied
     // ones.
     Result<std::optional<std::string>> take_journal(Connection& connection);
+    // Removes the log and index that `prepare_journal` made and that still stand: the file it readied them for is not
+    // opened there after all.
+    void drop_prepared();
 
 private:
     // A file beside the database file that the connection has open.
@@ -86,8 +108,9 @@ private:
     ino_t m_inode = 0;
     // The log and index.
     std::vector<Beside> m_journal;
-    // Those that `prepare_journal` left at the paths.
+    // Those that `prepare_journal` left at the paths, and those of them it made.
     std::vector<Beside> m_prepared;
+    std::vector<Beside> m_made;
 };
 
 // What stands at a path where a regular file of this program's belongs, as the user calls it: "another file" (a regular

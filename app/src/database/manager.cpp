@@ -268,6 +268,91 @@ Named file_named(const std::string& target, int flags) {
     return std::exchange(named, {});
 }
 
+// SQLite's unix file systems open every file through one system call that can be replaced: while a thread watches a
+// name, the file SQLite opens by that name is looked at through its descriptor before SQLite reads a byte, so that
+// what stands at the path a moment later cannot pass for it.
+struct Watch {
+    // As SQLite names the file (`full_name`).
+    std::string name;
+    // The file expected; another one is refused.
+    std::optional<Identity> expected;
+    // Handed to SQLite (a copy) in place of what stands at the name.
+    int held = -1;
+    // Whether a descriptor of the file opened is kept for the caller, in `kept`.
+    bool keep = false;
+    int kept = -1;
+    bool seen = false;
+    bool refused = false;
+};
+
+thread_local Watch* watching = nullptr;
+sqlite3_syscall_ptr system_open = nullptr;
+
+int watched_open(const char* name, int flags, int mode) {
+    const auto open = reinterpret_cast<int (*)(const char*, int, int)>(system_open);
+    Watch* const watch = watching;
+    if (!watch || watch->name != name)
+        return open(name, flags, mode);
+    // SQLite tries again read-only where read-write fails: that try is looked at as the first.
+    if (watch->refused || (watch->seen && watch->held >= 0)) {
+        errno = EEXIST;
+        return -1;
+    }
+    watch->seen = true;
+    if (watch->held >= 0)
+        return ::fcntl(watch->held, F_DUPFD_CLOEXEC, 3);
+    // A named pipe put at the name must not hold the opening.
+    const int descriptor = open(name, flags | O_NONBLOCK, mode);
+    if (descriptor < 0)
+        return descriptor;
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)
+        || (watch->expected && *watch->expected != Identity { status.st_dev, status.st_ino })) {
+        ::close(descriptor);
+        watch->refused = true;
+        errno = EEXIST;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    if (watch->keep && watch->kept < 0)
+        watch->kept = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    return descriptor;
+}
+
+// The name that SQLite's unix file systems open for `file`: absolute, links on the way followed.
+std::string full_name(const std::string& file) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    if (!vfs)
+        return file;
+    std::string full(std::size_t(vfs->mxPathname) + 1, '\0');
+    if ((vfs->xFullPathname(vfs, file.c_str(), vfs->mxPathname + 1, full.data()) & 0xff) != SQLITE_OK)
+        return file;
+    full.resize(std::strlen(full.c_str()));
+    return full;
+}
+
+// Puts `watched_open` in the place of the system call, once for the process; false where it cannot.
+bool install_watch() {
+    static const bool installed = [] {
+        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+        if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
+            return false;
+        system_open = vfs->xGetSystemCall(vfs, "open");
+        return system_open
+            && vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&watched_open)) == SQLITE_OK;
+    }();
+    return installed;
+}
+
+// Runs `open` (which opens one connection) with `watch` on this thread.
+template <class F> auto watched(Watch& watch, F&& open) {
+    watching = install_watch() ? &watch : nullptr;
+    auto result = open();
+    watching = nullptr;
+    return result;
+}
+
 } // namespace
 
 Result<std::uint64_t> size(Connection& db) {
@@ -322,7 +407,7 @@ ScopedCache::~ScopedCache() {
         (void)db.batch("PRAGMA cache_size = " + std::to_string(*previous));
 }
 
-Result<Connection> connect(const std::string& path) {
+Result<Watched> connect_watched(const std::string& path) {
     if (!valid_utf8(path))
         return Error { "Database path is not UTF-8" };
     std::string target = path;
@@ -332,7 +417,8 @@ Result<Connection> connect(const std::string& path) {
         = [&](const Error& error) { return Error { "Failed to open database " + path + ": " + error.message }; };
     constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     // Before anything is made or read there, on a way that no other user can change from then on.
-    if (const auto named = file_named(target, flags); !named.name.empty()) {
+    const auto named = file_named(target, flags);
+    if (!named.name.empty()) {
         auto file = closed_way(named.name);
         // A folder on the way missing or closed to this user: said as SQLite says it.
         if (!file && file.error().system)
@@ -350,12 +436,30 @@ Result<Connection> connect(const std::string& path) {
                 ::close(made);
         }
     }
+    // The descriptor of the file SQLite opens, whatever stands at its name a moment later.
+    Watch watch;
+    watch.keep = true;
+    if (!named.name.empty())
+        watch.name = full_name(named.name);
     const mode_t mask = ::umask(077);
-    auto connection = Connection::open(target, flags);
+    auto connection = watched(watch, [&] { return Connection::open(target, flags); });
     ::umask(mask);
-    if (!connection)
-        return refused(connection.error());
-    return connection;
+    if (!connection) {
+        if (watch.kept >= 0)
+            ::close(watch.kept);
+        return refused(watch.refused ? Error { named.name + " is not a regular file" } : connection.error());
+    }
+    return Watched { std::move(*connection), watch.kept };
+}
+
+Result<Connection> connect(const std::string& path) {
+    auto connected = connect_watched(path);
+    if (!connected)
+        return connected.error();
+    // SQLite holds no lock on the file before it reads it.
+    if (connected->descriptor >= 0)
+        ::close(connected->descriptor);
+    return std::move(connected->connection);
 }
 
 std::string opened_file(const Connection& connection) {
@@ -371,15 +475,20 @@ Result<Connection> open(const std::string& path) {
 }
 
 Result<Connection> open(Connection opened, const std::string& path) {
-    Result<Connection> connection = std::move(opened);
+    if (auto readied = ready_opened(opened, path); !readied)
+        return readied.error();
+    return opened;
+}
+
+Result<void> ready_opened(Connection& connection, const std::string& path) {
     // A temporary or in-memory database has no file name, nothing to check and no log.
-    if (const auto name = opened_file(*connection); !name.empty()) {
+    if (const auto name = opened_file(connection); !name.empty()) {
         // Before SQLite makes a log and index beside the file with its mode.
         std::vector<std::string> named;
         restrict_files(name, named);
-        if (auto writable = check_writable(*connection, name); !writable)
+        if (auto writable = check_writable(connection, name); !writable)
             return Error { "Failed to open database " + path + ": " + writable.error().message };
-        if (auto logged = use_write_ahead_log(*connection); !logged)
+        if (auto logged = use_write_ahead_log(connection); !logged)
             return Error { "Failed to open database " + path + ": " + logged.error().message };
         // Those made with the mode of a file that could not be restricted.
         restrict_files(name, named);
@@ -387,11 +496,11 @@ Result<Connection> open(Connection opened, const std::string& path) {
     // The page cache holds what a refresh reads (about 4 MiB on ten years of rows: the year's entries and the
     // shown days); a larger one only keeps the pages of whole-table passes, such as a sync's search for dirty
     // rows, for the rest of the run. Refreshes measured alike from 1 to 64 MiB.
-    if (auto cached = set_cache(*connection, cache_kib); !cached)
+    if (auto cached = set_cache(connection, cache_kib); !cached)
         return Error { "Failed to open database " + path + ": " + cached.error().message };
-    if (auto migrated = migrations::run(*connection); !migrated)
+    if (auto migrated = migrations::run(connection); !migrated)
         return Error { "Failed to run pending database migrations: " + migrated.error().message };
-    return std::move(*connection);
+    return {};
 }
 
 Result<std::string> save_beside(Connection& from, const std::string& file) {
@@ -418,21 +527,160 @@ Result<std::string> save_home(Connection& from, const std::string& file) {
     return saved;
 }
 
-Result<void> place(const std::string& made, const std::string& file) {
-    // A second link, then the copy's own name goes; where the file system keeps no second links, a rename that
-    // replaces nothing.
-    if (::link(made.c_str(), file.c_str()) == 0) {
-        ::unlink(made.c_str());
-        return {};
+namespace {
+
+// Syncs the folder that holds `file`, so that a name made there survives a power cut. Best effort: a folder that
+// cannot be synced leaves the name in the page cache, as every other write.
+void sync_folder(const std::string& file) {
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+// Copies what `from` holds into `to` from their starts and reads it back: false, with errno, where it is not the same.
+bool copy_checked(int from, int to) {
+    std::vector<char> buffer(1 << 20), again(1 << 20);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t read = ::pread(from, buffer.data(), buffer.size(), at);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        for (ssize_t written = 0; written < read;) {
+            const ssize_t step = ::pwrite(to, buffer.data() + written, std::size_t(read - written), at + written);
+            if (step < 0)
+                return false;
+            written += step;
+        }
+        at += read;
     }
-    if (errno == EEXIST)
-        return Error { "another file stands there now" };
-    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-    if (errno == EEXIST)
-        return Error { "another file stands there now" };
-    return Error { "its folder takes neither a second link nor a rename that replaces nothing ("
-        + std::string(std::strerror(errno)) + ")" };
+    if (::fsync(to) != 0)
+        return false;
+    struct stat status { };
+    if (::fstat(to, &status) != 0)
+        return false;
+    for (off_t checked = 0; checked < at;) {
+        const auto size = std::size_t(std::min<off_t>(off_t(buffer.size()), at - checked));
+        if (::pread(from, buffer.data(), size, checked) != ssize_t(size)
+            || ::pread(to, again.data(), size, checked) != ssize_t(size)
+            || std::memcmp(buffer.data(), again.data(), size) != 0) {
+            errno = EIO;
+            return false;
+        }
+        checked += off_t(size);
+    }
+    if (status.st_size != at) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+// Makes `file` anew (never through a link) and copies `source` into it: for a folder that takes neither a second link
+// nor a rename that replaces nothing. Where the copy fails, what it made goes again.
+Result<Identity> copied_to(int source, const std::string& file, const std::string& neither) {
+    const int made = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made < 0) {
+        if (errno == EEXIST)
+            return Error { "another file stands there now", EEXIST };
+        return Error { neither + ", nor a new file (" + std::strerror(errno) + ")" };
+    }
+    const auto identity = identity_of(made);
+    if (!identity || !copy_checked(source, made)) {
+        const int error = errno;
+        if (struct stat status {};
+            identity && ::lstat(file.c_str(), &status) == 0 && Identity { status.st_dev, status.st_ino } == *identity)
+            ::unlink(file.c_str());
+        ::close(made);
+        return Error { neither + ", and the copy made there failed (" + std::strerror(error) + ")" };
+    }
+    ::close(made);
+    return *identity;
+}
+
+// `file` as the path of a URI.
+std::string uri_path(const std::string& file) {
+    std::string path;
+    for (const char c : file) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            path += escaped;
+        } else {
+            path += c;
+        }
+    }
+    return path;
+}
+
+} // namespace
+
+Result<std::string> save_held(int descriptor, const std::string& file) {
+    const auto into = [&](const std::string& path) -> Result<std::string> {
+        const auto slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            if (auto made = make_folders(path.substr(0, slash)); !made)
+                return Error { "its folder cannot be made (" + made.error().message + ")" };
+        auto way = closed_way(path);
+        if (!way)
+            return way.error();
+        std::string made = *way + "-XXXXXX";
+        const int copy = ::mkostemp(made.data(), O_CLOEXEC);
+        if (copy < 0)
+            return Error { std::strerror(errno) };
+        const bool copied = copy_checked(descriptor, copy);
+        const int error = errno;
+        ::close(copy);
+        if (!copied) {
+            ::unlink(made.c_str());
+            return Error { std::strerror(error) };
+        }
+        return made;
+    };
+    auto beside = into(file);
+    if (beside)
+        return beside;
+    auto folder = default_folder();
+    if (!folder)
+        return Error { beside.error().message + "; " + folder.error().message };
+    const auto slash = file.rfind('/');
+    auto home = into(*folder + "/" + (slash == std::string::npos ? file : file.substr(slash + 1)));
+    if (!home)
+        return Error { beside.error().message + "; in " + *folder + ": " + home.error().message };
+    return home;
+}
+
+Result<Identity> place(const std::string& made, const std::string& file) {
+    const int source = ::open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0)
+        return Error { std::strerror(errno) };
+    const auto placed = [&]() -> Result<Identity> {
+        const auto identity = identity_of(source);
+        if (!identity)
+            return Error { std::strerror(errno) };
+        // A second link; where the file system keeps none, a rename that replaces nothing; where it has neither, a new
+        // file that nothing else can stand for.
+        if (::link(made.c_str(), file.c_str()) == 0)
+            return *identity;
+        if (errno == EEXIST)
+            return Error { "another file stands there now", EEXIST };
+        if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
+            return *identity;
+        if (errno == EEXIST)
+            return Error { "another file stands there now", EEXIST };
+        return copied_to(source, file,
+            "its folder takes neither a second link nor a rename that replaces nothing ("
+                + std::string(std::strerror(errno)) + ")");
+    }();
+    ::close(source);
+    if (placed)
+        sync_folder(file);
+    return placed;
 }
 
 Result<void> write_out(Connection& from, const std::string& file) {
@@ -447,7 +695,40 @@ Result<void> write_out(Connection& from, const std::string& file) {
     return {};
 }
 
-Result<Connection> reopen(std::optional<Connection> lost, const std::string& file) {
+Result<Watched> open_watched(const std::string& file, std::optional<Identity> expected, bool keep) {
+    Watch watch { full_name(file), expected };
+    watch.keep = keep;
+    // Never through a link put at the path.
+    auto connection
+        = watched(watch, [&] { return Connection::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW); });
+    if (watch.refused)
+        return Error { "another file stands there now", EEXIST };
+    if (!connection) {
+        if (watch.kept >= 0)
+            ::close(watch.kept);
+        return connection.error();
+    }
+    if (!watch.seen) {
+        connection->leave_journal();
+        return Error { "the file SQLite opened cannot be told apart" };
+    }
+    return Watched { std::move(*connection), watch.kept };
+}
+
+Result<Connection> open_held(const std::string& file, int descriptor) {
+    Watch watch { full_name(file) };
+    watch.held = descriptor;
+    // Immutable: no lock, no log and no index by the name, where another file may stand by now.
+    auto connection = watched(watch, [&] {
+        return Connection::open("file:" + uri_path(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    });
+    if (connection && !watch.seen)
+        return Error { "the file SQLite opened cannot be told apart" };
+    return connection;
+}
+
+Result<Watched> reopen(
+    std::optional<Connection> lost, const std::string& file, std::optional<Identity> expected, bool keep) {
     // A connection opened beside it would share its index, which SQLite finds by the database file and not by the
     // path. It closes without a fold (the caller's is done) and without SQLite's removal of its log and index by
     // name: what stands at those paths now may be another file.
@@ -455,14 +736,17 @@ Result<Connection> reopen(std::optional<Connection> lost, const std::string& fil
         lost->leave_journal();
         lost.reset();
     }
-    auto connection = Connection::open(file, SQLITE_OPEN_READWRITE);
-    if (!connection)
-        return connection.error();
-    if (auto readied = ready(*connection); !readied) {
-        connection->leave_journal();
+    auto opened = open_watched(file, expected, keep);
+    if (!opened)
+        return opened.error();
+    if (auto readied = ready(opened->connection); !readied) {
+        opened->connection.leave_journal();
+        { auto closing = std::move(opened->connection); }
+        if (opened->descriptor >= 0)
+            ::close(opened->descriptor);
         return readied.error();
     }
-    return std::move(*connection);
+    return opened;
 }
 
 namespace preferences {

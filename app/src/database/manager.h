@@ -3,6 +3,7 @@
 // Opening the database and the operations over its tables. Apart from `open`, nothing here opens a
 // transaction: every function runs inside its caller's and returns storage errors as values.
 
+#include "app/src/database/file.h"
 #include "app/src/database/result.h"
 #include "app/src/database/sqlite.h"
 #include "app/src/models/entry.h"
@@ -57,6 +58,16 @@ inline constexpr const char* synchronous = "NORMAL";
 // "Failed to open database {}: {}".
 Result<Connection> connect(const std::string& path);
 
+// A connection, and a descriptor of the very file that SQLite opened for it, taken from SQLite's own open call (the
+// caller closes it, after the connection).
+struct Watched {
+    Connection connection;
+    int descriptor = -1;
+};
+
+// As `connect`, keeping a descriptor of the file that SQLite opened (-1 for an in-memory or temporary database).
+Result<Watched> connect_watched(const std::string& path);
+
 // The file that SQLite opened for the connection, absolute; empty for an in-memory or temporary database. SQLite's
 // own reading of the name decides ("file:PATH#mode=memory" is the file PATH).
 std::string opened_file(const Connection& connection);
@@ -67,6 +78,9 @@ std::string opened_file(const Connection& connection);
 // "Failed to open database {}: {}" (naming why it cannot be written) or "Failed to run pending database migrations:
 // {}".
 Result<Connection> open(Connection connection, const std::string& path);
+
+// As `open`, on the connection in place: where it fails, the connection stays open as it is.
+Result<void> ready_opened(Connection& connection, const std::string& path);
 
 // `connect`, then `open` on the connection.
 Result<Connection> open(const std::string& path);
@@ -81,21 +95,42 @@ Result<std::string> save_beside(Connection& from, const std::string& file);
 // longer takes it. The error names the folder.
 Result<std::string> save_home(Connection& from, const std::string& file);
 
+// Copies the database file open at `descriptor`, whose log is folded into it, into a new owner-only file as
+// `save_beside` does, else as `save_home` does: for a database that no connection can read any more. Its path; the
+// error says why it can be written in neither place.
+Result<std::string> save_held(int descriptor, const std::string& file);
+
 // Puts `made` (from `save_beside`) at `file` only where nothing stands there, never over another file: as a second
-// link, or where the file system keeps none, renamed without replacing anything. The error says why; `made` then
-// stays where it is.
-Result<void> place(const std::string& made, const std::string& file);
+// link, where the file system keeps none by a rename that replaces nothing, and where it takes neither as a new file
+// made at `file` (never through a link), into which `made` is copied and checked. Gives the file put there; `made`
+// keeps its own name (but after a rename), for the caller to let go of once it has opened the file at `file` and found
+// it to be that one. The folder is synced, so that the new name survives a power cut. The error says why (with `system`
+// EEXIST where another file stands there); `made` then stays where it is.
+Result<Identity> place(const std::string& made, const std::string& file);
 
 // Writes the whole database of `from` out beside `file` (`save_beside`) and puts it in the place of `file` at once,
 // for a connection whose commits lie in a log that was removed and cannot be folded into the file: whoever opens
 // `file` next finds every commit in it, and a program that still has the old file open keeps reading that one.
 Result<void> write_out(Connection& from, const std::string& file);
 
+// Opens `file` read-write without making it, keeping a descriptor of the file SQLite opened where `keep` (else the
+// `descriptor` is -1: closing one would drop SQLite's locks on a file that the caller already holds). Anything but a
+// regular file, and with `expected` any other file than that one, is refused before SQLite reads a byte of it: the
+// error then has `system` EEXIST, and what stands there is left as it is.
+Result<Watched> open_watched(const std::string& file, std::optional<Identity> expected, bool keep = true);
+
+// A read-only connection on the file open at `descriptor`, whose name was `file`, whatever stands at that name now:
+// for the database that this program still holds after the path no longer leads to it. Nothing is opened by the name
+// and nothing is written beside it.
+Result<Connection> open_held(const std::string& file, int descriptor);
+
 // Opens `file` again: after the log or index beside it was removed and `lost` has folded its whole log into the file
 // (`Connection::fold`), or after `place` put it at its path. `lost`, where given, is closed first, leaving the
 // paths of its log and index as they are; the new connection, which opens the log and index standing there
-// (`File::prepare_journal`), is readied as `open` readies one. The error says why the file cannot be opened.
-Result<Connection> reopen(std::optional<Connection> lost, const std::string& file);
+// (`File::prepare_journal`), is readied as `open` readies one. With `expected`, it opens only that file, as
+// `open_watched` does (and keeps a descriptor as it does). The error says why the file cannot be opened.
+Result<Watched> reopen(
+    std::optional<Connection> lost, const std::string& file, std::optional<Identity> expected = {}, bool keep = true);
 
 namespace preferences {
 
