@@ -16,10 +16,11 @@
 //                                                              writes "idle_begin" and "idle_end" to standard
 //                                                              error around them, for the render loop's own log
 //   start_program dialog PATH KIND SECONDS                     Brindlow on PATH with the dialog KIND open (editor,
-//                                                              quick, complete, goal, settings, menu), its caret
-//                                                              in its field, left alone for SECONDS: prints the
-//                                                              CPU time it took in per cent of one core
-//                                                              ("dialog_cpu_percent N") and the frames it drew
+//                                                              quick, complete, goal, settings, account: the
+//                                                              account page with its e-mail field taken, menu),
+//                                                              its caret in its field, left alone for SECONDS:
+//                                                              prints the CPU time it took in per cent of one
+//                                                              core ("dialog_cpu_percent N") and the frames it drew
 //                                                              ("dialog_frames N"); BRINDLOW_BENCH_GRAB names a
 //                                                              PNG file that gets the window at the end
 //   start_program soak PATH ACTIONS [KIND [WARM_UP]]           Brindlow on PATH, then ACTIONS actions of KIND
@@ -49,6 +50,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <fstream>
@@ -293,6 +295,24 @@ bool open_dialog(QQuickWindow* root, const std::string& kind) {
     }
     if (kind == "settings")
         return root->setProperty("showing_settings", true);
+    if (kind == "account") {
+        // The account page with its e-mail field taken, as a click in it does.
+        if (!root->setProperty("showing_settings", true))
+            return false;
+        QTimer::singleShot(500, root, [root] {
+            auto* field = root->findChild<QQuickItem*>(QStringLiteral("email_field"));
+            QQuickItem* input = nullptr;
+            for (auto* item : field ? field->findChildren<QQuickItem*>() : QList<QQuickItem*>())
+                if (item->metaObject()->indexOfProperty("cursorRectangle") >= 0)
+                    input = item;
+            if (!input) {
+                std::fprintf(stderr, "cannot find the account page's e-mail field\n");
+                std::_Exit(2);
+            }
+            input->forceActiveFocus(Qt::MouseFocusReason);
+        });
+        return true;
+    }
     if (kind == "menu")
         return root->setProperty("showing_menu", true);
     return false;

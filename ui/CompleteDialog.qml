@@ -269,6 +269,7 @@ FocusScope {
             clip: true
             selectByMouse: true
             activeFocusOnTab: true
+            cursorDelegate: Caret {}
             Accessible.role: Accessible.EditableText
             Accessible.name: input.text
 

@@ -50,6 +50,7 @@ Rectangle {
         font.pixelSize: 15
         echoMode: root.password ? TextInput.Password : TextInput.Normal
         selectByMouse: true
+        cursorDelegate: Caret {}
 
         Accessible.role: Accessible.EditableText
         Accessible.editable: true

@@ -165,6 +165,7 @@ FocusScope {
             maximumLength: 2147483647
             selectByMouse: true
             activeFocusOnTab: false
+            cursorDelegate: Caret {}
             Accessible.role: Accessible.EditableText
             Accessible.name: title_field.text
 

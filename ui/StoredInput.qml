@@ -70,6 +70,7 @@ TextInput {
 
     // Whole, however long: the toolkit's default would cut a stored text at 32,767 characters.
     maximumLength: 2147483647
+    cursorDelegate: Caret {}
 
     onStoredChanged: root.show()
     Component.onCompleted: root.show()

@@ -63,6 +63,15 @@ TestCase {
         }
     }
 
+    Component {
+        id: quick_add
+
+        QuickAdd {
+            width: 600
+            height: 60
+        }
+    }
+
     // The text input inside a field.
     function input_of(field: var): var {
         for (let i = 0; i < field.children.length; ++i)
@@ -71,17 +80,17 @@ TestCase {
         return null;
     }
 
-    // Whether the caret's column shows anything but the field's background. The field lies at the window's origin:
-    // grabImage places an item by its place in its parent.
+    // Whether the caret's column shows the caret: a pixel in the input's text colour, which neither the field's
+    // background nor its grey placeholder has. The field lies at the window's origin: grabImage places an item by
+    // its place in its parent.
     function caret_drawn(field: var, input: var): bool {
         const image = grabImage(field);
         const caret = input.mapToItem(field, input.cursorRectangle);
-        const background = Theme.surface;
+        const colour = input.color;
         for (let x = Math.floor(caret.x); x <= Math.ceil(caret.x + caret.width); ++x) {
             for (let y = Math.ceil(caret.y); y < Math.floor(caret.y + caret.height); ++y) {
                 const pixel = image.pixel(x, y);
-                if (Math.abs(pixel.r - background.r) + Math.abs(pixel.g - background.g)
-                        + Math.abs(pixel.b - background.b) > 0.1)
+                if (Math.abs(pixel.r - colour.r) + Math.abs(pixel.g - colour.g) + Math.abs(pixel.b - colour.b) < 0.1)
                     return true;
             }
         }
@@ -95,6 +104,27 @@ TestCase {
             { tag: "account page, password", component: password_field },
             { tag: "task editor title", component: title_field }
         ];
+    }
+
+    // An empty field shows its caret too, over where its placeholder begins.
+    function test_empty_field_caret_blinks_data() {
+        return [
+            { tag: "quick add title", component: quick_add, input: "title" },
+            { tag: "goal editor", component: goal_field },
+            { tag: "account page", component: account_field }
+        ];
+    }
+
+    function test_empty_field_caret_blinks(data) {
+        const field = createTemporaryObject(data.component, test);
+        verify(field);
+        const input = data.input ? findChild(field, data.input) : test.input_of(field);
+        verify(input);
+        input.forceActiveFocus();
+        compare(input.text, "");
+        tryVerify(() => test.caret_drawn(field, input), 3000, "the caret shows");
+        tryVerify(() => !test.caret_drawn(field, input), 3000, "the caret goes");
+        tryVerify(() => test.caret_drawn(field, input), 3000, "the caret comes back");
     }
 
     function test_caret_blinks(data) {
