@@ -1328,7 +1328,8 @@ TEST_F(AppTest, AnEndWhileTheFileIsGoneSavesTheDatabaseFirst)
         const std::string put_back = "Database file " + path + " was removed: put back from the open database\n";
         const std::string saved = "Database file " + path + " was removed and cannot be put back: its folder "
             + data.string() + " can be written by other users; the open database was saved as "
-            + (home.saved_in() / "brindlow.sqlite-").string() + "[^ ]{6}: move it to " + path + " to go on with it\n";
+            + (home.saved_in() / "brindlow.sqlite-").string() + "[^ ]{6}: close that way to other users and then move it to "
+            + path + ", or choose another path for it, to go on with it\n";
         EXPECT_EXIT(app::fatal("Failed to write something"), ::testing::ExitedWithCode(1),
             open_to_all ? "^Failed to write something\n" + saved + "$" : "^" + put_back + "Failed to write something\n$");
         const auto copies = named(home.saved_in(), "brindlow.sqlite-");
