@@ -99,6 +99,7 @@ TEST(Close, ARequestToEndAroundTheFirstSyncEndsCleanly) {
             break;
     }
     // Most requests to end came while the sync ran, not all before it.
-    if (!HasFailure())
+    if (!HasFailure()) {
         EXPECT_GE(during_sync, runs / 2);
+    }
 }

@@ -386,12 +386,14 @@ TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
             value.accepted ? 4u : 3u);
         const auto goal = ok(statements::goal_query(c, goal_b));
         ASSERT_EQ(bool(goal), !changes.goals.empty());
-        if (goal)
+        if (goal) {
             EXPECT_EQ(*shared::sync::from(*goal), changes.goals[0]);
+        }
         const auto task = ok(statements::task_query(c, task_id));
         ASSERT_EQ(bool(task), !changes.tasks.empty());
-        if (task)
+        if (task) {
             EXPECT_EQ(*shared::sync::from(*task), changes.tasks[0]);
+        }
         EXPECT_EQ(local.scalar("SELECT count(*) FROM entries"), std::to_string(changes.entries.size()));
         if (!changes.entries.empty() && task) {
             const auto entries = ok(statements::task_entries_query(c, task_id));
@@ -400,8 +402,9 @@ TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
         }
         const auto stored_routine = ok(statements::routine_query(c, routine.id));
         ASSERT_EQ(bool(stored_routine), !changes.routines.empty());
-        if (stored_routine)
+        if (stored_routine) {
             EXPECT_EQ(*shared::sync::from(*stored_routine), changes.routines[0]);
+        }
     };
     for (const auto& marker : times)
         for (const auto& value : time_values)
