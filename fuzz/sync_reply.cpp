@@ -238,17 +238,30 @@ public:
         }
     }
 
-    // Every row that decodes is pushed again, and a received one exactly as it was received (a routine's wire form
-    // is settled by its conversion: a weekday set of 0 is stored as the bit of its weekday).
+    // Every row that decodes is pushed again, and a received one exactly as it was received, but for a routine's
+    // weekday set of 0, which is stored as the bit of its weekday (none for a weekday outside 0..6), and its variants,
+    // which are stored as one text. A routine falls on a day or not, whatever its weekday and rule.
     void pushed_again(const shared::sync::Changes& changes) const {
         const auto& pushed = changes.*synced.changes;
         fuzz::require(pushed.size() == readable.size(), "every stored row is pushed");
-        if constexpr (std::is_same_v<Stored, models::Routine>)
-            return;
         for (const auto& row : pushed) {
             const auto found = readable.find(shared::uuid_text(row.id));
             fuzz::require(found != readable.end(), "every stored row is pushed");
-            fuzz::require(!found->second.wire || *found->second.wire == row, "received rows are pushed as received");
+            if (!found->second.wire)
+                continue;
+            auto received = *found->second.wire;
+            if constexpr (std::is_same_v<Stored, models::Routine>) {
+                if (received.weekdays == 0)
+                    received.weekdays = models::weekday_bit(received.weekday);
+                // The variants travel as lines of one text: an empty last one and a CR before a line break do not.
+                fuzz::require(models::from(received).variants == found->second.record.variants,
+                    "received variants are stored joined");
+                received.variants = row.variants;
+                const shared::Day monday = date::year(2026) / 12 / 14;
+                for (int day = 0; day < 7; ++day)
+                    (void)found->second.record.on(date::sys_days(monday) + date::days(day));
+            }
+            fuzz::require(received == row, "received rows are pushed as received");
         }
     }
 

@@ -141,7 +141,7 @@ bool Reading::fail(const std::string& why) {
 bool Reading::end() {
     const bool ended = frames_.back()->end(*this);
     frames_.pop_back();
-    return ended;
+    return ended && (frames_.empty() || frames_.back()->ended(*this));
 }
 
 bool Reading::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception) {
@@ -201,6 +201,14 @@ bool take(Day& value, Scalar& scalar) {
 
 bool take(Timestamp& value, Scalar& scalar) {
     return take_parsed(value, scalar, parse_rfc3339);
+}
+
+bool beyond(const Day*, const Scalar& scalar) {
+    return scalar.kind == Scalar::Kind::string && beyond_representable_day(*scalar.text);
+}
+
+bool beyond(const Timestamp*, const Scalar& scalar) {
+    return scalar.kind == Scalar::Kind::string && beyond_representable_rfc3339(*scalar.text);
 }
 
 bool parse(std::string_view text, Reading& reading) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace shared::json_codec {
@@ -134,6 +135,8 @@ public:
     virtual bool array(Reading& reading) = 0;
     // The frame's own object or array ends.
     virtual bool end(Reading&) { return true; }
+    // An object or array inside this frame's current place has ended.
+    virtual bool ended(Reading&) { return true; }
     // The current place for an error: a key, "[index]", or nothing.
     virtual std::string place() const { return {}; }
 };
@@ -156,6 +159,14 @@ public:
     }
     // Keeps `why` after the places of every open frame; false, which stops the parser.
     bool fail(const std::string& why);
+    // A value of the right form that the program cannot hold (a day or time beyond the representable years):
+    // the record of a list that holds it is left out, and the rest is read on. True, which goes on.
+    bool refuse() {
+        refused_ = true;
+        return true;
+    }
+    // Whether a value was refused since the last call; clears it.
+    bool take_refused() { return std::exchange(refused_, false); }
 
     bool null() { return scalar({ Scalar::Kind::null }); }
     bool boolean(bool value) { return scalar({ .kind = Scalar::Kind::boolean, .boolean = value }); }
@@ -179,6 +190,7 @@ private:
 
     std::string& error_;
     std::vector<std::unique_ptr<Frame>> frames_;
+    bool refused_ = false;
 };
 
 // An object or array whose values are not read; its objects still may not repeat a key.
@@ -214,6 +226,12 @@ inline std::string expected(const Day*) {
 inline std::string expected(const Timestamp*) {
     return "expected an RFC 3339 timestamp";
 }
+// Whether a scalar that `take` refused has the value's form and names one the program cannot hold.
+template <class T> bool beyond(const T*, const Scalar&) {
+    return false;
+}
+bool beyond(const Day*, const Scalar& scalar);
+bool beyond(const Timestamp*, const Scalar& scalar);
 
 // Integers only from a number without fraction or exponent that fits the width.
 template <std::integral T>
@@ -240,7 +258,9 @@ requires(!std::same_as<T, bool>) std::string expected(const T*) {
 // How a value of type T is read from each kind of event; a scalar type by default.
 template <class T> struct Value {
     static bool scalar(T& value, Scalar& scalar, Reading& reading) {
-        return take(value, scalar) || reading.fail(expected(&value));
+        if (take(value, scalar))
+            return true;
+        return beyond(&value, scalar) ? reading.refuse() : reading.fail(expected(&value));
     }
     static bool object(T& value, Reading& reading) { return reading.fail(expected(&value)); }
     static bool array(T& value, Reading& reading) { return reading.fail(expected(&value)); }
@@ -268,6 +288,14 @@ public:
     }
     bool object(Reading& reading) override { return Value<T>::object(values_.emplace_back(), reading); }
     bool array(Reading& reading) override { return Value<T>::array(values_.emplace_back(), reading); }
+    // A record that holds a value the program cannot hold is left out of the list; only that one.
+    bool ended(Reading& reading) override {
+        if constexpr (Record<T>) {
+            if (reading.take_refused())
+                values_.pop_back();
+        }
+        return true;
+    }
     std::string place() const override { return "[" + std::to_string(values_.size() - 1) + "]"; }
 
 private:
@@ -397,8 +425,12 @@ template <class T> std::optional<T> read(std::string_view text, std::string* err
         T value {};
         Reading reading { problem };
         reading.push(std::make_unique<Root<T>>(value));
-        if (parse(text, reading))
-            return value;
+        // A refused value outside any list's record refuses the whole text.
+        if (parse(text, reading)) {
+            if (!reading.take_refused())
+                return value;
+            problem = "value beyond the representable years";
+        }
     } catch (const std::exception& exception) {
         problem = exception.what();
     }

@@ -59,16 +59,6 @@ void describe(is<Routine> auto& routine, auto& visit) {
     visit("deleted", routine.deleted);
 }
 
-// The weekday is later used as a shift amount.
-bool valid_weekday(std::int16_t weekday) {
-    return weekday >= 0 && weekday <= 6;
-}
-
-// An unknown `repeat` is kept: the rules treat it as a routine that never falls on a day.
-bool check(const Routine& routine) {
-    return valid_weekday(routine.weekday);
-}
-
 void describe(is<Changes> auto& changes, auto& visit) {
     visit("goals", changes.goals);
     visit("tasks", changes.tasks);

@@ -57,10 +57,8 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
-// Weekdays run from 0 Monday to 6 Sunday; a routine with any other weekday is refused wherever one is read.
-bool valid_weekday(std::int16_t weekday);
-
-// A routine row without its dirty flag; `variants` holds one element per stored line.
+// A routine row without its dirty flag; `variants` holds one element per stored line. Any int16 `weekday` and
+// `repeat` is read and kept as it came: a weekday outside 0..6 stands for no day, an unknown rule falls on none.
 struct Routine {
     QUuid id;
     QUuid goal_id;

@@ -276,7 +276,15 @@ std::string rfc3339(Timestamp time) {
     return text;
 }
 
-std::optional<Timestamp> parse_rfc3339(std::string_view text) {
+namespace {
+
+struct Instant {
+    std::int64_t seconds = 0; // since 1970 UTC
+    std::int64_t nanos = 0;
+};
+
+// The RFC 3339 form, whatever its year.
+std::optional<Instant> read_rfc3339(std::string_view text) {
     std::size_t pos = 0;
     auto day = read_day(text, pos);
     if (!day || pos >= text.size())
@@ -321,7 +329,27 @@ std::optional<Timestamp> parse_rfc3339(std::string_view text) {
     // Four-digit years reach beyond what nanoseconds since 1970 hold in 64 bits; `instant` keeps to the range.
     const std::int64_t total_seconds = date::sys_days { *day }.time_since_epoch().count() * seconds_per_day
         + hours * 3600 + minutes * 60 + seconds - *offset;
-    return instant(total_seconds, nanos);
+    return Instant { total_seconds, nanos };
+}
+
+} // namespace
+
+std::optional<Timestamp> parse_rfc3339(std::string_view text) {
+    const auto read = read_rfc3339(text);
+    if (!read)
+        return std::nullopt;
+    return instant(read->seconds, read->nanos);
+}
+
+bool beyond_representable_rfc3339(std::string_view text) {
+    const auto read = read_rfc3339(text);
+    return read && !instant(read->seconds, read->nanos);
+}
+
+bool beyond_representable_day(std::string_view text) {
+    std::size_t pos = 0;
+    const auto day = read_day(text, pos);
+    return day && pos == text.size() && !representable(*day);
 }
 
 } // namespace shared

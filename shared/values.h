@@ -68,6 +68,11 @@ std::string fraction_text(Timestamp time);
 std::string day_text(Day day);
 std::optional<Day> parse_day(std::string_view text);
 
+// Whether a text that parse_day or parse_rfc3339 refuses has their form and names a valid day or instant that only
+// lies beyond the representable years.
+bool beyond_representable_day(std::string_view text);
+bool beyond_representable_rfc3339(std::string_view text);
+
 // RFC 3339 in UTC: "YYYY-MM-DDTHH:MM:SS[.fff|.ffffff|.fffffffff]Z".
 std::string rfc3339(Timestamp time);
 

@@ -201,8 +201,11 @@ TEST(Read, RoutineDefaultsAndRanges) {
     };
     const Case cases[] = {
         { "Sunday", with(routine_fields, "weekday", "6"), true },
-        { "weekday 7", with(routine_fields, "weekday", "7"), false },
-        { "weekday -1", with(routine_fields, "weekday", "-1"), false },
+        // Any int16 weekday is read: one outside 0..6 is a value that stands for no day.
+        { "weekday 7", with(routine_fields, "weekday", "7"), true },
+        { "weekday 9", with(routine_fields, "weekday", "9"), true },
+        { "weekday -1", with(routine_fields, "weekday", "-1"), true },
+        { "smallest weekday", with(routine_fields, "weekday", "-32768"), true },
         { "weekday beyond 16 bits", with(routine_fields, "weekday", "32768"), false },
         // Unknown rules arrive as they are; the rules give them no occurrence.
         { "repeat 9", with(routine_fields, "repeat", "9"), true },
@@ -258,6 +261,9 @@ TEST(Read, SyncResponse) {
         { "broken last routine",
             response("1", "[" + object(routine_fields) + "," + object(with(routine_fields, "weekday", "2.5")) + "]"),
             false },
+        { "routine with weekday 9",
+            response("1", "[" + object(routine_fields) + "," + object(with(routine_fields, "weekday", "9")) + "]"),
+            true },
         { "routines null", response("1", "null"), false },
         { "table missing", object({ { "cursor", "1" }, { "changes", R"({"goals":[],"tasks":[],"entries":[]})" } }),
             false },

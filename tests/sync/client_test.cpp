@@ -145,12 +145,53 @@ TEST(SyncClient, ADroppedOrStalledConnectionIsANetworkFailure) {
         SCOPED_TRACE(mode == sync_test::RawServer::Mode::drop ? "drop" : "stall");
         sync_test::RawServer server(mode);
         sync::Client client(server.base(), "refresh");
-        client.timeout = std::chrono::milliseconds(500);
+        client.stall_time = std::chrono::seconds(1);
         auto answer = client.call<sync::Nothing>("GET", "/sessions");
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error(), Error::network());
         EXPECT_EQ(client.refresh_token, "refresh"); // a failed refresh keeps the session
         EXPECT_GE(server.accepted(), 1);
+    }
+}
+
+// Only an exchange that has stalled is cut off: a slow answer that keeps coming runs to its end, for far longer
+// than the stall time, and one that stops halfway is a network failure.
+TEST(SyncClient, ASlowAnswerThatStillMovesIsNeverCutOff) {
+    shared::sync::SyncResponse reply;
+    reply.cursor = 12;
+    for (int n = 0; n < 12; ++n) {
+        shared::sync::Goal goal;
+        goal.id = QUuid::createUuid();
+        goal.name = "goal " + std::to_string(n);
+        goal.color = "#336699";
+        reply.changes.goals.push_back(goal);
+    }
+    const std::string body = shared::to_json(reply);
+    // About 3 s for the whole answer at 100 ms a piece: three times the stall time.
+    const std::size_t piece = body.size() / 30 + 1;
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> stall_after;
+        std::optional<Error> expected;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "steady", std::nullopt, std::nullopt },
+             { "stalls halfway", body.size() / 2, Error::network() },
+         }) {
+        SCOPED_TRACE(c.name);
+        Server server;
+        server.script("GET", "/sync", { .body = body, .piece = piece, .pace = std::chrono::milliseconds(100),
+                                          .stall_after = c.stall_after });
+        sync::Client client(server.base());
+        client.stall_time = std::chrono::seconds(1);
+        auto answer = client.public_call<shared::sync::SyncResponse>("GET", "/sync");
+        if (c.expected) {
+            ASSERT_FALSE(answer);
+            EXPECT_EQ(answer.error(), *c.expected);
+        } else {
+            ASSERT_TRUE(answer) << sync::debug_text(answer.error());
+            EXPECT_EQ(answer.value(), reply);
+        }
     }
 }
 

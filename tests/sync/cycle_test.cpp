@@ -132,6 +132,45 @@ TEST_F(Cycle, ARowEditedDuringTheExchangeStaysDirty) {
     EXPECT_EQ(ok(sync::collect(db, 0)).request.changes.goals.size(), 1u);
 }
 
+// A routine whose weekday lies outside 0..6, which the server may send as any int16, is a value: the rest of the
+// reply is stored and the cursor moves; the routine is stored, falls on no day and is pushed back as it came.
+TEST_F(Cycle, ARoutineWithAWeekdayOutOfRangeIsStoredAndSentBackUnchanged) {
+    sync_test::Server server;
+    server.add_user("ada@example.org", "correct horse");
+    sync::Client client(server.base(), server.session_for("ada@example.org").refresh_token);
+    for (const std::int16_t weekday : { 9, 7, -1, 32767, -32768 }) {
+        SCOPED_TRACE(weekday);
+        local.run("DELETE FROM tasks; DELETE FROM routines; DELETE FROM preferences");
+        shared::sync::SyncResponse reply;
+        reply.cursor = 30 + weekday;
+        reply.changes.tasks.push_back(*shared::sync::from(task(task_a, "received", t1, false)));
+        shared::sync::Routine routine { .id = *shared::parse_uuid("00000000-0000-4000-8000-0000000000f2"),
+            .goal_id = *shared::parse_uuid(goal_a),
+            .title = "r",
+            .weekday = weekday,
+            .variants = { "a", "b" },
+            .updated_at = at(t1) };
+        reply.changes.routines.push_back(routine);
+        server.script("POST", "/sync", { 200, shared::to_json(reply) });
+
+        auto done = cycle(db, client, at(t2));
+        ASSERT_TRUE(done) << sync::debug_text(done.error());
+        EXPECT_EQ(ok(statements::preference_query(db, "cursor")), std::to_string(reply.cursor));
+        EXPECT_EQ(ok(statements::task_query(db, task_a))->title, "received");
+        const auto stored = ok(statements::routine_query(db, shared::uuid_text(routine.id)));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->weekday, weekday);
+        EXPECT_EQ(stored->weekdays, 0);
+        for (int day = 14; day <= 20; ++day)
+            EXPECT_FALSE(stored->on(storage_test::day(2026, 12, day)));
+
+        ok(statements::routines_dirty_update(db));
+        const auto pushed = ok(sync::collect(db, reply.cursor)).request.changes.routines;
+        ASSERT_EQ(pushed.size(), 1u);
+        EXPECT_EQ(pushed[0], routine);
+    }
+}
+
 TEST_F(Cycle, StoresTheCursorAndTheTimeOfTheSync) {
     struct Case {
         std::int64_t cursor;
@@ -259,9 +298,9 @@ TEST_F(Cycle, UnreadableRowsStayOutOfThePushAndAreNeverOverwritten) {
     EXPECT_EQ(ok(statements::preference_query(db, "cursor")), "5");
 }
 
-// Every day and time of a reply at and just past the edges of the representable years: a reply holding one
-// value beyond them is refused whole like any reply that does not decode; one at the edge is merged and reads
-// back unchanged.
+// Every day and time of a reply at and just past the edges of the representable years: a row holding one value
+// beyond them is left out, and the rest of the reply is merged and the cursor moves; one at the edge is merged and
+// reads back unchanged.
 TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
     sync_test::Server server;
     server.add_user("ada@example.org", "correct horse");
@@ -337,24 +376,35 @@ TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
         ok(statements::preference_replace(c, "cursor", stored_cursor));
         server.script("POST", "/sync", { 200, hostile });
         auto done = cycle(c, client, at(t2));
-        if (!value.accepted) {
-            ASSERT_FALSE(done);
-            EXPECT_EQ(done.error(), sync::Error::status(200));
-            EXPECT_TRUE(ok(statements::goal_query(c, goal_a))->dirty);
-            EXPECT_EQ(ok(statements::preference_query(c, "cursor")), stored_cursor);
-            EXPECT_EQ(ok(statements::goal_query(c, goal_b)), std::nullopt);
-            return;
-        }
         ASSERT_TRUE(done);
         EXPECT_FALSE(ok(statements::goal_query(c, goal_a))->dirty);
-        // What the wire reader took is what storage gives back.
+        EXPECT_EQ(ok(statements::preference_query(c, "cursor")), "9");
+        // What the wire reader took is what storage gives back: every row, or all but the one beyond the years.
         const auto expected = *shared::from_json<shared::sync::SyncResponse>(hostile);
-        EXPECT_EQ(*shared::sync::from(*ok(statements::goal_query(c, goal_b))), expected.changes.goals[0]);
-        EXPECT_EQ(*shared::sync::from(*ok(statements::task_query(c, task_id))), expected.changes.tasks[0]);
-        const auto entries = ok(statements::task_entries_query(c, task_id));
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(*shared::sync::from(entries[0]), expected.changes.entries[0]);
-        EXPECT_EQ(*shared::sync::from(*ok(statements::routine_query(c, routine.id))), expected.changes.routines[0]);
+        const auto& changes = expected.changes;
+        EXPECT_EQ(changes.goals.size() + changes.tasks.size() + changes.entries.size() + changes.routines.size(),
+            value.accepted ? 4u : 3u);
+        const auto goal = ok(statements::goal_query(c, goal_b));
+        ASSERT_EQ(bool(goal), !changes.goals.empty());
+        if (goal) {
+            EXPECT_EQ(*shared::sync::from(*goal), changes.goals[0]);
+        }
+        const auto task = ok(statements::task_query(c, task_id));
+        ASSERT_EQ(bool(task), !changes.tasks.empty());
+        if (task) {
+            EXPECT_EQ(*shared::sync::from(*task), changes.tasks[0]);
+        }
+        EXPECT_EQ(local.scalar("SELECT count(*) FROM entries"), std::to_string(changes.entries.size()));
+        if (!changes.entries.empty() && task) {
+            const auto entries = ok(statements::task_entries_query(c, task_id));
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(*shared::sync::from(entries[0]), changes.entries[0]);
+        }
+        const auto stored_routine = ok(statements::routine_query(c, routine.id));
+        ASSERT_EQ(bool(stored_routine), !changes.routines.empty());
+        if (stored_routine) {
+            EXPECT_EQ(*shared::sync::from(*stored_routine), changes.routines[0]);
+        }
     };
     for (const auto& marker : times)
         for (const auto& value : time_values)

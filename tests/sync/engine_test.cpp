@@ -1,4 +1,5 @@
 #include "app/src/sync/engine.h"
+#include "tests/sync/server.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -83,6 +84,37 @@ TEST(SyncWorker, StopsOnceTheEventLoopRefusesAResult) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_FALSE(sent);
+}
+
+// The end of the engine is the end of the worker: an exchange with a server that never answers is cut off, the
+// jobs still queued are dropped, and nothing of the worker (its client, its jobs) outlives the engine, so that the
+// end of the process never meets the worker inside libcurl.
+TEST(SyncWorker, EndsWithTheEngineEvenInTheMiddleOfAnExchange) {
+    sync_test::RawServer silent(sync_test::RawServer::Mode::stall);
+    Delivered delivered;
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = held;
+    std::atomic<bool> started = false;
+    std::atomic<int> queued_ran = 0;
+    {
+        sync::Engine engine(sync::Client(silent.base(), "refresh"), delivered.deliver());
+        ASSERT_TRUE(engine.send([held = std::move(held), &started](sync::Client& client) -> sync::Completion {
+            started = true;
+            (void)client.call<sync::Nothing>("GET", "/sessions");
+            return {};
+        }));
+        ASSERT_TRUE(engine.send([&queued_ran](sync::Client&) -> sync::Completion {
+            ++queued_ran;
+            return {};
+        }));
+        for (int i = 0; i < 1000 && silent.accepted() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(started);
+        ASSERT_EQ(silent.accepted(), 1);
+    }
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(queued_ran, 0);
+    EXPECT_TRUE(delivered.changes.empty());
 }
 
 TEST(SyncChannel, DrainsBeforeItEnds) {

@@ -7,6 +7,7 @@
 #include "shared/json.h"
 
 #include <QUuid>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -57,6 +58,11 @@ struct Scripted {
     int status = 200;
     std::string body;
     std::chrono::milliseconds delay { 0 };
+    // With a piece size, the body goes out a piece at a time with `pace` before each (a slow but steady line);
+    // from `stall_after` bytes on nothing more is sent while the connection is held (for at most 10 s).
+    std::size_t piece = 0;
+    std::chrono::milliseconds pace { 0 };
+    std::optional<std::size_t> stall_after;
 };
 
 class Server {
@@ -89,6 +95,7 @@ public:
     }
 
     ~Server() {
+        stopping = true;
         http.stop();
         thread.join();
     }
@@ -193,11 +200,31 @@ private:
         }
         if (scripted) {
             std::this_thread::sleep_for(scripted->delay);
+            if (scripted->piece > 0)
+                return paced(response, std::move(*scripted));
             answer(response, scripted->status, scripted->body);
             return;
         }
         std::lock_guard lock(mutex);
         route(method, request, response);
+    }
+
+    void paced(httplib::Response& response, Scripted scripted) {
+        response.status = scripted.status;
+        const auto size = scripted.body.size();
+        response.set_content_provider(size, "application/json",
+            [this, scripted = std::move(scripted)](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (scripted.stall_after && offset >= *scripted.stall_after) {
+                    for (int wait = 0; wait < 200 && !stopping; ++wait)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return false;
+                }
+                std::this_thread::sleep_for(scripted.pace);
+                auto n = std::min(length, scripted.piece);
+                if (scripted.stall_after)
+                    n = std::min(n, *scripted.stall_after - offset);
+                return sink.write(scripted.body.data() + offset, n);
+            });
     }
 
     static void answer(httplib::Response& response, int status, const std::string& body = {}) {
@@ -385,6 +412,7 @@ private:
     }
 
     httplib::Server http;
+    std::atomic<bool> stopping { false };
     int port = 0;
     std::thread thread;
 

@@ -305,8 +305,6 @@ template <> Result<models::Routine> from_row(Row& row) {
         && read(row.optional_day(), routine.day, error));
     if (!error)
         error = not_uuid({ &routine.id, &routine.goal_id });
-    if (!error && !shared::sync::valid_weekday(routine.weekday))
-        error = Error { "Invalid weekday " + std::to_string(routine.weekday) };
     if (error)
         return *error;
     return routine;

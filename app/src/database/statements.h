@@ -37,7 +37,7 @@ template <> inline constexpr std::string_view table_of<models::Routine> = "routi
 
 // Decodes one row whose select list is the record's columns in record order. A row decodes when every column
 // reads by its type (a representable day or time, an integer in an integer column, no NULL where the record
-// has no absent value), every id is a UUID and a routine's weekday is one of 0..6.
+// has no absent value) and every id is a UUID; any weekday reads, as a value that no rule turns into a day.
 template <class T> Result<T> from_row(Row& row);
 template <> Result<models::Goal> from_row(Row& row);
 template <> Result<models::Task> from_row(Row& row);

@@ -144,6 +144,12 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
+// Called by libcurl while a transfer runs, at least about once a second: non-zero cuts it off.
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel->load() ? 1 : 0;
+}
+
 } // namespace
 
 std::string debug_text(const Error& error) {
@@ -196,7 +202,9 @@ Client::Client(Client&& other) noexcept
     : base(std::move(other.base))
     , refresh_token(std::move(other.refresh_token))
     , access_token(std::move(other.access_token))
-    , timeout(other.timeout)
+    , stall_speed(other.stall_speed)
+    , stall_time(other.stall_time)
+    , cancel(std::move(other.cancel))
     , rotated(std::move(other.rotated))
     , m_handle(std::exchange(other.m_handle, nullptr)) {
 }
@@ -208,7 +216,9 @@ Client& Client::operator=(Client&& other) noexcept {
         base = std::move(other.base);
         refresh_token = std::move(other.refresh_token);
         access_token = std::move(other.access_token);
-        timeout = other.timeout;
+        stall_speed = other.stall_speed;
+        stall_time = other.stall_time;
+        cancel = std::move(other.cancel);
         rotated = std::move(other.rotated);
         m_handle = std::exchange(other.m_handle, nullptr);
     }
@@ -246,6 +256,8 @@ void Client::keep(const shared::auth::Tokens& tokens) {
 
 Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, const std::optional<std::string>& token,
     const std::optional<std::string>& body) {
+    if (cancel && cancel->load())
+        return Error::network();
     // Made on the first request, on the worker's thread, so that starting the program sets up no TLS.
     if (!m_handle) {
         init_curl();
@@ -281,9 +293,8 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, stall_speed);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stall_time.count()));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -295,6 +306,11 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    if (cancel) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancel.get());
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     if (verb == "GET" && !body) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {

@@ -5,9 +5,11 @@
 
 #include "shared/json.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,9 +93,14 @@ public:
     std::string base;
     std::optional<std::string> refresh_token;
     std::optional<std::string> access_token;
-    // The total time one exchange may take, beyond the 10 s connect time-out, so a stalled server cannot
-    // hold the worker; an answer that moves slower than one byte a second for 30 s is cut off earlier.
-    std::chrono::milliseconds timeout { std::chrono::seconds(60) };
+    // Beyond the 10 s connect time-out only a stalled exchange is cut off, so that a stalled server cannot hold
+    // the worker: one that moves fewer than `stall_speed` bytes a second for `stall_time`. One that still moves
+    // runs to its end however long it takes, such as a first sync of years of rows over a slow line.
+    long stall_speed = 1;
+    std::chrono::seconds stall_time { 30 };
+    // Once this is set (by the worker's owner at the end), a running exchange is cut off within about a second
+    // and ends as Network.
+    std::shared_ptr<const std::atomic<bool>> cancel;
     // Told of each new refresh token a refresh answer brings, before any further request: the server takes the
     // old one no more, so it must be kept before the job goes on.
     std::function<void(const std::string&)> rotated;

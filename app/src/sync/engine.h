@@ -8,10 +8,12 @@
 #include "app/src/sync/client.h"
 #include "app/src/sync/sync.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace app::sync {
 
@@ -40,8 +42,13 @@ void answer(App& app, const TokenChange& change, const Completion& completion);
 
 class Engine {
 public:
-    // Starts the worker thread with the client; the thread is never joined and ends when the engine goes.
+    // At most this long the end of the engine waits for the worker to let go of libcurl.
+    static constexpr std::chrono::seconds stop_wait { 5 };
+
+    // Starts the worker thread with the client.
     Engine(Client client, Deliver deliver);
+    // Cuts a running exchange off, drops the jobs still queued and waits for the worker to end (the end of the
+    // process follows, and takes libcurl, its TLS library and the program's statics with it).
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -49,8 +56,12 @@ public:
     // Queues a job; false when the worker has stopped.
     bool send(Job job);
 
+    // What the engine and its worker share.
+    struct State;
+
 private:
-    std::shared_ptr<Channel<Job>> m_channel;
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
 };
 
 } // namespace app::sync
