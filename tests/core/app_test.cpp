@@ -53,6 +53,27 @@ models::Goal goal(const char* id, int position)
     return goal;
 }
 
+// The titles of every task stored in the file at `path`, sorted; none where it cannot be read.
+std::vector<std::string> stored_titles(const std::string& path)
+{
+    auto connection = database::manager::open(path);
+    if (!connection) {
+        ADD_FAILURE() << connection.error().message;
+        return {};
+    }
+    auto tasks = database::transaction(
+        *connection, [](database::Connection& c) { return database::statements::all_tasks_query(c); });
+    if (!tasks) {
+        ADD_FAILURE() << tasks.error().message;
+        return {};
+    }
+    std::vector<std::string> titles;
+    for (const auto& task : *tasks)
+        titles.push_back(task.title);
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
 // A started App on a new database in a temporary folder, at a fixed local time in Berlin.
 class AppTest : public ::testing::Test {
 protected:
@@ -605,16 +626,7 @@ TEST_F(AppTest, EditsAfterTheFolderWasRemovedOutliveTheProgram)
     App::stop();
     app.reset();
     window.reset();
-    auto connection = database::manager::open(path);
-    ASSERT_TRUE(connection) << connection.error().message;
-    auto tasks = database::transaction(
-        *connection, [](database::Connection& c) { return database::statements::all_tasks_query(c); });
-    ASSERT_TRUE(tasks) << tasks.error().message;
-    std::vector<std::string> titles;
-    for (const auto& task : *tasks)
-        titles.push_back(task.title);
-    std::sort(titles.begin(), titles.end());
-    EXPECT_EQ(titles, (std::vector<std::string> { "Before", "One", "Three", "Two" }));
+    EXPECT_EQ(stored_titles(path), (std::vector<std::string> { "Before", "One", "Three", "Two" }));
 }
 
 // The start itself uses the database after the first view is shown (the account's state): a file removed by then
@@ -1295,16 +1307,7 @@ TEST_F(AppTest, NoFailureEndsTheProgramWhileItsDatabaseStandsNowhereElse)
     App::stop();
     app.reset();
     window.reset();
-    auto connection = database::manager::open(path);
-    ASSERT_TRUE(connection) << connection.error().message;
-    auto tasks = database::transaction(
-        *connection, [](database::Connection& c) { return database::statements::all_tasks_query(c); });
-    ASSERT_TRUE(tasks) << tasks.error().message;
-    std::vector<std::string> titles;
-    for (const auto& task : *tasks)
-        titles.push_back(task.title);
-    std::sort(titles.begin(), titles.end());
-    EXPECT_EQ(titles, (std::vector<std::string> { "After", "Before" }));
+    EXPECT_EQ(stored_titles(path), (std::vector<std::string> { "After", "Before" }));
 }
 
 // An end of the program while its file is gone waits for the file to be put back, or where it cannot be, for the open
