@@ -8,6 +8,9 @@ import Brindlow
 FocusScope {
     id: root
 
+    // The card the dialog is drawn on: its layer fills the inside opaque once it has faded in.
+    readonly property Rectangle sheet: card
+
     property var task
     // Shown when the core refused a range that looked valid here.
     property string problem: ""

@@ -9,6 +9,8 @@ Item {
     // The dialog with its inputs (its start-up statements read them), built with the layer.
     required property Component component
     property bool dim: true
+    // The dialog's card, whose inside is filled opaque once the dialog has faded in.
+    property Rectangle sheet: null
     property real dialog_width: 0
     property real dialog_height: 0
     property real shown_y: 0
@@ -64,6 +66,22 @@ Item {
 
             anchors.fill: parent
         }
+    }
+
+    // The card's inside drawn again, opaque, just beneath the card: the card's rounded, smoothed rectangle is drawn
+    // blended, so in every frame (each blink of a caret) the renderer drew the whole page, the dimming and the shadow
+    // beneath it; beneath an opaque rectangle it leaves them out. Inset by the corners' radius, it lies only where the
+    // card covers it whole in the same colour, and it is shown only at full opacity, where the card's own colour over
+    // it is that colour again.
+    Rectangle {
+        parent: root.sheet ?? root
+        z: -1
+        x: root.sheet ? root.sheet.radius : 0
+        y: x
+        width: root.sheet ? root.sheet.width - 2 * x : 0
+        height: root.sheet ? root.sheet.height - 2 * y : 0
+        color: root.sheet ? root.sheet.color : "transparent"
+        visible: root.sheet !== null && root.progress === 1 && color.a === 1 && width > 0 && height > 0
     }
 
     NumberAnimation {

@@ -19,6 +19,7 @@ Item {
         sourceComponent: DialogLayer {
             id: adding_layer
 
+            sheet: (adding_layer.dialog as QuickAdd)?.sheet ?? null
             // Follows the shown day until the quick add chooses its own.
             component: QuickAdd {
                 day: Math.max(0, Store.shown_day.offset)
@@ -44,6 +45,7 @@ Item {
 
             readonly property bool wide: (drafting_layer.dialog as TaskEditor)?.wide === true
 
+            sheet: (drafting_layer.dialog as TaskEditor)?.sheet ?? null
             component: TaskEditor {
                 draft: layers.window.draft
                 onClose: layers.window.close_layer("drafting")
@@ -64,6 +66,7 @@ Item {
         sourceComponent: DialogLayer {
             id: completing_layer
 
+            sheet: (completing_layer.dialog as CompleteDialog)?.sheet ?? null
             component: CompleteDialog {
                 task: layers.window.task
                 onClose: layers.window.close_layer("completing")
@@ -84,6 +87,7 @@ Item {
         sourceComponent: DialogLayer {
             id: goal_layer
 
+            sheet: (goal_layer.dialog as GoalEditor)?.sheet ?? null
             component: GoalEditor {
                 goal: layers.window.goal
                 onClose: layers.window.close_layer("editing_goal")
@@ -111,6 +115,7 @@ Item {
         sourceComponent: DialogLayer {
             id: settings_layer
 
+            sheet: (settings_layer.dialog as SettingsPopup)?.sheet ?? null
             component: SettingsPopup {
                 id: popup
 
@@ -142,6 +147,7 @@ Item {
         sourceComponent: DialogLayer {
             id: update_layer
 
+            sheet: (update_layer.dialog as UpdateDialog)?.sheet ?? null
             component: UpdateDialog {
                 onClose: layers.window.dismiss_update()
             }

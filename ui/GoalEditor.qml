@@ -9,6 +9,9 @@ import Brindlow
 FocusScope {
     id: root
 
+    // The card the dialog is drawn on: its layer fills the inside opaque once it has faded in.
+    readonly property Rectangle sheet: card
+
     property var goal
     property color color: "transparent"
     // Any text counts, blanks too: the core trims what it stores.

@@ -9,6 +9,9 @@ import Brindlow
 FocusScope {
     id: root
 
+    // The card the dialog is drawn on: its layer fills the inside opaque once it has faded in.
+    readonly property Rectangle sheet: card
+
     property int day: 0
     property int goal: 0
     property bool describing: false

@@ -7,6 +7,9 @@ import Brindlow
 FocusScope {
     id: root
 
+    // The card the dialog is drawn on: its layer fills the inside opaque once it has faded in.
+    readonly property Rectangle sheet: card
+
     // 0 Account, 1 Appearance, 2 About; the window links it both ways with its own.
     property int page: 0
 

@@ -7,6 +7,9 @@ import Brindlow
 FocusScope {
     id: root
 
+    // The card the dialog is drawn on: its layer fills the inside opaque once it has faded in.
+    readonly property Rectangle sheet: card
+
     readonly property int state_: Updater.state
     // The whole percentage, halves away from zero, from the single-precision progress.
     readonly property int percent: Math.round(Math.fround(Math.fround(Updater.progress) * 100))
