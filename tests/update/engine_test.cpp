@@ -289,6 +289,66 @@ TEST_F(Updating, AReleaseMadeByTheReleaseScriptInstalls) {
     EXPECT_EQ(fs::read_symlink(bundle / "Contents/current"), "MacOS/brindlow");
 }
 
+// The end of the engine is the end of its threads: a check or a download inside an answer that does not come is
+// cut off and waited for, and nothing is posted afterwards, so the end of the process never meets a thread inside
+// libcurl. A download cut this way shows no failure and leaves the bundle as it was.
+TEST_F(Updating, TheEndOfTheEngineEndsARunningCheckOrDownload) {
+    struct Case {
+        const char* name;
+        bool download;
+        int state; // what the dialog still shows
+    };
+    const std::vector<Case> cases = { { "check", false, 0 }, { "download", true, 2 } };
+    // Only the cut may end a request here.
+    settings.timeouts.text = std::chrono::seconds(60);
+    settings.timeouts.stall = std::chrono::seconds(60);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server site;
+        settings.site = site.site();
+        updater.set_state(0);
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = held;
+        int found = 0;
+        update::Engine* current = nullptr;
+        auto engine = std::make_unique<update::Engine>(
+            settings, [this] { return running_from; },
+            [held = std::move(held), &found, &current, this] {
+                ++found;
+                return update::Engine::Target { nullptr, current, &updater };
+            });
+        current = engine.get();
+        const char* waited = feed;
+        if (c.download) {
+            site.set(feed, Reply { 200, R"({"version":"0.19.0"})" });
+            engine->check(updater);
+            ASSERT_TRUE(wait_for([&] { return updater.state() == 1 && !engine->busy(); }));
+            site.set(signature_path, Reply { 200, key.sign("x", "Brindlow 0.19.0") });
+            site.set(archive_path, Reply { 200, "", false, true });
+            engine->install(updater);
+            waited = archive_path;
+        } else {
+            site.set(feed, Reply { 200, "", false, true });
+            engine->check(updater);
+        }
+        ASSERT_TRUE(wait_for([&] { return site.hits(waited) == 1; }));
+        wait_for([] { return false; }, 0.2);
+        const int found_before = found;
+        const auto before = tree(folder.path());
+
+        const auto start = std::chrono::steady_clock::now();
+        engine.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, update::Engine::stop_wait);
+        EXPECT_TRUE(watched.expired()); // the thread and what it held are gone
+
+        wait_for([] { return false; }, 0.3);
+        EXPECT_EQ(found, found_before);
+        EXPECT_EQ(updater.state(), c.state);
+        EXPECT_EQ(updater.error(), "");
+        EXPECT_EQ(tree(folder.path()), before);
+    }
+}
+
 TEST(Relaunch, NothingInstalledStartsNothing) {
     update::Engine engine(
         {}, [] { return std::nullopt; }, [] { return update::Engine::Target {}; });

@@ -144,12 +144,6 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-// Called by libcurl while a transfer runs, at least about once a second: non-zero cuts it off.
-int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
-    return cancel->load() ? 1 : 0;
-}
-
 } // namespace
 
 std::string debug_text(const Error& error) {
@@ -306,11 +300,8 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    if (cancel) {
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancel.get());
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    }
+    if (cancel)
+        cut_when(curl, *cancel);
     if (verb == "GET" && !body) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {

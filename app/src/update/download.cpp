@@ -29,16 +29,16 @@ Result<Downloaded> download(
     const std::string address = settings.site + "/releases/" + archive_name(version);
     const std::string signature_address = address + ".minisig";
 
-    const auto signature_text = http::text(signature_address, settings.timeouts);
+    const auto signature_text = http::text(signature_address, settings.timeouts, settings.cancel.get());
     if (!signature_text)
         return Failure { "get the signature of version " + version + ": " + signature_text.error() };
 
     Percent percent;
-    auto body = http::body(
-        address, archive_limit, settings.timeouts, [&](std::size_t received, std::optional<std::uint64_t> length) {
-            const auto value = percent.after(received, length);
-            return !value || show(*value);
-        });
+    const http::Progress progress = [&](std::size_t received, std::optional<std::uint64_t> length) {
+        const auto value = percent.after(received, length);
+        return !value || show(*value);
+    };
+    auto body = http::body(address, archive_limit, settings.timeouts, progress, settings.cancel.get());
     if (!body)
         return Failure { "download version " + version + ": " + body.error() };
     if (body->stopped)

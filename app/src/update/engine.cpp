@@ -6,34 +6,47 @@
 #include "ui/updater.h"
 
 #include <QCoreApplication>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace update {
 
+struct Engine::State {
+    // Set at the end: a running request is cut off and nothing more is posted.
+    std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0; // threads that have not ended
+    bool installing = false; // a thread unpacks or swaps the bundle, which is never cut
+};
+
 namespace {
 
-template <class F> void spawn(F&& work) {
-    try {
-        std::thread(std::forward<F>(work)).detach();
-    } catch (const std::system_error&) {
-        app::fatal("failed to spawn thread");
-    }
-}
+using Change = std::function<void(Engine&, ui::Updater&)>;
 
-// Runs `change` on the UI thread with what `find` gives. False once the event loop has ended.
-bool post(const Engine::Find& find, std::function<void(Engine&, ui::Updater&)> change) {
+// Runs `change` on the UI thread with what `find` gives. False once the event loop has ended. The caller holds the
+// state's lock and has seen the engine go on.
+bool post_locked(const Engine::Find& find, Change change) {
     return app::post([find, change = std::move(change)] {
         const auto target = find();
         change(*target.engine, *target.updater);
     });
 }
 
+// As post_locked, and false once the engine is ending: its end and a post never cross, so none follows the end.
+bool post(Engine::State& state, const Engine::Find& find, Change change) {
+    std::lock_guard lock(state.mutex);
+    return !state.stopping->load() && post_locked(find, std::move(change));
+}
+
 // A worker whose result can no longer be delivered ends its thread, never the process: the program is
-// already on its way out.
-void loop_stopped() {
-    std::fprintf(stderr, "Event loop has stopped\n");
+// already on its way out. At the engine's own end that goes without saying.
+void loop_stopped(const Engine::State& state) {
+    if (!state.stopping->load())
+        std::fprintf(stderr, "Event loop has stopped\n");
 }
 
 } // namespace
@@ -41,7 +54,61 @@ void loop_stopped() {
 Engine::Engine(Settings settings, Bundle bundle, Find find)
     : m_settings(std::move(settings))
     , m_bundle(std::move(bundle))
-    , m_find(std::move(find)) {
+    , m_find(std::move(find))
+    , m_state(std::make_shared<State>()) {
+    m_settings.cancel = m_state->stopping;
+}
+
+Engine::~Engine() {
+    // A thread still inside libcurl when the process ends meets the TLS library's clean-up at the exit (and the
+    // program's statics going) on another thread, which frees what the thread still uses: the threads end first.
+    // A running request notices the cut within about a second; one that does not end in time is left behind. An
+    // install past its download is never cut, as a bundle half swapped would not start again.
+    std::unique_lock lock(m_state->mutex);
+    m_state->stopping->store(true);
+    const auto done = [&] { return m_state->running == 0; };
+    bool ended = m_state->ended.wait_for(lock, stop_wait, done);
+    if (!ended && m_state->installing) {
+        m_state->ended.wait(lock, done);
+        ended = true;
+    }
+    lock.unlock();
+    for (auto& thread : m_threads) {
+        if (ended)
+            thread.join();
+        else
+            thread.detach();
+    }
+}
+
+template <class F> void Engine::spawn(F work) {
+    {
+        // Threads that have ended are joined here rather than kept, or an hourly check would pile them up.
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->running == 0) {
+            for (auto& thread : m_threads)
+                thread.join();
+            m_threads.clear();
+        }
+        ++m_state->running;
+    }
+    try {
+        m_threads.emplace_back([state = m_state, work = std::move(work)]() mutable {
+            // What the work holds goes before the engine hears of the end.
+            {
+                auto job = std::move(work);
+                job(*state);
+            }
+            {
+                std::lock_guard lock(state->mutex);
+                --state->running;
+                state->installing = false;
+            }
+            state->ended.notify_all();
+        });
+    } catch (const std::system_error&) {
+        app::fatal("failed to spawn thread");
+    }
 }
 
 void Engine::check(ui::Updater& updater) {
@@ -50,10 +117,10 @@ void Engine::check(ui::Updater& updater) {
     if (updater.state() != 0 || m_busy)
         return;
     m_busy = true;
-    spawn([settings = m_settings, find = m_find] {
+    spawn([settings = m_settings, find = m_find](State& state) {
         auto result = newer(settings);
-        if (!post(find, [result](Engine& engine, ui::Updater& updater) { engine.checked(updater, result); }))
-            loop_stopped();
+        if (!post(state, find, [result](Engine& engine, ui::Updater& updater) { engine.checked(updater, result); }))
+            loop_stopped(state);
     });
 }
 
@@ -100,30 +167,36 @@ void Engine::install(ui::Updater& updater) {
     updater.set_state(2);
     updater.emit_changes();
 
-    spawn([settings = m_settings, find = m_find, version = std::move(version), bundle = *bundle] {
-        const auto show = [&find](float progress) {
-            return post(find, [progress](Engine&, ui::Updater& updater) {
+    spawn([settings = m_settings, find = m_find, version = std::move(version), bundle = *bundle](State& state) {
+        const auto show = [&](float progress) {
+            return post(state, find, [progress](Engine&, ui::Updater& updater) {
                 updater.set_progress(progress);
                 updater.emit_changes();
             });
         };
+        // A download cut off at the engine's end is a failure that is never shown.
         const auto deliver = [&](const Result<Replaced>& result) {
-            if (!post(find, [result, bundle](Engine& engine, ui::Updater& updater) {
+            if (!post(state, find, [result, bundle](Engine& engine, ui::Updater& updater) {
                     engine.finished(updater, result, bundle);
                 }))
-                loop_stopped();
+                loop_stopped(state);
         };
         const auto downloaded = download(settings, version, show);
         if (!downloaded)
             return deliver(Failure { downloaded.error() });
         if (downloaded->stopped)
-            return loop_stopped();
-        const bool shown = post(find, [](Engine&, ui::Updater& updater) {
-            updater.set_state(3);
-            updater.emit_changes();
-        });
-        if (!shown)
-            return loop_stopped();
+            return loop_stopped(state);
+        {
+            // From here on the engine's end waits for the swap rather than leave it halfway.
+            std::lock_guard lock(state.mutex);
+            const bool shown = !state.stopping->load() && post_locked(find, [](Engine&, ui::Updater& updater) {
+                updater.set_state(3);
+                updater.emit_changes();
+            });
+            if (!shown)
+                return loop_stopped(state);
+            state.installing = true;
+        }
         deliver(replace(bundle, version, downloaded->archive));
     });
 }

@@ -8,11 +8,14 @@
 #include "app/src/update/release.h"
 
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ui {
 class Updater;
@@ -33,7 +36,16 @@ public:
     // The bundle the program runs from, none outside a bundle.
     using Bundle = std::function<std::optional<std::filesystem::path>()>;
 
+    // At most this long the end of the engine waits for a check or download to let go of libcurl; an install past
+    // its download is waited for to its end.
+    static constexpr std::chrono::seconds stop_wait { 5 };
+
     Engine(Settings settings, Bundle bundle, Find find);
+    // Cuts a running check or download off and waits for the threads to end (the end of the process follows, and
+    // takes libcurl, its TLS library and the program's statics with it); nothing is posted afterwards.
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
     // A release check on a thread of its own, when running from a bundle, nothing is shown and none runs.
     void check(ui::Updater& updater);
@@ -51,7 +63,12 @@ public:
     // The hourly check; the owner connects and starts it.
     QTimer& timer() { return m_timer; }
 
+    // What the engine and its threads share.
+    struct State;
+
 private:
+    template <class F> void spawn(F work);
+
     void checked(ui::Updater& updater, const Result<std::optional<std::string>>& result);
     void finished(ui::Updater& updater, const Result<Replaced>& result, const std::filesystem::path& bundle);
 
@@ -62,6 +79,8 @@ private:
     std::optional<std::filesystem::path> m_installed;
     QTimer m_timer;
     bool m_busy = false;
+    std::shared_ptr<State> m_state;
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace update

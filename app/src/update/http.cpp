@@ -45,7 +45,7 @@ struct Cleanup {
 };
 
 Result<Sink> get(const std::string& url, std::size_t limit, const Timeouts& timeouts, const Progress* progress,
-    bool whole_request_limit) {
+    bool whole_request_limit, const std::atomic<bool>* cancel) {
     app::init_curl();
 
     std::unique_ptr<CURL, Cleanup> handle(curl_easy_init());
@@ -81,6 +81,8 @@ Result<Sink> get(const std::string& url, std::size_t limit, const Timeouts& time
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    if (cancel)
+        app::cut_when(curl, *cancel);
 
     const CURLcode done = curl_easy_perform(curl);
     if (done == CURLE_OK)
@@ -99,8 +101,8 @@ Result<Sink> get(const std::string& url, std::size_t limit, const Timeouts& time
 
 } // namespace
 
-Result<std::string> text(const std::string& url, const Timeouts& timeouts) {
-    auto got = get(url, text_limit, timeouts, nullptr, true);
+Result<std::string> text(const std::string& url, const Timeouts& timeouts, const std::atomic<bool>* cancel) {
+    auto got = get(url, text_limit, timeouts, nullptr, true, cancel);
     if (!got)
         return Failure { got.error() };
     if (!utf8(got->bytes))
@@ -108,8 +110,9 @@ Result<std::string> text(const std::string& url, const Timeouts& timeouts) {
     return std::move(got->bytes);
 }
 
-Result<Body> body(const std::string& url, std::size_t limit, const Timeouts& timeouts, const Progress& progress) {
-    auto got = get(url, limit, timeouts, &progress, false);
+Result<Body> body(const std::string& url, std::size_t limit, const Timeouts& timeouts, const Progress& progress,
+    const std::atomic<bool>* cancel) {
+    auto got = get(url, limit, timeouts, &progress, false, cancel);
     if (!got)
         return Failure { got.error() };
     return Body { std::move(got->bytes), got->stopped };

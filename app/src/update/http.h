@@ -5,6 +5,7 @@
 
 #include "app/src/update/result.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,11 +36,14 @@ struct Body {
     bool stopped = false; // the progress callback stopped the transfer
 };
 
-// GET url; the whole body as UTF-8 text. Errors read "{url}: {reason}".
-Result<std::string> text(const std::string& url, const Timeouts& timeouts);
+// GET url; the whole body as UTF-8 text. Errors read "{url}: {reason}". Once `cancel` is set, the request is cut
+// off within about a second and fails.
+Result<std::string> text(const std::string& url, const Timeouts& timeouts, const std::atomic<bool>* cancel = nullptr);
 
-// GET url; the body in chunks of at most 64 KiB up to `limit` bytes, `progress` called after each chunk.
-Result<Body> body(const std::string& url, std::size_t limit, const Timeouts& timeouts, const Progress& progress);
+// GET url; the body in chunks of at most 64 KiB up to `limit` bytes, `progress` called after each chunk. Once
+// `cancel` is set, the request is cut off within about a second and fails.
+Result<Body> body(const std::string& url, std::size_t limit, const Timeouts& timeouts, const Progress& progress,
+    const std::atomic<bool>* cancel = nullptr);
 
 // Whether bytes are well-formed UTF-8.
 bool utf8(std::string_view bytes);

@@ -68,7 +68,7 @@ Result<std::optional<std::string>> newer(const Settings& settings) {
     const auto failed = [&](const std::string& reason) {
         return Failure { "get the newest version from " + settings.site + ": " + reason };
     };
-    const auto body = http::text(settings.site + "/releases/release.json", settings.timeouts);
+    const auto body = http::text(settings.site + "/releases/release.json", settings.timeouts, settings.cancel.get());
     if (!body)
         return failed(body.error());
     auto version = read_release(*body);

@@ -7,7 +7,9 @@
 #include "app/src/update/result.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@ struct Settings {
     std::string public_key; // the Minisign public-key text, the only key accepted
     std::string version; // the running version
     http::Timeouts timeouts;
+    // Once set (by the engine at its end), a running request is cut off within about a second and fails.
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 // The product's site, public key and version as built in.
