@@ -451,6 +451,15 @@ TEST(Start, RefusesADatabaseWhoseWayOtherUsersCanChange) {
                 + " on its way can be written by other users";
         };
     };
+    // A folder "theirs" of another user's, open to all; none where this machine cannot give it away.
+    const auto folder_of_theirs = [](const World& world) -> std::optional<fs::path> {
+        const auto theirs = world.path("theirs");
+        fs::create_directory(theirs);
+        fs::permissions(theirs, fs::perms::all);
+        if (::chown(theirs.c_str(), stranger, stranger) != 0)
+            return std::nullopt;
+        return theirs;
+    };
     const std::vector<Case> cases = {
         { "a private folder in one open to all", inside([](const fs::path& above) {
              fs::permissions(above, fs::perms::all);
@@ -504,14 +513,12 @@ TEST(Start, RefusesADatabaseWhoseWayOtherUsersCanChange) {
             } },
         { "the user's own relative link to another user's folder",
             [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
-                const auto theirs = world.path("theirs");
-                fs::create_directory(theirs);
-                fs::permissions(theirs, fs::perms::all);
-                if (::chown(theirs.c_str(), stranger, stranger) != 0)
+                const auto theirs = folder_of_theirs(world);
+                if (!theirs)
                     return std::nullopt;
                 fs::create_directory_symlink("../theirs", world.path("mine/linked"));
                 return database(environment, text(world.path("mine/linked/brindlow.sqlite"))) + "its folder "
-                    + text(theirs) + " can be written by other users";
+                    + text(*theirs) + " can be written by other users";
             } },
         { "the way through /proc/self to a private folder in one open to all",
             [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
@@ -533,14 +540,12 @@ TEST(Start, RefusesADatabaseWhoseWayOtherUsersCanChange) {
             } },
         { "the user's own link to another user's folder",
             [&](const World& world, QProcessEnvironment& environment) -> std::optional<std::string> {
-                const auto theirs = world.path("theirs");
-                fs::create_directory(theirs);
-                fs::permissions(theirs, fs::perms::all);
-                if (::chown(theirs.c_str(), stranger, stranger) != 0)
+                const auto theirs = folder_of_theirs(world);
+                if (!theirs)
                     return std::nullopt;
-                fs::create_directory_symlink(theirs, world.path("mine/linked"));
+                fs::create_directory_symlink(*theirs, world.path("mine/linked"));
                 return database(environment, text(world.path("mine/linked/brindlow.sqlite"))) + "its folder "
-                    + text(theirs) + " can be written by other users";
+                    + text(*theirs) + " can be written by other users";
             } },
     };
     std::vector<Case> uris;
