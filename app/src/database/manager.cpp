@@ -503,13 +503,29 @@ Result<void> ready_opened(Connection& connection, const std::string& path) {
     return {};
 }
 
-Result<std::string> save_beside(Connection& from, const std::string& file) {
-    // The folder may have gone: it is made again, owner-only, on a way where no other user can put theirs meanwhile.
+namespace {
+
+// The path of `file` for a copy written beside it (`closed_way`). The folder may have gone: it is made again,
+// owner-only, on a way where no other user can put theirs meanwhile.
+Result<std::string> way_beside(const std::string& file) {
     const auto slash = file.rfind('/');
     if (slash != std::string::npos && slash > 0)
         if (auto made = make_folders(file.substr(0, slash)); !made)
             return Error { "its folder cannot be made (" + made.error().message + ")" };
-    auto way = closed_way(file);
+    return closed_way(file);
+}
+
+// The place in the default folder `folder` for a copy of `file`, named after it.
+std::string at_home(const std::string& folder, const std::string& file) {
+    const auto slash = file.rfind('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    return folder + "/" + (name.empty() ? "brindlow.sqlite" : name);
+}
+
+} // namespace
+
+Result<std::string> save_beside(Connection& from, const std::string& file) {
+    auto way = way_beside(file);
     if (!way)
         return way.error();
     return written_as(from, *way);
@@ -519,9 +535,7 @@ Result<std::string> save_home(Connection& from, const std::string& file) {
     auto folder = default_folder();
     if (!folder)
         return folder;
-    const auto slash = file.rfind('/');
-    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-    auto saved = save_beside(from, *folder + "/" + (name.empty() ? "brindlow.sqlite" : name));
+    auto saved = save_beside(from, at_home(*folder, file));
     if (!saved)
         return Error { "in " + *folder + ": " + saved.error().message };
     return saved;
@@ -622,11 +636,7 @@ std::string uri_path(const std::string& file) {
 
 Result<std::string> save_held(int descriptor, const std::string& file) {
     const auto into = [&](const std::string& path) -> Result<std::string> {
-        const auto slash = path.rfind('/');
-        if (slash != std::string::npos && slash > 0)
-            if (auto made = make_folders(path.substr(0, slash)); !made)
-                return Error { "its folder cannot be made (" + made.error().message + ")" };
-        auto way = closed_way(path);
+        auto way = way_beside(path);
         if (!way)
             return way.error();
         std::string made = *way + "-XXXXXX";
@@ -648,8 +658,7 @@ Result<std::string> save_held(int descriptor, const std::string& file) {
     auto folder = default_folder();
     if (!folder)
         return Error { beside.error().message + "; " + folder.error().message };
-    const auto slash = file.rfind('/');
-    auto home = into(*folder + "/" + (slash == std::string::npos ? file : file.substr(slash + 1)));
+    auto home = into(at_home(*folder, file));
     if (!home)
         return Error { beside.error().message + "; in " + *folder + ": " + home.error().message };
     return home;
