@@ -863,7 +863,9 @@ std::shared_ptr<App> App::start(
         if (!app->m_connection.batch("PRAGMA schema_version"))
             if (auto held = database::manager::open_held(app->m_file->path(), app->m_file->descriptor()))
                 app->adopt(std::move(*held));
-        app->stand();
+        // As every look: an end that the put back chooses on its way goes on as it chose, rather than sending the
+        // look before the end into a second put back over the file the first put there.
+        app->look();
         if (stands())
             if (auto readied = database::manager::ready_opened(app->m_connection, done.path); !readied)
                 app::fatal(readied.error().message);
