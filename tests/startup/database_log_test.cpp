@@ -309,6 +309,8 @@ TEST(DatabaseLog, EachHeldUpFoldIsSaid) {
     // Another program commits into the new file's log and reads on.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(file.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    // As any program does: the one put back may still hold a short lock as it readies the file.
+    sqlite3_busy_timeout(other, 5000);
     run(other, "INSERT INTO preferences (key, value) VALUES ('note', 'kept'); BEGIN; SELECT count(*) FROM tasks");
     fs::remove(file.string() + "-wal");
     EXPECT_EQ(first_line(*program, 30s), held_up(file));
