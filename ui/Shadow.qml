@@ -1,4 +1,5 @@
 import QtQuick
+import Brindlow
 
 // A drop shadow of the rectangle `source`, drawn by the effects module from the rectangle's frame alone: its size,
 // corners, fill and border, without what is drawn in it. Nothing drawn inside the source reaches the blur, so a
@@ -22,6 +23,20 @@ Item {
     property bool transparentBorder: true
     readonly property Item blurred: root.source.children.length > 0 ? frame_copy : root.source
 
+    // The effect once the window tells how it draws.
+    function load(): void {
+        const api = root.GraphicsInfo.api;
+        if (api === GraphicsInfo.Unknown || effect.status !== Loader.Null || painting.active)
+            return;
+        if (api === GraphicsInfo.Software)
+            painting.active = true;
+        else
+            effect.setSource(Qt.resolvedUrl("ShadowEffect.qml"), { shadow: root });
+    }
+
+    Component.onCompleted: root.load()
+    GraphicsInfo.onApiChanged: root.load()
+
     Rectangle {
         id: frame_copy
 
@@ -38,6 +53,28 @@ Item {
         id: effect
 
         anchors.fill: parent
-        Component.onCompleted: effect.setSource(Qt.resolvedUrl("ShadowEffect.qml"), { shadow: root })
+    }
+
+    // Without shaders (Qt Quick's software renderer, which redraws only what changed) the shadow is painted. Sized by
+    // what it holds: the frame grown by the blur.
+    Loader {
+        id: painting
+
+        active: false
+        // The linter of Qt 6.4 loses the scope inside an item painted in C++.
+        // qmllint disable unqualified
+        sourceComponent: SoftShadow {
+            x: Math.round(root.horizontalOffset) - root.radius
+            y: Math.round(root.verticalOffset) - root.radius
+            width: root.width + 2 * root.radius
+            height: root.height + 2 * root.radius
+            frame_radius: root.source.radius
+            fill_alpha: root.source.color.a
+            border_alpha: root.source.border.color.a
+            border_width: root.source.border.width
+            color: root.color
+            blur: root.radius
+        }
+        // qmllint enable unqualified
     }
 }

@@ -1,6 +1,7 @@
 #include "app/src/app_window.h"
 
 #include "app/src/fatal.h"
+#include "app/src/scene_graph.h"
 #include "ui/about.h"
 #include "ui/account.h"
 #include "ui/fonts.h"
@@ -55,6 +56,7 @@ std::unique_ptr<AppWindow> AppWindow::make(QString* error, const std::function<s
     // The fonts are read while the engine is made and the root component's types load: the objects need them
     // only when they are made.
     ui::begin_registering_fonts();
+    scene_graph::choose();
     std::unique_ptr<AppWindow> window(new AppWindow());
     window->m_engine = std::make_unique<QQmlApplicationEngine>();
     if (prepare)

@@ -80,11 +80,23 @@ TestCase {
         }
     }
 
-    // The blur inside the effect that the shadow builds from its own file.
+    // The blur inside the effect that the shadow builds from its own file, where the window draws with shaders.
     function blur_of(shadow: Shadow): var {
+        if (shadow.GraphicsInfo.api === GraphicsInfo.Software)
+            skip("drawn without shaders here: the run on an X server with OpenGL builds the effect");
         const effect = shadow.children[1].item;
         verify(effect !== null, "the effect was not built");
         return effect.children[0];
+    }
+
+    // What the shadow paints where the window draws without shaders.
+    function painting_of(shadow: Shadow): var {
+        if (shadow.GraphicsInfo.api !== GraphicsInfo.Software)
+            skip("drawn with shaders here");
+        const painted = shadow.children[2].item;
+        verify(painted !== null, "nothing painted");
+        verify(shadow.children[1].item === null, "the effect was built as well");
+        return painted;
     }
 
     // The effect follows the shadow's values.
@@ -122,6 +134,30 @@ TestCase {
         compare(frame.height, 140);
         holder.face.radius = 8;
         compare(frame.radius, 8);
+    }
+
+    // Without shaders, the blur of the frame is painted around it, as the effect would draw it.
+    function test_paints_the_frame_without_shaders() {
+        const holder = createTemporaryObject(card, test);
+        const painted = test.painting_of(holder.shadow);
+        compare(painted.blur, 32);
+        compare(painted.frame_radius, 12);
+        compare(painted.fill_alpha, 1);
+        compare(painted.border_alpha, 1);
+        compare(painted.border_width, 1);
+        compare(painted.color, Qt.color("#28000000"));
+        compare(Qt.rect(painted.x, painted.y, painted.width, painted.height), Qt.rect(-32, 10 - 32, 184, 144));
+        holder.height = 140;
+        holder.face.radius = 8;
+        holder.shadow.verticalOffset = 4;
+        compare(Qt.rect(painted.x, painted.y, painted.width, painted.height), Qt.rect(-32, 4 - 32, 184, 204));
+        compare(painted.frame_radius, 8);
+
+        const outline = createTemporaryObject(outlined, test);
+        const shape = test.painting_of(outline.shadow);
+        compare(shape.fill_alpha, 1);
+        compare(shape.frame_radius, 8);
+        compare(shape.blur, 18);
     }
 
     // An outline with nothing in it, made for the shadow, is blurred itself: a copy would give it a border.

@@ -215,13 +215,31 @@ TestCase {
                 "description"].map(layer => ({ tag: layer, layer: layer }));
     }
 
+    // Every painted shadow under `item`, into `found`.
+    function collect_painted(item: var, found: var) {
+        if (item.frame_radius !== undefined && item.blur !== undefined)
+            found.push(item);
+        for (let i = 0; i < item.children.length; ++i)
+            test.collect_painted(item.children[i], found);
+    }
+
     // Each layer's shadows blur a frame with nothing drawn in it and keep the result: a caret blinking in the
     // dialog, or any other change inside its sheet, then draws one frame without blurring again (which costs most
-    // of a core where OpenGL runs on the processor).
+    // of a core where OpenGL runs on the processor). Without shaders, each layer's shadow is painted.
     function test_shadows_blur_frames_alone(data) {
         const shown = test.open(data.layer);
         verify(shown(), "open");
         const found = [];
+        if (test.window.contentItem.GraphicsInfo.api === GraphicsInfo.Software) {
+            tryVerify(() => {
+                found.length = 0;
+                test.collect_painted(test.window.contentItem, found);
+                return found.some(painted => painted.visible && painted.width > 0);
+            }, 1000, "the layer's shadow is painted");
+            test.close(data.layer, "escape");
+            verify(!shown(), "closed");
+            return;
+        }
         tryVerify(() => {
             found.length = 0;
             test.collect_blurs(test.window.contentItem, found);

@@ -1,0 +1,19 @@
+#pragma once
+
+// How Qt Quick draws the window.
+
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace scene_graph {
+
+// Whether the window is to be drawn by Qt Quick's software renderer: where OpenGL would run on the processor anyway
+// (no graphics device under `devices`, or Mesa told to draw in software in `environment`). That renderer redraws only
+// what changed, where OpenGL draws every frame whole: a caret's blink costs its few pixels, not the window. A
+// renderer the user names through Qt's own variables is left to Qt.
+bool software_wanted(const QProcessEnvironment& environment, const QString& devices = QStringLiteral("/dev"));
+
+// Chooses the renderer for every window made from here on, as `software_wanted` says for this process.
+void choose();
+
+} // namespace scene_graph

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace ui {
+
+// The drop shadow of a rounded frame, painted where Qt Quick draws without shaders: the Gaussian blur of the frame
+// that the effects module draws, worked out once on the processor for a frame of just over twice its corner and
+// stretched along the straight sides, where a blurred frame is the same all along. The item covers the frame's own
+// rectangle grown by the blur on each side, moved by the shadow's offset.
+class SoftShadow : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+    // The frame: its corners' radius, the opacity of its fill and of its border, and the border's width.
+    Q_PROPERTY(qreal frame_radius MEMBER m_frame_radius WRITE set_frame_radius)
+    Q_PROPERTY(qreal fill_alpha MEMBER m_fill_alpha WRITE set_fill_alpha)
+    Q_PROPERTY(qreal border_alpha MEMBER m_border_alpha WRITE set_border_alpha)
+    Q_PROPERTY(qreal border_width MEMBER m_border_width WRITE set_border_width)
+    // The shadow: its colour and the blur's radius, as the effects module takes them.
+    Q_PROPERTY(QColor color MEMBER m_color WRITE set_color)
+    Q_PROPERTY(qreal blur MEMBER m_blur WRITE set_blur)
+
+public:
+    explicit SoftShadow(QQuickItem* parent = nullptr);
+
+    void paint(QPainter* painter) override;
+
+    // The shadow of a frame `size` device pixels large (at most twice its corner and the blur, and one pixel) with
+    // the blur's radius `blur` in device pixels, drawn around it: `blur` pixels more on each side.
+    static QImage shadow(QSize size, qreal frame_radius, qreal fill_alpha, qreal border_alpha, qreal border_width,
+        int blur, const QColor& color);
+
+private:
+    void set_frame_radius(qreal value);
+    void set_fill_alpha(qreal value);
+    void set_border_alpha(qreal value);
+    void set_border_width(qreal value);
+    void set_color(const QColor& value);
+    void set_blur(qreal value);
+
+    qreal m_frame_radius = 0;
+    qreal m_fill_alpha = 1;
+    qreal m_border_alpha = 0;
+    qreal m_border_width = 0;
+    QColor m_color = Qt::black;
+    qreal m_blur = 0;
+    // The last shadow made and what it was made for.
+    QImage m_shadow;
+    QString m_made_for;
+};
+
+} // namespace ui
