@@ -160,7 +160,7 @@ void open(QQuickWindow* root, const std::string& kind) {
             item->forceActiveFocus(Qt::MouseFocusReason);
 }
 
-// On an X server without a graphics device (OpenGL through Mesa's software rasteriser), at the scale the run sets.
+// Offscreen, and on an X server where OpenGL would run on Mesa's software rasteriser, at the scale the run sets.
 TEST(Drawing, ACaretsBlinkRedrawsLittleMoreThanItsField) {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.softwarecontext.renderer.debug=true"));
     toolkit_output = qInstallMessageHandler(collect);
@@ -190,8 +190,8 @@ TEST(Drawing, ACaretsBlinkRedrawsLittleMoreThanItsField) {
         drawn = nullptr;
         // Each blink a frame, at half the flash time.
         EXPECT_GE(frames.size(), 2) << kind << ": the blinks are drawn by the software renderer";
-        for (const auto& frame : frames)
-            EXPECT_LE(area(frame), field_pixels) << kind << ": " << frame.toStdString();
+        for (const auto& region : frames)
+            EXPECT_LE(area(region), field_pixels) << kind << ": " << region.toStdString();
 
         // The card's shadow, painted: the page just below the card is darker with it than without.
         ui::SoftShadow* shadow = nullptr;
