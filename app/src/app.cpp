@@ -286,6 +286,12 @@ void App::defer_checkpoints()
 
 void App::stand()
 {
+    // The held file that could be neither read nor copied: read it again first.
+    if (m_held_again && !m_connection.handle()) {
+        const auto again = *m_held_again;
+        hold_on(again.file, again.failed, again.error);
+        return;
+    }
     using Standing = database::File::Standing;
     const auto standing = m_file ? m_file->standing() : Standing::same;
     if (standing == Standing::same) {
@@ -374,8 +380,8 @@ std::string App::save_places()
 void App::keep(const std::string& message)
 {
     // A look at the file that ends the program has chosen that end; without a connection, what it held was put
-    // back at the path already.
-    if (m_looking || !m_file || !m_connection.handle())
+    // back at the path already, unless the file it holds alone is kept to be read again.
+    if (m_looking || !m_file || (!m_connection.handle() && !m_held_again))
         return;
     // An action cut short by the end leaves nothing half done.
     (void)m_connection.batch("ROLLBACK");
@@ -593,19 +599,32 @@ bool App::open_again(const std::string& file, const std::string& failed)
 
 void App::hold_on(const std::string& file, const std::string& failed, const database::Error& error)
 {
+    using Standing = database::File::Standing;
     m_file->drop_prepared();
     auto held = database::manager::open_held(file, m_file->descriptor());
     if (!held) {
         // Every commit is folded into the file this program holds: its bytes are the database.
         auto saved = database::manager::save_held(m_file->descriptor(), file);
-        if (!saved)
-            app::fatal(failed + error.message + "; nor can the database be read again (" + held.error().message
-                + ") or saved (" + saved.error().message + ")");
-        app::fatal(failed + error.message + "; the open database was saved as " + *saved + ": " + move_to(file)
-            + " to go on with it");
+        if (saved) {
+            m_held_again.reset();
+            app::fatal(failed + error.message + "; the open database was saved as " + *saved + ": " + move_to(file)
+                + " to go on with it");
+        }
+        const std::string line = failed + error.message + "; nor can the database be read again ("
+            + held.error().message + ") or saved (" + saved.error().message + ")";
+        // Where the file still stands at its path, it holds every commit and the end loses nothing.
+        const auto standing = m_file->standing();
+        if (standing == Standing::same || standing == Standing::unlogged)
+            app::fatal(line);
+        m_held_again = HeldAgain { file, failed, error };
+        if (m_unsaved != line)
+            std::fprintf(stderr, "%s: Brindlow keeps it open and tries again\n", line.c_str());
+        m_unsaved = line;
+        app::only_copy(true);
+        return;
     }
+    m_held_again.reset();
     adopt(std::move(*held));
-    using Standing = database::File::Standing;
     const auto standing = error.system == EEXIST ? Standing::replaced : m_file->standing();
     if (standing == Standing::gone)
         return put_back(file);

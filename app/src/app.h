@@ -199,7 +199,9 @@ private:
     bool open_again(const std::string& file, const std::string& failed);
     // The connection closed for the opening again, which failed with `error`: works on from the file this program still
     // holds, read-only, as it does with a file that went or was replaced; ends with `failed` and the error where the
-    // file still stands at its path, every commit folded into it.
+    // file still stands at its path, every commit folded into it. Where the held file can be neither read nor copied
+    // and the path no longer leads to it, it is all there is of the database: the program keeps it without a
+    // connection, says so once, and each later look tries again (`m_held_again`).
     void hold_on(const std::string& file, const std::string& failed, const database::Error& error);
     // The path no longer leads to the open database and the program stops using it: it saves the whole database
     // where no other user can reach it (`saved`, where that is done; else beside the file where `beside`, else in the
@@ -235,6 +237,13 @@ private:
     std::string m_fold_blocked;
     // The line of a database that could be neither put back nor saved, said once while it lasts; empty otherwise.
     std::string m_unsaved;
+    // The arguments of a `hold_on` that could neither read nor copy the held file, for the next look to try again.
+    struct HeldAgain {
+        std::string file;
+        std::string failed;
+        database::Error error;
+    };
+    std::optional<HeldAgain> m_held_again;
     // When the next save of an unsaved database is due, by the clock of `shared::now`, the wait after the last try,
     // and `save_places` as that try found them.
     struct Retry {

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <map>
 #include <sqlite3.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -1176,6 +1178,57 @@ private:
     }
 };
 
+// While it lives, SQLite in this process can open no file at `path` (as in a process out of descriptors), and no file
+// this process writes grows past a page (as on a full disk): the file at `path` goes the moment SQLite first asks
+// for it.
+class Cornered {
+public:
+    explicit Cornered(std::string path) {
+        target() = std::move(path);
+        gone() = false;
+        auto* vfs = sqlite3_vfs_find(nullptr);
+        before() = reinterpret_cast<Open>(vfs->xGetSystemCall(vfs, "open"));
+        vfs->xSetSystemCall(
+            vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(+[](const char* name, int flags, int mode) -> int {
+                if (name != target())
+                    return before()(name, flags, mode);
+                if (!gone()) {
+                    gone() = true;
+                    ::unlink(name);
+                    const rlimit page { 4096, RLIM_INFINITY };
+                    ::setrlimit(RLIMIT_FSIZE, &page);
+                }
+                errno = EMFILE;
+                return -1;
+            }));
+        ::getrlimit(RLIMIT_FSIZE, &m_limit);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~Cornered() {
+        ::setrlimit(RLIMIT_FSIZE, &m_limit);
+        std::signal(SIGXFSZ, m_signal);
+        auto* vfs = sqlite3_vfs_find(nullptr);
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(before()));
+    }
+
+private:
+    using Open = int (*)(const char*, int, int);
+    static std::string& target() {
+        static std::string path;
+        return path;
+    }
+    static bool& gone() {
+        static bool went = false;
+        return went;
+    }
+    static Open& before() {
+        static Open call = nullptr;
+        return call;
+    }
+    rlimit m_limit {};
+    void (*m_signal)(int) = SIG_DFL;
+};
+
 // Counts the copies of the database begun in a folder: the files made there with its name and six characters more.
 class Copies {
 public:
@@ -1304,6 +1357,48 @@ TEST_F(AppTest, NoFailureEndsTheProgramWhileItsDatabaseStandsNowhereElse)
     EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "Database file " + path + " was removed: put back from the open database\n");
+    App::stop();
+    app.reset();
+    window.reset();
+    EXPECT_EQ(stored_titles(path), (std::vector<std::string> { "After", "Before" }));
+}
+
+// The log removed, and as the file is opened again with a new log, the file goes too, while the process can open no
+// file and the disk is full: the database lives only in the file the program still holds, which it can neither read
+// again nor copy. The program keeps it and goes on as above; once it can, the next try puts the file back with every
+// commit.
+TEST_F(AppTest, ADatabaseThatCanBeReadAgainNowhereIsKeptUntilItCan) {
+    auto draft = start_with_goal();
+    draft.title = "Before";
+    ASSERT_FALSE(store().add(draft, 0, false).isEmpty());
+    const Home home;
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+    {
+        const Cornered cornered(path);
+        fs::remove(path + "-wal");
+        auto lost = draft;
+        lost.title = "Lost";
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(store().add(lost, 0, false).isEmpty());
+        const auto errors = testing::internal::GetCapturedStderr();
+        const auto first = errors.substr(0, errors.find('\n') + 1);
+        EXPECT_NE(first.find("; nor can the database be read again ("), std::string::npos) << errors;
+        EXPECT_TRUE(first.ends_with(": Brindlow keeps it open and tries again\n")) << errors;
+        EXPECT_TRUE(errors.ends_with(
+            ": the action changed nothing; Brindlow keeps the database open and tries again to save it\n"))
+            << errors;
+        EXPECT_FALSE(fs::exists(path));
+    }
+
+    // Files open again and the disk has room: the next try, a minute later, puts the file back before the action.
+    now += std::chrono::minutes(1);
+    draft.title = "After";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
+    const auto errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(
+        errors.find("Database file " + path + " was removed: put back from the open database\n"), std::string::npos)
+        << errors;
     App::stop();
     app.reset();
     window.reset();

@@ -16,6 +16,10 @@ Error engine_error(sqlite3* connection) {
     return Error { connection ? sqlite3_errmsg(connection) : "out of memory" };
 }
 
+// A connection that was let go (the program holds its database file alone, and cannot open it again yet) is asked
+// for nothing: SQLite takes no null connection.
+const Error not_open { "the database is not open" };
+
 // Stored bytes as one safe line: printable ASCII kept, every other byte as \xHH, and no more than a screenful.
 std::string printable(std::string_view text) {
     constexpr std::size_t limit = 200;
@@ -273,6 +277,8 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
 }
 
 Result<void> Connection::batch(const std::string& sql) {
+    if (!connection)
+        return not_open;
     char* message = nullptr;
     if (sqlite3_exec(connection.get(), sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK)
         return {};
@@ -288,6 +294,8 @@ Result<Statement*> Connection::acquire(const Query& query, std::optional<Stateme
         if (auto found = cache.find(key); found != cache.end())
             return &found->second;
     }
+    if (!connection)
+        return not_open;
     sqlite3_stmt* handle = nullptr;
     const int code = sqlite3_prepare_v3(connection.get(), query.sql.c_str(), static_cast<int>(query.sql.size()),
         query.cache == Cache::none ? 0 : SQLITE_PREPARE_PERSISTENT, &handle, nullptr);
@@ -342,12 +350,16 @@ void Connection::defer_checkpoints(int pages, std::function<void()> due) {
 Result<void> Connection::checkpoint() {
     if (checkpoints)
         checkpoints->pending = false;
+    if (!connection)
+        return not_open;
     if (sqlite3_wal_checkpoint_v2(connection.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
         return engine_error(connection.get());
     return {};
 }
 
 Result<bool> Connection::fold() {
+    if (!connection)
+        return not_open;
     // Without waiting: the caller looks again soon, and a reader elsewhere may keep its snapshot for long.
     sqlite3_busy_timeout(connection.get(), 0);
     const int folded
@@ -361,6 +373,8 @@ Result<bool> Connection::fold() {
 }
 
 void Connection::leave_journal() {
+    if (!connection)
+        return;
     // Without a checkpoint at the close SQLite neither takes the file's lock for one nor removes the log and index.
     sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
