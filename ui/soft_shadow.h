@@ -29,8 +29,8 @@ public:
 
     void paint(QPainter* painter) override;
 
-    // The shadow of a frame `size` device pixels large (at most twice its corner and the blur, and one pixel) with
-    // the blur's radius `blur` in device pixels, drawn around it: `blur` pixels more on each side.
+    // The shadow of a frame `size` device pixels large, with the blur's radius `blur` in device pixels: an image
+    // `blur` pixels larger on each side, the frame in its middle.
     static QImage shadow(QSize size, qreal frame_radius, qreal fill_alpha, qreal border_alpha, qreal border_width,
         int blur, const QColor& color);
 
