@@ -51,6 +51,7 @@ void blur_line(
 SoftShadow::SoftShadow(QQuickItem* parent)
     : QQuickPaintedItem(parent) {
     setAntialiasing(true);
+    connect(this, &SoftShadow::look_changed, this, [this] { update(); });
 }
 
 QImage SoftShadow::shadow(QSize size, qreal frame_radius, qreal fill_alpha, qreal border_alpha, qreal border_width,
@@ -137,7 +138,8 @@ void SoftShadow::paint(QPainter* painter) {
                             .arg(m_border_width * ratio)
                             .arg(blur)
                             .arg(m_color.rgba());
-    if (key != m_made_for) {
+    QImage made_shadow;
+    {
         // Made once for every dialog of a kind, as each opening makes its card anew.
         static std::mutex lock;
         static QHash<QString, QImage> made_before;
@@ -149,47 +151,16 @@ void SoftShadow::paint(QPainter* painter) {
             found = made_before.insert(
                 key, shadow(made, radius, m_fill_alpha, m_border_alpha, m_border_width * ratio, blur, m_color));
         }
-        m_shadow = *found;
-        m_made_for = key;
+        made_shadow = *found;
     }
-    if (m_shadow.isNull())
+    if (made_shadow.isNull())
         return;
-    const auto across = spans(m_shadow.width(), width() * ratio);
-    const auto down = spans(m_shadow.height(), height() * ratio);
+    const auto across = spans(made_shadow.width(), width() * ratio);
+    const auto down = spans(made_shadow.height(), height() * ratio);
     for (const auto& column : across)
         for (const auto& row : down)
             painter->drawImage(QRectF(column.to / ratio, row.to / ratio, column.length / ratio, row.length / ratio),
-                m_shadow, QRectF(column.from, row.from, column.size, row.size));
-}
-
-void SoftShadow::set_frame_radius(qreal value) {
-    m_frame_radius = value;
-    update();
-}
-
-void SoftShadow::set_fill_alpha(qreal value) {
-    m_fill_alpha = value;
-    update();
-}
-
-void SoftShadow::set_border_alpha(qreal value) {
-    m_border_alpha = value;
-    update();
-}
-
-void SoftShadow::set_border_width(qreal value) {
-    m_border_width = value;
-    update();
-}
-
-void SoftShadow::set_color(const QColor& value) {
-    m_color = value;
-    update();
-}
-
-void SoftShadow::set_blur(qreal value) {
-    m_blur = value;
-    update();
+                made_shadow, QRectF(column.from, row.from, column.size, row.size));
 }
 
 } // namespace ui

@@ -16,13 +16,13 @@ class SoftShadow : public QQuickPaintedItem {
     QML_ELEMENT
 
     // The frame: its corners' radius, the opacity of its fill and of its border, and the border's width.
-    Q_PROPERTY(qreal frame_radius MEMBER m_frame_radius WRITE set_frame_radius)
-    Q_PROPERTY(qreal fill_alpha MEMBER m_fill_alpha WRITE set_fill_alpha)
-    Q_PROPERTY(qreal border_alpha MEMBER m_border_alpha WRITE set_border_alpha)
-    Q_PROPERTY(qreal border_width MEMBER m_border_width WRITE set_border_width)
+    Q_PROPERTY(qreal frame_radius MEMBER m_frame_radius NOTIFY look_changed)
+    Q_PROPERTY(qreal fill_alpha MEMBER m_fill_alpha NOTIFY look_changed)
+    Q_PROPERTY(qreal border_alpha MEMBER m_border_alpha NOTIFY look_changed)
+    Q_PROPERTY(qreal border_width MEMBER m_border_width NOTIFY look_changed)
     // The shadow: its colour and the blur's radius, as the effects module takes them.
-    Q_PROPERTY(QColor color MEMBER m_color WRITE set_color)
-    Q_PROPERTY(qreal blur MEMBER m_blur WRITE set_blur)
+    Q_PROPERTY(QColor color MEMBER m_color NOTIFY look_changed)
+    Q_PROPERTY(qreal blur MEMBER m_blur NOTIFY look_changed)
 
 public:
     explicit SoftShadow(QQuickItem* parent = nullptr);
@@ -34,23 +34,17 @@ public:
     static QImage shadow(QSize size, qreal frame_radius, qreal fill_alpha, qreal border_alpha, qreal border_width,
         int blur, const QColor& color);
 
-private:
-    void set_frame_radius(qreal value);
-    void set_fill_alpha(qreal value);
-    void set_border_alpha(qreal value);
-    void set_border_width(qreal value);
-    void set_color(const QColor& value);
-    void set_blur(qreal value);
+signals:
+    // Any of the values above: the shadow is painted again.
+    void look_changed();
 
+private:
     qreal m_frame_radius = 0;
     qreal m_fill_alpha = 1;
     qreal m_border_alpha = 0;
     qreal m_border_width = 0;
     QColor m_color = Qt::black;
     qreal m_blur = 0;
-    // The last shadow made and what it was made for.
-    QImage m_shadow;
-    QString m_made_for;
 };
 
 } // namespace ui
