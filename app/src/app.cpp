@@ -287,7 +287,7 @@ void App::defer_checkpoints()
 void App::stand()
 {
     // The held file that could be neither read nor copied: read it again first.
-    if (m_held_again && !m_connection.handle()) {
+    if (m_held_again) {
         const auto again = *m_held_again;
         hold_on(again.file, again.failed, again.error);
         return;
