@@ -23,6 +23,14 @@
 //                                                              core ("dialog_cpu_percent N") and the frames it drew
 //                                                              ("dialog_frames N"); BRINDLOW_BENCH_GRAB names a
 //                                                              PNG file that gets the window at the end
+//   start_program switch PATH SWITCHES                         Brindlow on PATH in a window of BRINDLOW_BENCH_SIZE
+//                                                              device pixels (for example 2560x1440; the screen's
+//                                                              room may make it smaller), each page
+//                                                              visited once, then SWITCHES switches of the page
+//                                                              half a second apart: for each, the frames drawn while
+//                                                              the page fades in ("switch_frames N") and the CPU
+//                                                              time the switch took ("switch_cpu_ms N"); prints
+//                                                              the window's size first ("switch_window WxH")
 //   start_program soak PATH ACTIONS [KIND [WARM_UP]]           Brindlow on PATH, then ACTIONS actions of KIND
 //                                                              (all, quick, tabs, add, start, done) after WARM_UP
 //                                                              (2000): prints the peak memory before and after
@@ -47,12 +55,14 @@
 #include "ui/store.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtMath>
 #include <fstream>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
@@ -64,6 +74,7 @@
 #include <functional>
 #include <malloc.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -356,6 +367,57 @@ int dialog(const std::string& path, const std::string& kind, int seconds) {
     });
 }
 
+// The page's fade: every switch of the tab fades the page shown in over 180 ms.
+constexpr int fade_ms = 180;
+
+// Page switches in a window of `size` device pixels: each page visited once (made on its first visit), then
+// `switches` switches round the pages, each left alone for half a second. Per switch, the frames swapped during its
+// fade (those that show the page fading) and the CPU time from the switch to the next.
+int switches(const std::string& path, QSize size, int switches) {
+    fix_clock(true);
+    return open_and_run(path, [size, switches](QQuickWindow* window) {
+        static std::atomic<int> frames = 0;
+        static std::atomic<qint64> fade_end = 0;
+        static QElapsedTimer clock;
+        clock.start();
+        // Swapped on the render thread where there is one: a frame counts while the fade runs.
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+            if (clock.elapsed() <= fade_end)
+                ++frames;
+        }, Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, size, switches] {
+            const qreal ratio = window->effectiveDevicePixelRatio();
+            window->setPosition(0, 0);
+            window->resize(qCeil(size.width() / ratio), qCeil(size.height() / ratio));
+            static const int order[] = { 0, 2, 3, 4, 1 };
+            // The visits that make the pages, then the switches measured.
+            auto step = std::make_shared<std::function<void(int)>>();
+            *step = [window, switches, step](int n) {
+                const int visits = int(std::size(order));
+                if (n == visits) {
+                    const QSize shown = window->size() * window->effectiveDevicePixelRatio();
+                    std::printf("switch_window %dx%d\n", shown.width(), shown.height());
+                }
+                if (n >= visits + switches) {
+                    std::fflush(stdout);
+                    std::_Exit(0);
+                }
+                const double cpu = cpu_seconds();
+                frames = 0;
+                fade_end = clock.elapsed() + fade_ms;
+                window->setProperty("tab", order[(n + 1) % visits]);
+                QTimer::singleShot(500, window, [step, n, cpu, visits] {
+                    if (n >= visits)
+                        std::printf(
+                            "switch_frames %d\nswitch_cpu_ms %.1f\n", frames.load(), 1000 * (cpu_seconds() - cpu));
+                    (*step)(n + 1);
+                });
+            };
+            QTimer::singleShot(1000, window, [step] { (*step)(0); });
+        }, static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::SingleShotConnection));
+    });
+}
+
 // A field of the process's status in KiB: VmHWM the peak resident memory so far, VmRSS the resident now.
 long status_kib(const std::string& field) {
     std::ifstream status("/proc/self/status");
@@ -619,12 +681,19 @@ int main(int argc, char** argv) {
         return idle(argv[2], std::atoi(argv[3]));
     if (argc >= 5 && std::strcmp(argv[1], "dialog") == 0)
         return dialog(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc >= 4 && std::strcmp(argv[1], "switch") == 0) {
+        const QStringList size = QString::fromLocal8Bit(qgetenv("BRINDLOW_BENCH_SIZE")).split(QLatin1Char('x'));
+        if (size.size() != 2)
+            return 2;
+        return switches(argv[2], QSize(size[0].toInt(), size[1].toInt()), std::atoi(argv[3]));
+    }
     if (argc >= 4 && std::strcmp(argv[1], "soak") == 0)
         return soak(application, argv[2], std::atoi(argv[3]), argc >= 5 ? argv[4] : "all", argc >= 6 ? std::atoi(argv[5]) : 2000);
     if (argc >= 4 && std::strcmp(argv[1], "tick") == 0)
         return tick(application, argv[2], std::atoi(argv[3]));
     std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [minutes] [description BYTES]"
                          " [descriptions COUNT BYTES] | bare | bare-gui | app PATH | idle PATH SECONDS"
-                         " | dialog PATH KIND SECONDS | soak PATH ACTIONS [KIND [WARM_UP]] | tick PATH BOXES\n");
+                         " | dialog PATH KIND SECONDS | switch PATH SWITCHES | soak PATH ACTIONS [KIND [WARM_UP]]"
+                         " | tick PATH BOXES\n");
     return 2;
 }
