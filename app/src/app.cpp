@@ -199,7 +199,7 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
                               app::kept([&] { app->refresh(); });
                       });
                   },
-              .hold = [this](const std::string& file) { return !hold_file || hold_file(file); },
+              .hold = [this](int descriptor) { return !hold_file || hold_file(descriptor); },
           })
     , m_menubar([] { App::current()->toggle(); }, [] { App::current()->done(); })
     , m_widget(widget::path_for(database_file(m_keeper.connection(), m_keeper.database_path())))
@@ -249,6 +249,8 @@ struct Opening::Done {
     std::optional<database::Connection> connection;
     // Of the file SQLite opened for `connection`; -1 once the App has it.
     int descriptor = -1;
+    // Whether this start made that file where none stood: nothing of the user's is in it.
+    bool made = false;
     std::string error; // why the database cannot be opened or readied
     // What the thread read; none where a read failed, which the App then makes again itself.
     std::optional<App::StoredPreferences> preferences;
@@ -285,6 +287,7 @@ struct Opening::Done {
             }
             connection = std::move(connected->connection);
             descriptor = connected->descriptor;
+            made = connected->made.has_value();
         }
         // Where readying fails, the connection stays: the file may have gone meanwhile, and then it holds the
         // database alone.
@@ -344,6 +347,7 @@ Opening::Opening(std::string database_path, std::optional<database::manager::Wat
     if (connected) {
         done.connection = std::move(connected->connection);
         done.descriptor = connected->descriptor;
+        done.made = connected->made.has_value();
     }
     // The clock and the zone are read here, on the UI thread; the offsets are those a started App has.
     app::zone_changed();
@@ -384,7 +388,7 @@ std::shared_ptr<App> App::start(AppWindow& window, const std::string& database_p
 }
 
 std::shared_ptr<App> App::start(
-    AppWindow& window, Opening opening, std::function<bool(const std::string& file)> hold_file)
+    AppWindow& window, Opening opening, std::function<bool(int descriptor)> hold_file)
 {
     auto& done = opening.wait();
     if (!done.connection)
@@ -393,7 +397,7 @@ std::shared_ptr<App> App::start(
     std::shared_ptr<App> app(
         new App(window, std::move(*done.connection), done.path, std::exchange(done.descriptor, -1)));
     app->hold_file = std::move(hold_file);
-    app->m_keeper.opened(done.error);
+    app->m_keeper.opened(done.error, done.made);
     if (APP)
         app::broken("App has been started already");
     APP = app;

@@ -70,7 +70,7 @@ public:
     // callback, shows the first refresh, starts sync and updates. `hold_file` is in place before any of it: each
     // use of the database may find the file gone and put it back.
     static std::shared_ptr<App> start(
-        AppWindow& window, Opening opening, std::function<bool(const std::string& file)> hold_file = {});
+        AppWindow& window, Opening opening, std::function<bool(int descriptor)> hold_file = {});
     // As above, opening the database first.
     static std::shared_ptr<App> start(AppWindow& window, const std::string& database_path);
 
@@ -149,9 +149,10 @@ public:
     Sync sync;
     Update update;
 
-    // Takes this program's hold on the database file that now stands at `file`, after the file was put back
-    // there; false when another program holds it. None: nothing to hold.
-    std::function<bool(const std::string& file)> hold_file;
+    // Takes this program's hold on the database file open at `descriptor` too: the copy put back at the path, or
+    // written out in the file's place, before it stands there. False when another program holds it. None: nothing
+    // to hold.
+    std::function<bool(int descriptor)> hold_file;
 
     const refresh::Clock& clock() const { return m_clock; }
     const std::string& database_path() const { return m_keeper.database_path(); }

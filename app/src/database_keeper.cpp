@@ -67,6 +67,18 @@ std::optional<database::Identity> at(const std::string& path)
     return database::Identity { status.st_dev, status.st_ino };
 }
 
+// Takes the hold of `hold` on the file `made` too before it is put at the path of the database, so that a later start
+// never finds it standing there unheld.
+void hold_before_placing(const std::function<bool(int descriptor)>& hold, const std::string& made)
+{
+    // No connection of this program has the copy open: closing this descriptor drops no lock.
+    const int descriptor = ::open(made.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    (void)hold(descriptor);
+    ::close(descriptor);
+}
+
 // As `at`, through a descriptor of what the path leads to: only for a file that no connection of this program has
 // open (closing the descriptor drops the locks of every other descriptor on it).
 std::optional<database::Identity> through_descriptor(const std::string& path)
@@ -103,17 +115,13 @@ bool DatabaseKeeper::stands() const
     return !m_file || m_file->standing() == database::File::Standing::same;
 }
 
-void DatabaseKeeper::opened(const std::string& error)
+void DatabaseKeeper::opened(const std::string& error, bool made)
 {
-    if (!error.empty() && stands())
+    if (!error.empty() && (made || stands()))
         app::fatal(error);
     if (m_file && error.empty())
         if (auto noted = m_file->note_journal(m_connection); !noted && stands())
             app::fatal("Failed to open database " + m_database_path + ": " + noted.error().message);
-    // The hold is on the file open: at once true where the start claimed what SQLite opened, else it moves there. A
-    // file that went meanwhile is held once it is put back.
-    if (m_file && !m_hooks.hold(m_file->path()) && stands())
-        app::fatal("Brindlow already runs on " + m_database_path);
 }
 
 void DatabaseKeeper::readied_again()
@@ -304,6 +312,8 @@ void DatabaseKeeper::put_back(const std::string& file)
     if (!logged && m_file->note_journal(m_connection))
         m_file->remove_journal();
     const auto written = at(*made);
+    // Where the file system takes neither a link nor a rename, the file made at the path is held once it is open.
+    hold_before_placing(m_hooks.hold, *made);
     auto placed = database::manager::place(*made, file);
     if (!placed) {
         give_up(failed + placed.error().message, file, *made, false,
@@ -368,7 +378,7 @@ void DatabaseKeeper::put_back(const std::string& file)
         app::fatal(failed + taken_log.error().message);
     if (*taken_log)
         app::fatal(beside_others({ **taken_log }));
-    if (!m_hooks.hold(file)) {
+    if (!m_hooks.hold(m_file->descriptor())) {
         give_up(failed + "another program holds it now", file, std::nullopt, true, move_to(file));
         return;
     }
@@ -486,7 +496,8 @@ bool DatabaseKeeper::write_out()
     const std::string file = m_file->path();
     // The index at the path is the reader's too: the file written out must not be read through it.
     m_file->remove_journal();
-    auto out = database::manager::write_out(m_connection, file);
+    auto out = database::manager::write_out(
+        m_connection, file, [this](const std::string& written) { hold_before_placing(m_hooks.hold, written); });
     if (out) {
         std::fprintf(stderr, "%s while another program reads the file: the open database was written out in its place\n",
             m_fold_blocked.c_str());

@@ -26,9 +26,9 @@ public:
         std::function<void()> cut_short;
         // The file was put back at its path, with the folder it stands in.
         std::function<void()> put_back;
-        // Takes this program's hold on the database file that now stands at `file`; false when another program holds
-        // it.
-        std::function<bool(const std::string& file)> hold;
+        // Takes this program's hold on the database file open at `descriptor` too, before it stands at the path;
+        // false when another program holds it.
+        std::function<bool(int descriptor)> hold;
     };
 
     // `descriptor`: of the file that SQLite opened for `connection`, taken over (-1: none kept, looked up by its name).
@@ -38,9 +38,9 @@ public:
     DatabaseKeeper& operator=(const DatabaseKeeper&) = delete;
 
     // The start's look at the file SQLite opened, before the program takes it on: ends with `error` (why readying
-    // failed; empty where it did not) while the file still stands at its path, ends where its log cannot be noted or
-    // another program holds it.
-    void opened(const std::string& error);
+    // failed; empty where it did not) while the file still stands at its path, or wherever it stands where the start
+    // `made` it (nothing of the user's is in it), and ends where its log cannot be noted.
+    void opened(const std::string& error, bool made);
     // Where readying failed since the file went or was replaced meanwhile: puts it back (and readies it there) or
     // saves and names it. Once the look before every end is set.
     void readied_again();
