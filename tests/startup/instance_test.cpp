@@ -160,7 +160,7 @@ TEST(OneProgramPerFile, ALaterStartHandsOverWhenTheFileWentAsTheFirstClaimedIt) 
     EXPECT_TRUE(second.ended);
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(own_errors(second.errors), "");
-    EXPECT_EQ(bytes(file), before);
+    EXPECT_TRUE(bytes(file) == before) << "the second start wrote to the file";
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
@@ -199,7 +199,7 @@ TEST(OneProgramPerFile, AStartThatFailsRemovesWhatItMadeAndNothingElse) {
         make_database(file);
         const auto before = bytes(file);
         fails(full_disk());
-        EXPECT_EQ(bytes(file), before);
+        EXPECT_TRUE(bytes(file) == before) << "the file that stood there was changed";
         fs::remove_all(folder);
     }
     {
@@ -211,7 +211,7 @@ TEST(OneProgramPerFile, AStartThatFailsRemovesWhatItMadeAndNothingElse) {
         auto environment = full_disk();
         environment.insert("BRINDLOW_AFTER_FULL", QString::fromStdString(other.string()));
         fails(environment);
-        EXPECT_EQ(bytes(file), theirs);
+        EXPECT_TRUE(bytes(file) == theirs) << "what was moved there was changed";
         EXPECT_EQ(side_files(), std::vector<std::string> { "brindlow.sqlite" });
         fs::remove_all(folder);
     }
