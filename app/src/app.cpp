@@ -48,68 +48,6 @@ constexpr std::size_t watched_rows = 1024;
 // more than a collection costs (about a millisecond).
 constexpr std::size_t collected_text = 64 * 1024;
 
-// How long the close waits for a reader elsewhere that keeps a removed log from being folded.
-constexpr std::chrono::seconds close_wait { 10 };
-
-// The line that ends the program where another file took the place of its log, index or rollback journal beside
-// `file` (`other`): the next start would open that file as the database's own.
-std::string side_replaced(const std::string& file, const std::string& other)
-{
-    const std::string then = ": Brindlow ends without writing to it; move " + other + " away before starting Brindlow again";
-    if (other.ends_with("-journal"))
-        return "Database file " + file + " has a rollback journal beside it that Brindlow did not make" + then;
-    return std::string("Database ") + (other.ends_with("-shm") ? "index" : "log") + " of " + file + " was replaced by "
-        + database::what_stands(other) + then;
-}
-
-// What stands at each path: "another file stands at {a}", "…, a folder at {b} and a named pipe at {c}".
-std::string standing_at(const std::vector<std::string>& paths)
-{
-    std::string text;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == paths.size() ? " and " : ", ";
-        text += database::what_stands(paths[i]) + (i == 0 ? " stands at " : " at ") + paths[i];
-    }
-    return text;
-}
-
-// What to do with a database saved elsewhere to go on with it: move it to `file`; where no other user may reach it
-// there (`closed_way`), since the line already names what another user could change on the way.
-std::string move_to(const std::string& file)
-{
-    auto way = database::closed_way(file);
-    if (way || way.error().system)
-        return "move it to " + file;
-    return "close that way to other users and then move it to " + file + ", or choose another path for it,";
-}
-
-// The same where another file stands at the path.
-std::string move_away(const std::string& file)
-{
-    return "move that file away and this one to " + file;
-}
-
-// The file that stands at `path`, looked at without following a link; none where none stands there.
-std::optional<database::Identity> at(const std::string& path)
-{
-    struct stat status { };
-    if (::lstat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return database::Identity { status.st_dev, status.st_ino };
-}
-
-// As `at`, through a descriptor of what the path leads to: only for a file that no connection of this program has
-// open (closing the descriptor drops the locks of every other descriptor on it).
-std::optional<database::Identity> through_descriptor(const std::string& path)
-{
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return std::nullopt;
-    const auto identity = database::identity_of(descriptor);
-    ::close(descriptor);
-    return identity;
-}
 
 // Wraps a handler so that it holds the App weakly and finds it on every call.
 template <class F> auto weakly(const std::shared_ptr<App>& app, F f)
@@ -242,10 +180,29 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     : m_window_object(window.handle())
     , m_window(&window)
     , m_ui_thread(std::this_thread::get_id())
-    , m_connection(std::move(connection))
-    , m_database_path(std::move(database_path))
+    , m_keeper(std::move(connection), std::move(database_path), descriptor,
+          DatabaseKeeper::Hooks {
+              .connected =
+                  [this](database::Connection& c) {
+                      // The rows written before are not followed any more: the next refresh reads everything again.
+                      c.watch(watched_rows);
+                      m_cache = {};
+                      defer_checkpoints();
+                  },
+              .cut_short = [this] { m_cache = {}; },
+              .put_back =
+                  [this] {
+                      // The widget file went with the folder: the next refresh writes it again.
+                      m_widget.forget();
+                      QTimer::singleShot(0, [weak = weak_from_this()] {
+                          if (auto app = weak.lock())
+                              app::kept([&] { app->refresh(); });
+                      });
+                  },
+              .hold = [this](int descriptor) { return !hold_file || hold_file(descriptor); },
+          })
     , m_menubar([] { App::current()->toggle(); }, [] { App::current()->done(); })
-    , m_widget(widget::path_for(database_file(m_connection, m_database_path)))
+    , m_widget(widget::path_for(database_file(m_keeper.connection(), m_keeper.database_path())))
 {
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
@@ -253,7 +210,7 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     QObject::connect(&m_tick, &QTimer::timeout, [] {
         const auto app = App::current();
         app::kept([&] {
-            app->look();
+            app->m_keeper.look();
             app->tick();
         });
         // A tick cut short by a failed refresh still comes again: it is also the next look.
@@ -267,437 +224,18 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     m_checkpoint.setInterval(1000);
     QObject::connect(&m_checkpoint, &QTimer::timeout, [] { App::current()->checkpoint(); });
     defer_checkpoints();
-    if (descriptor >= 0) {
-        // The very file SQLite opened, whatever stands at its path by now: where it went, it is put back or saved.
-        // Its log and index are noted by the start, once it has readied the file.
-        m_file = database::File::held(m_connection, descriptor);
-        return;
-    }
-    auto file = database::File::of(m_connection);
-    if (!file)
-        app::fatal("Failed to open database " + m_database_path + ": " + file.error().message);
-    m_file = std::move(*file);
 }
 
 void App::defer_checkpoints()
 {
-    m_connection.defer_checkpoints(1000, [this] { m_checkpoint.start(); });
-}
-
-void App::stand()
-{
-    // The held file that could be neither read nor copied: read it again first.
-    if (m_held_again) {
-        const auto again = *m_held_again;
-        hold_on(again.file, again.failed, again.error);
-        return;
-    }
-    using Standing = database::File::Standing;
-    const auto standing = m_file ? m_file->standing() : Standing::same;
-    if (standing == Standing::same) {
-        m_unsaved.clear();
-        return;
-    }
-    const std::string file = m_file->path();
-    // Another program put its file there: writing ours over it would destroy it, and writing on into the removed
-    // one would lose every edit at the end. The log and index at the path are still this program's: whoever opens
-    // the new file next would take them for its own and lay this program's pages over it. What they hold is
-    // folded into the file the connection has open (which may have been moved elsewhere) before they go.
-    if (standing == Standing::replaced) {
-        (void)m_connection.fold();
-        m_file->remove_journal();
-        give_up("Database file " + file + " was replaced by " + database::what_stands(file)
-                + ": Brindlow ends without writing to it",
-            file, std::nullopt, true, move_away(file));
-        return;
-    }
-    if (standing == Standing::unlogged) {
-        renew_log(file);
-        return;
-    }
-    put_back(file);
-}
-
-void App::look()
-{
-    if (m_looking)
-        return;
-    const auto now = shared::now();
-    if (!m_unsaved.empty()) {
-        // A clock set back counts as a wait that is over.
-        const bool waited = now < m_retry.last || now - m_retry.last >= m_retry.wait;
-        if (!waited && save_places() == m_retry.places)
-            return;
-    }
-    {
-        m_looking = true;
-        struct Done {
-            bool& looking;
-            ~Done() { looking = false; }
-        } done { m_looking };
-        stand();
-    }
-    // A removed log that could not be folded holds the last commits alone.
-    app::only_copy(!m_unsaved.empty() || !m_fold_blocked.empty());
-    if (m_unsaved.empty()) {
-        m_retry = {};
-        return;
-    }
-    using std::chrono::seconds;
-    m_retry.last = now;
-    m_retry.wait = std::clamp(m_retry.wait * 2, seconds(1), seconds(60));
-    m_retry.places = save_places();
-}
-
-std::string App::save_places()
-{
-    // Cheap to take once a second: a stat and a statvfs of each folder, and the size of the database in pages.
-    const auto size = m_connection.handle() ? database::manager::size(m_connection)
-                                            : database::Result<std::uint64_t>(database::Error {});
-    std::string places;
-    std::vector<std::string> folders;
-    if (m_file)
-        folders.push_back(std::filesystem::path(m_file->path()).parent_path().string());
-    if (auto home = database::default_folder())
-        folders.push_back(*home);
-    for (const auto& folder : folders) {
-        struct stat status { };
-        if (::stat(folder.c_str(), &status) != 0) {
-            places += "-;";
-            continue;
-        }
-        places += std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":"
-            + std::to_string(status.st_mode) + ":" + std::to_string(status.st_uid) + ":"
-            + std::to_string(status.st_ctim.tv_sec) + "." + std::to_string(status.st_ctim.tv_nsec);
-        // Whether the database fits there: free space that comes and goes below its size changes nothing.
-        if (const auto free = database::manager::free_space(folder); size && free)
-            places += *free >= *size ? ":fits" : ":full";
-        places += ";";
-    }
-    return places;
-}
-
-void App::keep(const std::string& message)
-{
-    // A look at the file that ends the program has chosen that end; without a connection, what it held was put
-    // back at the path already, unless the file it holds alone is kept to be read again.
-    if (m_looking || !m_file || (!m_connection.handle() && !m_held_again))
-        return;
-    // An action cut short by the end leaves nothing half done.
-    (void)m_connection.batch("ROLLBACK");
-    using Standing = database::File::Standing;
-    bool safe = false;
-    // Inside an action's use of the connection, the put back, which opens the file again, waits for the next look.
-    if (!m_in_transaction) {
-        m_ending = message;
-        // A look that fails on its way (a call that throws) saved nothing: what stands at the path decides.
-        try {
-            look();
-            if (m_unsaved.empty() && m_file->standing() == Standing::unlogged && !m_fold_blocked.empty())
-                safe = write_out();
-        } catch (...) {
-        }
-        m_ending.clear();
-    }
-    safe = safe || (m_unsaved.empty() && m_file->standing() == Standing::same);
-    if (safe)
-        return;
-    // Whatever the action had read may be half taken: the next refresh reads everything again.
-    m_cache = {};
-    if (!message.empty())
-        std::fprintf(stderr, "%s: the action changed nothing; Brindlow keeps the database open and tries again to save it\n",
-            message.c_str());
-    throw app::Kept {};
-}
-
-void App::give_up(const std::string& line, const std::string& file, std::optional<std::string> saved, bool beside,
-    const std::string& then)
-{
-    std::string why;
-    if (!saved && beside) {
-        auto made = database::manager::save_beside(m_connection, file);
-        if (made)
-            saved = *made;
-        else
-            why = made.error().message + "; ";
-    }
-    if (!saved) {
-        auto made = database::manager::save_home(m_connection, file);
-        if (made)
-            saved = *made;
-        else
-            why += made.error().message;
-    }
-    if (saved) {
-        // The end that waited for the save is said first.
-        if (!m_ending.empty())
-            std::fprintf(stderr, "%s\n", m_ending.c_str());
-        app::end(line + "; the open database was saved as " + *saved + ": " + then + " to go on with it");
-    }
-    if (m_unsaved != line)
-        std::fprintf(stderr, "%s; nor can the open database be saved (%s): Brindlow keeps it open and tries again\n",
-            line.c_str(), why.c_str());
-    m_unsaved = line;
-    app::only_copy(true);
-}
-
-void App::put_back(const std::string& file)
-{
-    // What the lost database left at the path is its own; anything else that stands there stays.
-    m_file->remove_journal();
-    const std::string failed = "Database file " + file + " was removed and cannot be put back: ";
-    const bool logged = m_file->logged();
-    auto made = database::manager::save_beside(m_connection, file);
-    if (!made) {
-        give_up(failed + made.error().message, file, std::nullopt, false, move_to(file));
-        return;
-    }
-    // A connection that had not yet opened its log (the file went while the start readied it) opened it for the
-    // copy, at the path: it is as much its own.
-    if (!logged && m_file->note_journal(m_connection))
-        m_file->remove_journal();
-    const auto written = at(*made);
-    auto placed = database::manager::place(*made, file);
-    if (!placed) {
-        give_up(failed + placed.error().message, file, *made, false,
-            placed.error().system == EEXIST ? move_away(file) : move_to(file));
-        return;
-    }
-    const auto put = *placed;
-    // The copy keeps its own name until the file at the path is found to be the one put there.
-    const auto copy = [&]() -> std::optional<std::string> {
-        return written && at(*made) == written ? std::optional(*made) : std::nullopt;
-    };
-    // Something else stands at the path by now: it stays as it is, and the program ends with its database saved.
-    const auto taken = [&] {
-        m_file->drop_prepared();
-        const auto kept = copy();
-        give_up(failed + database::what_stands(file) + " stands there now", file, kept, !kept, move_away(file));
-    };
-    // The program ends with the file it put at the path, which makes the copy needless.
-    const auto end_put_back = [&](const std::string& line) {
-        if (through_descriptor(file) != put) {
-            taken();
-            return;
-        }
-        if (copy())
-            ::unlink(made->c_str());
-        app::fatal(line);
-    };
-    // A log, index or journal that another hand put at the path meanwhile (a backup's) stays as it is, beside the
-    // file put back.
-    const auto beside_others = [&](const std::vector<std::string>& others) {
-        return "Database file " + file + " was removed and put back from the open database, but " + standing_at(others)
-            + "; move " + (others.size() > 1 ? "them" : "it") + " away before starting Brindlow again";
-    };
-    auto prepared = m_file->prepare_journal();
-    if (!prepared)
-        return end_put_back(failed + prepared.error().message);
-    if (!prepared->empty())
-        return end_put_back(beside_others(*prepared));
-    // The lost connection stays open until SQLite has the very file put there open: a file moved onto the path in
-    // the meantime is refused before SQLite reads it.
-    auto again = database::manager::reopen(std::nullopt, file, put);
-    if (!again) {
-        if (again.error().system == EEXIST)
-            return taken();
-        return end_put_back(failed + again.error().message);
-    }
-    if (const auto kept = copy())
-        ::unlink(kept->c_str());
-    // Whole at the path again: the lost connection closes, before its file's descriptor. SQLite neither folds nor
-    // removes the log and index of a file that no longer stands at its path, where another file may stand by now.
-    {
-        auto closing = std::move(m_connection);
-    }
-    adopt(std::move(again->connection));
-    // Held by the App from here on, so that an end of the program leaves it open: closing it would fold and remove a
-    // log that took the place of the readied one meanwhile.
-    auto taken_log = m_file->take_journal(m_connection);
-    m_file = database::File::held(m_connection, again->descriptor);
-    if (auto noted = m_file->note_journal(m_connection); !noted)
-        app::fatal(failed + noted.error().message);
-    if (!taken_log)
-        app::fatal(failed + taken_log.error().message);
-    if (*taken_log)
-        app::fatal(beside_others({ **taken_log }));
-    if (hold_file && !hold_file(file)) {
-        give_up(failed + "another program holds it now", file, std::nullopt, true, move_to(file));
-        return;
-    }
-    // The widget file went with the folder: the next refresh writes it again.
-    m_widget.forget();
-    QTimer::singleShot(0, [weak = weak_from_this()] {
-        if (auto app = weak.lock())
-            app::kept([&] { app->refresh(); });
-    });
-    std::fprintf(stderr, "Database file %s was removed: put back from the open database\n", file.c_str());
-}
-
-void App::renew_log(const std::string& file)
-{
-    // Named as what went: the log (with or without the index), or the index alone; removed, or another file in its
-    // place, which the opening again then names.
-    const auto gone = m_file->gone_journal();
-    const bool log = gone.empty() || std::any_of(gone.begin(), gone.end(), [](const auto& path) {
-        return path.ends_with("-wal");
-    });
-    const bool removed = std::none_of(gone.begin(), gone.end(), [](const auto& path) {
-        struct stat status { };
-        return ::lstat(path.c_str(), &status) == 0;
-    });
-    const std::string subject = std::string("Database ") + (log ? "log" : "index") + " of " + file + " was "
-        + (removed ? "removed" : "replaced by another file");
-    // The connection still has the removed log open, and every commit since the last checkpoint lies in it alone:
-    // folded into the file through it first, it loses nothing when it closes. While a reader elsewhere still needs a
-    // part of it, a later look tries again; until then a kill loses those commits, so the user hears of it once.
-    auto folded = m_connection.fold();
-    if (!folded)
-        return;
-    if (!*folded) {
-        if (m_fold_blocked.empty())
-            std::fprintf(stderr, "%s while another program reads the file: the fold is retried until it stops\n",
-                subject.c_str());
-        m_fold_blocked = subject;
-        return;
-    }
-    m_fold_blocked.clear();
-    // The fold takes a while: a file that went meanwhile is put back at the next look, from this connection, which
-    // the opening again would close.
-    if (m_file->standing() != database::File::Standing::unlogged)
-        return;
-    if (open_again(file, subject + " and cannot be made again: "))
-        std::fprintf(stderr, "%s: folded into the file and begun again\n", subject.c_str());
-}
-
-bool App::open_again(const std::string& file, const std::string& failed)
-{
-    // A log or index that another hand put at the path (a backup's) would be taken for the file's own and emptied:
-    // it stays as it is, and the program ends with every commit in its file.
-    auto prepared = m_file->prepare_journal();
-    if (!prepared)
-        app::fatal(failed + prepared.error().message);
-    if (!prepared->empty())
-        app::fatal(side_replaced(file, prepared->front()));
-    // The file itself stays open in the meantime, through the File: closing a descriptor of it would drop the new
-    // connection's locks. SQLite opens only that very file, whatever stands at the path by then.
-    auto again = database::manager::reopen(std::move(m_connection), file, m_file->identity(), false);
-    if (!again) {
-        hold_on(file, failed, again.error());
-        return false;
-    }
-    adopt(std::move(again->connection));
-    // Held by the App from here on, so that an end of the program leaves it open: closing it would fold and remove a
-    // log that took the place of the readied one meanwhile.
-    auto taken = m_file->take_journal(m_connection);
-    if (!taken)
-        app::fatal(failed + taken.error().message);
-    if (*taken)
-        app::fatal(side_replaced(file, **taken));
-    return true;
-}
-
-void App::hold_on(const std::string& file, const std::string& failed, const database::Error& error)
-{
-    using Standing = database::File::Standing;
-    m_file->drop_prepared();
-    auto held = database::manager::open_held(file, m_file->descriptor());
-    if (!held) {
-        // Every commit is folded into the file this program holds: its bytes are the database.
-        auto saved = database::manager::save_held(m_file->descriptor(), file);
-        if (saved) {
-            m_held_again.reset();
-            app::fatal(failed + error.message + "; the open database was saved as " + *saved + ": " + move_to(file)
-                + " to go on with it");
-        }
-        const std::string line = failed + error.message + "; nor can the database be read again ("
-            + held.error().message + ") or saved (" + saved.error().message + ")";
-        // Where the file still stands at its path, it holds every commit and the end loses nothing.
-        const auto standing = m_file->standing();
-        if (standing == Standing::same || standing == Standing::unlogged)
-            app::fatal(line);
-        m_held_again = HeldAgain { file, failed, error };
-        if (m_unsaved != line)
-            std::fprintf(stderr, "%s: Brindlow keeps it open and tries again\n", line.c_str());
-        m_unsaved = line;
-        app::only_copy(true);
-        return;
-    }
-    m_held_again.reset();
-    adopt(std::move(*held));
-    const auto standing = error.system == EEXIST ? Standing::replaced : m_file->standing();
-    if (standing == Standing::gone)
-        return put_back(file);
-    if (standing == Standing::replaced) {
-        m_file->remove_journal();
-        give_up("Database file " + file + " was replaced by " + database::what_stands(file)
-                + ": Brindlow ends without writing to it",
-            file, std::nullopt, true, move_away(file));
-        return;
-    }
-    // Every commit is in the file at the path.
-    app::fatal(failed + error.message);
-}
-
-bool App::write_out()
-{
-    const std::string file = m_file->path();
-    // The index at the path is the reader's too: the file written out must not be read through it.
-    m_file->remove_journal();
-    auto out = database::manager::write_out(m_connection, file);
-    if (out) {
-        std::fprintf(stderr, "%s while another program reads the file: the open database was written out in its place\n",
-            m_fold_blocked.c_str());
-        return true;
-    }
-    // The removed log is still open here: the commits wait in it for the reader to let go, or for a place to go.
-    give_up(m_fold_blocked + " while another program reads the file, and the database cannot be written out in its "
-            "place (" + out.error().message + ")",
-        file, std::nullopt, false, move_to(file));
-    return false;
+    m_keeper.connection().defer_checkpoints(1000, [this] { m_checkpoint.start(); });
 }
 
 void App::close(const std::function<bool()>& hurry)
 {
-    // What went from the path or came to it since the last look is taken as the running program takes it: a file
-    // removed is put back, one replaced ends the program with its line, a log removed is folded and begun again.
-    look();
-    const auto waiting = [this] { return !m_fold_blocked.empty() || !m_unsaved.empty(); };
-    if (!m_fold_blocked.empty()) {
-        // The commits since the last fold lie in the removed log alone, which a reader elsewhere keeps from being
-        // folded: the close waits for it a while (a second request to end cuts the wait short), and then writes the
-        // whole database out in the file's place.
-        std::fprintf(stderr, "%s while another program reads the file: Brindlow waits up to %d s for it to stop before it ends\n",
-            m_fold_blocked.c_str(), int(close_wait.count()));
-        // Each look tries the fold again, and takes a file that went or came meanwhile as a tick does.
-        const auto until = std::chrono::steady_clock::now() + close_wait;
-        while (!m_fold_blocked.empty() && std::chrono::steady_clock::now() < until && !(hurry && hurry())) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            look();
-        }
-        if (!m_fold_blocked.empty() && write_out())
-            return;
-    }
-    // Nothing is dropped: until the database is folded into its file or saved, the program keeps it open and looks
-    // again; only a kill that cannot be caught ends it.
-    while (waiting()) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        look();
-        if (!m_fold_blocked.empty() && write_out())
-            return;
-    }
+    m_keeper.close(hurry);
 }
 
-void App::adopt(database::Connection connection)
-{
-    m_connection = std::move(connection);
-    // A log removed from beside the new connection's file is news again.
-    m_fold_blocked.clear();
-    // The rows written before are not followed any more: the next refresh reads everything again.
-    m_connection.watch(watched_rows);
-    m_cache = {};
-    defer_checkpoints();
-}
 
 App::~App() = default;
 
@@ -711,6 +249,8 @@ struct Opening::Done {
     std::optional<database::Connection> connection;
     // Of the file SQLite opened for `connection`; -1 once the App has it.
     int descriptor = -1;
+    // Whether this start made that file where none stood: nothing of the user's is in it.
+    bool made = false;
     std::string error; // why the database cannot be opened or readied
     // What the thread read; none where a read failed, which the App then makes again itself.
     std::optional<App::StoredPreferences> preferences;
@@ -747,6 +287,7 @@ struct Opening::Done {
             }
             connection = std::move(connected->connection);
             descriptor = connected->descriptor;
+            made = connected->made.has_value();
         }
         // Where readying fails, the connection stays: the file may have gone meanwhile, and then it holds the
         // database alone.
@@ -806,6 +347,7 @@ Opening::Opening(std::string database_path, std::optional<database::manager::Wat
     if (connected) {
         done.connection = std::move(connected->connection);
         done.descriptor = connected->descriptor;
+        done.made = connected->made.has_value();
     }
     // The clock and the zone are read here, on the UI thread; the offsets are those a started App has.
     app::zone_changed();
@@ -846,7 +388,7 @@ std::shared_ptr<App> App::start(AppWindow& window, const std::string& database_p
 }
 
 std::shared_ptr<App> App::start(
-    AppWindow& window, Opening opening, std::function<bool(const std::string& file)> hold_file)
+    AppWindow& window, Opening opening, std::function<bool(int descriptor)> hold_file)
 {
     auto& done = opening.wait();
     if (!done.connection)
@@ -855,39 +397,20 @@ std::shared_ptr<App> App::start(
     std::shared_ptr<App> app(
         new App(window, std::move(*done.connection), done.path, std::exchange(done.descriptor, -1)));
     app->hold_file = std::move(hold_file);
-    const auto stands = [&] { return !app->m_file || app->m_file->standing() == database::File::Standing::same; };
-    if (!done.error.empty() && stands())
-        app::fatal(done.error);
-    if (app->m_file && done.error.empty())
-        if (auto noted = app->m_file->note_journal(app->m_connection); !noted && stands())
-            app::fatal("Failed to open database " + done.path + ": " + noted.error().message);
-    // The hold is on the file open: at once true where the start claimed what SQLite opened, else it moves there. A
-    // file that went meanwhile is held once it is put back.
-    if (app->hold_file && app->m_file && !app->hold_file(app->m_file->path()) && stands())
-        app::fatal("Brindlow already runs on " + done.path);
+    app->m_keeper.opened(done.error, done.made);
     if (APP)
         app::broken("App has been started already");
     APP = app;
     // From here on, no end of the program leaves the open database standing nowhere else.
     app::keep_before_end([weak = std::weak_ptr<App>(app)](const std::string& message) {
         if (auto kept = weak.lock())
-            kept->keep(message);
+            kept->m_keeper.keep(message);
     });
     if (!done.error.empty()) {
         // The file went or was replaced while the start readied it: put back (and readied there) or saved and named.
         done.view.reset();
         done.preferences.reset();
-        // A connection that cannot read any more (its log could not be made where the folder went) is read again
-        // through the file it has open.
-        if (!app->m_connection.batch("PRAGMA schema_version"))
-            if (auto held = database::manager::open_held(app->m_file->path(), app->m_file->descriptor()))
-                app->adopt(std::move(*held));
-        // As every look: an end that the put back chooses on its way goes on as it chose, rather than sending the
-        // look before the end into a second put back over the file the first put there.
-        app->look();
-        if (stands())
-            if (auto readied = database::manager::ready_opened(app->m_connection, done.path); !readied)
-                app::fatal(readied.error().message);
+        app->m_keeper.readied_again();
     }
     app->m_cache = std::move(done.cache);
     app->m_preparation = std::move(done.schedule);
@@ -1063,7 +586,7 @@ void App::show(const refresh::Inputs& in, refresh::View view)
 void App::checkpoint()
 {
     // What a reader elsewhere still holds waits for the next one; a failing disk shows at the next write.
-    (void)m_connection.checkpoint();
+    (void)m_keeper.connection().checkpoint();
 }
 
 void App::tick()

@@ -1,15 +1,15 @@
 #pragma once
 
-// The one application object: owns the database connection, the focus clock and the timers, answers every
+// The one application object: owns the database (through its keeper), the focus clock and the timers, answers every
 // callback of the UI globals, and rebuilds what the views show. UI thread only.
 
-#include "app/src/database/file.h"
 #include "app/src/database/manager.h"
 #include "app/src/database/sqlite.h"
 #include "app/src/fatal.h"
 #include "app/src/menubar.h"
 #include "app/src/refresh.h"
 #include "app/src/sync/sync.h"
+#include "app/src/database_keeper.h"
 #include "app/src/today.h"
 #include "app/src/update/update.h"
 #include "app/src/widget.h"
@@ -70,7 +70,7 @@ public:
     // callback, shows the first refresh, starts sync and updates. `hold_file` is in place before any of it: each
     // use of the database may find the file gone and put it back.
     static std::shared_ptr<App> start(
-        AppWindow& window, Opening opening, std::function<bool(const std::string& file)> hold_file = {});
+        AppWindow& window, Opening opening, std::function<bool(int descriptor)> hold_file = {});
     // As above, opening the database first.
     static std::shared_ptr<App> start(AppWindow& window, const std::string& database_path);
 
@@ -149,12 +149,13 @@ public:
     Sync sync;
     Update update;
 
-    // Takes this program's hold on the database file that now stands at `file`, after the file was put back
-    // there; false when another program holds it. None: nothing to hold.
-    std::function<bool(const std::string& file)> hold_file;
+    // Takes this program's hold on the database file open at `descriptor` too: the copy put back at the path, or
+    // written out in the file's place, before it stands there. False when another program holds it. None: nothing
+    // to hold.
+    std::function<bool(int descriptor)> hold_file;
 
     const refresh::Clock& clock() const { return m_clock; }
-    const std::string& database_path() const { return m_database_path; }
+    const std::string& database_path() const { return m_keeper.database_path(); }
 
 private:
     // `descriptor`: of the file that SQLite opened for `connection`, taken over (-1: none kept, looked up by its name).
@@ -171,49 +172,6 @@ private:
     // Puts a refresh's view into the models, then ticks.
     void show(const refresh::Inputs& in, refresh::View view);
 
-    // `stand`, where the database stands nowhere else and could not be saved: only once the back-off allows it
-    // (doubling from a second up to a minute), or at once when the folder it would be saved in or its free space
-    // changed.
-    void look();
-    // The look before the program ends with `message` (`app::keep_before_end`): where the open database stands
-    // nowhere else, it is saved first and the program ends with where it went; where it cannot be saved, the action
-    // that failed says so in one line, changes nothing (its transaction rolled back), and `app::Kept` is thrown.
-    void keep(const std::string& message);
-    // The folders a save goes to, as a try finds them: a change lets the next try come at once.
-    std::string save_places();
-    // Makes sure that what is written reaches the file at the database path: a file that was removed is put back
-    // from the open connection, which then writes there; a log removed from beside it is begun again; a file that
-    // was replaced ends the program, leaving nothing of its own at the path. Before every use of the connection
-    // and at every tick.
-    void stand();
-    // Folds the log, removed from beside the file, into the file through the connection that still has it open,
-    // and opens the file again with a new log; at a later look where a reader elsewhere still needs the log.
-    void renew_log(const std::string& file);
-    // Puts the removed file back at `file` from the open connection and works on there.
-    void put_back(const std::string& file);
-    // Opens the file at `file` again after its log or index went and the connection folded it, beside a log and index
-    // that this program readied there and nothing else, and only the very file it has open: ends with `failed` and the
-    // reason where it cannot, with the line of `side_replaced` where other files stand at the paths of either, or of
-    // the rollback journal, and where another file stands at the path, goes on as for a replaced file. Whether it works
-    // on the file opened again.
-    bool open_again(const std::string& file, const std::string& failed);
-    // The connection closed for the opening again, which failed with `error`: works on from the file this program still
-    // holds, read-only, as it does with a file that went or was replaced; ends with `failed` and the error where the
-    // file still stands at its path, every commit folded into it. Where the held file can be neither read nor copied
-    // and the path no longer leads to it, it is all there is of the database: the program keeps it without a
-    // connection, says so once, and each later look tries again (`m_held_again`).
-    void hold_on(const std::string& file, const std::string& failed, const database::Error& error);
-    // The path no longer leads to the open database and the program stops using it: it saves the whole database
-    // where no other user can reach it (`saved`, where that is done; else beside the file where `beside`, else in the
-    // default folder) and ends with `line`, where the database went and `then`, what to do with it. Where it cannot
-    // be saved, it says so once and keeps the database open; the next look tries again.
-    void give_up(const std::string& line, const std::string& file, std::optional<std::string> saved, bool beside,
-        const std::string& then);
-    // At the close, for a removed log that a reader elsewhere keeps from being folded: writes the database out in
-    // the file's place; false where it cannot (`give_up` then had its turn).
-    bool write_out();
-    // Works with `connection` from now on, in place of the one before.
-    void adopt(database::Connection connection);
     void defer_checkpoints();
 
     void connect_store();
@@ -230,34 +188,8 @@ private:
     QPointer<QObject> m_window_object;
     AppWindow* m_window;
     std::thread::id m_ui_thread;
-    // Before the connection: its descriptor closes after the connection's.
-    std::optional<database::File> m_file;
-    // A reader elsewhere keeps the removed log from being folded: what went ("Database log of {file} was removed"),
-    // said once until the fold succeeds; empty otherwise.
-    std::string m_fold_blocked;
-    // The line of a database that could be neither put back nor saved, said once while it lasts; empty otherwise.
-    std::string m_unsaved;
-    // The arguments of a `hold_on` that could neither read nor copy the held file, for the next look to try again.
-    struct HeldAgain {
-        std::string file;
-        std::string failed;
-        database::Error error;
-    };
-    std::optional<HeldAgain> m_held_again;
-    // When the next save of an unsaved database is due, by the clock of `shared::now`, the wait after the last try,
-    // and `save_places` as that try found them.
-    struct Retry {
-        shared::Timestamp last {};
-        std::chrono::seconds wait { 0 };
-        std::string places;
-    } m_retry;
-    // `stand` is running: a look from within it (an end it chose) takes nothing more.
-    bool m_looking = false;
-    // The message of an end that waits for the save: said before the line that names the copy.
-    std::string m_ending;
-    database::Connection m_connection;
-    bool m_in_transaction = false;
-    std::string m_database_path;
+    // Before the widget, which is named for its file.
+    DatabaseKeeper m_keeper;
     refresh::Clock m_clock;
     refresh::Cache m_cache;
     today::Schedule m_preparation;
@@ -282,16 +214,7 @@ inline void App::unwrap(database::Result<void>&& result)
 
 template <class F> decltype(auto) App::use(F&& work)
 {
-    if (m_in_transaction)
-        app::broken("Database connection is already in use");
-    look();
-    // Lent until `work` returns, or an end turned away (`app::Kept`) leaves it.
-    struct Lent {
-        bool& lent;
-        ~Lent() { lent = false; }
-    } lent { m_in_transaction = true };
-    auto result = std::forward<F>(work)(m_connection);
-    m_in_transaction = false;
+    auto result = m_keeper.lend(std::forward<F>(work));
     if constexpr (std::is_same_v<decltype(result), database::Result<void>>)
         unwrap(std::move(result));
     else

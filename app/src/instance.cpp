@@ -16,8 +16,6 @@
 
 namespace instance {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr char raise_request[] = "raise\n";
@@ -32,18 +30,14 @@ bool private_folder(const std::string& folder) {
         && (status.st_mode & 077) == 0;
 }
 
-// The database file opened for its lock, -1 when it is no regular file or cannot be opened for writing (the
-// database's own opening then says why). O_NONBLOCK: a named pipe at the path must not hold the start.
-int open_file(const fs::path& file, int flags) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | flags, 0600);
-    if (fd < 0)
-        return -1;
+// A descriptor of its own for the lock on the file open at `descriptor`, -1 when it is no regular file. It shares the
+// file's opening: a file that could not be opened for writing takes no lock (the database's own opening then says
+// why).
+int own_descriptor(int descriptor) {
     struct stat status { };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return -1;
-    }
-    return fd;
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
 }
 
 enum class Lock { taken, busy, failed };
@@ -155,22 +149,19 @@ void Holder::on_raise(std::function<void()> raise) {
     m_raise = std::move(raise);
 }
 
-bool Holder::hold(const fs::path& file) {
-    // Looked at without opening it: closing a descriptor of a file that SQLite has open drops SQLite's locks on it.
+bool Holder::hold(int descriptor) {
     struct stat held { }, found { };
-    if (::fstat(m_file, &held) == 0 && ::stat(file.c_str(), &found) == 0 && held.st_dev == found.st_dev
+    if (::fstat(m_file, &held) == 0 && ::fstat(descriptor, &found) == 0 && held.st_dev == found.st_dev
         && held.st_ino == found.st_ino)
         return true;
-    const int next = open_file(file, 0);
+    const int next = own_descriptor(descriptor);
     if (next < 0)
         return false;
-    if (lock(next) != Lock::taken) {
-        ::close(next);
+    // Each descriptor stays open, that of the file held so far too: closing a descriptor of a file that SQLite may
+    // still have open drops SQLite's locks on it.
+    if (lock(next) != Lock::taken)
         return false;
-    }
-    // The connection on the lost file has closed by now.
     m_server.reset();
-    ::close(m_file);
     m_file = next;
     listen(serve(m_file));
     return true;
@@ -195,12 +186,10 @@ std::string socket_name(dev_t device, ino_t inode) {
     return name;
 }
 
-Claim claim(const std::string& file) {
-    if (file.empty())
-        return {};
-    // SQLite has made the file when it was missing, so two first starts meet at one file; a name that SQLite keeps
-    // in memory (its "memdb" file system) has none.
-    const int fd = open_file(file, 0);
+Claim claim(int descriptor) {
+    // SQLite has made the file when it was missing, so two first starts meet at one file; it holds no lock on it
+    // before it reads it, so the descriptor closed here drops none.
+    const int fd = own_descriptor(descriptor);
     if (fd < 0)
         return {};
     const auto socket = socket_of(fd);

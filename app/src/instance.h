@@ -5,7 +5,6 @@
 // when it cannot reach it. Another file is another program.
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,10 +38,10 @@ public:
     // Runs `raise` on the UI thread each time a later start asks for the window.
     void on_raise(std::function<void()> raise);
 
-    // Holds the file that now stands at `file` in place of the one held so far (that one was lost and the file
-    // put back, or another file stood there by the time the database opened); true at once when it is the one
-    // held; false when another program holds it.
-    bool hold(const std::filesystem::path& file);
+    // Holds the file open at `descriptor` too, and answers later starts there from now on: the copy of the open
+    // database that is put back at the path once that file was lost, before it stands there. True at once when it is
+    // the one held; false when another program holds it. What was held before stays held until the process ends.
+    bool hold(int descriptor);
 
 private:
     void listen(std::unique_ptr<QLocalServer> server);
@@ -72,9 +71,10 @@ std::optional<std::string> socket_folder();
 // The socket's name in that folder for the file with this device and inode, whatever its path.
 std::string socket_name(dev_t device, ino_t inode);
 
-// Claims the database file that SQLite opened (as `database::manager::opened_file` names it) for this process, or
-// asks the program that holds it for its window. The name comes from SQLite and never from the text the user gave:
-// only SQLite's reading tells a file from an in-memory database. Empty: nothing to hold.
-Claim claim(const std::string& file);
+// Claims the database file open at `descriptor` for this process, or asks the program that holds it for its window:
+// the very file that SQLite opened (as `database::manager::connect_watched` keeps it), never what stands at its name
+// a moment later, which may be nothing or another file by then. -1 (an in-memory or temporary database): nothing to
+// hold.
+Claim claim(int descriptor);
 
 } // namespace instance

@@ -87,17 +87,27 @@ int main(int argc, char** argv)
     if (!path)
         app::fatal(path.error().message);
 
-    // One program per database file, the file that SQLite opened for the path whatever its spelling: a second start
-    // brings the first window forward and ends, or ends with one line when it cannot reach it, before it builds a
-    // window or writes anything. Opening writes nothing; the checks, the log and the migrations come after the claim.
+    // One program per database file, the very file that SQLite opened for the path whatever its spelling and whatever
+    // stands at the path a moment later: a second start brings the first window forward and ends, or ends with one
+    // line when it cannot reach it, before it builds a window or writes anything. Opening writes nothing; the checks,
+    // the log and the migrations come after the claim.
     auto connection = database::manager::connect_watched(*path);
     if (!connection)
         app::fatal(connection.error().message);
-    auto claim = instance::claim(database::manager::opened_file(connection->connection));
+    auto claim = instance::claim(connection->descriptor);
     if (claim.kind == instance::Claim::Kind::forwarded)
         return 0;
     if (claim.kind == instance::Claim::Kind::unanswered)
         app::fatal("Brindlow already runs on " + *path);
+    // A start that fails removes the file it made where none stood, and nothing else; once the App has the database,
+    // its own look takes the place of this one.
+    const auto made = connection->made;
+    const auto remove_made = [&made] {
+        if (made)
+            database::remove_made(*made);
+    };
+    if (made)
+        app::keep_before_end([&remove_made](const std::string&) { remove_made(); });
     // A request that comes before the window is built finds the window shown by the loop's start anyway.
     std::unique_ptr<AppWindow> window;
     close_on_request(window);
@@ -117,14 +127,16 @@ int main(int argc, char** argv)
     window = AppWindow::make(&error, [&opening] { return opening.strong_text(); });
     if (!window) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        { auto done = std::move(opening); }
+        remove_made();
         return 1;
     }
     window->about().set_version(QStringLiteral("0.18.1"));
     window->about().emit_changes();
 
-    std::function<bool(const std::string&)> hold_file;
+    std::function<bool(int)> hold_file;
     if (claim.holder)
-        hold_file = [holder = claim.holder.get()](const std::string& file) { return holder->hold(file); };
+        hold_file = [holder = claim.holder.get()](int descriptor) { return holder->hold(descriptor); };
     auto app = App::start(*window, std::move(opening), std::move(hold_file));
     const int code = window->run_loop();
     app->close(asked_again);

@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -651,44 +652,63 @@ TEST_F(AppTest, AFileRemovedWhileTheProgramStartsIsPutBackUnderItsHold)
             fs::remove(path);
     });
 
-    std::vector<std::string> held;
-    app = App::start(*window, std::move(opening), [&](const std::string& file) {
-        held.push_back(file);
+    std::vector<database::Identity> held;
+    app = App::start(*window, std::move(opening), [&](int descriptor) {
+        held.push_back(database::identity_of(descriptor).value_or(database::Identity {}));
         return true;
     });
     ASSERT_TRUE(removed);
-    // The start's own, on the file it opened, then the one put back.
-    ASSERT_EQ(held.size(), 2);
-    EXPECT_TRUE(fs::equivalent(held[1], path));
+    // The file put back, from before it stands at the path.
+    ASSERT_FALSE(held.empty());
+    struct stat status { };
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    for (const auto& file : held)
+        EXPECT_EQ(file, (database::Identity { status.st_dev, status.st_ino }));
 }
 
-// The file claimed at the start is removed before SQLite opens the path, which then makes a new file: the hold moves
-// to that file, so a later start finds it held.
-TEST_F(AppTest, AFileMadeAnewBeforeTheDatabaseOpensIsTheOneHeld)
+// Whether another open file description holds the held byte of the file open at `descriptor`, whatever stands at
+// its name.
+static bool held_elsewhere(int descriptor)
 {
-    namespace fs = std::filesystem;
-    seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
-    auto claim = instance::claim(path);
-    ASSERT_EQ(claim.kind, instance::Claim::Kind::held);
-    ASSERT_TRUE(claim.holder);
-    fs::remove(path);
-
-    Opening opening(path);
-    QString error;
-    window = AppWindow::make(&error);
-    ASSERT_TRUE(window) << error.toStdString();
-    app = App::start(*window, std::move(opening), [&](const std::string& file) { return claim.holder->hold(file); });
-    app->hold_file = {};
-
-    const int file = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(file, 0);
+    const int file = ::open(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_RDWR | O_CLOEXEC);
     struct flock region { };
     region.l_type = F_WRLCK;
     region.l_whence = SEEK_SET;
     region.l_start = instance::held_byte;
     region.l_len = 1;
-    EXPECT_EQ(::fcntl(file, F_OFD_GETLK, &region), 0);
-    EXPECT_EQ(region.l_type, F_WRLCK) << "the file at the path is not held";
+    const bool held = file >= 0 && ::fcntl(file, F_OFD_GETLK, &region) == 0 && region.l_type == F_WRLCK;
+    ::close(file);
+    return held;
+}
+
+// The file is removed between SQLite's open and the claim: the claim is on the file SQLite opened all the same, and
+// the hold follows the file put back, so a later start finds that held.
+TEST_F(AppTest, TheHoldIsOnTheFileOpenedAndThenOnTheFilePutBack)
+{
+    namespace fs = std::filesystem;
+    seed([&](database::Connection& c) { return database::statements::goal_replace(c, goal(goal_id, 0)); });
+    auto connected = database::manager::connect_watched(path);
+    ASSERT_TRUE(connected) << connected.error().message;
+    fs::remove(path);
+    auto claim = instance::claim(connected->descriptor);
+    ASSERT_EQ(claim.kind, instance::Claim::Kind::held);
+    ASSERT_TRUE(claim.holder);
+    EXPECT_TRUE(held_elsewhere(connected->descriptor));
+
+    Opening opening(path, std::move(*connected));
+    QString error;
+    window = AppWindow::make(&error);
+    ASSERT_TRUE(window) << error.toStdString();
+    testing::internal::CaptureStderr();
+    app = App::start(*window, std::move(opening), [&](int descriptor) { return claim.holder->hold(descriptor); });
+    (void)app->preference("language");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Database file " + path + " was removed: put back from the open database\n");
+    app->hold_file = {};
+
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    EXPECT_TRUE(held_elsewhere(file)) << "the file put back is not held";
     ::close(file);
 }
 

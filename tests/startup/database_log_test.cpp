@@ -61,12 +61,12 @@ void make_database_with_routine(const fs::path& file) {
 // Starts the program on a new database at data/brindlow.sqlite in `world`, where its start leaves today's task in
 // the log alone; `before` runs on the file just before the start.
 void start_logged(const World& world, fs::path& file, Process& program,
-    const std::function<void(const fs::path&)>& before = {}) {
+    const std::function<void(const fs::path&)>& before = {}, std::optional<QProcessEnvironment> environment = {}) {
     file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
     make_database_with_routine(file);
     if (before)
         before(file);
-    program = start_on(file, world.environment());
+    program = start_on(file, environment.value_or(world.environment()));
     ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
 }
@@ -236,8 +236,13 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
         Process program;
         // Its snapshot is older than the task that the start stores: the task lies in the log alone.
         sqlite3* reader = nullptr;
-        ASSERT_NO_FATAL_FAILURE(
-            start_logged(world, file, program, [&](const fs::path& file) { reader = begin_reading(file); }));
+        // The file written out is held as the program's own before it stands at the path.
+        const auto held = world.path("held");
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_NOTE_HELD", QString::fromStdString(held.string()));
+        ASSERT_NO_FATAL_FAILURE(start_logged(
+            world, file, program, [&](const fs::path& file) { reader = begin_reading(file); }, environment));
         fs::remove(file.string() + "-wal");
         ASSERT_EQ(first_line(*program, 30s), held_up(file));
 
@@ -273,6 +278,7 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
         }
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.errors, then == Then::lets_go ? begun(file) : written_out);
+        EXPECT_EQ(bytes(held), then == Then::lets_go ? std::nullopt : std::optional<std::string>("held\n"));
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
         if (reader) {
             // Its snapshot is the file as it was.

@@ -8,7 +8,17 @@
 // that is moved onto each second link the moment it is made (a program watching the folder); BRINDLOW_AFTER_LOG one
 // that is moved onto the database file the moment the program makes a new log beside it (once); BRINDLOW_REMOVE_AT a
 // suffix ("-wal", "-journal" …): as the program first opens the file of that name beside the database, the database
-// file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set.
+// file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set; BRINDLOW_REMOVE_OPENED a file that is
+// removed the moment it is first opened, right after the open.
+//
+// BRINDLOW_NO_ROOM names a folder on a full disk: every write into a file under it fails with ENOSPC. The first such
+// failure moves the file that BRINDLOW_AFTER_FULL names onto BRINDLOW_DATABASE (a program that puts its file there in
+// that moment).
+//
+// BRINDLOW_NOTE_HELD names a file into which a line is written for each file that is linked or renamed onto
+// BRINDLOW_DATABASE: "held" where a program holds it as its own in that moment, else "unheld".
+
+#include "app/src/instance.h"
 
 #include <atomic>
 #include <cerrno>
@@ -57,7 +67,39 @@ extern "C" int chmod(const char* path, mode_t mode) {
     return real<int (*)(const char*, mode_t)>("chmod")(path, mode);
 }
 
+namespace {
+
+// Notes whether the file at `from` is held as it is put at the database's path `to`.
+void note_held(const char* from, const char* to) {
+    const char* note = std::getenv("BRINDLOW_NOTE_HELD");
+    const char* database = std::getenv("BRINDLOW_DATABASE");
+    if (!note || !database || std::string_view(to) != database)
+        return;
+    // Its own opening of the file, which the hold of another conflicts with, in this process too.
+    const int file = real<int (*)(const char*, int, ...)>("open")(from, O_RDONLY | O_CLOEXEC);
+    struct flock region { };
+    region.l_type = F_RDLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = instance::held_byte;
+    region.l_len = 1;
+    const bool held = file >= 0 && ::fcntl(file, F_OFD_GETLK, &region) == 0 && region.l_type != F_UNLCK;
+    if (file >= 0)
+        ::close(file);
+    if (FILE* out = ::fopen(note, "a")) {
+        ::fputs(held ? "held\n" : "unheld\n", out);
+        ::fclose(out);
+    }
+}
+
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+    note_held(from, to);
+    return real<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
 extern "C" int link(const char* from, const char* to) {
+    note_held(from, to);
     if (std::getenv("BRINDLOW_REFUSE_LINK")) {
         errno = EPERM;
         return -1;
@@ -101,6 +143,10 @@ template <class Open> int open_with(const char* name, const char* path, int flag
     const bool log_made_before = acted.load();
     before_open(path, flags);
     const int opened = real<Open>(name)(path, flags, mode);
+    static std::atomic<bool> removed = false;
+    if (const char* file = std::getenv("BRINDLOW_REMOVE_OPENED");
+        file && opened >= 0 && std::string_view(path) == file && !removed.exchange(true))
+        ::unlink(file);
     if (const char* moved = std::getenv("BRINDLOW_AFTER_LOG");
         moved && !log_made_before && acted.load() && opened >= 0 && (flags & O_EXCL)) {
         const std::string_view log = path;
@@ -129,6 +175,8 @@ extern "C" int open64(const char* path, int flags, ...) {
 }
 
 extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+    if (from_folder == AT_FDCWD && to_folder == AT_FDCWD)
+        note_held(from, to);
     if ((flags & RENAME_NOREPLACE) && std::getenv("BRINDLOW_REFUSE_NOREPLACE")) {
         errno = EINVAL;
         return -1;
@@ -166,4 +214,46 @@ extern "C" int statvfs(const char* path, struct statvfs* disk) noexcept {
 extern "C" int statvfs64(const char* path, struct statvfs64* disk) noexcept {
     const int done = real<int (*)(const char*, struct statvfs64*)>("statvfs64")(path, disk);
     return full(path) ? emptied(done, disk) : done;
+}
+
+namespace {
+
+// Whether a write into `file` finds no room: on the first, the file named to be moved there in that moment is.
+bool no_room(int file) {
+    const char* folder = std::getenv("BRINDLOW_NO_ROOM");
+    if (!folder || !*folder)
+        return false;
+    char link[64];
+    ::snprintf(link, sizeof link, "/proc/self/fd/%d", file);
+    char path[4096];
+    const ssize_t size = ::readlink(link, path, sizeof path);
+    if (size < 0 || !std::string_view(path, std::size_t(size)).starts_with(folder))
+        return false;
+    static std::atomic<bool> moved = false;
+    const char* other = std::getenv("BRINDLOW_AFTER_FULL");
+    const char* database = std::getenv("BRINDLOW_DATABASE");
+    if (other && database && !moved.exchange(true))
+        ::rename(other, database);
+    errno = ENOSPC;
+    return true;
+}
+
+} // namespace
+
+extern "C" ssize_t write(int file, const void* data, size_t size) {
+    if (no_room(file))
+        return -1;
+    return real<ssize_t (*)(int, const void*, size_t)>("write")(file, data, size);
+}
+
+extern "C" ssize_t pwrite(int file, const void* data, size_t size, off_t at) {
+    if (no_room(file))
+        return -1;
+    return real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(file, data, size, at);
+}
+
+extern "C" ssize_t pwrite64(int file, const void* data, size_t size, off64_t at) {
+    if (no_room(file))
+        return -1;
+    return real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64")(file, data, size, at);
 }

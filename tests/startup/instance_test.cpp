@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -121,6 +122,126 @@ TEST(OneProgramPerFile, HoldsWhateverTheEnvironmentAndTheName) {
     }
 }
 
+// What the running program says on standard error until it has said `said` or has ended, waiting up to `wait`.
+std::string until_said(QProcess& process, const std::string& said, std::chrono::milliseconds wait) {
+    std::string errors;
+    wait_for(
+        [&] {
+            errors += first_line(process, 100ms);
+            return errors.find(said) != std::string::npos || process.state() != QProcess::Running;
+        },
+        wait);
+    return errors;
+}
+
+std::string put_back(const fs::path& file) {
+    return "Database file " + file.string() + " was removed: put back from the open database\n";
+}
+
+// The file is removed the moment SQLite has opened it, before the start claims it: the claim is on the file opened
+// all the same, and then on the file put back, so a later start hands over to the first and never runs beside it.
+TEST(OneProgramPerFile, ALaterStartHandsOverWhenTheFileWentAsTheFirstClaimedIt) {
+    const World world;
+    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    make_database(file);
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_REMOVE_OPENED", QString::fromStdString(file.string()));
+    // The file put back is held before it stands at the path: no later start finds it there unheld.
+    const auto held = world.path("held");
+    environment.insert("BRINDLOW_NOTE_HELD", QString::fromStdString(held.string()));
+    auto first = start_on(file, environment);
+    ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().toStdString();
+    ASSERT_EQ(until_said(*first, put_back(file), 30s), put_back(file));
+    EXPECT_EQ(bytes(held), "held\n");
+
+    const auto before = bytes(file);
+    const auto second = start_again(file, world.environment());
+    EXPECT_TRUE(second.ended);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(own_errors(second.errors), "");
+    EXPECT_TRUE(bytes(file) == before) << "the second start wrote to the file";
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// A start that fails (here on a full disk) removes the database file it made where none stood, and nothing else: not
+// a file that stood there before it, nor one that another program moved onto the path meanwhile. So a first program
+// whose file was removed and could not yet be put back puts back its own once it can, rather than taking what a
+// failed start left there for another file.
+TEST(OneProgramPerFile, AStartThatFailsRemovesWhatItMadeAndNothingElse) {
+    const World world;
+    const auto folder = fs::weakly_canonical(world.root()) / "data";
+    const auto file = folder / "brindlow.sqlite";
+    const auto full_disk = [&] {
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_NO_ROOM", QString::fromStdString(folder.string()));
+        return environment;
+    };
+    const auto side_files = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (const auto name = entry.path().filename().string(); name.starts_with("brindlow.sqlite"))
+                found.push_back(name);
+        return found;
+    };
+    const auto fails = [&](const QProcessEnvironment& environment) {
+        const auto outcome = start_again(file, environment);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(own_errors(outcome.errors).starts_with("Failed to open database " + file.string() + ": "))
+            << outcome.errors;
+    };
+
+    {
+        SCOPED_TRACE("a file that stood there before");
+        make_database(file);
+        const auto before = bytes(file);
+        fails(full_disk());
+        EXPECT_TRUE(bytes(file) == before) << "the file that stood there was changed";
+        fs::remove_all(folder);
+    }
+    {
+        SCOPED_TRACE("another file moved onto the path as the start fails");
+        fs::create_directories(folder);
+        const auto other = world.path("other.sqlite");
+        make_database(other);
+        const auto theirs = bytes(other);
+        auto environment = full_disk();
+        environment.insert("BRINDLOW_AFTER_FULL", QString::fromStdString(other.string()));
+        fails(environment);
+        EXPECT_TRUE(bytes(file) == theirs) << "what was moved there was changed";
+        EXPECT_EQ(side_files(), std::vector<std::string> { "brindlow.sqlite" });
+        fs::remove_all(folder);
+    }
+    {
+        SCOPED_TRACE("while the first program's file is gone");
+        make_database(file);
+        // The first can save its database nowhere while the flag stands (its disk tells no room), and keeps it.
+        const auto flag = world.path("full");
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_FULL", QString::fromStdString(fs::weakly_canonical(world.root()).string()));
+        environment.insert("BRINDLOW_FULL_WHILE", QString::fromStdString(flag.string()));
+        auto first = start_on(file, environment);
+        ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().toStdString();
+        std::ofstream(flag) << "no room";
+        fs::remove(file);
+        EXPECT_NE(until_said(*first, "tries again\n", 30s).find("tries again\n"), std::string::npos);
+
+        fails(full_disk());
+        EXPECT_EQ(side_files(), std::vector<std::string> {});
+        fs::remove(flag);
+        EXPECT_NE(until_said(*first, put_back(file), 60s).find(put_back(file)), std::string::npos);
+        ASSERT_EQ(first->state(), QProcess::Running);
+        EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+        const auto later = start_again(file, world.environment());
+        EXPECT_EQ(later.status, 0);
+        EXPECT_EQ(own_errors(later.errors), "");
+    }
+}
+
 // Whether another open file description holds the held byte of `file`.
 bool held(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
@@ -171,9 +292,9 @@ TEST(OneProgramPerFile, HoldsTheFileSQLiteOpened) {
     };
     for (const auto& [name, file] : cases) {
         SCOPED_TRACE(name);
-        auto connection = database::manager::connect(name);
+        auto connection = database::manager::connect_watched(name);
         ASSERT_TRUE(connection) << connection.error().message;
-        const auto claim = instance::claim(database::manager::opened_file(*connection));
+        const auto claim = instance::claim(connection->descriptor);
         EXPECT_EQ(claim.kind, instance::Claim::Kind::held);
         EXPECT_EQ(claim.holder != nullptr, !file.empty());
         if (!file.empty()) {

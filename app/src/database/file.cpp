@@ -178,6 +178,45 @@ Result<std::optional<std::string>> File::take_journal(Connection& connection) {
 
 namespace {
 
+constexpr const char* side_suffixes[] = { "-wal", "-shm", "-journal" };
+
+std::optional<Identity> standing_at(const std::string& path) {
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return Identity { status.st_dev, status.st_ino };
+}
+
+} // namespace
+
+void remove_if(const std::string& path, Identity file) {
+    if (standing_at(path) == file)
+        ::unlink(path.c_str());
+}
+
+std::optional<Made> made_at(const std::string& file, int descriptor) {
+    const auto identity = identity_of(descriptor);
+    if (!identity)
+        return std::nullopt;
+    Made made { file, *identity, {} };
+    for (const char* suffix : side_suffixes)
+        if (const auto beside = standing_at(file + suffix))
+            made.beside.push_back(*beside);
+    return made;
+}
+
+void remove_made(const Made& made) {
+    remove_if(made.path, made.file);
+    for (const char* suffix : side_suffixes) {
+        const std::string side = made.path + suffix;
+        const auto identity = standing_at(side);
+        if (identity && std::find(made.beside.begin(), made.beside.end(), *identity) == made.beside.end())
+            remove_if(side, *identity);
+    }
+}
+
+namespace {
+
 // What stands at a path where a regular file belongs, as the user calls it.
 const char* kind(mode_t mode) {
     if (S_ISFIFO(mode))

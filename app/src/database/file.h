@@ -113,6 +113,26 @@ private:
     std::vector<Beside> m_made;
 };
 
+// Removes `path` where the file that stands there (not followed through a link) is `file`: never another file that
+// took its place meanwhile.
+void remove_if(const std::string& path, Identity file);
+
+// A database file that a start made where none stood, and what stood beside it then.
+struct Made {
+    std::string path;
+    Identity file;
+    // The files at the paths of the log, index and rollback journal as the file was made.
+    std::vector<Identity> beside;
+};
+
+// Notes the file just made at `file` and open at `descriptor`; none where it cannot be looked at.
+std::optional<Made> made_at(const std::string& file, int descriptor);
+
+// Removes what a start that fails made: the file, where it still stands at its path, and the log, index and rollback
+// journal made beside it since. Anything else stays: what stood there before, and what another program put in their
+// place.
+void remove_made(const Made& made);
+
 // What stands at a path where a regular file of this program's belongs, as the user calls it: "another file" (a regular
 // one), "a named pipe", "a folder", "a symbolic link", "a socket", "a device", or "nothing".
 std::string what_stands(const std::string& path);

@@ -63,6 +63,8 @@ Result<Connection> connect(const std::string& path);
 struct Watched {
     Connection connection;
     int descriptor = -1;
+    // Where the start made that file: a start that fails removes it again (`remove_made`).
+    std::optional<Made> made;
 };
 
 // As `connect`, keeping a descriptor of the file that SQLite opened (-1 for an in-memory or temporary database).
@@ -111,7 +113,9 @@ Result<Identity> place(const std::string& made, const std::string& file);
 // Writes the whole database of `from` out beside `file` (`save_beside`) and puts it in the place of `file` at once,
 // for a connection whose commits lie in a log that was removed and cannot be folded into the file: whoever opens
 // `file` next finds every commit in it, and a program that still has the old file open keeps reading that one.
-Result<void> write_out(Connection& from, const std::string& file);
+// `before` runs on the file written before it takes that place.
+Result<void> write_out(
+    Connection& from, const std::string& file, const std::function<void(const std::string& written)>& before = {});
 
 // Opens `file` read-write without making it, keeping a descriptor of the file SQLite opened where `keep` (else the
 // `descriptor` is -1: closing one would drop SQLite's locks on a file that the caller already holds). Anything but a

@@ -1,0 +1,155 @@
+#pragma once
+
+// The open database and the file it stands in, kept safe while the program runs: whatever goes from the path or
+// comes to it, no confirmed change is lost and nothing another hand put there is overwritten. Every way the program
+// lets go of its file is here: the put back, the log begun again, the opening again, the hold on a file that can
+// only be read, the save elsewhere, the write-out at the close and the ends they choose. UI thread only.
+
+#include "app/src/database/file.h"
+#include "app/src/database/sqlite.h"
+#include "app/src/fatal.h"
+#include "shared/clock.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+class DatabaseKeeper {
+public:
+    // What the owner does as the keeper changes what it works with.
+    struct Hooks {
+        // A new connection took the place of the one before: what was read through the old one is read again.
+        std::function<void(database::Connection& connection)> connected;
+        // An action was cut short: whatever it had read may be half taken.
+        std::function<void()> cut_short;
+        // The file was put back at its path, with the folder it stands in.
+        std::function<void()> put_back;
+        // Takes this program's hold on the database file open at `descriptor` too, before it stands at the path;
+        // false when another program holds it.
+        std::function<bool(int descriptor)> hold;
+    };
+
+    // `descriptor`: of the file that SQLite opened for `connection`, taken over (-1: none kept, looked up by its name).
+    DatabaseKeeper(database::Connection connection, std::string database_path, int descriptor, Hooks hooks);
+
+    DatabaseKeeper(const DatabaseKeeper&) = delete;
+    DatabaseKeeper& operator=(const DatabaseKeeper&) = delete;
+
+    // The start's look at the file SQLite opened, before the program takes it on: ends with `error` (why readying
+    // failed; empty where it did not) while the file still stands at its path, or wherever it stands where the start
+    // `made` it (nothing of the user's is in it), and ends where its log cannot be noted.
+    void opened(const std::string& error, bool made);
+    // Where readying failed since the file went or was replaced meanwhile: puts it back (and readies it there) or
+    // saves and names it. Once the look before every end is set.
+    void readied_again();
+
+    // `stand`, where the database stands nowhere else and could not be saved: only once the back-off allows it
+    // (doubling from a second up to a minute), or at once when the folder it would be saved in or its free space
+    // changed.
+    void look();
+    // The look before the program ends with `message` (`app::keep_before_end`): where the open database stands
+    // nowhere else, it is saved first and the program ends with where it went; where it cannot be saved, the action
+    // that failed says so in one line, changes nothing (its transaction rolled back), and `app::Kept` is thrown.
+    void keep(const std::string& message);
+    // The last look at the database as the window has closed: nothing committed stays behind in a removed log or
+    // file, and another file put at a path ends the program with its line, as while it runs. Where a reader elsewhere
+    // keeps a removed log from being folded, it waits for it a while, saying so (less once `hurry` says that the user
+    // asked again), then writes the database out. Where the database can be neither folded, put back nor saved, it
+    // stays open and the close looks again until it can.
+    void close(const std::function<bool()>& hurry = {});
+
+    // Runs `work(connection)` after a look, with the connection lent to it until it returns; "Database connection is
+    // already in use" where it is lent already.
+    template <class F> auto lend(F&& work);
+
+    // The connection as it stands, for what needs no look (a checkpoint between actions).
+    database::Connection& connection() { return m_connection; }
+    const std::string& database_path() const { return m_database_path; }
+
+private:
+    // The folders a save goes to, as a try finds them: a change lets the next try come at once.
+    std::string save_places();
+    // Makes sure that what is written reaches the file at the database path: a file that was removed is put back
+    // from the open connection, which then writes there; a log removed from beside it is begun again; a file that
+    // was replaced ends the program, leaving nothing of its own at the path. Before every use of the connection
+    // and at every tick.
+    void stand();
+    // Folds the log, removed from beside the file, into the file through the connection that still has it open,
+    // and opens the file again with a new log; at a later look where a reader elsewhere still needs the log.
+    void renew_log(const std::string& file);
+    // Puts the removed file back at `file` from the open connection and works on there.
+    void put_back(const std::string& file);
+    // Opens the file at `file` again after its log or index went and the connection folded it, beside a log and index
+    // that this program readied there and nothing else, and only the very file it has open: ends with `failed` and the
+    // reason where it cannot, with the line of `side_replaced` where other files stand at the paths of either, or of
+    // the rollback journal, and where another file stands at the path, goes on as for a replaced file. Whether it works
+    // on the file opened again.
+    bool open_again(const std::string& file, const std::string& failed);
+    // The connection closed for the opening again, which failed with `error`: works on from the file this program still
+    // holds, read-only, as it does with a file that went or was replaced; ends with `failed` and the error where the
+    // file still stands at its path, every commit folded into it. Where the held file can be neither read nor copied
+    // and the path no longer leads to it, it is all there is of the database: the program keeps it without a
+    // connection, says so once, and each later look tries again (`m_held_again`).
+    void hold_on(const std::string& file, const std::string& failed, const database::Error& error);
+    // The path no longer leads to the open database and the program stops using it: it saves the whole database
+    // where no other user can reach it (`saved`, where that is done; else beside the file where `beside`, else in the
+    // default folder) and ends with `line`, where the database went and `then`, what to do with it. Where it cannot
+    // be saved, it says so once and keeps the database open; the next look tries again.
+    void give_up(const std::string& line, const std::string& file, std::optional<std::string> saved, bool beside,
+        const std::string& then);
+    // At the close, for a removed log that a reader elsewhere keeps from being folded: writes the database out in
+    // the file's place; false where it cannot (`give_up` then had its turn).
+    bool write_out();
+    // Works with `connection` from now on, in place of the one before.
+    void adopt(database::Connection connection);
+    // Whether the held file still stands at its path (or none is held).
+    bool stands() const;
+
+    Hooks m_hooks;
+    std::string m_database_path;
+    // Before the connection: its descriptor closes after the connection's.
+    std::optional<database::File> m_file;
+    // A reader elsewhere keeps the removed log from being folded: what went ("Database log of {file} was removed"),
+    // said once until the fold succeeds; empty otherwise.
+    std::string m_fold_blocked;
+    // The line of a database that could be neither put back nor saved, said once while it lasts; empty otherwise.
+    std::string m_unsaved;
+    // The arguments of a `hold_on` that could neither read nor copy the held file, for the next look to try again.
+    struct HeldAgain {
+        std::string file;
+        std::string failed;
+        database::Error error;
+    };
+    std::optional<HeldAgain> m_held_again;
+    // When the next save of an unsaved database is due, by the clock of `shared::now`, the wait after the last try,
+    // and `save_places` as that try found them.
+    struct Retry {
+        shared::Timestamp last {};
+        std::chrono::seconds wait { 0 };
+        std::string places;
+    } m_retry;
+    // `stand` is running: a look from within it (an end it chose) takes nothing more.
+    bool m_looking = false;
+    // The message of an end that waits for the save: said before the line that names the copy.
+    std::string m_ending;
+    database::Connection m_connection;
+    // The connection is lent to an action.
+    bool m_lent = false;
+};
+
+template <class F> auto DatabaseKeeper::lend(F&& work)
+{
+    if (m_lent)
+        app::broken("Database connection is already in use");
+    look();
+    // Lent until `work` returns, or an end turned away (`app::Kept`) leaves it.
+    struct Lent {
+        bool& lent;
+        ~Lent() { lent = false; }
+    } lent { m_lent = true };
+    auto result = std::forward<F>(work)(m_connection);
+    m_lent = false;
+    return result;
+}
