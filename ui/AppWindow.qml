@@ -614,11 +614,17 @@ Window {
                 onMenu_clicked: root.showing_menu = !root.showing_menu
             }
 
+            UnsavedLine {
+                id: unsaved_line
+
+                width: root.width
+            }
+
             Item {
                 id: content
 
                 width: root.width
-                height: main_column.height - 52 - (root.compact ? 60 : 0)
+                height: main_column.height - 52 - unsaved_line.height - (root.compact ? 60 : 0)
 
                 Page {
                     id: focus_fade

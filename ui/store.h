@@ -44,6 +44,8 @@ class Store : public QObject {
     Q_PROPERTY(int elapsed READ elapsed NOTIFY elapsed_changed)
     Q_PROPERTY(int worked READ worked NOTIFY worked_changed)
     Q_PROPERTY(float now READ now NOTIFY now_changed)
+    // The open database stands nowhere else and cannot be saved: 0 no, 1 yes, 2 yes and the close waits for the save.
+    Q_PROPERTY(int unsaved READ unsaved NOTIFY unsaved_changed)
 
 public:
     // The handlers the App connects; an unconnected one does nothing.
@@ -121,6 +123,7 @@ public:
     int elapsed() const { return m_elapsed; }
     int worked() const { return m_worked; }
     float now() const { return m_now; }
+    int unsaved() const { return m_unsaved; }
 
     // Setters record the change; emit_changes sends the signals once every value is set. The list
     // models update in place and signal at once: a view reads rows only through its model.
@@ -141,6 +144,14 @@ public:
     void set_elapsed(int value) { m_changes.assign(m_elapsed, value, &Store::elapsed_changed); }
     void set_worked(int value) { m_changes.assign(m_worked, value, &Store::worked_changed); }
     void set_now(float value) { m_changes.assign(m_now, value, &Store::now_changed); }
+    // At once, outside a refresh: the state changes within a look, which may come in the middle of one.
+    void show_unsaved(int value)
+    {
+        if (m_unsaved == value)
+            return;
+        m_unsaved = value;
+        emit unsaved_changed();
+    }
     void emit_changes() { m_changes.emit_all(this); }
 
     Q_INVOKABLE QString add(const ui::Task& task, int day, bool top);
@@ -205,6 +216,7 @@ signals:
     void elapsed_changed();
     void worked_changed();
     void now_changed();
+    void unsaved_changed();
 
 private:
     Changes<Store> m_changes;
@@ -232,6 +244,7 @@ private:
     int m_elapsed = 0;
     int m_worked = 0;
     float m_now = 0;
+    int m_unsaved = 0;
 };
 
 } // namespace ui

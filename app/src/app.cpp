@@ -174,6 +174,28 @@ std::string database_file(const database::Connection& connection, const std::str
     return opened.empty() ? database_path : opened;
 }
 
+// Turns the window's close away while `waits` says so: the window stays, and the close comes again later.
+class CloseGuard : public QObject {
+public:
+    CloseGuard(QObject* parent, std::function<bool()> waits)
+        : QObject(parent)
+        , m_waits(std::move(waits))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || !m_waits())
+            return QObject::eventFilter(watched, event);
+        event->ignore();
+        return true;
+    }
+
+private:
+    std::function<bool()> m_waits;
+};
+
 } // namespace
 
 App::App(AppWindow& window, database::Connection connection, std::string database_path, int descriptor)
@@ -200,6 +222,7 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
                       });
                   },
               .hold = [this](int descriptor) { return !hold_file || hold_file(descriptor); },
+              .unsaved = [this](bool) { show_unsaved(); },
           })
     , m_menubar([] { App::current()->toggle(); }, [] { App::current()->done(); })
     , m_widget(widget::path_for(database_file(m_keeper.connection(), m_keeper.database_path())))
@@ -234,6 +257,36 @@ void App::defer_checkpoints()
 void App::close(const std::function<bool()>& hurry)
 {
     m_keeper.close(hurry);
+}
+
+void App::show_unsaved()
+{
+    const bool unsaved = m_keeper.unsaved();
+    if (m_window_object)
+        window().store().show_unsaved(!unsaved ? 0 : m_close_waits ? 2 : 1);
+    // Safe again: the close that waited goes on.
+    if (!unsaved && m_close_waits) {
+        m_close_waits = false;
+        QTimer::singleShot(0, [weak = weak_from_this()] {
+            if (auto app = weak.lock(); app && app->m_window_object)
+                if (auto* shown = app->window().window())
+                    shown->close();
+        });
+    }
+}
+
+bool App::close_waits()
+{
+    // What went since the last look is taken first: a file gone a moment ago is put back, or found unsaved.
+    app::kept([this] { m_keeper.look(); });
+    if (!m_keeper.unsaved())
+        return false;
+    if (!m_close_waits) {
+        m_close_waits = true;
+        std::fprintf(stderr, "Brindlow keeps its window open and ends once the open database is put back or saved\n");
+        show_unsaved();
+    }
+    return true;
 }
 
 
@@ -421,6 +474,13 @@ std::shared_ptr<App> App::start(
         app->load_preferences();
     app::select_language(window, window.preferences().language());
     app->connect_store();
+    if (auto* shown = window.window())
+        shown->installEventFilter(new CloseGuard(shown, [weak = std::weak_ptr(app)] {
+            const auto strong = weak.lock();
+            return strong && strong->close_waits();
+        }));
+    // A state found while the App was made is shown once the window has its globals.
+    app->show_unsaved();
     window.preferences().handlers.save = weakly(app, [](App& app) { app.save_preferences(); });
     account::connect(app);
 

@@ -173,6 +173,11 @@ private:
     void show(const refresh::Inputs& in, refresh::View view);
 
     void defer_checkpoints();
+    // Shows in the window whether the database stands nowhere else unsaved, and whether the close waits for it.
+    void show_unsaved();
+    // Whether a close of the window waits: while the database stands nowhere else unsaved, the window stays and the
+    // program ends once the database is put back or saved.
+    bool close_waits();
 
     void connect_store();
     // After a mutating transaction: refresh, then the sync nudge.
@@ -195,6 +200,8 @@ private:
     today::Schedule m_preparation;
     QTimer m_tick;
     QTimer m_checkpoint;
+    // The window was asked to close while the database stood nowhere else unsaved.
+    bool m_close_waits = false;
     menubar::MenuBar m_menubar;
     widget::Widget m_widget;
 };

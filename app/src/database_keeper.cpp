@@ -150,7 +150,7 @@ void DatabaseKeeper::stand()
     using Standing = database::File::Standing;
     const auto standing = m_file ? m_file->standing() : Standing::same;
     if (standing == Standing::same) {
-        m_unsaved.clear();
+        saved();
         return;
     }
     const std::string file = m_file->path();
@@ -289,11 +289,28 @@ void DatabaseKeeper::give_up(const std::string& line, const std::string& file, s
             std::fprintf(stderr, "%s\n", m_ending.c_str());
         app::end(line + "; the open database was saved as " + *saved + ": " + then + " to go on with it");
     }
-    if (m_unsaved != line)
-        std::fprintf(stderr, "%s; nor can the open database be saved (%s): Brindlow keeps it open and tries again\n",
-            line.c_str(), why.c_str());
+    keep_unsaved(line + "; nor can the open database be saved (" + why + "): Brindlow keeps it open and tries again");
+}
+
+void DatabaseKeeper::keep_unsaved(const std::string& line)
+{
+    const bool news = m_unsaved.empty();
     m_unsaved = line;
     app::only_copy(true);
+    if (!news)
+        return;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (m_hooks.unsaved)
+        m_hooks.unsaved(true);
+}
+
+void DatabaseKeeper::saved()
+{
+    if (m_unsaved.empty())
+        return;
+    m_unsaved.clear();
+    if (m_hooks.unsaved)
+        m_hooks.unsaved(false);
 }
 
 void DatabaseKeeper::put_back(const std::string& file)
@@ -384,6 +401,7 @@ void DatabaseKeeper::put_back(const std::string& file)
     }
     m_hooks.put_back();
     std::fprintf(stderr, "Database file %s was removed: put back from the open database\n", file.c_str());
+    saved();
 }
 
 void DatabaseKeeper::renew_log(const std::string& file)
@@ -469,10 +487,7 @@ void DatabaseKeeper::hold_on(const std::string& file, const std::string& failed,
         if (standing == Standing::same || standing == Standing::unlogged)
             app::fatal(line);
         m_held_again = HeldAgain { file, failed, error };
-        if (m_unsaved != line)
-            std::fprintf(stderr, "%s: Brindlow keeps it open and tries again\n", line.c_str());
-        m_unsaved = line;
-        app::only_copy(true);
+        keep_unsaved(line + ": Brindlow keeps it open and tries again");
         return;
     }
     m_held_again.reset();

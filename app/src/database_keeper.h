@@ -29,6 +29,8 @@ public:
         // Takes this program's hold on the database file open at `descriptor` too, before it stands at the path;
         // false when another program holds it.
         std::function<bool(int descriptor)> hold;
+        // The open database came to stand nowhere else without a save (true), or stands somewhere again (false).
+        std::function<void(bool unsaved)> unsaved;
     };
 
     // `descriptor`: of the file that SQLite opened for `connection`, taken over (-1: none kept, looked up by its name).
@@ -63,6 +65,9 @@ public:
     // Runs `work(connection)` after a look, with the connection lent to it until it returns; "Database connection is
     // already in use" where it is lent already.
     template <class F> auto lend(F&& work);
+
+    // The open database stands nowhere else and could not be saved: the program keeps it and tries again.
+    bool unsaved() const { return !m_unsaved.empty(); }
 
     // The connection as it stands, for what needs no look (a checkpoint between actions).
     database::Connection& connection() { return m_connection; }
@@ -102,6 +107,11 @@ private:
     // At the close, for a removed log that a reader elsewhere keeps from being folded: writes the database out in
     // the file's place; false where it cannot (`give_up` then had its turn).
     bool write_out();
+    // The database stands nowhere else and cannot be saved, for the reason `line`: said once while that lasts,
+    // however the reason's details (the free bytes) change from try to try.
+    void keep_unsaved(const std::string& line);
+    // The database stands at its path again, or was saved.
+    void saved();
     // Works with `connection` from now on, in place of the one before.
     void adopt(database::Connection connection);
     // Whether the held file still stands at its path (or none is held).

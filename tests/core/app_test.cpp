@@ -1329,6 +1329,8 @@ TEST_F(AppTest, NoFailureEndsTheProgramWhileItsDatabaseStandsNowhereElse)
         EXPECT_TRUE(errors.ends_with(kept_line)) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
         EXPECT_EQ(copies.count(), 1);
+        // The window shows the state while it lasts.
+        EXPECT_EQ(store().unsaved(), 1);
 
         // Before the wait is over, more failed actions begin no copy; each says so once.
         testing::internal::CaptureStderr();
@@ -1341,21 +1343,40 @@ TEST_F(AppTest, NoFailureEndsTheProgramWhileItsDatabaseStandsNowhereElse)
         EXPECT_EQ(named(home.saved_in(), "brindlow.sqlite"), std::vector<std::string> {});
 
         // The wait doubles after each try: 1 s, then 2 s.
+        // The state was said once: each try, whatever free space it finds, says only its action's line.
         const std::vector<std::pair<int, int>> waits = { { 1, 2 }, { 1, 2 }, { 1, 3 }, { 3, 3 }, { 1, 4 } };
         for (const auto& [seconds, tries] : waits) {
             now += std::chrono::seconds(seconds);
             testing::internal::CaptureStderr();
             EXPECT_TRUE(store().add(lost, 0, false).isEmpty());
-            (void)testing::internal::GetCapturedStderr();
+            errors = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            EXPECT_TRUE(errors.ends_with(kept_line)) << errors;
             EXPECT_EQ(copies.count(), tries) << seconds;
         }
-        // A change in the folder: the next try comes at once.
-        std::ofstream(data / "note.txt") << "room made";
+        // A change in the folder, which takes some of the free space: the next try comes at once.
+        std::ofstream(data / "note.txt") << std::string(64 * 1024, 'x');
         testing::internal::CaptureStderr();
         EXPECT_TRUE(store().add(lost, 0, false).isEmpty());
-        (void)testing::internal::GetCapturedStderr();
+        errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_EQ(copies.count(), 5);
         EXPECT_EQ(named(data, "brindlow.sqlite"), std::vector<std::string> {});
+
+        // A close waits for the save, with the window shown and the state in it, and says so once.
+        auto* shown = window->window();
+        ASSERT_NE(shown, nullptr);
+        shown->show();
+        for (int i = 0; i < 2; ++i) {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(shown->close());
+            errors = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(errors,
+                i == 0 ? "Brindlow keeps its window open and ends once the open database is put back or saved\n" : "");
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_EQ(store().unsaved(), 2);
+        }
+       
 
         // Nor does any other end go through: each says so, and the program goes on.
         const std::vector<std::pair<std::string, std::function<void()>>> ends = {
@@ -1377,6 +1398,10 @@ TEST_F(AppTest, NoFailureEndsTheProgramWhileItsDatabaseStandsNowhereElse)
     EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "Database file " + path + " was removed: put back from the open database\n");
+    // Safe again: the state leaves the window, and the close that waited goes on.
+    EXPECT_EQ(store().unsaved(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->window()->isVisible());
     App::stop();
     app.reset();
     window.reset();

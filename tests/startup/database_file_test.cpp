@@ -444,8 +444,12 @@ TEST(DatabaseFile, KeepsTheDatabaseOpenWhereItCanBeSavedNowhere) {
                 + file.parent_path().string() + " can be written by other users; nor can the open database be saved (in "
                 + home_folder(world).string()
                 + ": its folder cannot be made (Not a directory)): Brindlow keeps it open and tries again\n");
-        if (asked_to_end)
+        // Asked to end, it says that it waits for the save, with its window kept.
+        if (asked_to_end) {
             program->terminate();
+            EXPECT_EQ(first_line(*program, 10s),
+                "Brindlow keeps its window open and ends once the open database is put back or saved\n");
+        }
         // Said once, and the program stays.
         EXPECT_EQ(first_line(*program, 3s), "");
         ASSERT_EQ(program->state(), QProcess::Running);
@@ -481,12 +485,16 @@ TEST(DatabaseFile, BeginsNoCopyWhereTheDiskHasNoRoomForIt) {
     const auto size = fs::file_size(file);
     std::ofstream(flag) << "no room";
     fs::remove(file);
-    const auto full = "its disk is full (the database needs " + std::to_string(size) + " bytes, 0 are free)";
-    EXPECT_EQ(first_line(*program, 30s),
-        "Database file " + file.string() + " was removed and cannot be put back: " + full
-            + "; nor can the open database be saved (in " + home_folder(world).string() + ": " + full
-            + "): Brindlow keeps it open and tries again\n");
-    EXPECT_EQ(first_line(*program, 3s), "");
+    // The free space found changes from try to try; the line is said once all the same.
+    const auto line = first_line(*program, 30s);
+    const auto full = "its disk is full (the database needs " + std::to_string(size) + " bytes, ";
+    EXPECT_TRUE(line.starts_with("Database file " + file.string() + " was removed and cannot be put back: " + full))
+        << line;
+    EXPECT_NE(line.find("; nor can the open database be saved (in " + home_folder(world).string() + ": " + full),
+        std::string::npos)
+        << line;
+    EXPECT_TRUE(line.ends_with(" are free)): Brindlow keeps it open and tries again\n")) << line;
+    EXPECT_EQ(first_line(*program, 4s), "");
     ASSERT_EQ(program->state(), QProcess::Running);
     for (const auto& folder : { file.parent_path(), home_folder(world) })
         for (const auto& entry : fs::directory_iterator(folder))

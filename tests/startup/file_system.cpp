@@ -198,9 +198,13 @@ bool full(const char* path) {
     return standing != nullptr;
 }
 
+// Each look finds a few bytes more free, as on a disk that others write to: never room for a database.
 template <class Disk> int emptied(int done, Disk* disk) {
-    if (done == 0)
-        disk->f_bavail = disk->f_bfree = 0;
+    static std::atomic<unsigned> looks { 0 };
+    if (done == 0) {
+        disk->f_bavail = disk->f_bfree = 1;
+        disk->f_frsize = 1 + looks++ % 1000;
+    }
     return done;
 }
 

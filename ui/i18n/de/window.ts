@@ -414,4 +414,15 @@
         <translation>Leertaste</translation>
     </message>
 </context>
+<context>
+    <name>UnsavedLine</name>
+    <message>
+        <source>The database is gone from its file and cannot be saved: Brindlow ends once it is put back or saved.</source>
+        <translation>Die Datenbank ist aus ihrer Datei verschwunden und kann nicht gesichert werden: Brindlow endet, sobald sie zurückgelegt oder gesichert ist.</translation>
+    </message>
+    <message>
+        <source>The database is gone from its file and cannot be saved: Brindlow keeps it open and tries again.</source>
+        <translation>Die Datenbank ist aus ihrer Datei verschwunden und kann nicht gesichert werden: Brindlow hält sie offen und versucht es weiter.</translation>
+    </message>
+</context>
 </TS>
