@@ -1,4 +1,5 @@
 import QtQuick
+import Brindlow
 
 // A touch area that tells a click from a drag: past 4 px of travel with the button held the press
 // becomes a drag, reported move by move and dropped at the release. It keeps the pointer for the
@@ -52,6 +53,14 @@ MouseArea {
     onClicked: mouse => {
         if (mouse.button === Qt.LeftButton && !gesture.happened)
             root.tapped();
+    }
+
+    // The release of any button ends a drag: also that of a button pressed away from the area, whose release
+    // reaches the area without a signal.
+    ReleaseWatch {
+        window: gesture.dragging ? root.Window.window : null
+
+        onReleased: root.end_drag()
     }
 
     QtObject {

@@ -64,11 +64,15 @@ Item {
             required property int index
             required property var modelData
 
+            readonly property real left_x: root.grid_left + cell.modelData.column * root.pitch
+            readonly property real top_y: cell.modelData.row * root.pitch
+
             objectName: "heat_cell"
-            x: root.grid_left + cell.modelData.column * root.pitch
-            y: cell.modelData.row * root.pitch
-            width: root.cell
-            height: root.cell
+            // Edges on whole pixels (Theme.edge), which either renderer draws alike.
+            x: Theme.edge(cell.left_x)
+            y: Theme.edge(cell.top_y)
+            width: Theme.edge(cell.left_x + root.cell) - cell.x
+            height: Theme.edge(cell.top_y + root.cell) - cell.y
             radius: 3
             color: root.fill(cell.modelData.level, Theme.dark)
 

@@ -25,8 +25,13 @@ Item {
         return root.top_hours > 0 ? root.plot * Math.max(hours, 0) / root.top_hours : 0;
     }
 
+    // The drawn height of a bar of `hours`: its top on a whole pixel above the base line (Theme.edge).
+    function drawn_height(hours: real): real {
+        return Theme.edge(root.bar_height(hours));
+    }
+
     function line_y(i: int): real {
-        return root.base_line - root.plot * i / root.steps;
+        return root.base_line - Theme.edge(root.plot * i / root.steps);
     }
 
     function label(value: int, revision: int): string {
@@ -74,11 +79,12 @@ Item {
         }
     }
 
+    // From the top grid line to the base line, on the pixels those are drawn on.
     Rectangle {
         x: 52
-        y: 28
+        y: root.line_y(root.steps)
         width: 1
-        height: root.plot
+        height: Theme.edge(root.plot)
         color: Theme.grey
     }
 
@@ -129,12 +135,27 @@ Item {
                         model: column.modelData.segments
 
                         delegate: Rectangle {
+                            id: segment
+
+                            required property int index
                             required property var modelData
+
+                            // Hours of the segments under this one. Its edges lie where those of a bar of these
+                            // hours and of one with its own on top would, so the stack ends on the base line and
+                            // its parts meet without a gap.
+                            readonly property real below: {
+                                const list = column.modelData.segments;
+                                let sum = 0;
+                                for (let j = segment.index + 1; j < list.length; ++j)
+                                    sum += Math.max(list[j].hours, 0);
+                                return sum;
+                            }
 
                             objectName: "segment"
                             width: root.bar_width
-                            height: root.bar_height(modelData.hours)
-                            color: modelData.color
+                            height: root.drawn_height(segment.below + Math.max(segment.modelData.hours, 0))
+                                    - root.drawn_height(segment.below)
+                            color: segment.modelData.color
                         }
                     }
                 }

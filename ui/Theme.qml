@@ -31,6 +31,14 @@ QtObject {
         return root.animations ? ms : 0;
     }
 
+    // A rectangle's edge on the nearest whole pixel. Drawn from edges rounded alike, a rectangle is as tall as its
+    // edges say and meets a line or a neighbour on the same row under either renderer: the software renderer
+    // places a rectangle on the nearest device pixel but rounds its size up to whole pixels on its own, so a size
+    // between them (also a whole number of device pixels at scale 1.5 or 2) would draw larger there.
+    function edge(value: real): real {
+        return Math.round(value);
+    }
+
     // One colour of a pair.
     function pair(dark_value: color, light_value: color): color {
         return root.dark ? dark_value : light_value;

@@ -20,14 +20,8 @@ Rectangle {
     // `hour_step` hours, never more than 48 lines, instead of building one per hour until memory runs out.
     readonly property int hour_step: Math.max(1, Math.ceil((root.to - root.from + 1) / 48))
     readonly property color line_color: Theme.line
-    // Device pixels per logical pixel on the window's screen.
-    readonly property real pixels: Math.max(root.Screen.devicePixelRatio, 1)
-
-    // A place that follows the clock, at the nearest whole device pixel: it moves only when what is drawn
-    // moves, so a tick that moves nothing on screen draws no frame.
-    function snapped(y: real): real {
-        return Math.round(y * root.pixels) / root.pixels;
-    }
+    // Everything is drawn on whole pixels (Theme.edge), also what follows the clock: the running bar's end
+    // and the now-line move only when what is drawn moves, so a tick that moves nothing draws no frame.
 
     color: Theme.surface
     radius: 8
@@ -62,7 +56,7 @@ Rectangle {
 
                     Rectangle {
                         x: 48
-                        y: hour.line_y
+                        y: Theme.edge(hour.line_y)
                         width: Math.max(root.width - 60, 0)
                         height: 1
                         color: root.line_color
@@ -90,12 +84,13 @@ Rectangle {
                     required property real end
 
                     readonly property real bar_height: (bar.end - bar.start) * root.hour_height
+                    readonly property real top_y: 14 + (bar.start - root.from) * root.hour_height
 
                     x: 52
-                    y: 14 + (bar.start - root.from) * root.hour_height
+                    y: Theme.edge(bar.top_y)
                     width: Math.max(root.width - 68, 0)
-                    // The end of a running entry's bar grows with every tick.
-                    height: Math.max(root.snapped(bar.y + bar.bar_height) - bar.y, 0)
+                    // Both edges rounded alike: the bar is as tall as its hours, a pixel more or less at neither end.
+                    height: Math.max(Theme.edge(bar.top_y + bar.bar_height) - bar.y, 0)
                     visible: bar.height > 0
 
                     Rectangle {
@@ -123,9 +118,10 @@ Rectangle {
 
             Rectangle {
                 x: 44
-                y: root.snapped(14 + (root.now - root.from) * root.hour_height)
+                y: Theme.edge(14 + (root.now - root.from) * root.hour_height)
                 width: Math.max(root.width - 56, 0)
-                height: 1.5
+                // 1.5 px on whole pixels: the same thickness wherever the line stands.
+                height: Theme.edge(1.5)
                 visible: root.now >= root.from && root.now <= root.to
                 color: Theme.dark ? "#d6d2cb" : "#363431"
             }

@@ -181,4 +181,29 @@ TestCase {
         mouseClick(item, 10, 10);
         compare(tapped.count, 1);
     }
+
+    // Pressed and released away from the area during a drag, another button ends the drag at its release as
+    // well. The events are the window system's, which keep the left button held through the other one's click.
+    function test_other_button_away_from_the_area_data() {
+        return [
+            { tag: "right", button: Qt.RightButton },
+            { tag: "middle", button: Qt.MiddleButton }
+        ];
+    }
+
+    function test_other_button_away_from_the_area(data) {
+        const item = make();
+        Harness.mouse(item, "press", 10, 10);
+        Harness.mouse(item, "move", 30, 10);
+        Harness.mouse(item, "move", 30, 180);
+        compare(item.dragging, true);
+        Harness.mouse(item, "press", 30, 180, data.button);
+        compare(item.dragging, true, "a press ends nothing");
+        Harness.mouse(item, "release", 30, 180, data.button);
+        compare(item.dragging, false);
+        compare(dropped.count, 1);
+        Harness.mouse(item, "release", 30, 180);
+        compare(dropped.count, 1);
+        compare(tapped.count, 0);
+    }
 }

@@ -133,6 +133,51 @@ TestCase {
         compare(fills.map(fill => [fill.y, fill.height]), [[94, 40], [134, 30]]);
     }
 
+    // Bars whose edges fall anywhere within a pixel (but not just on its middle), in each theme, as the window
+    // shows them: each is drawn from the pixel edge nearest its top to the one nearest its end, so it is as tall as
+    // its hours. The software renderer rounds a rectangle's size up on its own, which drew a bar whose top falls
+    // at half a pixel or more a row taller.
+    function test_bar_pixels() {
+        blocks.clear();
+        const tops = [];
+        for (let k = 0; k < 16; ++k) {
+            const top = 14 + 30 * k + k / 16 + 1 / 32;
+            const bottom = top + 12.3 + 0.29 * k;
+            tops.push([top, bottom]);
+            blocks.append({ label: "", color: "#c03a2b", start: 7 + (top - 14) / 40, end: 7 + (bottom - 14) / 40 });
+        }
+        const item = make({ from: 7, to: 20, blocks: blocks });
+        const bar_color = "#c03a2b";
+        for (const scheme of [1, 2]) {
+            Theme.scheme = scheme;
+            waitForRendering(item);
+            const shown = Harness.shown_column(item, 52 + (item.width - 68) / 2);
+            const ratio = shown.ratio;
+            const origin = item.mapToItem(null, 0, 0).y;
+            const rows = shown.colors.map(c => c === bar_color);
+            for (let k = 0; k < tops.length; ++k) {
+                // The device rows of the pixel edges nearest the bar's ends; a tie (at scale 1.5) goes either way.
+                const expected = e => {
+                    const at = (origin + Math.round(e)) * ratio;
+                    return at % 1 === 0 ? [at] : [Math.floor(at), Math.ceil(at)];
+                };
+                const top = expected(tops[k][0]);
+                const bottom = expected(tops[k][1]);
+                const from = top[0] - 2;
+                const to = bottom[bottom.length - 1] + 2;
+                const drawn = rows.slice(from, to);
+                const first = from + drawn.indexOf(true);
+                const last = from + drawn.lastIndexOf(true) + 1;
+                const what = "bar " + k + " from " + tops[k][0].toFixed(3) + " to " + tops[k][1].toFixed(3) + " in scheme "
+                             + scheme + ": device rows " + first + " to " + last + " at scale " + ratio;
+                verify(top.includes(first), what);
+                verify(bottom.includes(last), what);
+                verify(drawn.slice(first - from, last - from).every(r => r), what);
+            }
+        }
+        Theme.scheme = 0;
+    }
+
     // Hours that are equal or reversed must leave a finite drawing: no division by zero, no negative
     // scale that flips the bars.
     function test_degenerate_hours_data() {

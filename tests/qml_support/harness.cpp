@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJSValue>
 #include <QMetaMethod>
@@ -24,8 +25,11 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSizeF>
+#include <QTest>
 #include <QTimeZone>
+#include <QtMath>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -214,6 +218,40 @@ QStringList Harness::sql(const QString& statement, const QStringList& values)
 }
 
 QObject* Harness::root() const { return m_window ? m_window->window() : nullptr; }
+
+void Harness::mouse(QObject* item, const QString& action, qreal x, qreal y, int button) const
+{
+    auto* quick = qobject_cast<QQuickItem*>(item);
+    if (!quick || !quick->window())
+        qFatal("Harness.mouse: not an item in a window");
+    const QPoint at = quick->mapToScene(QPointF(x, y)).toPoint();
+    const auto which = static_cast<Qt::MouseButton>(button);
+    if (action == QLatin1String("press"))
+        QTest::mousePress(quick->window(), which, {}, at);
+    else if (action == QLatin1String("release"))
+        QTest::mouseRelease(quick->window(), which, {}, at);
+    else if (action == QLatin1String("move"))
+        QTest::mouseMove(quick->window(), at);
+    else
+        qFatal("Harness.mouse: unknown action %s", qPrintable(action));
+}
+
+QVariantMap Harness::shown_column(QObject* item, qreal x) const
+{
+    auto* quick = qobject_cast<QQuickItem*>(item);
+    if (!quick || !quick->window())
+        qFatal("Harness.shown_column: not an item in a window");
+    QQuickWindow* window = quick->window();
+    const qreal ratio = window->devicePixelRatio();
+    const QImage image = QGuiApplication::platformName() == QLatin1String("xcb")
+        ? window->screen()->grabWindow(window->winId()).toImage()
+        : window->grabWindow();
+    const int column = qFloor(quick->mapToScene(QPointF(x, 0)).x() * ratio);
+    QVariantList colors;
+    for (int y = 0; y < image.height(); ++y)
+        colors.append(column >= 0 && column < image.width() ? image.pixelColor(column, y).name() : QString());
+    return { { QStringLiteral("ratio"), ratio }, { QStringLiteral("colors"), colors } };
+}
 
 bool Harness::grab(QObject* item, const QString& path) const
 {

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -54,6 +55,15 @@ public:
     // Runs one SQL statement on the core's connection with text parameters, as a sync or another program might
     // write: the first column of each row it answers, as text. Say hex(column) to see the stored bytes.
     Q_INVOKABLE QStringList sql(const QString& statement, const QStringList& values = {});
+    // A mouse event at (x, y) in `item` as the window system delivers it: "press", "release" or "move" of
+    // `button`. Buttons pressed stay held across calls, so a press of another button during a drag carries both
+    // and its release leaves the first one held; the Quick test's own events say only the one button.
+    Q_INVOKABLE void mouse(QObject* item, const QString& action, qreal x, qreal y, int button = Qt::LeftButton) const;
+    // The pixels of `item`'s window as shown, down the device pixel column at `x` in `item`: { ratio: device
+    // pixels per pixel, colors: "#rrggbb" per device row from the window's top }. On an X server they are read
+    // back from the server, which shows what the renderer drew at the screen's scale; a renderer's own grab may
+    // draw the scene again at another.
+    Q_INVOKABLE QVariantMap shown_column(QObject* item, qreal x) const;
     // A path for `name` in the temporary folder of the current core, which goes with the next restart.
     Q_INVOKABLE QString scratch(const QString& name) const;
 

@@ -145,9 +145,9 @@ TestCase {
         compare(segments[0].color, Qt.color("#4a90d9"), "the first goal on top");
         compare(segments[1].color, Qt.color("#d98c4a"));
         verify(segments[0].y < segments[1].y);
-        // 2h and 1h of a 3h scale; the bar ends on the base line.
-        fuzzyCompare(segments[0].height, chart.plot * 2 / 3, 0.01);
-        fuzzyCompare(segments[1].height, chart.plot / 3, 0.01);
+        // 2h and 1h of a 3h scale, their edges on whole pixels; the bar ends on the base line.
+        compare(segments[0].height, Math.round(chart.plot) - Math.round(chart.plot / 3));
+        compare(segments[1].height, Math.round(chart.plot / 3));
         // Positions settle once the page's entrance and the bars' layout have run.
         tryVerify(() => Math.abs(segments[1].mapToItem(chart, 0, segments[1].height).y - chart.base_line) < 0.5,
             1000, "the bar ends on the base line");
@@ -202,7 +202,7 @@ TestCase {
                 const bar = box(bars[k]);
                 fuzzyCompare(bar.width, width, 0.001);
                 fuzzyCompare(bar.x, 52 + gap + k * (v.column_width + gap) + (v.column_width - width) / 2, 0.001);
-                const top = chart.base_line - chart.bar_height(v.period.stats[k].total);
+                const top = chart.base_line - Math.round(chart.bar_height(v.period.stats[k].total));
                 for (const segment of all(bars[k], "segment"))
                     fuzzyCompare(box(segment).width, width, 0.001);
                 compare(totals[k].visible, data.scale !== 1);
@@ -215,10 +215,146 @@ TestCase {
             }
         }
         const tall = all(bars[data.tall_bar], "segment")[0];
-        fuzzyCompare(box(tall).y, chart.base_line - chart.bar_height(v.period.stats[data.tall_bar].total), 0.01);
+        fuzzyCompare(box(tall).y, chart.base_line - Math.round(chart.bar_height(v.period.stats[data.tall_bar].total)),
+                     0.01);
         Preferences.language = 1;
         Preferences.save();
         test.window.width = 1120;
+    }
+
+    // Until the page has faded in.
+    function wait_until_shown(page) {
+        tryVerify(() => {
+            let opacity = 1;
+            for (let item = page; item; item = item.parent)
+                opacity *= item.opacity;
+            return opacity === 1;
+        }, 2000, "the page is shown");
+    }
+
+    // The device row where an edge at scene y is drawn: the nearest pixel edge; a tie goes either way, as each
+    // renderer breaks it its own way.
+    function edge_rows(y: real, dpr: real): var {
+        const at = y * dpr;
+        return Math.abs(at - Math.floor(at) - 0.5) < 0.01 ? [Math.floor(at), Math.ceil(at)] : [Math.round(at)];
+    }
+
+    // Every bar, of each scale, in each theme, is drawn from its top down to the base line and not onto it: both
+    // edges on the pixels they fall on, a bar of a few minutes on the line not at all. The software renderer
+    // rounds a rectangle's size up on its own, which drew bars a row into the line.
+    function test_bars_end_on_the_base_line_data() {
+        return [
+            { tag: "year", scale: 2, offset: 0, width: 860 },
+            { tag: "week", scale: 0, offset: -1, width: 1120 },
+            { tag: "month", scale: 1, offset: 0, width: 1120 }
+        ];
+    }
+
+    function test_bars_end_on_the_base_line(data) {
+        Store.goal_save("", "Work", "", "#4a90d9");
+        Store.goal_save("", "Home", "", "#d98c4a");
+        // Minutes worked on the first of each month to November, and on seven days of December's second week: a
+        // minute in January and on 7 December.
+        const months = [1, 78, 162, 186, 267, 312, 381, 423, 33, 117, 474];
+        for (let m = 0; m < months.length; ++m)
+            work(m % 2, "2026-" + String(m + 1).padStart(2, "0") + "-01", 0, months[m]);
+        const december = [[1, 0], [40, 38], [162, 0], [33, 0], [0, 117], [90, 45], [48, 0]];
+        for (let d = 0; d < december.length; ++d) {
+            const day = "2026-12-" + String(7 + d).padStart(2, "0");
+            if (december[d][0] > 0)
+                work(0, day, 60, 60 + december[d][0]);
+            if (december[d][1] > 0)
+                work(1, day, 600, 600 + december[d][1]);
+        }
+        const w = test.window;
+        w.width = data.width;
+        const v = test.view;
+        v.scale = data.scale;
+        Store.statistics_turn(data.offset);
+        const chart = findChild(v, "chart");
+        const colors = [Qt.color("#4a90d9"), Qt.color("#d98c4a")];
+        tryVerify(() => Math.abs(v.width - data.width) < 0.5);
+        wait_until_shown(v);
+        for (const [language, theme] of [[1, 1], [2, 2], [1, 2], [2, 1]]) {
+            Preferences.language = language;
+            Preferences.theme = theme;
+            Preferences.save();
+            waitForRendering(w.contentItem);
+            const line = theme === 2 ? "#8b8883" : "#84817b";
+            const base = chart.mapToItem(null, 0, chart.base_line).y;
+            const bars = all(chart, "bar");
+            compare(bars.length, v.period.stats.length);
+            let drawn = 0;
+            for (let k = 0; k < bars.length; ++k) {
+                const shown = Harness.shown_column(bars[k], bars[k].width / 2);
+                const ratio = shown.ratio;
+                const line_top = edge_rows(base, ratio);
+                const line_bottom = edge_rows(base + 1, ratio);
+                const height = Math.round(chart.bar_height(v.period.stats[k].total));
+                const bar_top = edge_rows(base - height, ratio);
+                const from = bar_top[0] - 3;
+                // Each row as what it shows: a goal's colour, the axis grey, or anything else.
+                const rows = shown.colors.slice(from, line_bottom[line_bottom.length - 1] + 3)
+                             .map(c => c === "#4a90d9" || c === "#d98c4a" ? "bar" : c === line ? "line" : "-");
+                const first_bar = rows.indexOf("bar");
+                const last_bar = rows.lastIndexOf("bar");
+                const what = "bar " + k + " in language " + language + ", theme " + theme + " at scale " + ratio + ": "
+                             + rows.join(" ");
+                if (height === 0) {
+                    verify(first_bar < 0, "no bar: " + what);
+                } else {
+                    ++drawn;
+                    verify(bar_top.includes(from + first_bar), "top: " + what);
+                    verify(line_top.includes(from + last_bar + 1), "bottom: " + what);
+                    compare(rows.slice(first_bar, last_bar + 1).filter(r => r !== "bar").length, 0, "whole: " + what);
+                }
+                for (let y = line_top[line_top.length - 1]; y < line_bottom[0]; ++y)
+                    compare(rows[y - from], "line", "the base line: " + what);
+            }
+            verify(drawn >= 6, "bars drawn: " + drawn);
+        }
+        Preferences.language = 1;
+        Preferences.theme = 0;
+        Preferences.save();
+        w.width = 1120;
+    }
+
+    // The heat map's cells at a pitch with a fraction, in each theme: each drawn from the pixel edge nearest its
+    // top to the one nearest its bottom, so cells and gaps differ by no more than a pixel down a week.
+    function test_heat_map_cells_on_whole_pixels() {
+        const w = test.window;
+        w.width = 860;
+        const v = test.view;
+        v.scale = 2;
+        tryVerify(() => Math.abs(v.width - 860) < 0.5);
+        wait_until_shown(v);
+        const map = findChild(v, "heat_map").item;
+        verify(map.pitch % 1 !== 0, "a pitch with a fraction: " + map.pitch);
+        const week = all(map, "heat_cell").filter(c => c.modelData.column === 10);
+        compare(week.length, 7);
+        for (const theme of [1, 2]) {
+            Preferences.theme = theme;
+            Preferences.save();
+            waitForRendering(w.contentItem);
+            const empty = theme === 2 ? "#363432" : "#e1dfda";
+            const origin = map.mapToItem(null, 0, 0).y;
+            const shown = Harness.shown_column(week[0], week[0].width / 2);
+            const rows = shown.colors.map(c => c === empty);
+            for (const cell of week) {
+                const r = cell.modelData.row;
+                const top = edge_rows(origin + Math.round(r * map.pitch), shown.ratio);
+                const bottom = edge_rows(origin + Math.round(r * map.pitch + map.pitch - 3), shown.ratio);
+                const from = top[0] - 1;
+                const drawn = rows.slice(from, bottom[bottom.length - 1] + 1);
+                const what = "row " + r + " in theme " + theme + " at scale " + shown.ratio + ": device rows "
+                             + (from + drawn.indexOf(true)) + " to " + (from + drawn.lastIndexOf(true) + 1);
+                verify(top.includes(from + drawn.indexOf(true)), what);
+                verify(bottom.includes(from + drawn.lastIndexOf(true) + 1), what);
+            }
+        }
+        Preferences.theme = 0;
+        Preferences.save();
+        w.width = 1120;
     }
 
     function test_heat_map() {
