@@ -659,6 +659,9 @@ bool App::write_out()
 
 void App::close(const std::function<bool()>& hurry)
 {
+    // The sync worker ends first, and what the server sent meanwhile (a rotated refresh token) is stored before the
+    // database's last look.
+    sync.close(*this);
     // What went from the path or came to it since the last look is taken as the running program takes it: a file
     // removed is put back, one replaced ends the program with its line, a log removed is folded and begun again.
     look();

@@ -15,7 +15,7 @@
 
 namespace app::sync {
 
-void answer(App& app, const TokenChange& change, const Completion& completion) {
+void store(App& app, const TokenChange& change) {
     switch (change.kind) {
     case TokenChange::Kind::replaced:
         app.set_preference("refresh_token", change.token);
@@ -26,6 +26,10 @@ void answer(App& app, const TokenChange& change, const Completion& completion) {
     case TokenChange::Kind::unchanged:
         break;
     }
+}
+
+void answer(App& app, const TokenChange& change, const Completion& completion) {
+    store(app, change);
     if (completion)
         completion(app);
 }
@@ -34,11 +38,11 @@ void answer(App& app, const TokenChange& change, const Completion& completion) {
 
 namespace {
 
-// Hands a finished job to the UI thread; false once the event loop has ended.
-bool deliver(app::sync::TokenChange change, app::sync::Completion completion) {
-    return app::post([change = std::move(change), completion = std::move(completion)] {
+// Asks the UI thread to take what the worker handed over; false once the event loop has ended.
+bool wake() {
+    return app::post([] {
         auto app = App::current();
-        app::sync::answer(*app, change, completion);
+        app->sync.take(*app);
     });
 }
 
@@ -63,7 +67,7 @@ void Sync::start(App& app) {
     auto server = app.preference("server");
     auto token = app.preference("refresh_token");
     app::sync::Client client(app::sync::url(server.value_or("")), token);
-    m_engine = std::make_unique<app::sync::Engine>(std::move(client), deliver);
+    m_engine = std::make_unique<app::sync::Engine>(std::move(client), wake);
     m_started = true;
 
     std::weak_ptr<App> weak = app.weak_from_this();
@@ -86,7 +90,23 @@ void Sync::run(Job job) {
         app::broken("Sync worker has stopped");
 }
 
+void Sync::take(App& app) {
+    if (m_engine)
+        m_engine->take([&](const app::sync::TokenChange& change) { app::sync::store(app, change); },
+            [&](const app::sync::Completion& completion) { completion(app); });
+}
+
+void Sync::close(App& app) {
+    m_periodic.stop();
+    m_nudge.stop();
+    if (m_engine)
+        m_engine->close([&](const app::sync::TokenChange& change) { app::sync::store(app, change); });
+}
+
 void Sync::now(App& app) {
+    // After the close no cycle starts: nothing would take its answer.
+    if (m_engine && m_engine->closing())
+        return;
     if (!app.preference("refresh_token"))
         return;
     if (m_syncing) {
