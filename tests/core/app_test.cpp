@@ -820,6 +820,43 @@ TEST_F(AppTest, TheCloseStoresATokenRotatedAfterTheLoopEnded)
     EXPECT_EQ(server.lines(), (std::vector<std::string> { "POST /auth/refresh", "POST /auth/refresh", "POST /sync" }));
 }
 
+// The user signs out during a long sync. The sign-out waits behind it with the page still signed in and syncing; a
+// cycle that the 60 s timer asked for meanwhile, and an account request sent after the sign-out, find no session
+// once the sign-out has ended it, and end quietly: the page is the plain signed-out one without a problem line.
+TEST_F(AppTest, ASignOutBehindALongSyncEndsQuietly)
+{
+    const sync_test::Environment no_proxy("no_proxy", "*");
+    sync_test::Server server;
+    signed_in_to(server, path);
+    auto synced = std::make_shared<sync_test::Gate>();
+    server.hold("POST", "/sync", synced);
+
+    start();
+    ASSERT_TRUE(pump_until([&] { return synced->reached(std::chrono::milliseconds(0)); }));
+    window->account().sign_out();
+    app->sync.now(*app); // the 60 s timer
+    window->account().load();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(window->account().signed_in());
+    EXPECT_EQ(window->account().sync_state(), 1); // "Syncing…": the sign-out waits
+    EXPECT_EQ(window->account().status(), 0);
+
+    synced->open();
+    ASSERT_TRUE(pump_until([&] { return !window->account().signed_in(); }));
+    // One job more: once its completion has run, so have those queued before it.
+    bool after = false;
+    app->sync.run([&after](app::sync::Client&) -> std::function<void(App&)> { return [&after](App&) { after = true; }; });
+    ASSERT_TRUE(pump_until([&] { return after; }));
+
+    EXPECT_EQ(window->account().status(), 0);
+    EXPECT_EQ(window->account().sync_state(), 0);
+    EXPECT_FALSE(window->account().busy());
+    EXPECT_FALSE(app->preference("refresh_token"));
+    EXPECT_EQ(server.lines(), (std::vector<std::string> { "POST /auth/refresh", "POST /sync", "POST /auth/logout" }));
+    EXPECT_EQ(server.session_count(), 0u);
+}
+
 // 23:30 UTC: already the 15th in Berlin, still the 14th in New York.
 TEST_F(AppTest, AChangedTimeZoneIsFollowedAtTheNextRefreshOrTick)
 {

@@ -47,6 +47,12 @@ void store(App& app, const TokenChange& change);
 // On the UI thread, for every finished job: stores the change of the refresh token, then runs the completion.
 void answer(App& app, const TokenChange& change, const Completion& completion);
 
+// Whether a job's failure says only that the session had ended before the job began: a sign-out (or a session
+// the server refused) ahead of it in the queue, whose own completion has signed out and said so.
+inline bool ended_before(const Error& error, bool session_at_start) {
+    return error.kind == Error::Kind::Unauthorized && !session_at_start;
+}
+
 class Engine {
 public:
     // At most this long the close waits for the worker to let go of libcurl.

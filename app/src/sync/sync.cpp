@@ -128,9 +128,10 @@ void Sync::now(App& app) {
     account.emit_changes();
 
     run([collected, day](app::sync::Client& client) -> app::sync::Completion {
+        const bool session = client.refresh_token.has_value();
         auto outcome = std::make_shared<app::sync::Outcome<shared::sync::SyncResponse>>(
             app::sync::exchange(client, collected->request));
-        return [collected, day, outcome](App& app) {
+        return [collected, day, outcome, session](App& app) {
             auto& self = app.sync;
             self.m_syncing = false;
             auto previous = self.pulled_day;
@@ -150,6 +151,8 @@ void Sync::now(App& app) {
                 account.set_sync_state(2);
                 account.emit_changes();
                 app.refresh();
+            } else if (app::sync::ended_before(outcome->error(), session)) {
+                // Signed out while this cycle waited: the sign-out has shown it.
             } else if (outcome->error().kind == app::sync::Error::Kind::Unauthorized) {
                 app.signed_out(6);
             } else {
