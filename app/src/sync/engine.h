@@ -41,11 +41,8 @@ using Wake = std::function<bool()>;
 // On the UI thread: stores a change of the refresh token.
 using Store = std::function<void(const TokenChange&)>;
 
-// On the UI thread: writes or deletes "refresh_token" as the change says.
+// On the UI thread: writes or deletes "refresh_token" as the change says, before anything runs that reads it.
 void store(App& app, const TokenChange& change);
-
-// On the UI thread, for every finished job: stores the change of the refresh token, then runs the completion.
-void answer(App& app, const TokenChange& change, const Completion& completion);
 
 // Whether a job's failure says only that the session had ended before the job began: a sign-out (or a session
 // the server refused) ahead of it in the queue, whose own completion has signed out and said so.
@@ -68,7 +65,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Queues a job; false when the worker has stopped or the close has begun.
+    // Queues a job; false when the worker has stopped.
     bool send(Job job);
 
     // On the UI thread while the event loop runs: what the worker has handed over, in order: each change of the

@@ -28,12 +28,6 @@ void store(App& app, const TokenChange& change) {
     }
 }
 
-void answer(App& app, const TokenChange& change, const Completion& completion) {
-    store(app, change);
-    if (completion)
-        completion(app);
-}
-
 } // namespace app::sync
 
 namespace {
