@@ -5,6 +5,7 @@
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
 #include "app/src/dates.h"
+#include "app/src/sync/engine.h"
 #include "app/src/sync/requests.h"
 #include "ui/account.h"
 
@@ -28,7 +29,7 @@ template <class Operation, class Success> account::Work work(Operation operation
     };
 }
 
-void complete(App& app, const app::sync::Outcome<Action>& outcome, int code401) {
+void complete(App& app, const app::sync::Outcome<Action>& outcome, int code401, bool session) {
     auto& account = app.window().account();
     if (outstanding > 0)
         --outstanding;
@@ -39,6 +40,9 @@ void complete(App& app, const app::sync::Outcome<Action>& outcome, int code401) 
         outcome.value()(app);
         return;
     }
+    // Signed out while this request waited: the sign-out has shown it.
+    if (app::sync::ended_before(outcome.error(), session))
+        return;
     auto effect = account::failure(outcome.error(), code401);
     switch (effect.kind) {
     case account::Failure::Kind::signed_out:
@@ -100,8 +104,9 @@ void request(App& app, Work work, int code401) {
     account.set_status(0);
     account.emit_changes();
     app.sync.run([work = std::move(work), code401](app::sync::Client& client) -> std::function<void(App&)> {
+        const bool session = client.refresh_token.has_value();
         auto outcome = std::make_shared<app::sync::Outcome<Action>>(work(client));
-        return [outcome, code401](App& app) { complete(app, *outcome, code401); };
+        return [outcome, code401, session](App& app) { complete(app, *outcome, code401, session); };
     });
 }
 

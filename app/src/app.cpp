@@ -256,6 +256,9 @@ void App::defer_checkpoints()
 
 void App::close(const std::function<bool()>& hurry)
 {
+    // The sync worker ends first, and what the server sent meanwhile (a rotated refresh token) is stored before the
+    // database's last look.
+    sync.close(*this);
     m_keeper.close(hurry);
 }
 

@@ -79,7 +79,8 @@ public:
 
     // Forgets the started App of this thread (tests start several in one process).
     static void stop();
-    // The last look at the database as the window has closed: nothing committed stays behind in a removed log or
+    // Once the window has closed: the sync worker ends (its rotated token stored), then the last look at the
+    // database: nothing committed stays behind in a removed log or
     // file, and another file put at a path ends the program with its line, as while it runs. Where a reader elsewhere
     // keeps a removed log from being folded, it waits for it a while, saying so (less once `hurry` says that the user
     // asked again), then writes the database out. Where the database can be neither folded, put back nor saved, it

@@ -5,6 +5,7 @@
 #include "app/src/dates.h"
 #include "app/src/instance.h"
 #include "app/src/markdown.h"
+#include "app/src/sync/client.h"
 #include "shared/clock.h"
 #include "tests/sync/server.h"
 #include "ui/account.h"
@@ -769,6 +770,111 @@ TEST_F(AppTest, ARotatedRefreshTokenIsStoredBeforeTheSyncGoesOn)
     EXPECT_EQ(window->account().sync_state(), 2);
     EXPECT_EQ(lines(), (std::vector<std::string> { "POST /auth/refresh", "POST /sync" }));
     EXPECT_EQ(app->preference("refresh_token"), stored);
+}
+
+namespace {
+
+// Stores the stand-in server's address and a new session of its user, as a sign-in leaves them; the refresh token.
+std::string signed_in_to(sync_test::Server& server, const std::string& path)
+{
+    server.add_user("ada@example.org", "correct horse");
+    const auto token = server.session_for("ada@example.org").refresh_token;
+    auto connection = database::manager::open(path);
+    EXPECT_TRUE(connection);
+    auto done = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
+        for (const auto& [key, value] : { std::pair<std::string, std::string> { "server", server.base() },
+                 { "email", "ada@example.org" }, { "refresh_token", token } })
+            if (auto stored = database::statements::preference_replace(c, key, value); !stored)
+                return stored.error();
+        return {};
+    });
+    EXPECT_TRUE(done);
+    return token;
+}
+
+// Runs the event loop's queue until `done` holds, for at most 30 s; whether it holds.
+bool pump_until(const std::function<bool()>& done)
+{
+    using namespace std::chrono_literals;
+    for (auto end = std::chrono::steady_clock::now() + 30s; !done() && std::chrono::steady_clock::now() < end;) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(2ms);
+    }
+    return done();
+}
+
+} // namespace
+
+// The event loop has ended when the refresh answer with its rotated token comes, so only the close can store it:
+// the close waits for the worker and stores it before the worker may send anything with it. The server takes only
+// the last token it issued, and the next start is still signed in.
+TEST_F(AppTest, TheCloseStoresATokenRotatedAfterTheLoopEnded)
+{
+    const sync_test::Environment no_proxy("no_proxy", "*");
+    sync_test::Server server;
+    const auto old_token = signed_in_to(server, path);
+    auto synced = std::make_shared<sync_test::Gate>();
+    server.hold("POST", "/sync", synced);
+
+    start(); // the first sync starts with a refresh; no event is taken from here on
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         server.lines().empty() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(server.lines(), std::vector<std::string> { "POST /auth/refresh" });
+    app->close();
+    synced->open();
+
+    const auto stored = app->preference("refresh_token");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(server.knows_refresh(*stored));
+    EXPECT_FALSE(server.knows_refresh(old_token));
+    EXPECT_EQ(server.lines(), std::vector<std::string> { "POST /auth/refresh" });
+
+    App::stop();
+    app.reset();
+    window.reset();
+    start();
+    ASSERT_TRUE(pump_until([&] { return window->account().sync_state() != 1; }));
+    EXPECT_EQ(window->account().sync_state(), 2);
+    EXPECT_TRUE(window->account().signed_in());
+    EXPECT_EQ(server.lines(), (std::vector<std::string> { "POST /auth/refresh", "POST /auth/refresh", "POST /sync" }));
+}
+
+// The user signs out during a long sync. The sign-out waits behind it with the page still signed in and syncing; a
+// cycle that the 60 s timer asked for meanwhile, and an account request sent after the sign-out, find no session
+// once the sign-out has ended it, and end quietly: the page is the plain signed-out one without a problem line.
+TEST_F(AppTest, ASignOutBehindALongSyncEndsQuietly)
+{
+    const sync_test::Environment no_proxy("no_proxy", "*");
+    sync_test::Server server;
+    signed_in_to(server, path);
+    auto synced = std::make_shared<sync_test::Gate>();
+    server.hold("POST", "/sync", synced);
+
+    start();
+    ASSERT_TRUE(pump_until([&] { return synced->reached(std::chrono::milliseconds(0)); }));
+    window->account().sign_out();
+    app->sync.now(*app); // the 60 s timer
+    window->account().load();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(window->account().signed_in());
+    EXPECT_EQ(window->account().sync_state(), 1); // "Syncing…": the sign-out waits
+    EXPECT_EQ(window->account().status(), 0);
+
+    synced->open();
+    ASSERT_TRUE(pump_until([&] { return !window->account().signed_in(); }));
+    // One job more: once its completion has run, so have those queued before it.
+    bool after = false;
+    app->sync.run([&after](app::sync::Client&) -> std::function<void(App&)> { return [&after](App&) { after = true; }; });
+    ASSERT_TRUE(pump_until([&] { return after; }));
+
+    EXPECT_EQ(window->account().status(), 0);
+    EXPECT_EQ(window->account().sync_state(), 0);
+    EXPECT_FALSE(window->account().busy());
+    EXPECT_FALSE(app->preference("refresh_token"));
+    EXPECT_EQ(server.lines(), (std::vector<std::string> { "POST /auth/refresh", "POST /sync", "POST /auth/logout" }));
+    EXPECT_EQ(server.session_count(), 0u);
 }
 
 // 23:30 UTC: already the 15th in Berlin, still the 14th in New York.

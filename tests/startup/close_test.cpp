@@ -1,6 +1,6 @@
 // The program signed in through its stored preferences, asked to end with SIGTERM at moments around its first sync:
 // while the worker sets libcurl up, waits for the server, reads its answer or hands it back, and after. Each close
-// ends the program cleanly, whatever the worker is doing.
+// ends the program cleanly, whatever the worker is doing, and leaves a refresh token that the server still takes.
 
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
@@ -49,6 +49,16 @@ std::string answer(int run) {
     return shared::to_json(response);
 }
 
+// The refresh token stored in the file; none when there is none or the file cannot be read.
+std::optional<std::string> stored_token(const fs::path& file) {
+    auto connection = database::manager::open(file.string());
+    if (!connection)
+        return std::nullopt;
+    auto token = database::transaction(*connection,
+        [](database::Connection& c) { return database::manager::preferences::get(c, "refresh_token"); });
+    return token ? *token : std::nullopt;
+}
+
 bool seen(sync_test::Server& server, const std::string& line) {
     const auto lines = server.lines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -95,6 +105,9 @@ TEST(Close, ARequestToEndAroundTheFirstSyncEndsCleanly) {
         EXPECT_FALSE(outcome.crashed) << outcome.errors;
         EXPECT_EQ(outcome.status, 0) << outcome.errors;
         EXPECT_EQ(outcome.errors.find("Sync has"), std::string::npos) << outcome.errors;
+        // The server takes only the last refresh token it issued: the file holds it, whenever the request came.
+        const auto token = stored_token(file);
+        EXPECT_TRUE(token && server.knows_refresh(*token)) << outcome.errors;
         if (HasFailure())
             break;
     }

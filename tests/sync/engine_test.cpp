@@ -1,9 +1,11 @@
+#include "app/src/sync/cycle.h"
 #include "app/src/sync/engine.h"
 #include "tests/sync/server.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -28,56 +30,82 @@ TEST(SyncWorker, ComparesTheRefreshTokenBeforeAndAfterAJob) {
     }
 }
 
-// Collects what the worker hands back, as the UI thread would receive it.
-struct Delivered {
+// Plays the UI thread: counts the worker's wake-ups and takes what it handed over, storing each change of the
+// refresh token where the test looks.
+struct Taken {
     std::mutex mutex;
     std::condition_variable ready;
-    std::vector<sync::TokenChange> changes;
+    std::vector<sync::TokenChange> stored;
+    int completions = 0;
+    int wakes = 0;
     bool accept = true;
 
-    sync::Deliver deliver() {
-        return [this](sync::TokenChange change, sync::Completion) {
+    sync::Wake wake() {
+        return [this] {
             std::lock_guard lock(mutex);
-            changes.push_back(std::move(change));
+            ++wakes;
             ready.notify_all();
             return accept;
         };
     }
-    std::vector<sync::TokenChange> wait(std::size_t count) {
+    sync::Store store() {
+        return [this](const sync::TokenChange& change) {
+            std::lock_guard lock(mutex);
+            stored.push_back(change);
+        };
+    }
+    // Takes what is handed over until `count` completions have run.
+    void take(sync::Engine& engine, int count) {
+        for (int i = 0; i < 10'000; ++i) {
+            engine.take(store(), [this](const sync::Completion&) { ++completions; });
+            if (completions >= count)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ADD_FAILURE() << "only " << completions << " of " << count << " completions";
+    }
+    // Waits until the worker has woken the UI thread `count` times.
+    bool woken(int count) {
         std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return changes.size() >= count; });
-        return changes;
+        return ready.wait_for(lock, std::chrono::seconds(30), [&] { return wakes >= count; });
     }
 };
 
+// A job with a completion, so that each shows once taken.
+Job job(std::function<void(sync::Client&)> effect) {
+    return [effect](sync::Client& client) -> sync::Completion {
+        effect(client);
+        return [](App&) {};
+    };
+}
+
 TEST(SyncWorker, RunsJobsInOrderAndReportsEachTokenChange) {
-    Delivered delivered;
+    Taken taken;
     std::vector<int> order;
     {
-        sync::Engine engine(sync::Client("https://sync.example.org", "r0"), delivered.deliver());
-        auto job = [&](int n, std::function<void(sync::Client&)> effect) -> Job {
-            return [&order, n, effect](sync::Client& client) -> sync::Completion {
+        sync::Engine engine(sync::Client("https://sync.example.org", "r0"), taken.wake());
+        auto step = [&](int n, std::function<void(sync::Client&)> effect) {
+            return job([&order, n, effect](sync::Client& client) {
                 order.push_back(n); // only the worker touches it
                 effect(client);
-                return {};
-            };
+            });
         };
-        ASSERT_TRUE(engine.send(job(1, [](sync::Client&) {})));
-        ASSERT_TRUE(engine.send(job(2, [](sync::Client& c) { c.keep({ "a1", "r1" }); })));
-        ASSERT_TRUE(engine.send(job(3, [](sync::Client& c) { c.sign_out(); })));
-        auto changes = delivered.wait(3);
-        EXPECT_EQ(changes, (std::vector<sync::TokenChange> { {}, { Kind::replaced, "r1" }, { Kind::removed, "" } }));
+        ASSERT_TRUE(engine.send(step(1, [](sync::Client&) {})));
+        ASSERT_TRUE(engine.send(step(2, [](sync::Client& c) { c.keep({ "a1", "r1" }); })));
+        ASSERT_TRUE(engine.send(step(3, [](sync::Client& c) { c.sign_out(); })));
+        taken.take(engine, 3);
+        EXPECT_EQ(taken.stored, (std::vector<sync::TokenChange> { { Kind::replaced, "r1" }, { Kind::removed, "" } }));
     }
     EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
 }
 
 TEST(SyncWorker, StopsOnceTheEventLoopRefusesAResult) {
-    Delivered delivered;
-    delivered.accept = false;
-    sync::Engine engine(sync::Client("https://sync.example.org"), delivered.deliver());
+    Taken taken;
+    taken.accept = false;
+    sync::Engine engine(sync::Client("https://sync.example.org"), taken.wake());
     ASSERT_TRUE(engine.send([](sync::Client&) { return sync::Completion(); }));
-    delivered.wait(1);
-    // The worker hangs up right after the refused delivery.
+    ASSERT_TRUE(taken.woken(1));
+    // The worker hangs up right after the refused wake-up.
     bool sent = true;
     for (int i = 0; i < 1000 && sent; ++i) {
         sent = engine.send([](sync::Client&) { return sync::Completion(); });
@@ -91,15 +119,16 @@ TEST(SyncWorker, StopsOnceTheEventLoopRefusesAResult) {
 // end of the process never meets the worker inside libcurl.
 TEST(SyncWorker, EndsWithTheEngineEvenInTheMiddleOfAnExchange) {
     sync_test::RawServer silent(sync_test::RawServer::Mode::stall);
-    Delivered delivered;
+    Taken taken;
     auto held = std::make_shared<int>(0);
     std::weak_ptr<int> watched = held;
     std::atomic<bool> started = false;
     std::atomic<int> queued_ran = 0;
     {
-        sync::Engine engine(sync::Client(silent.base(), "refresh"), delivered.deliver());
+        sync::Engine engine(sync::Client(silent.base(), "refresh"), taken.wake());
         ASSERT_TRUE(engine.send([held = std::move(held), &started](sync::Client& client) -> sync::Completion {
             started = true;
+            client.access_token = "access";
             (void)client.call<sync::Nothing>("GET", "/sessions");
             return {};
         }));
@@ -114,7 +143,107 @@ TEST(SyncWorker, EndsWithTheEngineEvenInTheMiddleOfAnExchange) {
     }
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(queued_ran, 0);
-    EXPECT_TRUE(delivered.changes.empty());
+    EXPECT_EQ(taken.wakes, 0);
+}
+
+// A server that takes only the last refresh token it issued rotates it while the program is asked to end. Wherever
+// the close falls (the answer still held, the answer in but not yet stored, the token stored and the sync under
+// way), it waits for the worker and leaves the token the server takes now in the file; nothing is sent with a
+// token that the file does not hold.
+TEST(SyncWorker, TheCloseKeepsATokenRotatedAtAnyMoment) {
+    enum class Moment { before_the_answer, before_the_store, after_the_store };
+    struct Case {
+        const char* name;
+        Moment moment;
+    };
+    const sync_test::Environment no_proxy("no_proxy", "*");
+    for (const auto& c : std::vector<Case> {
+             { "before the answer", Moment::before_the_answer },
+             { "between the answer and the store", Moment::before_the_store },
+             { "after the store", Moment::after_the_store },
+         }) {
+        SCOPED_TRACE(c.name);
+        sync_test::Server server;
+        server.add_user("ada@example.org", "correct horse");
+        const auto old_token = server.session_for("ada@example.org").refresh_token;
+        auto refreshed = std::make_shared<sync_test::Gate>();
+        auto synced = std::make_shared<sync_test::Gate>();
+        server.hold("POST", "/auth/refresh", refreshed);
+        server.hold("POST", "/sync", synced);
+        Taken taken;
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = held;
+        {
+            sync::Engine engine(sync::Client(server.base(), old_token), taken.wake());
+            ASSERT_TRUE(engine.send([held = std::move(held)](sync::Client& client) -> sync::Completion {
+                (void)sync::exchange(client, shared::sync::SyncRequest {});
+                return [](App&) {};
+            }));
+            ASSERT_TRUE(refreshed->reached());
+            std::thread opener;
+            switch (c.moment) {
+            case Moment::before_the_answer:
+                // The answer comes once the close has begun.
+                opener = std::thread([&] {
+                    while (!engine.closing())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    refreshed->open();
+                });
+                break;
+            case Moment::before_the_store:
+                refreshed->open();
+                ASSERT_TRUE(taken.woken(1)); // handed over, and nobody takes it
+                // Nothing goes out with the new token meanwhile.
+                EXPECT_FALSE(synced->reached(std::chrono::milliseconds(300)));
+                break;
+            case Moment::after_the_store:
+                refreshed->open();
+                ASSERT_TRUE(taken.woken(1));
+                engine.take(taken.store(), [](const sync::Completion&) { });
+                ASSERT_EQ(taken.stored.size(), 1u);
+                ASSERT_TRUE(synced->reached()); // sent once the token is stored
+                break;
+            }
+            engine.close(taken.store());
+            if (opener.joinable())
+                opener.join();
+        }
+        synced->open();
+        EXPECT_TRUE(watched.expired()); // the worker ended within the close
+        ASSERT_EQ(taken.stored.size(), 1u);
+        EXPECT_EQ(taken.stored[0].kind, Kind::replaced);
+        EXPECT_TRUE(server.knows_refresh(taken.stored[0].token));
+        EXPECT_FALSE(server.knows_refresh(old_token));
+        const auto lines = server.lines();
+        if (c.moment == Moment::after_the_store)
+            EXPECT_EQ(lines, (std::vector<std::string> { "POST /auth/refresh", "POST /sync" }));
+        else
+            EXPECT_EQ(lines, std::vector<std::string> { "POST /auth/refresh" });
+    }
+}
+
+// What a job leaves when the close comes before the event loop took it: a session ended is stored, since the next
+// start must not send its token; a sign-in's new session is not, since its completion, which readies the rows for
+// the account, cannot run any more: the user signs in again.
+TEST(SyncWorker, TheCloseStoresAnEndedSessionButNoSignInItsCompletionMisses) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> token;
+        std::function<void(sync::Client&)> effect;
+        std::vector<sync::TokenChange> stored;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "sign-out", "r0", [](sync::Client& client) { client.sign_out(); }, { { Kind::removed, "" } } },
+             { "sign-in", std::nullopt, [](sync::Client& client) { client.keep({ "a1", "r1" }); }, {} },
+         }) {
+        SCOPED_TRACE(c.name);
+        Taken taken;
+        sync::Engine engine(sync::Client("https://sync.example.org", c.token), taken.wake());
+        ASSERT_TRUE(engine.send(job(c.effect)));
+        ASSERT_TRUE(taken.woken(1));
+        engine.close(taken.store());
+        EXPECT_EQ(taken.stored, c.stored);
+    }
 }
 
 TEST(SyncChannel, DrainsBeforeItEnds) {

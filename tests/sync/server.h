@@ -11,11 +11,13 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <httplib.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
@@ -65,6 +67,51 @@ struct Scripted {
     std::optional<std::size_t> stall_after;
 };
 
+// Holds an answer until the test opens it, so that a test stages each moment of an exchange: before the answer,
+// after it, or with a close in between.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex);
+            opened = true;
+        }
+        changed.notify_all();
+    }
+    // Whether the server holds a request here, waiting up to `limit`.
+    bool reached(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return held; });
+    }
+    // Whether the held answer has gone out, waiting up to `limit`.
+    bool answered(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return gone; });
+    }
+
+    // The server's side: waits until opened (at most 30 s, so that a failed test ends).
+    void pass() {
+        std::unique_lock lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return opened; });
+    }
+    void sent() {
+        {
+            std::lock_guard lock(mutex);
+            gone = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opened = false;
+    bool held = false;
+    bool gone = false;
+};
+
 class Server {
 public:
     static constexpr const char* register_code = "123456";
@@ -106,6 +153,13 @@ public:
     void script(const std::string& method, const std::string& path, Scripted answer) {
         std::lock_guard lock(mutex);
         scripts[method + " " + path].push_back(std::move(answer));
+    }
+
+    // The next request to method and path is handled as ever (a refresh rotates the token), but its answer waits
+    // at the gate.
+    void hold(const std::string& method, const std::string& path, std::shared_ptr<Gate> gate) {
+        std::lock_guard lock(mutex);
+        gates[method + " " + path].push_back(std::move(gate));
     }
 
     std::vector<Recorded> requests() {
@@ -189,6 +243,7 @@ private:
 
     void handle(const std::string& method, const httplib::Request& request, httplib::Response& response) {
         std::optional<Scripted> scripted;
+        std::shared_ptr<Gate> gate;
         {
             std::lock_guard lock(mutex);
             recorded.push_back({ method, request.path, request.body, request.headers });
@@ -197,6 +252,21 @@ private:
                 scripted = std::move(found->second.front());
                 found->second.pop_front();
             }
+            auto held = gates.find(method + " " + request.path);
+            if (held != gates.end() && !held->second.empty()) {
+                gate = std::move(held->second.front());
+                held->second.pop_front();
+            }
+        }
+        if (gate) {
+            {
+                std::lock_guard lock(mutex);
+                route(method, request, response);
+            }
+            gate->pass();
+            // What follows goes out as the handler returns.
+            gate->sent();
+            return;
         }
         if (scripted) {
             std::this_thread::sleep_for(scripted->delay);
@@ -419,6 +489,7 @@ private:
     std::mutex mutex;
     std::vector<Recorded> recorded;
     std::map<std::string, std::deque<Scripted>> scripts;
+    std::map<std::string, std::deque<std::shared_ptr<Gate>>> gates;
     std::map<std::string, User> users;
     std::map<std::string, std::string> pending;
     std::map<QUuid, Session> sessions;

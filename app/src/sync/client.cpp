@@ -199,6 +199,7 @@ Client::Client(Client&& other) noexcept
     , stall_speed(other.stall_speed)
     , stall_time(other.stall_time)
     , cancel(std::move(other.cancel))
+    , cancel_refresh(std::move(other.cancel_refresh))
     , rotated(std::move(other.rotated))
     , m_handle(std::exchange(other.m_handle, nullptr)) {
 }
@@ -213,6 +214,7 @@ Client& Client::operator=(Client&& other) noexcept {
         stall_speed = other.stall_speed;
         stall_time = other.stall_time;
         cancel = std::move(other.cancel);
+        cancel_refresh = std::move(other.cancel_refresh);
         rotated = std::move(other.rotated);
         m_handle = std::exchange(other.m_handle, nullptr);
     }
@@ -222,8 +224,20 @@ Client& Client::operator=(Client&& other) noexcept {
 Outcome<Nothing> Client::refresh() {
     if (!refresh_token)
         return Error::unauthorized();
+    if (cancel && cancel->load())
+        return Error::network();
     shared::auth::RefreshRequest request { *refresh_token };
-    auto tokens = send<shared::auth::Tokens>("POST", "/auth/refresh", std::nullopt, &request);
+    auto tokens = [&] {
+        // The exchange reads its cut from `cancel`.
+        struct Restore {
+            Client& client;
+            std::shared_ptr<const std::atomic<bool>> cut;
+            ~Restore() { client.cancel = std::move(cut); }
+        } restore { *this, cancel };
+        if (cancel_refresh)
+            cancel = cancel_refresh;
+        return send<shared::auth::Tokens>("POST", "/auth/refresh", std::nullopt, &request);
+    }();
     if (!tokens) {
         if (tokens.error() == Error::status(401)) {
             sign_out();

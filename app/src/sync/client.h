@@ -101,6 +101,10 @@ public:
     // Once this is set (by the worker's owner at the end), a running exchange is cut off within about a second
     // and ends as Network.
     std::shared_ptr<const std::atomic<bool>> cancel;
+    // Cuts a refresh under way in place of `cancel` (none: `cancel` does). The server may rotate the token as soon
+    // as it has the request, so the owner lets a running refresh end a while longer and keeps what it brings; once
+    // `cancel` is set no refresh begins.
+    std::shared_ptr<const std::atomic<bool>> cancel_refresh;
     // Told of each new refresh token a refresh answer brings, before any further request: the server takes the
     // old one no more, so it must be kept before the job goes on.
     std::function<void(const std::string&)> rotated;

@@ -2,72 +2,107 @@
 
 #include "app/src/fatal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
-#include <future>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace app::sync {
 
+namespace {
+
+// What the worker hands to the UI thread: a finished job's change of the refresh token with its completion, or a
+// rotated token alone.
+struct Handed {
+    std::uint64_t number = 0;
+    TokenChange change;
+    Completion completion;
+    // The change is whole without its completion, so the close stores it even though the completion cannot run.
+    bool alone = true;
+};
+
+} // namespace
+
 struct Engine::State {
     Channel<Job> channel;
-    // Set at the end: the running exchange is cut off and no further job runs or is handed back.
+    // Set at the close: no exchange starts any more, a running one is cut off, and no further job runs.
     std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
+    // Set at the close after `refresh_wait`: a running refresh is cut off too.
+    std::shared_ptr<std::atomic<bool>> refresh_cut = std::make_shared<std::atomic<bool>>(false);
+
     std::mutex mutex;
-    std::condition_variable ended;
+    // Told of a result handed over, a token change dealt with, and the worker's end.
+    std::condition_variable changed;
+    std::deque<Handed> mailbox;
+    std::uint64_t handed = 0; // the number of the last result handed over
+    std::uint64_t dealt = 0; // every result up to this number has had its token change stored, or dropped
+    bool closed = false; // the close has begun
+    bool abandoned = false; // nothing handed over is taken any more: the worker waits for no store
     bool finished = false; // the worker holds nothing of libcurl any more
 };
 
 namespace {
 
-// Hands a refresh token that a refresh answer rotated to the UI thread and waits until it is stored: a quit or a
-// kill during the rest of the job then leaves the new token, not the old one that the server refuses now.
-void store(const Deliver& deliver, const std::string& token, const std::atomic<bool>& stopping) {
-    auto stored = std::make_shared<std::promise<void>>();
-    auto done = stored->get_future();
-    // Refused, or dropped with the event loop's queue at the end: the process is on its way out, and the job
-    // finds the loop gone when it ends.
-    if (!deliver({ TokenChange::Kind::replaced, token }, [stored](App&) { stored->set_value(); }))
-        return;
-    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready && !stopping.load()) { }
+// Hands a result to the UI thread. One that changes the refresh token is waited for until the UI thread has stored
+// it (or the close has dropped it), so that no request goes out with a token the file does not hold: a close or a
+// kill later on leaves the token the server takes now, not an old one that it refuses. False where the UI thread
+// could not be woken, as the event loop has ended.
+bool hand(Engine::State& state, const Wake& wake, Handed handed) {
+    const bool changes = handed.change.kind != TokenChange::Kind::unchanged;
+    std::uint64_t number = 0;
+    {
+        std::lock_guard lock(state.mutex);
+        number = handed.number = ++state.handed;
+        state.mailbox.push_back(std::move(handed));
+    }
+    state.changed.notify_all();
+    // Once the close has begun, it takes what is handed over itself.
+    const bool woken = state.stopping->load() || wake();
+    if (changes) {
+        std::unique_lock lock(state.mutex);
+        state.changed.wait(lock, [&] { return state.dealt >= number || state.abandoned; });
+    }
+    return woken;
 }
 
-void run_jobs(Engine::State& state, Client client, const Deliver& deliver) {
+void run_jobs(Engine::State& state, Client client, const Wake& wake) {
     const auto& stopping = *state.stopping;
     // The refresh token as the UI thread stores it.
     auto kept = client.refresh_token;
+    bool woken = true;
     client.rotated = [&](const std::string& token) {
-        store(deliver, token, stopping);
+        woken = hand(state, wake, { 0, { TokenChange::Kind::replaced, token }, {}, true }) && woken;
         kept = token;
     };
     while (auto job = state.channel.receive()) {
-        if (stopping.load())
+        if (stopping.load() || !woken)
             break;
         Completion completion = *job ? (*job)(client) : Completion();
-        if (stopping.load())
-            break;
+        // A session this job began (a sign-in) belongs with its completion, which readies the rows for the account.
+        const bool begun = !kept && client.refresh_token;
         auto change = compare(kept, client.refresh_token);
         kept = client.refresh_token;
-        if (!deliver(std::move(change), std::move(completion))) {
-            // Only this thread stops: the process is already on its way out.
-            std::fputs("Event loop has stopped\n", stderr);
-            break;
-        }
+        woken = hand(state, wake, { 0, std::move(change), std::move(completion), !begun }) && woken;
     }
+    // Only this thread stops: the process is already on its way out.
+    if (!woken)
+        std::fputs("Event loop has stopped\n", stderr);
 }
 
-void work(std::shared_ptr<Engine::State> state, Client client, Deliver deliver) {
+void work(std::shared_ptr<Engine::State> state, Client client, Wake wake) {
     // The client and every job go before the engine hears of the end.
-    run_jobs(*state, std::move(client), deliver);
+    run_jobs(*state, std::move(client), wake);
     state->channel.hang_up();
     {
         std::lock_guard lock(state->mutex);
         state->finished = true;
     }
-    state->ended.notify_all();
+    state->changed.notify_all();
 }
 
 } // namespace
@@ -80,33 +115,112 @@ TokenChange compare(const std::optional<std::string>& before, const std::optiona
     return { TokenChange::Kind::replaced, *after };
 }
 
-Engine::Engine(Client client, Deliver deliver)
+Engine::Engine(Client client, Wake wake)
     : m_state(std::make_shared<State>()) {
     client.cancel = m_state->stopping;
+    client.cancel_refresh = m_state->refresh_cut;
     try {
-        m_thread = std::thread(work, m_state, std::move(client), std::move(deliver));
+        m_thread = std::thread(work, m_state, std::move(client), std::move(wake));
     } catch (const std::system_error& error) {
         app::fatal(std::string("Failed to start the sync worker: ") + error.what());
     }
 }
 
 Engine::~Engine() {
-    // A worker still inside libcurl when the process ends meets the TLS library's clean-up at the exit (and the
-    // program's statics going) on another thread, which frees what the worker still uses: the worker ends first.
-    // A running exchange notices the cut within about a second; one that does not end in time is left behind.
-    m_state->stopping->store(true);
-    m_state->channel.close();
-    std::unique_lock lock(m_state->mutex);
-    const bool finished = m_state->ended.wait_for(lock, stop_wait, [&] { return m_state->finished; });
-    lock.unlock();
-    if (finished)
-        m_thread.join();
-    else
-        m_thread.detach();
+    close({});
 }
 
 bool Engine::send(Job job) {
     return m_state->channel.send(std::move(job));
+}
+
+bool Engine::closing() const {
+    return m_state->stopping->load();
+}
+
+void Engine::take(const Store& store, const std::function<void(const Completion&)>& run) {
+    auto& state = *m_state;
+    for (;;) {
+        Handed handed;
+        {
+            std::lock_guard lock(state.mutex);
+            if (state.mailbox.empty() || state.closed)
+                return;
+            handed = std::move(state.mailbox.front());
+            state.mailbox.pop_front();
+        }
+        // Each result on its own: one that cannot be stored leaves the others to be taken.
+        app::kept([&] {
+            // The worker goes on once the token is stored, or once storing it failed.
+            struct Dealt {
+                State& state;
+                std::uint64_t number;
+                ~Dealt() {
+                    {
+                        std::lock_guard lock(state.mutex);
+                        state.dealt = std::max(state.dealt, number);
+                    }
+                    state.changed.notify_all();
+                }
+            };
+            {
+                Dealt dealt { state, handed.number };
+                if (handed.change.kind != TokenChange::Kind::unchanged)
+                    store(handed.change);
+            }
+            if (handed.completion)
+                run(handed.completion);
+        });
+    }
+}
+
+void Engine::close(const Store& store) {
+    auto& state = *m_state;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.closed)
+            return;
+        state.closed = true;
+    }
+    // A worker still inside libcurl when the process ends meets the TLS library's clean-up at the exit (and the
+    // program's statics going) on another thread, which frees what the worker still uses: the worker ends first.
+    // A running exchange notices the cut within about a second; one that does not end in time is left behind.
+    state.stopping->store(true);
+    state.channel.close();
+    const auto begun = std::chrono::steady_clock::now();
+    const auto refresh_until = begun + refresh_wait;
+    const auto until = begun + stop_wait;
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        // Completions cannot run any more; the token changes that stand alone are stored all the same.
+        while (!state.mailbox.empty()) {
+            auto handed = std::move(state.mailbox.front());
+            state.mailbox.pop_front();
+            const auto number = handed.number;
+            lock.unlock();
+            if (store && handed.alone && handed.change.kind != TokenChange::Kind::unchanged)
+                app::kept([&] { store(handed.change); });
+            handed = {};
+            lock.lock();
+            state.dealt = std::max(state.dealt, number);
+            state.changed.notify_all();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (state.finished || now >= until)
+            break;
+        if (now >= refresh_until)
+            state.refresh_cut->store(true);
+        state.changed.wait_until(lock, state.refresh_cut->load() ? until : refresh_until,
+            [&] { return state.finished || !state.mailbox.empty(); });
+    }
+    const bool finished = state.finished;
+    state.abandoned = true;
+    lock.unlock();
+    state.changed.notify_all();
+    if (finished)
+        m_thread.join();
+    else
+        m_thread.detach();
 }
 
 } // namespace app::sync

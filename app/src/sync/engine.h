@@ -1,8 +1,10 @@
 #pragma once
 
 // The sync worker: one thread that owns the Client and runs the jobs of the channel one at a time, in the
-// order sent, handing each completion back with the change of the refresh token the job caused. A refresh token
-// that a refresh rotates is handed back at once, and the job goes on once it is stored.
+// order sent. Every change of the refresh token that the server brings goes to the UI thread, which owns the
+// database, through one mailbox: a job's change with its completion, and a token that a refresh rotates at once,
+// before the job sends anything with it. The UI thread takes the mailbox while the event loop runs, and the close
+// takes it after the loop has ended.
 
 #include "app/src/sync/channel.h"
 #include "app/src/sync/client.h"
@@ -32,29 +34,53 @@ TokenChange compare(const std::optional<std::string>& before, const std::optiona
 
 using Completion = std::function<void(App&)>;
 
-// Runs on the worker: hands a finished job's token change and completion to the UI thread. False when that
-// is no longer possible (the event loop has ended); the worker then stops.
-using Deliver = std::function<bool(TokenChange, Completion)>;
+// Runs on the worker: asks the UI thread to take what is waiting for it (`Engine::take`). False when that is no
+// longer possible (the event loop has ended); the worker then runs no further job, and the close takes what waits.
+using Wake = std::function<bool()>;
 
-// On the UI thread, for every finished job: stores the change of the refresh token ("refresh_token" written or
-// deleted), then runs the completion.
-void answer(App& app, const TokenChange& change, const Completion& completion);
+// On the UI thread: stores a change of the refresh token.
+using Store = std::function<void(const TokenChange&)>;
+
+// On the UI thread: writes or deletes "refresh_token" as the change says, before anything runs that reads it.
+void store(App& app, const TokenChange& change);
+
+// Whether a job's failure says only that the session had ended before the job began: a sign-out (or a session
+// the server refused) ahead of it in the queue, whose own completion has signed out and said so.
+inline bool ended_before(const Error& error, bool session_at_start) {
+    return error.kind == Error::Kind::Unauthorized && !session_at_start;
+}
 
 class Engine {
 public:
-    // At most this long the end of the engine waits for the worker to let go of libcurl.
+    // At most this long the close waits for the worker to let go of libcurl.
     static constexpr std::chrono::seconds stop_wait { 5 };
+    // At most this long of it a refresh under way is let run: the server may have rotated the token already, and
+    // the close stores the one its answer brings. Anything else is cut off at once.
+    static constexpr std::chrono::seconds refresh_wait { 4 };
 
     // Starts the worker thread with the client.
-    Engine(Client client, Deliver deliver);
-    // Cuts a running exchange off, drops the jobs still queued and waits for the worker to end (the end of the
-    // process follows, and takes libcurl, its TLS library and the program's statics with it).
+    Engine(Client client, Wake wake);
+    // Ends the worker as `close` does, where no close came first; what waits for the UI thread is dropped.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
     // Queues a job; false when the worker has stopped.
     bool send(Job job);
+
+    // On the UI thread while the event loop runs: what the worker has handed over, in order: each change of the
+    // refresh token through `store` (the worker goes on once it is stored), then each completion through `run`.
+    void take(const Store& store, const std::function<void(const Completion&)>& run);
+
+    // On the UI thread, once the event loop has ended: cuts a running exchange off (a refresh only after
+    // `refresh_wait`), drops the jobs still queued, and waits for the worker to end (the end of the process
+    // follows, and takes libcurl, its TLS library and the program's statics with it). Meanwhile every change of the
+    // refresh token that stands on its own is stored through `store`: a rotated token, and a session ended. A
+    // sign-in's new session is not: its completion, which readies the rows for the account, can no longer run.
+    void close(const Store& store);
+
+    // Whether the close has begun.
+    bool closing() const;
 
     // What the engine and its worker share.
     struct State;

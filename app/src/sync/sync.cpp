@@ -15,7 +15,7 @@
 
 namespace app::sync {
 
-void answer(App& app, const TokenChange& change, const Completion& completion) {
+void store(App& app, const TokenChange& change) {
     switch (change.kind) {
     case TokenChange::Kind::replaced:
         app.set_preference("refresh_token", change.token);
@@ -26,19 +26,17 @@ void answer(App& app, const TokenChange& change, const Completion& completion) {
     case TokenChange::Kind::unchanged:
         break;
     }
-    if (completion)
-        completion(app);
 }
 
 } // namespace app::sync
 
 namespace {
 
-// Hands a finished job to the UI thread; false once the event loop has ended.
-bool deliver(app::sync::TokenChange change, app::sync::Completion completion) {
-    return app::post([change = std::move(change), completion = std::move(completion)] {
+// Asks the UI thread to take what the worker handed over; false once the event loop has ended.
+bool wake() {
+    return app::post([] {
         auto app = App::current();
-        app::sync::answer(*app, change, completion);
+        app->sync.take(*app);
     });
 }
 
@@ -63,7 +61,7 @@ void Sync::start(App& app) {
     auto server = app.preference("server");
     auto token = app.preference("refresh_token");
     app::sync::Client client(app::sync::url(server.value_or("")), token);
-    m_engine = std::make_unique<app::sync::Engine>(std::move(client), deliver);
+    m_engine = std::make_unique<app::sync::Engine>(std::move(client), wake);
     m_started = true;
 
     std::weak_ptr<App> weak = app.weak_from_this();
@@ -86,7 +84,23 @@ void Sync::run(Job job) {
         app::broken("Sync worker has stopped");
 }
 
+void Sync::take(App& app) {
+    if (m_engine)
+        m_engine->take([&](const app::sync::TokenChange& change) { app::sync::store(app, change); },
+            [&](const app::sync::Completion& completion) { completion(app); });
+}
+
+void Sync::close(App& app) {
+    m_periodic.stop();
+    m_nudge.stop();
+    if (m_engine)
+        m_engine->close([&](const app::sync::TokenChange& change) { app::sync::store(app, change); });
+}
+
 void Sync::now(App& app) {
+    // After the close no cycle starts: nothing would take its answer.
+    if (m_engine && m_engine->closing())
+        return;
     if (!app.preference("refresh_token"))
         return;
     if (m_syncing) {
@@ -108,9 +122,10 @@ void Sync::now(App& app) {
     account.emit_changes();
 
     run([collected, day](app::sync::Client& client) -> app::sync::Completion {
+        const bool session = client.refresh_token.has_value();
         auto outcome = std::make_shared<app::sync::Outcome<shared::sync::SyncResponse>>(
             app::sync::exchange(client, collected->request));
-        return [collected, day, outcome](App& app) {
+        return [collected, day, outcome, session](App& app) {
             auto& self = app.sync;
             self.m_syncing = false;
             auto previous = self.pulled_day;
@@ -130,6 +145,8 @@ void Sync::now(App& app) {
                 account.set_sync_state(2);
                 account.emit_changes();
                 app.refresh();
+            } else if (app::sync::ended_before(outcome->error(), session)) {
+                // Signed out while this cycle waited: the sign-out has shown it.
             } else if (outcome->error().kind == app::sync::Error::Kind::Unauthorized) {
                 app.signed_out(6);
             } else {

@@ -46,6 +46,11 @@ public:
     bool pulled(App& app, shared::Day day);
     // Sends a job to the worker, in order; fatal when not started or the worker has stopped.
     void run(Job job);
+    // Takes what the worker has handed back: each change of the refresh token stored, each completion run.
+    void take(App& app);
+    // Once the event loop has ended: ends the worker and waits for it, storing every change of the refresh token
+    // that it brings meanwhile. Nothing syncs afterwards.
+    void close(App& app);
 
 private:
     std::unique_ptr<app::sync::Engine> m_engine;
