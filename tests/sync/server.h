@@ -495,4 +495,92 @@ private:
     std::thread thread;
 };
 
+// A bare socket on 127.0.0.1 whose one reader takes a request at `rate` bytes a second through a tiny receive
+// window, as a server on a slow line does, and answers 200 with "null" once the whole body has come.
+class SlowReader {
+public:
+    explicit SlowReader(std::size_t rate)
+        : rate(rate) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        // Set before listening, so that the connection's window is small from its start.
+        int small = 4096;
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] { run(); });
+    }
+
+    ~SlowReader() {
+        running = false;
+        thread.join();
+        ::close(listener);
+    }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    // Whether a whole request came and was answered.
+    bool answered() const { return done.load(); }
+
+private:
+    void run() {
+        while (running && !done) {
+            pollfd waiting { listener, POLLIN, 0 };
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            int connection = ::accept(listener, nullptr, nullptr);
+            if (connection >= 0) {
+                serve(connection);
+                ::close(connection);
+            }
+        }
+    }
+
+    void serve(int connection) {
+        // A tenth of a second's worth at a time.
+        const std::size_t slice = std::max<std::size_t>(rate / 10, 1);
+        std::string request;
+        std::optional<std::size_t> expected;
+        std::vector<char> buffer(slice);
+        while (running && (!expected || request.size() < *expected)) {
+            pollfd reading { connection, POLLIN, 0 };
+            if (::poll(&reading, 1, 50) <= 0)
+                continue;
+            const auto n = ::recv(connection, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
+                return;
+            request.append(buffer.data(), static_cast<std::size_t>(n));
+            if (!expected)
+                expected = whole_size(request);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100 * n / static_cast<long>(slice)));
+        }
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 4\r\n\r\nnull";
+        if (::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size()))
+            done = true;
+    }
+
+    // The size of the whole request once its head has come: the head and its stated body.
+    static std::optional<std::size_t> whole_size(const std::string& request) {
+        const auto end = request.find("\r\n\r\n");
+        if (end == std::string::npos)
+            return std::nullopt;
+        std::size_t length = 0;
+        const auto at = request.find("Content-Length: ");
+        if (at != std::string::npos && at < end)
+            length = std::stoul(request.substr(at + 16));
+        return end + 4 + length;
+    }
+
+    std::size_t rate;
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> running { true };
+    std::atomic<bool> done { false };
+    std::thread thread;
+};
+
 } // namespace sync_test
