@@ -433,6 +433,23 @@ private:
     std::map<QUuid, Stored<shared::sync::Routine>> routines;
 };
 
+// A socket listening on a free port of 127.0.0.1; a receive buffer, when given, is set before listening, so that
+// each connection's window is that small from its start.
+inline int listen_on_loopback(int& port, int receive_buffer = 0) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0)
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 // A bare socket on 127.0.0.1 that accepts connections and then either closes them after reading the
 // request (drop) or holds them without a word (stall).
 class RawServer {
@@ -440,16 +457,8 @@ public:
     enum class Mode { drop, stall };
 
     explicit RawServer(Mode mode)
-        : mode(mode) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        : mode(mode)
+        , listener(listen_on_loopback(port)) {
         thread = std::thread([this] { run(); });
     }
 
@@ -487,8 +496,8 @@ private:
     }
 
     Mode mode;
+    int port = 0; // before the listener, which sets it
     int listener = -1;
-    int port = 0;
     std::atomic<bool> running { true };
     std::atomic<int> count { 0 };
     std::vector<int> held;
@@ -500,19 +509,8 @@ private:
 class SlowReader {
 public:
     explicit SlowReader(std::size_t rate)
-        : rate(rate) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        // Set before listening, so that the connection's window is small from its start.
-        int small = 4096;
-        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        : rate(rate)
+        , listener(listen_on_loopback(port, 4096)) {
         thread = std::thread([this] { run(); });
     }
 
@@ -576,8 +574,8 @@ private:
     }
 
     std::size_t rate;
+    int port = 0; // before the listener, which sets it
     int listener = -1;
-    int port = 0;
     std::atomic<bool> running { true };
     std::atomic<bool> done { false };
     std::thread thread;

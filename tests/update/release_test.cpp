@@ -133,7 +133,8 @@ TEST_F(Check, FailuresNameTheSiteAndTheReason) {
 TEST_F(Check, AFeedThatStillComesIsReadWhole) {
     const std::string feed = R"({"version":"0.19.0","notes":")" + std::string(24 * 4096, 'n') + "\"}";
     // 25 pieces a tenth of a second apart: five times the idle bound.
-    server.set("/releases/release.json", Reply { .body = feed, .chunked = true, .pace = std::chrono::milliseconds(100) });
+    server.set(
+        "/releases/release.json", Reply { .body = feed, .chunked = true, .pace = std::chrono::milliseconds(100) });
     const auto found = update::newer(settings());
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(*found, std::optional<std::string>("0.19.0"));
