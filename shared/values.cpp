@@ -142,14 +142,19 @@ std::optional<Timestamp> instant(std::int64_t seconds, std::int64_t nanos) {
     const std::int64_t days = floor_div(seconds, seconds_per_day);
     if (days < first_day_number || days > last_day_number || nanos < 0 || nanos >= nanos_per_second)
         return std::nullopt;
-    return Timestamp { std::chrono::nanoseconds { seconds * nanos_per_second + nanos } };
+    return Timestamp { Timestamp::duration { Nanoseconds { seconds } * nanos_per_second + nanos } };
 }
 
 Parts parts(Timestamp time) {
-    // The remainder, not seconds * 10^9: the whole seconds of the earliest instants times 10^9 overflow.
-    const std::int64_t count = time.time_since_epoch().count();
-    std::int64_t seconds = count / nanos_per_second;
-    std::int64_t nanosecond = count % nanos_per_second;
+    const Nanoseconds count = time.time_since_epoch().count();
+    // Whole seconds of any representable instant fit 64 bits. The instants of three centuries around 1970 fit
+    // them as nanoseconds too and take the quicker division.
+    const bool narrow
+        = count >= std::numeric_limits<std::int64_t>::min() && count <= std::numeric_limits<std::int64_t>::max();
+    auto seconds = narrow ? static_cast<std::int64_t>(count) / nanos_per_second
+                          : static_cast<std::int64_t>(count / nanos_per_second);
+    auto nanosecond = narrow ? static_cast<std::int64_t>(count) % nanos_per_second
+                             : static_cast<std::int64_t>(count % nanos_per_second);
     if (nanosecond < 0) {
         nanosecond += nanos_per_second;
         --seconds;
@@ -159,7 +164,8 @@ Parts parts(Timestamp time) {
 }
 
 date::sys_seconds floor_seconds(Timestamp time) {
-    return date::sys_seconds { std::chrono::seconds { floor_div(time.time_since_epoch().count(), nanos_per_second) } };
+    const Parts split = parts(time);
+    return date::sys_seconds { std::chrono::seconds { split.days * seconds_per_day + split.second } };
 }
 
 std::int64_t seconds_between(Timestamp start, Timestamp end) {

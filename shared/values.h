@@ -13,17 +13,20 @@
 
 namespace shared {
 
+// Nanoseconds since 1970 of any four-digit year take 69 bits.
+__extension__ typedef __int128 Nanoseconds;
+
 // An instant in UTC with nanosecond resolution.
-using Timestamp = std::chrono::sys_time<std::chrono::nanoseconds>;
+using Timestamp = std::chrono::sys_time<std::chrono::duration<Nanoseconds, std::nano>>;
 
 // A calendar date without time or zone.
 using Day = date::year_month_day;
 
 // The days and instants that every part of the program holds alike: the wire reader, storage and the views.
-// Whole years inside what nanoseconds since 1970 hold in 64 bits (1677-09-21 to 2262-04-11), so that a local
-// midnight, a zone offset or a few weeks beside any of them is still an instant.
-inline constexpr date::year first_year { 1678 };
-inline constexpr date::year last_year { 2261 };
+// Every day and time the four-digit written form can name in UTC, 0000-01-01 to 9999-12-31T23:59:59.999999999Z;
+// a local midnight, a zone offset or a few weeks beside any of them is still an instant.
+inline constexpr date::year first_year { 0 };
+inline constexpr date::year last_year { 9999 };
 
 // Whether a valid date lies within first_year..last_year.
 bool representable(Day day);

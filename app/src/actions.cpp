@@ -48,10 +48,10 @@ std::string edited_text(std::string stored, std::string_view edited) {
     return as_given(stored, edited) ? std::move(stored) : trim(edited);
 }
 
-// A day moved by whole days, none when the result leaves the calendar's range.
+// A day moved by whole days, none when the result leaves the representable days: storage reads back no other.
 std::optional<shared::Day> shift(shared::Day day, std::int64_t days) {
-    static const auto first = date::sys_days(date::year::min() / date::January / 1).time_since_epoch().count();
-    static const auto last = date::sys_days(date::year::max() / date::December / 31).time_since_epoch().count();
+    static const auto first = date::sys_days(shared::first_year / date::January / 1).time_since_epoch().count();
+    static const auto last = date::sys_days(shared::last_year / date::December / 31).time_since_epoch().count();
     const std::int64_t count = std::int64_t { date::sys_days(day).time_since_epoch().count() } + days;
     if (!day.ok() || count < first || count > last)
         return std::nullopt;

@@ -160,9 +160,7 @@ shared::Timestamp day_start(shared::Day day, const date::time_zone* tz)
     const auto instant = info.result == date::local_info::nonexistent
         ? info.first.end
         : date::sys_seconds { local.time_since_epoch() } - info.first.offset;
-    const auto lowest = std::chrono::ceil<std::chrono::seconds>(shared::Timestamp::min());
-    const auto highest = std::chrono::floor<std::chrono::seconds>(shared::Timestamp::max());
-    return std::chrono::time_point_cast<shared::Timestamp::duration>(std::clamp(instant, lowest, highest));
+    return instant;
 }
 
 std::optional<shared::Timestamp> local_time(shared::Day day, std::chrono::seconds since_midnight,

@@ -937,12 +937,17 @@ std::vector<Hostile> hostile_rows() {
         { "tasks", "day", "20261214", "Invalid date 20261214" },
         { "tasks", "due", "'2026-02-30'", "Invalid date 2026-02-30" },
         { "tasks", "completed_at", "'yesterday'", "Invalid datetime yesterday" },
-        { "tasks", "updated_at", "'9999-12-31 00:00:00'", "Invalid datetime 9999-12-31 00:00:00" },
+        { "tasks", "updated_at", "'10000-01-01 00:00:00'", "Invalid datetime 10000-01-01 00:00:00" },
+        { "tasks", "updated_at", "'9999-12-31 23:59:59.999999999'", "" }, // every four-digit year reads
+        { "tasks", "completed_at", "'0000-01-01 00:00:00'", "" },
         { "entries", "started_at", "'garbage'", "Invalid datetime garbage" },
-        { "entries", "ended_at", "'1677-01-01 00:00:00'", "Invalid datetime 1677-01-01 00:00:00" },
+        { "entries", "ended_at", "'-001-01-01 00:00:00'", "Invalid datetime -001-01-01 00:00:00" },
+        { "entries", "started_at", "'0000-01-01 00:00:00'", "" },
+        { "entries", "ended_at", "'9999-12-31 23:59:59'", "" },
         { "entries", "updated_at", "''", "Invalid datetime " },
         { "routines", "updated_at", "'soon'", "Invalid datetime soon" },
-        { "routines", "day", "'2262-01-01'", "Invalid date 2262-01-01" },
+        { "routines", "day", "'10000-01-01'", "Invalid date 10000-01-01" },
+        { "routines", "day", "'0000-01-01'", "" },
         // Huge and negative integers, unknown enum values, integers that are none.
         { "goals", "position", "9223372036854775807", "" },
         { "goals", "archived", "-1", "" },
@@ -1180,14 +1185,15 @@ TEST_F(AppTest, HostilePreferences)
         { "cursor", "abc", "Stored cursor is a number" },
         { "cursor", "99999999999999999999", "Stored cursor is a number" },
         { "synced_at", "yesterday", "Stored sync time is RFC 3339" },
-        { "synced_at", "9999-12-31T00:00:00Z", "Stored sync time is RFC 3339" },
+        { "synced_at", "9999-12-31T23:00:00-01:00", "Stored sync time is RFC 3339" }, // in year 10000 in UTC
         { "theme", "7", nullptr },
         { "language", "-2147483648", nullptr },
         { "week_start", "2147483647", nullptr },
         { "timeline_from", "-2147483648", nullptr },
         { "timeline_to", "2147483647", nullptr },
         { "cursor", "-9223372036854775808", nullptr },
-        { "synced_at", "1678-01-01T00:00:00Z", nullptr },
+        { "synced_at", "0000-01-01T00:00:00Z", nullptr },
+        { "synced_at", "9999-12-31T23:59:59.999999999Z", nullptr },
     };
     int n = 0;
     for (const auto& c : cases) {

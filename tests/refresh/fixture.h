@@ -38,7 +38,7 @@ inline Day ymd(int y, unsigned m, unsigned d) {
 inline Timestamp at(Day day, int hour, int minute, int second = 0) {
     const auto local = date::local_days { day } + std::chrono::hours { hour } + std::chrono::minutes { minute }
         + std::chrono::seconds { second };
-    return std::chrono::time_point_cast<std::chrono::nanoseconds>(berlin()->to_sys(local, date::choose::earliest));
+    return Timestamp { berlin()->to_sys(local, date::choose::earliest) };
 }
 
 // A stable UUID for a readable name, so rows can be named in tests.

@@ -585,6 +585,30 @@ TEST_F(Refresh, RunningEntryAcrossMidnight) {
     EXPECT_EQ(old.clock.started, at(ymd(2026, 12, 20), 8, 0));
 }
 
+// Rows at the ends of the four-digit years show where a page can show them: a task done on the last day is the
+// last planned day, with its weekday, and a clock running since the first instant runs on today's timeline.
+TEST_F(Refresh, RowsAtTheEndsOfTheFourDigitYearsShowWhereAPageCanShowThem) {
+    const auto g = goal("Work");
+    auto last = task("last", g, ymd(9999, 12, 31));
+    last.due = ymd(9999, 12, 31);
+    last.completed_at = shared::parse_rfc3339("9999-12-31T23:59:59Z");
+    ASSERT_TRUE(last.completed_at);
+    save(last);
+    const auto t = save(task("t", g, today));
+    const Timestamp first { date::sys_days { ymd(0, 1, 1) } };
+    entry("run", t, first, std::nullopt);
+
+    const auto v = view();
+    ASSERT_EQ(v.planned.size(), 1);
+    EXPECT_EQ(v.planned[0].date.offset, app::days_between(today, ymd(9999, 12, 31)));
+    EXPECT_EQ(v.planned[0].date.weekday, 4); // a Friday
+    EXPECT_EQ(titles(v.planned[0].tasks), (std::vector<std::string> { "last" }));
+    EXPECT_EQ(v.clock.started, first);
+    ASSERT_EQ(v.clock.blocks.size(), 1);
+    EXPECT_FLOAT_EQ(v.clock.blocks[0].start, 0.0f);
+    EXPECT_FLOAT_EQ(v.clock.blocks[0].end, 14.0f);
+}
+
 // A title or name of any length reaches every record a view draws, and the widget file, as a bounded prefix, so
 // it lays out as fast as a short one; the stored rows and the title handed to the tray (which cuts it) stay whole.
 TEST_F(Refresh, LongTitlesAndNamesAreDrawnAsABoundedPrefix) {

@@ -47,11 +47,13 @@ TEST(Day, ReadsOnlyTheWrittenFormOfValidDates) {
     const Case cases[] = {
         { "2026-11-23", on(2026, 11, 23) },
         { "2024-02-29", on(2024, 2, 29) },
-        { "1678-01-01", on(1678, 1, 1) }, // the representable years' edges
-        { "2261-12-31", on(2261, 12, 31) },
-        { "1677-12-31", std::nullopt },
-        { "2262-01-01", std::nullopt },
-        { "0001-01-01", std::nullopt },
+        { "0000-01-01", on(0, 1, 1) }, // the representable years' edges: every four-digit year
+        { "9999-12-31", on(9999, 12, 31) },
+        { "0000-02-29", on(0, 2, 29) },
+        { "1677-12-31", on(1677, 12, 31) }, // beyond what nanoseconds since 1970 hold in 64 bits
+        { "2262-01-01", on(2262, 1, 1) },
+        { "-001-01-01", std::nullopt },
+        { "10000-01-01", std::nullopt },
         { "2026-02-29", std::nullopt },
         { "2026-13-01", std::nullopt },
         { "2026-00-10", std::nullopt },
@@ -129,8 +131,7 @@ TEST(Timestamp, RefusesMalformedTimes) {
              "2026-11-23T10:00:00+2:00", "2026-11-23T10:00:00+02", "2026-11-23T10:00:00+02:00x",
              "2026-11-23T10:00:00Zjunk", "2026-11-23T10:00:00.Z", "2026-11-23T10:00Z", "2026-11-23_10:00:00Z",
              "2026-11-23T24:00:00Z", "2026-11-23T10:60:00Z", "2026-11-23T10:00:61Z", "2026-02-30T10:00:00Z",
-             "9999-12-31T23:59:59Z", // beyond nanoseconds in 64 bits
-             "1000-01-01T00:00:00Z", " 2026-11-23T10:00:00Z", "2026-11-23T10:00:00UT", "" }) {
+             "10000-01-01T00:00:00Z", "-001-01-01T00:00:00Z", " 2026-11-23T10:00:00Z", "2026-11-23T10:00:00UT", "" }) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parse_rfc3339(text));
     }
@@ -142,15 +143,15 @@ TEST(Timestamp, ReadingKeepsToTheRepresentableYearsAfterTheOffset) {
         std::optional<Timestamp> time;
     };
     const Case cases[] = {
-        { "1678-01-01T00:00:00Z", at(1678, 1, 1, 0, 0, 0) },
-        { "2261-12-31T23:59:59.999999999Z", at(2261, 12, 31, 23, 59, 59, 999'999'999) },
-        { "1678-01-01T01:00:00+01:00", at(1678, 1, 1, 0, 0, 0) },
-        { "2261-12-31T22:59:59-01:00", at(2261, 12, 31, 23, 59, 59) },
-        { "1677-12-31T23:59:59.999999999Z", std::nullopt },
-        { "2262-01-01T00:00:00Z", std::nullopt },
-        { "1678-01-01T00:59:59+01:00", std::nullopt },
-        { "2261-12-31T23:00:00-01:00", std::nullopt },
-        { "2261-12-31T23:59:60Z", std::nullopt }, // a leap second rolls over into the next year
+        { "0000-01-01T00:00:00Z", at(0, 1, 1, 0, 0, 0) },
+        { "9999-12-31T23:59:59.999999999Z", at(9999, 12, 31, 23, 59, 59, 999'999'999) },
+        { "0000-01-01T01:00:00+01:00", at(0, 1, 1, 0, 0, 0) },
+        { "9999-12-31T22:59:59-01:00", at(9999, 12, 31, 23, 59, 59) },
+        { "1677-09-21T00:12:43.145224191Z", at(1677, 9, 21, 0, 12, 43, 145'224'191) },
+        { "2262-04-11T23:47:16.854775808Z", at(2262, 4, 11, 23, 47, 16, 854'775'808) },
+        { "0000-01-01T00:59:59+01:00", std::nullopt },
+        { "9999-12-31T23:00:00-01:00", std::nullopt },
+        { "9999-12-31T23:59:60Z", std::nullopt }, // a leap second rolls over into the next year
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -170,12 +171,14 @@ TEST(Timestamp, EveryInstantIsWrittenWholeSecondsFirst) {
         bool representable;
     };
     const Case cases[] = {
-        { Timestamp::min(), "1677-09-21T00:12:43.145224192Z", false },
-        { Timestamp::max(), "2262-04-11T23:47:16.854775807Z", false },
-        { at(1678, 1, 1, 0, 0, 0), "1678-01-01T00:00:00Z", true },
-        { at(1678, 1, 1, 0, 0, 0) - 1ns, "1677-12-31T23:59:59.999999999Z", false },
-        { at(2261, 12, 31, 23, 59, 59, 999'999'999), "2261-12-31T23:59:59.999999999Z", true },
-        { at(2262, 1, 1, 0, 0, 0), "2262-01-01T00:00:00Z", false },
+        { at(0, 1, 1, 0, 0, 0), "0000-01-01T00:00:00Z", true },
+        { at(0, 1, 1, 0, 0, 0) - 1ns, "-0001-12-31T23:59:59.999999999Z", false },
+        { at(9999, 12, 31, 23, 59, 59, 999'999'999), "9999-12-31T23:59:59.999999999Z", true },
+        { at(10000, 1, 1, 0, 0, 0), "10000-01-01T00:00:00Z", false },
+        // The ends of nanoseconds in 64 bits, and one step beyond each.
+        { Timestamp { std::chrono::nanoseconds::min() }, "1677-09-21T00:12:43.145224192Z", true },
+        { Timestamp { std::chrono::nanoseconds::min() } - 1ns, "1677-09-21T00:12:43.145224191Z", true },
+        { Timestamp { std::chrono::nanoseconds::max() } + 1ns, "2262-04-11T23:47:16.854775808Z", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -183,7 +186,7 @@ TEST(Timestamp, EveryInstantIsWrittenWholeSecondsFirst) {
         EXPECT_EQ(representable(c.time), c.representable);
         EXPECT_EQ(parse_rfc3339(c.text).has_value(), c.representable);
     }
-    EXPECT_EQ(floor_seconds(Timestamp::min()).time_since_epoch().count(), -9'223'372'037);
+    EXPECT_EQ(floor_seconds(at(0, 1, 1, 0, 0, 0) - 1ns), date::sys_days { date::year { 0 } / 1 / 1 } - 1s);
     EXPECT_EQ(parts(Timestamp {} - 1ns).second, 86'399);
 }
 
@@ -202,8 +205,8 @@ TEST(Timestamp, WholeSecondsBetweenTruncateTowardZeroOverTheWholeRange) {
         { "0.9 s back over 0", zero + 400ms, zero - 500ms, 0 },
         { "fraction wraps", zero + 800ms, zero + 2s + 100ms, 1 },
         { "before 1970", zero - 10s - 200ms, zero - 100ms, 10 },
-        { "earliest to latest", T::min(), T::max(), 18446744073 },
-        { "latest to earliest", T::max(), T::min(), -18446744073 },
+        { "earliest to latest", at(0, 1, 1, 0, 0, 0), at(9999, 12, 31, 23, 59, 59, 999'999'999), 315'569'519'999 },
+        { "latest to earliest", at(9999, 12, 31, 23, 59, 59, 999'999'999), at(0, 1, 1, 0, 0, 0), -315'569'519'999 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -256,8 +256,8 @@ TEST_F(Week, LengthIsWholeSecondsTruncated) {
 TEST_F(Week, AbsurdEntriesFromTheServerDoNotBreakTheAxis) {
     // The widest entries a reply can hold run to the edges of the representable years.
     const Timestamp first = date::sys_days { shared::first_year / 1 / 1 };
-    const Timestamp last
-        = date::sys_days { shared::last_year / 12 / 31 } + std::chrono::hours { 24 } - std::chrono::nanoseconds { 1 };
+    const Timestamp last = Timestamp { date::sys_days { shared::last_year / 12 / 31 } } + std::chrono::hours { 24 }
+        - std::chrono::nanoseconds { 1 };
     entries = {
         entry("ta", at(ymd(2024, 3, 11), 9, 0), last),
         entry("tb", first, last),

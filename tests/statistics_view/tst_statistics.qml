@@ -529,7 +529,7 @@ TestCase {
         Store.statistics_turn(-2147483647);
         Store.statistics_turn(-2147483647);
         const year = v.period.year;
-        verify(year >= 1600 && year <= 2026, "year " + year);
+        verify(year >= 0 && year <= 2026, "year " + year);
         compare(v.period.squares.length >= 365, true);
         compare(v.range(), String(year));
         v.scale = 0;

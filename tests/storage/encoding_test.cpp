@@ -56,7 +56,7 @@ TEST(Encoding, TimestampReadingIsLenient) {
 TEST(Encoding, UnreadableTimestampIsAnError) {
     for (const char* text :
         { "", "2026-11-23", "2026-11-23 15", "2026-11-23 25:00:00", "2026-02-30 10:00:00", "2026-11-23 15:00:00 ",
-            "2026-11-23 15:00:00.", "2026-11-23 15:00:00Q", "yesterday", "9999-01-01 00:00:00", "1e300", "nan" }) {
+            "2026-11-23 15:00:00.", "2026-11-23 15:00:00Q", "yesterday", "10000-01-01 00:00:00", "1e300", "nan" }) {
         SCOPED_TRACE(text);
         auto time = database::parse_timestamp(text);
         ASSERT_FALSE(time);
@@ -64,35 +64,36 @@ TEST(Encoding, UnreadableTimestampIsAnError) {
     }
 }
 
-// The same years as the wire reader's: what one accepts the other stores and reads back.
+// The same years as the wire reader's, every four-digit one: what one accepts the other stores and reads back.
 TEST(Encoding, ReadsOnlyRepresentableDaysAndTimes) {
-    const auto first = shared::Timestamp(date::sys_days(day(1678, 1, 1)).time_since_epoch());
-    const auto last = shared::Timestamp(date::sys_days(day(2262, 1, 1)).time_since_epoch()) - 1ns;
+    const auto first = shared::Timestamp(date::sys_days(day(0, 1, 1)));
+    const auto last = shared::Timestamp(date::sys_days(day(10000, 1, 1))) - 1ns;
     struct Case {
         const char* text;
         std::optional<shared::Timestamp> time;
     };
     const Case cases[] = {
-        { "1678-01-01 00:00:00", first },
-        { "2261-12-31 23:59:59.999999999", last },
-        { "2261-12-31T23:59:59.999999999+14:00", last }, // the offset is ignored
-        { "1677-12-31 23:59:59.999999999", std::nullopt },
-        { "2262-01-01 00:00:00", std::nullopt },
-        { "2333937.5", first }, // Julian days
-        { "2333937.4999", std::nullopt },
-        { "2547238.5", std::nullopt },
+        { "0000-01-01 00:00:00", first },
+        { "9999-12-31 23:59:59.999999999", last },
+        { "9999-12-31T23:59:59.999999999+14:00", last }, // the offset is ignored
+        { "1677-09-21 00:12:43.145224191",
+            shared::Timestamp(date::sys_days(day(1677, 9, 21))) + 12min + 43s
+                + 145'224'191ns }, // beyond nanoseconds since 1970 in 64 bits
+        { "10000-01-01 00:00:00", std::nullopt },
+        { "1721059.5", first }, // Julian days
+        { "1721059.4999", std::nullopt },
+        { "5373484.5", std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         auto time = database::parse_timestamp(c.text);
         EXPECT_EQ(time ? std::optional(*time) : std::nullopt, c.time);
     }
-    EXPECT_EQ(database::timestamp_text(first), "1678-01-01 00:00:00");
-    EXPECT_EQ(database::timestamp_text(last), "2261-12-31 23:59:59.999999999");
-    EXPECT_EQ(database::timestamp_text(shared::Timestamp::min()), "1677-09-21 00:12:43.145224192");
-    EXPECT_TRUE(database::parse_date("2261-12-31"));
-    EXPECT_FALSE(database::parse_date("2262-01-01"));
-    EXPECT_FALSE(database::parse_date("1677-12-31"));
+    EXPECT_EQ(database::timestamp_text(first), "0000-01-01 00:00:00");
+    EXPECT_EQ(database::timestamp_text(last), "9999-12-31 23:59:59.999999999");
+    EXPECT_TRUE(database::parse_date("0000-01-01"));
+    EXPECT_TRUE(database::parse_date("9999-12-31"));
+    EXPECT_FALSE(database::parse_date("10000-01-01"));
 }
 
 TEST(Encoding, DateReadsOnlyItsOneForm) {

@@ -145,7 +145,7 @@ TEST(SyncClient, ADroppedOrStalledConnectionIsANetworkFailure) {
         SCOPED_TRACE(mode == sync_test::RawServer::Mode::drop ? "drop" : "stall");
         sync_test::RawServer server(mode);
         sync::Client client(server.base(), "refresh");
-        client.stall_time = std::chrono::seconds(1);
+        client.idle = std::chrono::seconds(1);
         auto answer = client.call<sync::Nothing>("GET", "/sessions");
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error(), Error::network());
@@ -183,7 +183,7 @@ TEST(SyncClient, ASlowAnswerThatStillMovesIsNeverCutOff) {
         server.script("GET", "/sync", { .body = body, .piece = piece, .pace = std::chrono::milliseconds(100),
                                           .stall_after = c.stall_after });
         sync::Client client(server.base());
-        client.stall_time = std::chrono::seconds(1);
+        client.idle = std::chrono::seconds(1);
         auto answer = client.public_call<shared::sync::SyncResponse>("GET", "/sync");
         if (c.expected) {
             ASSERT_FALSE(answer);
@@ -193,6 +193,39 @@ TEST(SyncClient, ASlowAnswerThatStillMovesIsNeverCutOff) {
             EXPECT_EQ(answer.value(), reply);
         }
     }
+}
+
+// A push that the server reads slowly: libcurl hands the whole body to the socket early on, and its send queue
+// then drains at the server's pace for longer than the idle bound. The server still takes bytes, so nothing is cut.
+TEST(SyncClient, AnUploadThatTheServerStillReadsIsNeverCutOff) {
+    shared::sync::SyncRequest request;
+    while (shared::to_json(request).size() < 80 * 1024) {
+        shared::sync::Task task;
+        task.id = QUuid::createUuid();
+        task.goal_id = QUuid::createUuid();
+        task.title = "task " + std::to_string(request.changes.tasks.size());
+        task.day = date::year { 2026 } / 11 / 23;
+        request.changes.tasks.push_back(task);
+    }
+    // About five seconds at 16 KB/s, five times the idle bound.
+    sync_test::SlowReader server(16 * 1024);
+    sync::Client client(server.base());
+    client.idle = std::chrono::seconds(1);
+    auto answer = client.public_call<sync::Nothing>("POST", "/sync", &request);
+    ASSERT_TRUE(answer) << sync::debug_text(answer.error());
+    EXPECT_TRUE(server.answered());
+}
+
+// A server that merges a large push in silence before it answers is waited for while the silence stays shorter
+// than the idle bound (one that stays silent for good is cut: ADroppedOrStalledConnectionIsANetworkFailure).
+TEST(SyncClient, AServerThatAnswersWithinTheIdleBoundIsWaitedFor) {
+    Server server;
+    server.script("POST", "/sync", { .status = 204, .delay = std::chrono::milliseconds(1300) });
+    sync::Client client(server.base());
+    client.idle = std::chrono::seconds(2);
+    shared::sync::SyncRequest request;
+    auto answer = client.public_call<sync::Nothing>("POST", "/sync", &request);
+    ASSERT_TRUE(answer) << sync::debug_text(answer.error());
 }
 
 TEST(SyncClient, ATokenThatCannotBeAHeaderIsNotSent) {

@@ -339,25 +339,20 @@ TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
         bool accepted;
     };
     const std::vector<Value> time_values {
-        { "1678-01-01T00:00:00Z", true },
-        { "2261-12-31T23:59:59.999999999Z", true },
-        { "1678-01-01T01:00:00+01:00", true },
-        { "1677-12-31T23:59:59.999999999Z", false },
-        { "2262-01-01T00:00:00Z", false },
-        { "1678-01-01T00:59:59+01:00", false },
-        { "2261-12-31T23:00:00-01:00", false },
-        { "1677-09-21T00:12:43.145224192Z", false }, // the ends of nanoseconds since 1970 in 64 bits
-        { "2262-04-11T23:47:16.854775807Z", false },
-        { "2262-04-11T23:47:16.854775808Z", false },
-        { "9999-12-31T23:59:59Z", false },
+        { "0000-01-01T00:00:00Z", true },
+        { "9999-12-31T23:59:59.999999999Z", true },
+        { "9999-12-31T23:59:59Z", true },
+        { "0000-01-01T01:00:00+01:00", true },
+        { "1677-09-21T00:12:43.145224191Z", true }, // beyond nanoseconds since 1970 in 64 bits
+        { "2262-04-11T23:47:16.854775808Z", true },
+        { "0000-01-01T00:59:59+01:00", false }, // in year -1 or 10000 once the offset is taken off
+        { "9999-12-31T23:00:00-01:00", false },
     };
     const std::vector<Value> day_values {
-        { "1678-01-01", true },
-        { "2261-12-31", true },
-        { "1677-12-31", false },
-        { "2262-01-01", false },
-        { "0000-01-01", false },
-        { "9999-12-31", false },
+        { "0000-01-01", true },
+        { "9999-12-31", true },
+        { "1677-12-31", true },
+        { "2262-01-01", true },
     };
 
     local.run("PRAGMA synchronous = OFF");

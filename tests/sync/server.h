@@ -504,6 +504,23 @@ private:
     std::map<QUuid, Stored<shared::sync::Routine>> routines;
 };
 
+// A socket listening on a free port of 127.0.0.1; a receive buffer, when given, is set before listening, so that
+// each connection's window is that small from its start.
+inline int listen_on_loopback(int& port, int receive_buffer = 0) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0)
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 // A bare socket on 127.0.0.1 that accepts connections and then either closes them after reading the
 // request (drop) or holds them without a word (stall).
 class RawServer {
@@ -511,16 +528,8 @@ public:
     enum class Mode { drop, stall };
 
     explicit RawServer(Mode mode)
-        : mode(mode) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        : mode(mode)
+        , listener(listen_on_loopback(port)) {
         thread = std::thread([this] { run(); });
     }
 
@@ -558,11 +567,88 @@ private:
     }
 
     Mode mode;
+    int port = 0; // before the listener, which sets it
     int listener = -1;
-    int port = 0;
     std::atomic<bool> running { true };
     std::atomic<int> count { 0 };
     std::vector<int> held;
+    std::thread thread;
+};
+
+// A bare socket on 127.0.0.1 whose one reader takes a request at `rate` bytes a second through a tiny receive
+// window, as a server on a slow line does, and answers 200 with "null" once the whole body has come.
+class SlowReader {
+public:
+    explicit SlowReader(std::size_t rate)
+        : rate(rate)
+        , listener(listen_on_loopback(port, 4096)) {
+        thread = std::thread([this] { run(); });
+    }
+
+    ~SlowReader() {
+        running = false;
+        thread.join();
+        ::close(listener);
+    }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    // Whether a whole request came and was answered.
+    bool answered() const { return done.load(); }
+
+private:
+    void run() {
+        while (running && !done) {
+            pollfd waiting { listener, POLLIN, 0 };
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            int connection = ::accept(listener, nullptr, nullptr);
+            if (connection >= 0) {
+                serve(connection);
+                ::close(connection);
+            }
+        }
+    }
+
+    void serve(int connection) {
+        // A tenth of a second's worth at a time.
+        const std::size_t slice = std::max<std::size_t>(rate / 10, 1);
+        std::string request;
+        std::optional<std::size_t> expected;
+        std::vector<char> buffer(slice);
+        while (running && (!expected || request.size() < *expected)) {
+            pollfd reading { connection, POLLIN, 0 };
+            if (::poll(&reading, 1, 50) <= 0)
+                continue;
+            const auto n = ::recv(connection, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
+                return;
+            request.append(buffer.data(), static_cast<std::size_t>(n));
+            if (!expected)
+                expected = whole_size(request);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100 * n / static_cast<long>(slice)));
+        }
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 4\r\n\r\nnull";
+        if (::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size()))
+            done = true;
+    }
+
+    // The size of the whole request once its head has come: the head and its stated body.
+    static std::optional<std::size_t> whole_size(const std::string& request) {
+        const auto end = request.find("\r\n\r\n");
+        if (end == std::string::npos)
+            return std::nullopt;
+        std::size_t length = 0;
+        const auto at = request.find("Content-Length: ");
+        if (at != std::string::npos && at < end)
+            length = std::stoul(request.substr(at + 16));
+        return end + 4 + length;
+    }
+
+    std::size_t rate;
+    int port = 0; // before the listener, which sets it
+    int listener = -1;
+    std::atomic<bool> running { true };
+    std::atomic<bool> done { false };
     std::thread thread;
 };
 

@@ -26,8 +26,7 @@ protected:
         settings.public_key = key.public_text();
         settings.version = "0.18.1";
         settings.timeouts.connect = std::chrono::milliseconds(2000);
-        settings.timeouts.text = std::chrono::milliseconds(2000);
-        settings.timeouts.stall = std::chrono::seconds(1);
+        settings.timeouts.idle = std::chrono::milliseconds(2000);
         QObject::connect(&updater, &ui::Updater::progress_changed, [this] { progress.push_back(updater.progress()); });
     }
 
@@ -300,8 +299,7 @@ TEST_F(Updating, TheEndOfTheEngineEndsARunningCheckOrDownload) {
     };
     const std::vector<Case> cases = { { "check", false, 0 }, { "download", true, 2 } };
     // Only the cut may end a request here.
-    settings.timeouts.text = std::chrono::seconds(60);
-    settings.timeouts.stall = std::chrono::seconds(60);
+    settings.timeouts.idle = std::chrono::seconds(60);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Server site;

@@ -86,7 +86,7 @@ protected:
         s.site = server.site();
         s.version = "0.18.1";
         s.timeouts.connect = std::chrono::milliseconds(2000);
-        s.timeouts.text = std::chrono::milliseconds(500);
+        s.timeouts.idle = std::chrono::milliseconds(500);
         return s;
     }
     Server server;
@@ -126,6 +126,18 @@ TEST_F(Check, FailuresNameTheSiteAndTheReason) {
         EXPECT_EQ(found.error().rfind(prefix, 0), 0u) << found.error();
         EXPECT_NE(found.error().find(c.reason), std::string::npos) << found.error();
     }
+}
+
+// Only a request on which nothing moves is cut off: a feed that still comes after many times the idle bound is read
+// whole.
+TEST_F(Check, AFeedThatStillComesIsReadWhole) {
+    const std::string feed = R"({"version":"0.19.0","notes":")" + std::string(24 * 4096, 'n') + "\"}";
+    // 25 pieces a tenth of a second apart: five times the idle bound.
+    server.set(
+        "/releases/release.json", Reply { .body = feed, .chunked = true, .pace = std::chrono::milliseconds(100) });
+    const auto found = update::newer(settings());
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(*found, std::optional<std::string>("0.19.0"));
 }
 
 TEST(CheckWithoutServer, ReportsTheConnectionFailure) {

@@ -78,7 +78,8 @@ Server::Server()
         } else if (reply.chunked) {
             auto body = std::make_shared<std::string>(reply.body);
             response.set_chunked_content_provider(
-                "application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+                "application/octet-stream", [body, pace = reply.pace](size_t offset, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(pace);
                     if (offset < body->size())
                         sink.write(body->data() + offset, std::min<size_t>(4096, body->size() - offset));
                     else

@@ -6,6 +6,7 @@
 #include "zip.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,7 @@ struct Reply {
     std::string body;
     bool chunked = false; // sent without a stated length
     bool stall = false; // headers, then nothing until the server stops
+    std::chrono::milliseconds pace { 0 }; // chunked: the wait before each piece of 4 KiB
 };
 
 // A release site on 127.0.0.1, answering GET from a table of paths; 404 for anything else.

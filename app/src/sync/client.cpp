@@ -196,12 +196,12 @@ Client::Client(Client&& other) noexcept
     : base(std::move(other.base))
     , refresh_token(std::move(other.refresh_token))
     , access_token(std::move(other.access_token))
-    , stall_speed(other.stall_speed)
-    , stall_time(other.stall_time)
+    , idle(other.idle)
     , cancel(std::move(other.cancel))
     , cancel_refresh(std::move(other.cancel_refresh))
     , rotated(std::move(other.rotated))
-    , m_handle(std::exchange(other.m_handle, nullptr)) {
+    , m_handle(std::exchange(other.m_handle, nullptr))
+    , m_watch(std::move(other.m_watch)) {
 }
 
 Client& Client::operator=(Client&& other) noexcept {
@@ -211,12 +211,12 @@ Client& Client::operator=(Client&& other) noexcept {
         base = std::move(other.base);
         refresh_token = std::move(other.refresh_token);
         access_token = std::move(other.access_token);
-        stall_speed = other.stall_speed;
-        stall_time = other.stall_time;
+        idle = other.idle;
         cancel = std::move(other.cancel);
         cancel_refresh = std::move(other.cancel_refresh);
         rotated = std::move(other.rotated);
         m_handle = std::exchange(other.m_handle, nullptr);
+        m_watch = std::move(other.m_watch);
     }
     return *this;
 }
@@ -270,6 +270,7 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     if (!m_handle) {
         init_curl();
         m_handle = curl_easy_init();
+        m_watch = std::make_unique<Watch>();
     }
     auto* curl = static_cast<CURL*>(m_handle);
     if (!curl)
@@ -301,8 +302,6 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, stall_speed);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stall_time.count()));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -314,8 +313,7 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    if (cancel)
-        cut_when(curl, *cancel);
+    m_watch->arm(curl, idle, cancel.get());
     if (verb == "GET" && !body) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {

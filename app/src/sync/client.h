@@ -3,6 +3,7 @@
 // The one place that speaks HTTP to the sync server: builds each request, sends it through one libcurl
 // handle, turns the outcome into the decoded answer or a sync::Error, and keeps the session's two tokens.
 
+#include "app/src/curl_init.h"
 #include "shared/json.h"
 
 #include <atomic>
@@ -93,11 +94,11 @@ public:
     std::string base;
     std::optional<std::string> refresh_token;
     std::optional<std::string> access_token;
-    // Beyond the 10 s connect time-out only a stalled exchange is cut off, so that a stalled server cannot hold
-    // the worker: one that moves fewer than `stall_speed` bytes a second for `stall_time`. One that still moves
-    // runs to its end however long it takes, such as a first sync of years of rows over a slow line.
-    long stall_speed = 1;
-    std::chrono::seconds stall_time { 30 };
+    // Beyond the 10 s connect time-out an exchange is cut off only when nothing has moved either way for this
+    // long (app::Watch), so that a stalled server cannot hold the worker. One that still moves, or a server that
+    // merges a large push for a while before it answers, runs to its end, such as a first sync of years of rows
+    // over a slow line.
+    std::chrono::milliseconds idle { app::idle_limit };
     // Once this is set (by the worker's owner at the end), a running exchange is cut off within about a second
     // and ends as Network.
     std::shared_ptr<const std::atomic<bool>> cancel;
@@ -140,6 +141,8 @@ private:
         const std::optional<std::string>& body);
 
     void* m_handle = nullptr; // the libcurl easy handle, kept for connection reuse
+    // Outlives the handle, whose kept connections close their sockets through it.
+    std::unique_ptr<app::Watch> m_watch;
 };
 
 namespace detail {

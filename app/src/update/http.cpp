@@ -45,9 +45,10 @@ struct Cleanup {
 };
 
 Result<Sink> get(const std::string& url, std::size_t limit, const Timeouts& timeouts, const Progress* progress,
-    bool whole_request_limit, const std::atomic<bool>* cancel) {
+    const std::atomic<bool>* cancel) {
     app::init_curl();
 
+    app::Watch watch; // made first, so that it outlives the handle
     std::unique_ptr<CURL, Cleanup> handle(curl_easy_init());
     if (!handle)
         return Failure { url + ": cannot create an HTTP handle" };
@@ -67,12 +68,6 @@ Result<Sink> get(const std::string& url, std::size_t limit, const Timeouts& time
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
-    if (whole_request_limit) {
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.text.count()));
-    } else {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.stall.count()));
-    }
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -81,14 +76,18 @@ Result<Sink> get(const std::string& url, std::size_t limit, const Timeouts& time
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    if (cancel)
-        app::cut_when(curl, *cancel);
+    watch.arm(curl, timeouts.idle, cancel);
 
     const CURLcode done = curl_easy_perform(curl);
     if (done == CURLE_OK)
         return sink;
     if (sink.stopped)
         return sink;
+    if (watch.idled()) {
+        const auto ms = timeouts.idle.count();
+        const auto span = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+        return Failure { url + ": timed out: nothing moved either way for " + span };
+    }
     if (sink.too_long)
         return Failure { url + ": the answer is longer than " + std::to_string(limit) + " bytes" };
     if (done == CURLE_HTTP_RETURNED_ERROR) {
@@ -102,7 +101,7 @@ Result<Sink> get(const std::string& url, std::size_t limit, const Timeouts& time
 } // namespace
 
 Result<std::string> text(const std::string& url, const Timeouts& timeouts, const std::atomic<bool>* cancel) {
-    auto got = get(url, text_limit, timeouts, nullptr, true, cancel);
+    auto got = get(url, text_limit, timeouts, nullptr, cancel);
     if (!got)
         return Failure { got.error() };
     if (!utf8(got->bytes))
@@ -112,7 +111,7 @@ Result<std::string> text(const std::string& url, const Timeouts& timeouts, const
 
 Result<Body> body(const std::string& url, std::size_t limit, const Timeouts& timeouts, const Progress& progress,
     const std::atomic<bool>* cancel) {
-    auto got = get(url, limit, timeouts, &progress, false, cancel);
+    auto got = get(url, limit, timeouts, &progress, cancel);
     if (!got)
         return Failure { got.error() };
     return Body { std::move(got->bytes), got->stopped };

@@ -3,6 +3,7 @@
 // The updater's HTTP GET over libcurl: one handle per request, proxies from the environment, peer and host
 // verification on, http and https only, statuses of 400 and above reported as failures.
 
+#include "app/src/curl_init.h"
 #include "app/src/update/result.h"
 
 #include <atomic>
@@ -16,12 +17,11 @@
 
 namespace update::http {
 
-// A stalled server must not hold the updater's thread for ever, so every request has a limit beyond the
-// connect time-out: small texts a whole-request time-out, the archive a limit on how long no byte arrives.
+// A stalled server must not hold the updater's thread for ever, so beyond the connect time-out every request is
+// cut off once nothing has moved either way for `idle` (app::Watch); one that still moves runs to its end.
 struct Timeouts {
     std::chrono::milliseconds connect { 10'000 };
-    std::chrono::milliseconds text { 60'000 };
-    std::chrono::seconds stall { 60 };
+    std::chrono::milliseconds idle { app::idle_limit };
 };
 
 // Text answers (the feed, a signature) are read whole up to this many bytes.
