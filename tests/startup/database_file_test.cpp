@@ -38,6 +38,10 @@ std::string move_away(const fs::path& file) {
 std::string elsewhere(const fs::path& file) {
     return "close that way to other users and then move it to " + file.string() + ", or choose another path for it,";
 }
+// Where what other users could change on the way is not the user's to close.
+std::string another_path(const fs::path&) {
+    return "choose another path for it";
+}
 
 // What happens to the database file under the running program, and how the program must take it.
 struct Case {
@@ -349,6 +353,35 @@ TEST(DatabaseFile, WhatIsMovedOntoThePathAsItIsPutBackIsNeverTakenForIt) {
     }
 }
 
+// The folder of the file is opened to other users while the program puts the file back: as its copy is made there,
+// or the moment the file is put at the path. The program never lets go of its database while it stands only where
+// others can reach it: it saves it in the default folder, names it, and puts nothing into the opened folder.
+TEST(DatabaseFile, PutsNothingBackIntoAFolderOpenedMeanwhile) {
+    for (const char* moment : { "copy", "link" }) {
+        SCOPED_TRACE(moment);
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database(file);
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_OPEN_FOLDER_AT", moment);
+        auto program = start_on(file, environment);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        fs::remove(file);
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        expect_saved(outcome.errors,
+            "Database file " + file.string() + " was removed and cannot be put back: its folder "
+                + file.parent_path().string() + " can be written by other users",
+            home_folder(world), file, elsewhere(file));
+        if (moment == std::string("copy")) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        }
+    }
+}
+
 // The database file, or its folder, removed at a moment of the start after SQLite has opened it: the start takes it as
 // the running program does, puts it back from the file it has open, and goes on there.
 TEST(DatabaseFile, AFileRemovedWhileItStartsIsPutBack) {
@@ -592,7 +625,7 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         EXPECT_EQ(outcome.status, 1);
         expect_saved(outcome.errors,
             "Database file " + file.string() + " was removed and cannot be put back: " + c.why(folder),
-            home_folder(world), file, elsewhere(file));
+            home_folder(world), file, another_path(file));
         EXPECT_TRUE(fs::is_empty(folder));
         EXPECT_TRUE(fs::is_empty(world.path("theirs")));
     }

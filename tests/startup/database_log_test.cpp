@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -291,6 +292,54 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
     }
 }
 
+// As the close writes the database out, another program moves its own file onto the path the moment the copy appears
+// beside it: the write-out never replaces it. The program ends with its database saved and named, and what the other
+// put there stays as it was.
+TEST(DatabaseLog, TheWriteOutNeverReplacesAFileMovedOntoThePath) {
+    for (const bool pipe : { false, true }) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "another database");
+        const World world;
+        fs::path file;
+        Process program;
+        const auto theirs = pipe ? world.path("theirs.pipe") : make_theirs(world.path("theirs"), false);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(theirs.c_str(), 0600), 0);
+        }
+        const auto put = pipe ? std::nullopt : bytes(theirs);
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_AFTER_COPY", QString::fromStdString(theirs.string()));
+        sqlite3* reader = nullptr;
+        file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database_with_routine(file);
+        reader = begin_reading(file);
+        program = start_on(file, environment);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        fs::remove(file.string() + "-wal");
+        ASSERT_EQ(first_line(*program, 30s), held_up(file));
+
+        program->terminate();
+        first_line(*program, 30s);
+        program->terminate(); // asked again: the close waits no longer
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        const auto copy = saved_as(outcome.errors);
+        ASSERT_TRUE(copy) << outcome.errors;
+        EXPECT_EQ(outcome.errors,
+            "Database log of " + file.string() + " was removed while another program reads the file, and the "
+                + "database cannot be written out in its place (another file stands there now); the open database "
+                + "was saved as " + copy->string() + ": move that file away and this one to " + file.string()
+                + " to go on with it\n");
+        EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
+        EXPECT_EQ(fs::symlink_status(file).type(), pipe ? fs::file_type::fifo : fs::file_type::regular);
+        if (!pipe) {
+            EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+        }
+        end_reading(reader);
+    }
+}
+
 // Each time a reader elsewhere holds up the fold of a removed log, the program says so once: also where the time
 // before ended with the file put back rather than folded.
 TEST(DatabaseLog, EachHeldUpFoldIsSaid) {
@@ -430,6 +479,16 @@ TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
                     + file.string() + " to go on with it\n";
             },
             "" },
+        // Following the advice would put the database where another user could take it away again.
+        { "another database moved over the file in a folder opened to all",
+            [](const World& world, const fs::path& file) {
+                fs::rename(make_theirs(world.path("theirs"), false), file);
+                fs::permissions(file.parent_path(), fs::perms::all);
+                return "Database file " + file.string() + " was replaced by another file: Brindlow ends without "
+                    + "writing to it; the open database was saved as {}: close that way to other users and then move "
+                    + "it to " + file.string() + ", or choose another path for it, to go on with it\n";
+            },
+            "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,7 +515,7 @@ TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
             EXPECT_FALSE(fs::exists(file.string() + "-wal"));
         }
         EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
-        if (c.name == std::string("another database moved over the file"))
+        if (std::string(c.name).starts_with("another database moved over the file"))
             EXPECT_EQ(query(file, "SELECT count(*) FROM notes"), "300");
         else
             EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");

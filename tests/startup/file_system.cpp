@@ -8,7 +8,10 @@
 // that is moved onto each second link the moment it is made (a program watching the folder); BRINDLOW_AFTER_LOG one
 // that is moved onto the database file the moment the program makes a new log beside it (once); BRINDLOW_REMOVE_AT a
 // suffix ("-wal", "-journal" …): as the program first opens the file of that name beside the database, the database
-// file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set.
+// file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set. BRINDLOW_AFTER_COPY names a file that is
+// moved onto the database file the moment the program makes its first copy beside it ("{file}-XXXXXX");
+// BRINDLOW_OPEN_FOLDER_AT ("copy" or "link") opens the database's folder to every user at that moment or the moment a
+// second link is made there (another user who made the folder again).
 
 #include <atomic>
 #include <cerrno>
@@ -57,6 +60,19 @@ extern "C" int chmod(const char* path, mode_t mode) {
     return real<int (*)(const char*, mode_t)>("chmod")(path, mode);
 }
 
+namespace {
+
+// Opens the folder of `file` to every user where BRINDLOW_OPEN_FOLDER_AT names `moment`.
+void open_folder_at(const char* moment, std::string_view file) {
+    const char* named = std::getenv("BRINDLOW_OPEN_FOLDER_AT");
+    if (!named || std::string_view(named) != moment)
+        return;
+    const std::string folder(file.substr(0, file.rfind('/')));
+    real<int (*)(const char*, mode_t)>("chmod")(folder.c_str(), 0777);
+}
+
+} // namespace
+
 extern "C" int link(const char* from, const char* to) {
     if (std::getenv("BRINDLOW_REFUSE_LINK")) {
         errno = EPERM;
@@ -65,7 +81,23 @@ extern "C" int link(const char* from, const char* to) {
     const int linked = real<int (*)(const char*, const char*)>("link")(from, to);
     if (const char* moved = std::getenv("BRINDLOW_AFTER_LINK"); linked == 0 && moved)
         ::rename(moved, to);
+    if (linked == 0)
+        open_folder_at("link", to);
     return linked;
+}
+
+extern "C" int mkostemp(char* name, int flags) {
+    static std::atomic<bool> copied = false;
+    const int made = real<int (*)(char*, int)>("mkostemp")(name, flags);
+    const std::string_view copy = name;
+    // Only a copy of the database ("{file}-XXXXXX"), not the widget file's ("widget.json.tmp.XXXXXX").
+    if (made < 0 || copy.size() < 7 || copy[copy.size() - 7] != '-' || copied.exchange(true))
+        return made;
+    const std::string file(copy.substr(0, copy.size() - 7));
+    if (const char* moved = std::getenv("BRINDLOW_AFTER_COPY"))
+        ::rename(moved, file.c_str());
+    open_folder_at("copy", file);
+    return made;
 }
 
 namespace {

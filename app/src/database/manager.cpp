@@ -665,6 +665,9 @@ Result<std::string> save_held(int descriptor, const std::string& file) {
 }
 
 Result<Identity> place(const std::string& made, const std::string& file) {
+    // The folder as it is now: where other users may write into it, what is put there is within their reach.
+    if (auto way = closed_way(file); !way && !way.error().system)
+        return way.error();
     const int source = ::open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (source < 0)
         return Error { std::strerror(errno) };
@@ -692,16 +695,63 @@ Result<Identity> place(const std::string& made, const std::string& file) {
     return placed;
 }
 
-Result<void> write_out(Connection& from, const std::string& file) {
-    auto written = save_beside(from, file);
-    if (!written)
-        return written.error();
-    if (::rename(written->c_str(), file.c_str()) != 0) {
+namespace {
+
+// Whether `path` is the file `own`, looked at without following a link.
+bool is(const std::string& path, Identity own) {
+    struct stat status { };
+    return ::lstat(path.c_str(), &status) == 0 && Identity { status.st_dev, status.st_ino } == own;
+}
+
+// Moves what stands at `from` to `to` where nothing stands there: a rename that replaces nothing, else a second link
+// and the first name let go.
+bool move_back(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST || ::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+} // namespace
+
+Result<Identity> place_over(const std::string& made, const std::string& file, Identity own) {
+    const auto taken = Error { "another file stands there now", EEXIST };
+    if (struct stat status {}; ::lstat(file.c_str(), &status) == 0 && !is(file, own))
+        return taken;
+    // The file at the path goes into a folder of this program's own beside it, where nothing else can stand, and is
+    // looked at there: another that took its place a moment before goes back.
+    std::string aside_folder = file + "-XXXXXX";
+    if (!::mkdtemp(aside_folder.data()))
+        return Error { std::strerror(errno), errno };
+    const std::string aside = aside_folder + "/database";
+    const auto drop_aside = [&] {
+        ::unlink(aside.c_str());
+        ::rmdir(aside_folder.c_str());
+    };
+    if (::rename(file.c_str(), aside.c_str()) != 0) {
         const int error = errno;
-        ::unlink(written->c_str());
-        return Error { std::strerror(error) };
+        ::rmdir(aside_folder.c_str());
+        if (error != ENOENT)
+            return Error { std::strerror(error), error };
+        return place(made, file);
     }
-    return {};
+    if (!is(aside, own)) {
+        if (move_back(aside, file)) {
+            ::rmdir(aside_folder.c_str());
+            return taken;
+        }
+        return Error { "another file stood there, which is now at " + aside, EEXIST };
+    }
+    auto placed = place(made, file);
+    // Where nothing was put there, the file stands where it stood: the copy holds what it lacks.
+    if (!placed && placed.error().system != EEXIST && move_back(aside, file)) {
+        ::rmdir(aside_folder.c_str());
+        return placed;
+    }
+    drop_aside();
+    return placed;
 }
 
 Result<Watched> open_watched(const std::string& file, std::optional<Identity> expected, bool keep) {
