@@ -2,6 +2,7 @@
 #include "tests/unprivileged/unprivileged.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
@@ -568,6 +569,75 @@ TEST(DatabaseFile, PutsItBackWithoutSecondLinks) {
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.errors, "");
     }
+}
+
+// Where the file system has neither second links nor renames that replace nothing, the file put back is made anew at
+// the path and the database copied into it: a file that another program moves there a moment before is never opened
+// and written over, and a copy that does not read back as it was written is never taken for the database. Either way
+// the program ends with its database saved beside the path and named.
+TEST(DatabaseFile, PutsBackWithoutLinksOnlyAFileItMadeAndReadBack) {
+    for (const bool spoiled : { false, true }) {
+        SCOPED_TRACE(spoiled ? "a copy that reads back otherwise" : "another file moved onto the path");
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database(file);
+        const auto theirs = world.path("theirs.sqlite");
+        ASSERT_NO_FATAL_FAILURE(make_other_database(theirs));
+        const auto put = bytes(theirs);
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_REFUSE_LINK", "1");
+        environment.insert("BRINDLOW_REFUSE_NOREPLACE", "1");
+        if (spoiled)
+            environment.insert("BRINDLOW_SPOIL_COPY_TO", QString::fromStdString(file.string()));
+        else
+            environment.insert("BRINDLOW_AFTER_NOREPLACE", QString::fromStdString(theirs.string()));
+        auto program = start_on(file, environment);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        fs::remove(file);
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        const std::string failed = "Database file " + file.string() + " was removed and cannot be put back: ";
+        if (spoiled) {
+            expect_saved(outcome.errors,
+                failed + "its folder takes neither a second link nor a rename that replaces nothing (Invalid argument), "
+                    + "and the copy made there failed (Input/output error)",
+                file.parent_path(), file, move_it(file));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        } else {
+            expect_saved(outcome.errors, failed + "another file stands there now", file.parent_path(), file,
+                move_away(file));
+            EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+        }
+    }
+}
+
+// The folder is synced once the file is put back in it, before the program opens the file there again: a power cut
+// then cannot take the file's new name away with the commits that follow.
+TEST(DatabaseFile, SyncsTheFolderOfTheFilePutBack) {
+    const World world;
+    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    make_database(file);
+    const auto notes = world.path("notes");
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_NOTE", QString::fromStdString(notes.string()));
+    auto program = start_on(file, environment);
+    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+    fs::remove(notes);
+
+    fs::remove(file);
+    EXPECT_EQ(first_line(*program, 30s), "Database file " + file.string() + " was removed: put back from the open database\n");
+    std::ifstream read(notes);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(read, line);)
+        lines.push_back(line);
+    const auto linked = std::find(lines.begin(), lines.end(), "link " + file.string());
+    ASSERT_NE(linked, lines.end()) << testing::PrintToString(lines);
+    const auto logged = std::find(linked, lines.end(), "log " + file.string() + "-wal");
+    EXPECT_NE(std::find(linked, logged, "sync " + file.parent_path().string()), logged) << testing::PrintToString(lines);
 }
 
 // The database's folder lies in a folder that everyone may write, as under /tmp. It goes, and another user puts

@@ -11,7 +11,10 @@
 // file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set. BRINDLOW_AFTER_COPY names a file that is
 // moved onto the database file the moment the program makes its first copy beside it ("{file}-XXXXXX");
 // BRINDLOW_OPEN_FOLDER_AT ("copy" or "link") opens the database's folder to every user at that moment or the moment a
-// second link is made there (another user who made the folder again).
+// second link is made there (another user who made the folder again). BRINDLOW_AFTER_NOREPLACE names a file that is
+// moved onto the path the moment a rename that must replace nothing is refused; BRINDLOW_SPOIL_COPY_TO names a path
+// into whose file the first write lands with one byte changed, as a failing disk would. BRINDLOW_NOTE names a file to
+// which each second link ("link {path}"), sync of a folder ("sync {folder}") and new log ("log {path}") is added.
 
 #include <atomic>
 #include <cerrno>
@@ -62,6 +65,26 @@ extern "C" int chmod(const char* path, mode_t mode) {
 
 namespace {
 
+// Adds `what` and `path` as a line to the file BRINDLOW_NOTE names.
+void note(const char* what, std::string_view path) {
+    const char* notes = std::getenv("BRINDLOW_NOTE");
+    if (!notes)
+        return;
+    const std::string line = std::string(what) + " " + std::string(path) + "\n";
+    const int file = real<int (*)(const char*, int, ...)>("open")(notes, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (file < 0)
+        return;
+    (void)!::write(file, line.data(), line.size());
+    ::close(file);
+}
+
+// The path that `descriptor` has open; empty where it cannot be told.
+std::string path_of(int descriptor) {
+    char target[4096];
+    const auto length = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), target, sizeof target - 1);
+    return length < 0 ? std::string() : std::string(target, std::size_t(length));
+}
+
 // Opens the folder of `file` to every user where BRINDLOW_OPEN_FOLDER_AT names `moment`.
 void open_folder_at(const char* moment, std::string_view file) {
     const char* named = std::getenv("BRINDLOW_OPEN_FOLDER_AT");
@@ -81,9 +104,28 @@ extern "C" int link(const char* from, const char* to) {
     const int linked = real<int (*)(const char*, const char*)>("link")(from, to);
     if (const char* moved = std::getenv("BRINDLOW_AFTER_LINK"); linked == 0 && moved)
         ::rename(moved, to);
-    if (linked == 0)
+    if (linked == 0) {
+        note("link", to);
         open_folder_at("link", to);
+    }
     return linked;
+}
+
+extern "C" int fsync(int descriptor) {
+    if (struct stat status {}; ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode))
+        note("sync", path_of(descriptor));
+    return real<int (*)(int)>("fsync")(descriptor);
+}
+
+extern "C" ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t at) {
+    static std::atomic<bool> spoiled = false;
+    const auto write = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    const char* copy = std::getenv("BRINDLOW_SPOIL_COPY_TO");
+    if (!copy || size < 200 || path_of(descriptor) != copy || spoiled.exchange(true))
+        return write(descriptor, bytes, size, at);
+    std::string changed(static_cast<const char*>(bytes), size);
+    changed[199] = char(~changed[199]);
+    return write(descriptor, changed.data(), size, at);
 }
 
 extern "C" int mkostemp(char* name, int flags) {
@@ -133,6 +175,8 @@ template <class Open> int open_with(const char* name, const char* path, int flag
     const bool log_made_before = acted.load();
     before_open(path, flags);
     const int opened = real<Open>(name)(path, flags, mode);
+    if (opened >= 0 && (flags & O_CREAT) && std::string_view(path).ends_with("-wal"))
+        note("log", path);
     if (const char* moved = std::getenv("BRINDLOW_AFTER_LOG");
         moved && !log_made_before && acted.load() && opened >= 0 && (flags & O_EXCL)) {
         const std::string_view log = path;
@@ -162,6 +206,8 @@ extern "C" int open64(const char* path, int flags, ...) {
 
 extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
     if ((flags & RENAME_NOREPLACE) && std::getenv("BRINDLOW_REFUSE_NOREPLACE")) {
+        if (const char* moved = std::getenv("BRINDLOW_AFTER_NOREPLACE"))
+            ::rename(moved, to);
         errno = EINVAL;
         return -1;
     }
