@@ -614,6 +614,28 @@ TEST(DatabaseFile, PutsBackWithoutLinksOnlyAFileItMadeAndReadBack) {
     }
 }
 
+// A copy whose commit fails midway leaves its rollback journal beside it: the failed try removes it with the copy, so
+// that nothing of it stays beside the path, and the database is saved in the default folder.
+TEST(DatabaseFile, AFailedCopyLeavesNothingBeside) {
+    const World world;
+    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    make_database(file);
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_KEEP_JOURNAL", "1");
+    auto program = start_on(file, environment);
+    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+    fs::remove(file);
+    const auto outcome = finish(*program, 30s);
+    EXPECT_EQ(outcome.status, 1);
+    const auto copy = saved_as(outcome.errors);
+    ASSERT_TRUE(copy) << outcome.errors;
+    EXPECT_EQ(copy->parent_path(), home_folder(world));
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string() + "-")) << entry.path();
+}
+
 // The folder is synced once the file is put back in it, before the program opens the file there again: a power cut
 // then cannot take the file's new name away with the commits that follow.
 TEST(DatabaseFile, SyncsTheFolderOfTheFilePutBack) {

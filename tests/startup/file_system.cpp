@@ -15,6 +15,8 @@
 // moved onto the path the moment a rename that must replace nothing is refused; BRINDLOW_SPOIL_COPY_TO names a path
 // into whose file the first write lands with one byte changed, as a failing disk would. BRINDLOW_NOTE names a file to
 // which each second link ("link {path}"), sync of a folder ("sync {folder}") and new log ("log {path}") is added.
+// BRINDLOW_KEEP_JOURNAL refuses the first removal of a copy's rollback journal ("{file}-XXXXXX-journal"), as SQLite
+// meets it where the copy's commit fails midway.
 
 #include <atomic>
 #include <cerrno>
@@ -109,6 +111,18 @@ extern "C" int link(const char* from, const char* to) {
         open_folder_at("link", to);
     }
     return linked;
+}
+
+extern "C" int unlink(const char* path) {
+    static std::atomic<bool> kept = false;
+    const std::string_view name = path;
+    const std::string_view journal = "-journal";
+    if (std::getenv("BRINDLOW_KEEP_JOURNAL") && name.ends_with(journal) && name.size() > journal.size() + 7
+        && name[name.size() - journal.size() - 7] == '-' && !kept.exchange(true)) {
+        errno = EIO;
+        return -1;
+    }
+    return real<int (*)(const char*)>("unlink")(path);
 }
 
 extern "C" int fsync(int descriptor) {
