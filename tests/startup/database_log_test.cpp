@@ -221,6 +221,30 @@ TEST(DatabaseLog, AFileMovedOntoThePathAsTheLogIsMadeAgainIsNeverTakenForIt) {
     EXPECT_FALSE(fs::exists(file.string() + "-shm"));
 }
 
+// Another program moves the file away and its own database onto the path just after the start opened the file there:
+// the program tells the file it opened from that one by the file itself, never by the name, so it never works on
+// unawares in a file that the path no longer leads to, nor takes the other for its own. It ends with its database
+// saved and named.
+TEST(DatabaseLog, AFileMovedOntoThePathAsTheStartOpensItIsNeverTakenForIt) {
+    const World world;
+    const auto theirs = make_theirs(world.path("theirs"), false);
+    const auto put = bytes(theirs);
+    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    make_database_with_routine(file);
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_AT_FIRST_LOG", QString::fromStdString(theirs.string()));
+    environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
+    auto program = start(environment);
+    const auto outcome = finish(*program, 30s);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.status, 1);
+    const auto copy = saved_as(outcome.errors);
+    ASSERT_TRUE(copy) << outcome.errors;
+    EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
+    EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+}
+
 // The window closes while a reader elsewhere keeps the removed log from being folded: the close waits for the reader,
 // saying so, and where it does not let go, writes the whole database out in the file's place; a second request to
 // end cuts the wait short, but never the write. Where the folder no longer takes the file written out, it is saved

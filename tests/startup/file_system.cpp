@@ -15,6 +15,8 @@
 // moved onto the path the moment a rename that must replace nothing is refused; BRINDLOW_SPOIL_COPY_TO names a path
 // into whose file the first write lands with one byte changed, as a failing disk would. BRINDLOW_NOTE names a file to
 // which each second link ("link {path}"), sync of a folder ("sync {folder}") and new log ("log {path}") is added.
+// BRINDLOW_AT_FIRST_LOG names a file that is moved onto the database path the moment its log is first opened to be
+// made, once (just after SQLite opened the file at the start), the database file moved to "{file}.moved" first.
 // BRINDLOW_KEEP_JOURNAL refuses the first removal of a copy's rollback journal ("{file}-XXXXXX-journal"), as SQLite
 // meets it where the copy's commit fails midway.
 
@@ -189,8 +191,16 @@ template <class Open> int open_with(const char* name, const char* path, int flag
     const bool log_made_before = acted.load();
     before_open(path, flags);
     const int opened = real<Open>(name)(path, flags, mode);
-    if (opened >= 0 && (flags & O_CREAT) && std::string_view(path).ends_with("-wal"))
+    if (opened >= 0 && (flags & O_CREAT) && std::string_view(path).ends_with("-wal")) {
         note("log", path);
+        static std::atomic<bool> first = false;
+        if (const char* moved = std::getenv("BRINDLOW_AT_FIRST_LOG"); moved && !first.exchange(true)) {
+            const std::string_view log = path;
+            const std::string file(log.substr(0, log.size() - 4));
+            ::rename(file.c_str(), (file + ".moved").c_str());
+            ::rename(moved, file.c_str());
+        }
+    }
     if (const char* moved = std::getenv("BRINDLOW_AFTER_LOG");
         moved && !log_made_before && acted.load() && opened >= 0 && (flags & O_EXCL)) {
         const std::string_view log = path;
