@@ -354,6 +354,22 @@ TEST(DatabaseFile, WhatIsMovedOntoThePathAsItIsPutBackIsNeverTakenForIt) {
     }
 }
 
+// Starts the program on `file` with the stand-in file system playing what `played` names, removes the file once the
+// program shows its first day, and waits for the program to end.
+Outcome removed_under(const World& world, const fs::path& file, const std::vector<std::pair<QString, QString>>& played) {
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    for (const auto& [name, value] : played)
+        environment.insert(name, value);
+    auto program = start_on(file, environment);
+    if (program->state() != QProcess::Running) {
+        ADD_FAILURE() << program->readAllStandardError().toStdString();
+        return { false };
+    }
+    fs::remove(file);
+    return finish(*program, 30s);
+}
+
 // The folder of the file is opened to other users while the program puts the file back: as its copy is made there,
 // or the moment the file is put at the path. The program never lets go of its database while it stands only where
 // others can reach it: it saves it in the default folder, names it, and puts nothing into the opened folder.
@@ -363,14 +379,7 @@ TEST(DatabaseFile, PutsNothingBackIntoAFolderOpenedMeanwhile) {
         const World world;
         const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
         make_database(file);
-        auto environment = world.environment();
-        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-        environment.insert("BRINDLOW_OPEN_FOLDER_AT", moment);
-        auto program = start_on(file, environment);
-        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-
-        fs::remove(file);
-        const auto outcome = finish(*program, 30s);
+        const auto outcome = removed_under(world, file, { { "BRINDLOW_OPEN_FOLDER_AT", moment } });
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, 1);
         expect_saved(outcome.errors,
@@ -584,19 +593,10 @@ TEST(DatabaseFile, PutsBackWithoutLinksOnlyAFileItMadeAndReadBack) {
         const auto theirs = world.path("theirs.sqlite");
         ASSERT_NO_FATAL_FAILURE(make_other_database(theirs));
         const auto put = bytes(theirs);
-        auto environment = world.environment();
-        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-        environment.insert("BRINDLOW_REFUSE_LINK", "1");
-        environment.insert("BRINDLOW_REFUSE_NOREPLACE", "1");
-        if (spoiled)
-            environment.insert("BRINDLOW_SPOIL_COPY_TO", QString::fromStdString(file.string()));
-        else
-            environment.insert("BRINDLOW_AFTER_NOREPLACE", QString::fromStdString(theirs.string()));
-        auto program = start_on(file, environment);
-        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-
-        fs::remove(file);
-        const auto outcome = finish(*program, 30s);
+        const auto outcome = removed_under(world, file,
+            { { "BRINDLOW_REFUSE_LINK", "1" }, { "BRINDLOW_REFUSE_NOREPLACE", "1" },
+                spoiled ? std::pair<QString, QString> { "BRINDLOW_SPOIL_COPY_TO", QString::fromStdString(file.string()) }
+                        : std::pair<QString, QString> { "BRINDLOW_AFTER_NOREPLACE", QString::fromStdString(theirs.string()) } });
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, 1);
         const std::string failed = "Database file " + file.string() + " was removed and cannot be put back: ";
@@ -620,14 +620,7 @@ TEST(DatabaseFile, AFailedCopyLeavesNothingBeside) {
     const World world;
     const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
     make_database(file);
-    auto environment = world.environment();
-    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-    environment.insert("BRINDLOW_KEEP_JOURNAL", "1");
-    auto program = start_on(file, environment);
-    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-
-    fs::remove(file);
-    const auto outcome = finish(*program, 30s);
+    const auto outcome = removed_under(world, file, { { "BRINDLOW_KEEP_JOURNAL", "1" } });
     EXPECT_EQ(outcome.status, 1);
     const auto copy = saved_as(outcome.errors);
     ASSERT_TRUE(copy) << outcome.errors;

@@ -188,6 +188,14 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
     }
 }
 
+// The environment in which the stand-in file system moves `theirs` onto the path at the moment that `played` names.
+QProcessEnvironment moving_theirs(const World& world, const char* played, const fs::path& theirs) {
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert(played, QString::fromStdString(theirs.string()));
+    return environment;
+}
+
 // Another program moves its database onto the path the moment the program makes the new log for its file: the program
 // never opens that one as its own, leaves it as it is, and ends with every commit of its own saved beside the path.
 TEST(DatabaseLog, AFileMovedOntoThePathAsTheLogIsMadeAgainIsNeverTakenForIt) {
@@ -196,10 +204,7 @@ TEST(DatabaseLog, AFileMovedOntoThePathAsTheLogIsMadeAgainIsNeverTakenForIt) {
     const auto put = bytes(theirs);
     const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
     make_database_with_routine(file);
-    auto environment = world.environment();
-    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-    environment.insert("BRINDLOW_AFTER_LOG", QString::fromStdString(theirs.string()));
-    auto program = start_on(file, environment);
+    auto program = start_on(file, moving_theirs(world, "BRINDLOW_AFTER_LOG", theirs));
     ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
 
@@ -231,9 +236,7 @@ TEST(DatabaseLog, AFileMovedOntoThePathAsTheStartOpensItIsNeverTakenForIt) {
     const auto put = bytes(theirs);
     const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
     make_database_with_routine(file);
-    auto environment = world.environment();
-    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-    environment.insert("BRINDLOW_AT_FIRST_LOG", QString::fromStdString(theirs.string()));
+    auto environment = moving_theirs(world, "BRINDLOW_AT_FIRST_LOG", theirs);
     environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
     auto program = start(environment);
     const auto outcome = finish(*program, 30s);
@@ -330,9 +333,7 @@ TEST(DatabaseLog, TheWriteOutNeverReplacesAFileMovedOntoThePath) {
             ASSERT_EQ(::mkfifo(theirs.c_str(), 0600), 0);
         }
         const auto put = pipe ? std::nullopt : bytes(theirs);
-        auto environment = world.environment();
-        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-        environment.insert("BRINDLOW_AFTER_COPY", QString::fromStdString(theirs.string()));
+        const auto environment = moving_theirs(world, "BRINDLOW_AFTER_COPY", theirs);
         sqlite3* reader = nullptr;
         file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
         make_database_with_routine(file);
