@@ -322,17 +322,18 @@ void DatabaseKeeper::put_back(const std::string& file)
     if (!logged && m_file->note_journal(m_connection))
         m_file->remove_journal();
     const auto written = at(*made);
-    auto placed = database::manager::place(*made, file);
-    if (!placed) {
-        give_up(failed + placed.error().message, file, *made, false,
-            placed.error().system == EEXIST ? move_away(file) : move_to(file));
-        return;
-    }
-    const auto put = *placed;
     // The copy keeps its own name until the file at the path is found to be the one put there.
     const auto copy = [&]() -> std::optional<std::string> {
         return written && at(*made) == written ? std::optional(*made) : std::nullopt;
     };
+    auto placed = database::manager::place(*made, file);
+    if (!placed) {
+        const auto kept = copy();
+        give_up(failed + placed.error().message, file, kept, !kept,
+            placed.error().system == EEXIST ? move_away(file) : move_to(file));
+        return;
+    }
+    const auto put = *placed;
     // Something else stands at the path by now: it stays as it is, and the program ends with its database saved.
     const auto taken = [&] {
         m_file->drop_prepared();

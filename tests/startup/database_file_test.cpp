@@ -580,6 +580,52 @@ TEST(DatabaseFile, PutsItBackWithoutSecondLinks) {
     }
 }
 
+// The database's folder lies in a folder that everyone may write, as under /tmp. As the program makes its copy there
+// to put the file back, or is about to put the copy at the path, the folder goes and another user makes one at its
+// name, open to all: the program puts nothing into it, saves its database where no other user reaches it, and, as that
+// folder is not the user's to close, advises another path.
+TEST(DatabaseFile, PutsNothingBackIntoAFolderAnotherUserMadeMeanwhile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can play another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    for (const char* moment : { "BRINDLOW_PAUSE_AT_COPY", "BRINDLOW_PAUSE_AT_LINK" }) {
+        SCOPED_TRACE(moment);
+        const World world;
+        const auto shared = folder_open_to_all(world);
+        const auto folder = shared / "data";
+        const auto file = folder / "brindlow.sqlite";
+        make_database(file);
+        const auto paused = world.path("paused");
+        unprivileged::hand_over(world.root());
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert(moment, QString::fromStdString(paused.string()));
+        auto program = start_on(file, environment, true);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        fs::remove(file);
+        ASSERT_TRUE(wait_for([&] { return fs::exists(paused); }, 30s));
+        fs::rename(folder, shared / "gone");
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::all);
+        ASSERT_EQ(::chown(folder.c_str(), stranger, stranger), 0);
+        fs::remove(paused);
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        // Why it cannot be put back is said as the step that met the change says it.
+        const auto copy = saved_as(outcome.errors);
+        ASSERT_TRUE(copy) << outcome.errors;
+        EXPECT_TRUE(outcome.errors.starts_with("Database file " + file.string() + " was removed and cannot be put back: "))
+            << outcome.errors;
+        EXPECT_TRUE(outcome.errors.ends_with(saved_line(*copy, another_path(file)) + "\n")) << outcome.errors;
+        EXPECT_EQ(copy->parent_path(), home_folder(world));
+        EXPECT_EQ(goal_names(*copy), std::vector<std::string> { goal_name });
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
 // Where the file system has neither second links nor renames that replace nothing, the file put back is made anew at
 // the path and the database copied into it: a file that another program moves there a moment before is never opened
 // and written over, and a copy that does not read back as it was written is never taken for the database. Either way

@@ -15,6 +15,8 @@
 // moved onto the path the moment a rename that must replace nothing is refused; BRINDLOW_SPOIL_COPY_TO names a path
 // into whose file the first write lands with one byte changed, as a failing disk would. BRINDLOW_NOTE names a file to
 // which each second link ("link {path}"), sync of a folder ("sync {folder}") and new log ("log {path}") is added.
+// BRINDLOW_PAUSE_AT_COPY names a file that the program makes the moment it has made that copy, and then waits (up to
+// 20 s) until another hand has taken it away; BRINDLOW_PAUSE_AT_LINK the same just before it makes a second link.
 // BRINDLOW_AT_FIRST_LOG names a file that is moved onto the database path the moment its log is first opened to be
 // made, once (just after SQLite opened the file at the start), the database file moved to "{file}.moved" first.
 // BRINDLOW_KEEP_JOURNAL refuses the first removal of a copy's rollback journal ("{file}-XXXXXX-journal"), as SQLite
@@ -89,6 +91,16 @@ std::string path_of(int descriptor) {
     return length < 0 ? std::string() : std::string(target, std::size_t(length));
 }
 
+// Makes the file that `variable` names and waits until another hand has taken it away.
+void pause(const char* variable) {
+    const char* paused = std::getenv(variable);
+    if (!paused)
+        return;
+    ::close(real<int (*)(const char*, int, ...)>("open")(paused, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    for (int waited = 0; waited < 2000 && ::access(paused, F_OK) == 0; ++waited)
+        ::usleep(10000);
+}
+
 // Opens the folder of `file` to every user where BRINDLOW_OPEN_FOLDER_AT names `moment`.
 void open_folder_at(const char* moment, std::string_view file) {
     const char* named = std::getenv("BRINDLOW_OPEN_FOLDER_AT");
@@ -105,6 +117,7 @@ extern "C" int link(const char* from, const char* to) {
         errno = EPERM;
         return -1;
     }
+    pause("BRINDLOW_PAUSE_AT_LINK");
     const int linked = real<int (*)(const char*, const char*)>("link")(from, to);
     if (const char* moved = std::getenv("BRINDLOW_AFTER_LINK"); linked == 0 && moved)
         ::rename(moved, to);
@@ -155,6 +168,7 @@ extern "C" int mkostemp(char* name, int flags) {
     if (const char* moved = std::getenv("BRINDLOW_AFTER_COPY"))
         ::rename(moved, file.c_str());
     open_folder_at("copy", file);
+    pause("BRINDLOW_PAUSE_AT_COPY");
     return made;
 }
 

@@ -677,14 +677,21 @@ Result<Identity> place(const std::string& made, const std::string& file) {
             return Error { std::strerror(errno) };
         // A second link; where the file system keeps none, a rename that replaces nothing; where it has neither, a new
         // file that nothing else can stand for.
+        // Only where the file system lacks them: a copy or folder that went meanwhile is no reason to make the file
+        // anew, wherever the path leads by now.
+        const auto lacks = [](int error) { return error == EPERM || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS; };
         if (::link(made.c_str(), file.c_str()) == 0)
             return *identity;
         if (errno == EEXIST)
             return Error { "another file stands there now", EEXIST };
+        if (!lacks(errno))
+            return Error { std::strerror(errno), errno };
         if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
             return *identity;
         if (errno == EEXIST)
             return Error { "another file stands there now", EEXIST };
+        if (!lacks(errno))
+            return Error { std::strerror(errno), errno };
         return copied_to(source, file,
             "its folder takes neither a second link nor a rename that replaces nothing ("
                 + std::string(std::strerror(errno)) + ")");
