@@ -42,8 +42,9 @@ std::string standing_at(const std::vector<std::string>& paths)
     return text;
 }
 
-// What to do with a database saved elsewhere where the way to `file` is refused (`closed_way`, `refusal`): close it to
-// other users first, where that is in the user's power (what is refused is their own), else choose another path.
+// What to do with a database saved elsewhere where `closed_way` refuses the way to `file`: close it to other users
+// first, where that is in the user's power (the folder or link refused is their own), else choose another path; none
+// where the way is not refused.
 std::optional<std::string> refused_way(const std::string& file)
 {
     auto way = database::closed_way(file);
@@ -55,14 +56,15 @@ std::optional<std::string> refused_way(const std::string& file)
     return "choose another path for it";
 }
 
-// What to do with a database saved elsewhere to go on with it: move it to `file`; where no other user may reach it
-// there (`closed_way`), since the line already names what another user could change on the way.
+// What to do with a database saved elsewhere to go on with it: move it to `file`, where no other user may reach it
+// there (`closed_way`; else as `refused_way` says).
 std::string move_to(const std::string& file)
 {
     return refused_way(file).value_or("move it to " + file);
 }
 
-// The same where another file stands at the path.
+// The same where another file stands at the path: following it must not put the database where another user could
+// take it away again either.
 std::string move_away(const std::string& file)
 {
     return refused_way(file).value_or("move that file away and this one to " + file);
