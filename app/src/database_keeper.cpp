@@ -42,20 +42,32 @@ std::string standing_at(const std::vector<std::string>& paths)
     return text;
 }
 
-// What to do with a database saved elsewhere to go on with it: move it to `file`; where no other user may reach it
-// there (`closed_way`), since the line already names what another user could change on the way.
-std::string move_to(const std::string& file)
+// What to do with a database saved elsewhere where `closed_way` refuses the way to `file`: close it to other users
+// first, where that is in the user's power (the folder or link refused is their own), else choose another path; none
+// where the way is not refused.
+std::optional<std::string> refused_way(const std::string& file)
 {
     auto way = database::closed_way(file);
     if (way || way.error().system)
-        return "move it to " + file;
-    return "close that way to other users and then move it to " + file + ", or choose another path for it,";
+        return std::nullopt;
+    struct stat status { };
+    if (::lstat(way.error().refused.c_str(), &status) == 0 && status.st_uid == ::geteuid())
+        return "close that way to other users and then move it to " + file + ", or choose another path for it,";
+    return "choose another path for it";
 }
 
-// The same where another file stands at the path.
+// What to do with a database saved elsewhere to go on with it: move it to `file`, where no other user may reach it
+// there (`closed_way`; else as `refused_way` says).
+std::string move_to(const std::string& file)
+{
+    return refused_way(file).value_or("move it to " + file);
+}
+
+// The same where another file stands at the path: following it must not put the database where another user could
+// take it away again either.
 std::string move_away(const std::string& file)
 {
-    return "move that file away and this one to " + file;
+    return refused_way(file).value_or("move that file away and this one to " + file);
 }
 
 // The file that stands at `path`, looked at without following a link; none where none stands there.
@@ -269,6 +281,14 @@ void DatabaseKeeper::give_up(const std::string& line, const std::string& file, s
     const std::string& then)
 {
     std::string why;
+    // A copy named must stand where no other user can reach it: one that another user could take away or swap by
+    // now is not the user's database any more, and the copy is made again where they cannot.
+    if (saved)
+        if (auto way = database::closed_way(*saved); !way && !way.error().system) {
+            why = way.error().message + "; ";
+            saved.reset();
+            beside = false;
+        }
     if (!saved && beside) {
         auto made = database::manager::save_beside(m_connection, file);
         if (made)
@@ -329,19 +349,20 @@ void DatabaseKeeper::put_back(const std::string& file)
     if (!logged && m_file->note_journal(m_connection))
         m_file->remove_journal();
     const auto written = at(*made);
-    // Where the file system takes neither a link nor a rename, the file made at the path is held once it is open.
-    hold_before_placing(m_hooks.hold, *made);
-    auto placed = database::manager::place(*made, file);
-    if (!placed) {
-        give_up(failed + placed.error().message, file, *made, false,
-            placed.error().system == EEXIST ? move_away(file) : move_to(file));
-        return;
-    }
-    const auto put = *placed;
     // The copy keeps its own name until the file at the path is found to be the one put there.
     const auto copy = [&]() -> std::optional<std::string> {
         return written && at(*made) == written ? std::optional(*made) : std::nullopt;
     };
+    // Where the file system takes neither a link nor a rename, the file made at the path is held once it is open.
+    hold_before_placing(m_hooks.hold, *made);
+    auto placed = database::manager::place(*made, file);
+    if (!placed) {
+        const auto kept = copy();
+        give_up(failed + placed.error().message, file, kept, !kept,
+            placed.error().system == EEXIST ? move_away(file) : move_to(file));
+        return;
+    }
+    const auto put = *placed;
     // Something else stands at the path by now: it stays as it is, and the program ends with its database saved.
     const auto taken = [&] {
         m_file->drop_prepared();
@@ -352,6 +373,13 @@ void DatabaseKeeper::put_back(const std::string& file)
     const auto end_put_back = [&](const std::string& line) {
         if (through_descriptor(file) != put) {
             taken();
+            return;
+        }
+        // Unless its folder was opened to other users meanwhile: what stands there is within their reach, and the
+        // database is saved where it is not.
+        if (auto way = database::closed_way(file); !way && !way.error().system) {
+            m_file->drop_prepared();
+            give_up(line, file, std::nullopt, false, move_to(file));
             return;
         }
         if (copy())
@@ -511,18 +539,39 @@ bool DatabaseKeeper::write_out()
     const std::string file = m_file->path();
     // The index at the path is the reader's too: the file written out must not be read through it.
     m_file->remove_journal();
-    auto out = database::manager::write_out(
-        m_connection, file, [this](const std::string& written) { hold_before_placing(m_hooks.hold, written); });
-    if (out) {
-        std::fprintf(stderr, "%s while another program reads the file: the open database was written out in its place\n",
-            m_fold_blocked.c_str());
-        return true;
+    // The removed log is still open here: where the database cannot go out, the commits wait in it for the reader to
+    // let go, or for a place to go.
+    const auto failed = [&](const std::string& why) {
+        return m_fold_blocked + " while another program reads the file, and the database cannot be written out in its "
+                                "place (" + why + ")";
+    };
+    auto made = database::manager::save_beside(m_connection, file);
+    if (!made) {
+        give_up(failed(made.error().message), file, std::nullopt, false, move_to(file));
+        return false;
     }
-    // The removed log is still open here: the commits wait in it for the reader to let go, or for a place to go.
-    give_up(m_fold_blocked + " while another program reads the file, and the database cannot be written out in its "
-            "place (" + out.error().message + ")",
-        file, std::nullopt, false, move_to(file));
-    return false;
+    const auto written = at(*made);
+    // The copy keeps its own name until the file at the path is found to be the one put there.
+    const auto copy = [&]() -> std::optional<std::string> {
+        return written && at(*made) == written ? std::optional(*made) : std::nullopt;
+    };
+    // Only this program's own file makes way for it; another that stands there stays as it is.
+    hold_before_placing(m_hooks.hold, *made);
+    auto placed = database::manager::place_over(*made, file, m_file->identity());
+    if (!placed) {
+        give_up(failed(placed.error().message), file, copy(), !copy(),
+            placed.error().system == EEXIST ? move_away(file) : move_to(file));
+        return false;
+    }
+    if (through_descriptor(file) != *placed) {
+        give_up(failed(database::what_stands(file) + " stands there now"), file, copy(), !copy(), move_away(file));
+        return false;
+    }
+    if (const auto kept = copy())
+        ::unlink(kept->c_str());
+    std::fprintf(stderr, "%s while another program reads the file: the open database was written out in its place\n",
+        m_fold_blocked.c_str());
+    return true;
 }
 
 void DatabaseKeeper::close(const std::function<bool()>& hurry)

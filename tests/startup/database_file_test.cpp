@@ -2,6 +2,7 @@
 #include "tests/unprivileged/unprivileged.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +38,10 @@ std::string move_away(const fs::path& file) {
 }
 std::string elsewhere(const fs::path& file) {
     return "close that way to other users and then move it to " + file.string() + ", or choose another path for it,";
+}
+// Where what other users could change on the way is not the user's to close.
+std::string another_path(const fs::path&) {
+    return "choose another path for it";
 }
 
 // What happens to the database file under the running program, and how the program must take it.
@@ -349,6 +354,44 @@ TEST(DatabaseFile, WhatIsMovedOntoThePathAsItIsPutBackIsNeverTakenForIt) {
     }
 }
 
+// Starts the program on `file` with the stand-in file system playing what `played` names, removes the file once the
+// program shows its first day, and waits for the program to end.
+Outcome removed_under(const World& world, const fs::path& file, const std::vector<std::pair<QString, QString>>& played) {
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    for (const auto& [name, value] : played)
+        environment.insert(name, value);
+    auto program = start_on(file, environment);
+    if (program->state() != QProcess::Running) {
+        ADD_FAILURE() << program->readAllStandardError().toStdString();
+        return { false };
+    }
+    fs::remove(file);
+    return finish(*program, 30s);
+}
+
+// The folder of the file is opened to other users while the program puts the file back: as its copy is made there,
+// or the moment the file is put at the path. The program never lets go of its database while it stands only where
+// others can reach it: it saves it in the default folder, names it, and puts nothing into the opened folder.
+TEST(DatabaseFile, PutsNothingBackIntoAFolderOpenedMeanwhile) {
+    for (const char* moment : { "copy", "link" }) {
+        SCOPED_TRACE(moment);
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database(file);
+        const auto outcome = removed_under(world, file, { { "BRINDLOW_OPEN_FOLDER_AT", moment } });
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        expect_saved(outcome.errors,
+            "Database file " + file.string() + " was removed and cannot be put back: its folder "
+                + file.parent_path().string() + " can be written by other users",
+            home_folder(world), file, elsewhere(file));
+        if (moment == std::string("copy")) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        }
+    }
+}
+
 // The database file, or its folder, removed at a moment of the start after SQLite has opened it: the start takes it as
 // the running program does, puts it back from the file it has open, and goes on there.
 TEST(DatabaseFile, AFileRemovedWhileItStartsIsPutBack) {
@@ -545,6 +588,127 @@ TEST(DatabaseFile, PutsItBackWithoutSecondLinks) {
     }
 }
 
+// The database's folder lies in a folder that everyone may write, as under /tmp. As the program makes its copy there
+// to put the file back, or is about to put the copy at the path, the folder goes and another user makes one at its
+// name, open to all: the program puts nothing into it, saves its database where no other user reaches it, and, as that
+// folder is not the user's to close, advises another path.
+TEST(DatabaseFile, PutsNothingBackIntoAFolderAnotherUserMadeMeanwhile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can play another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    for (const char* moment : { "BRINDLOW_PAUSE_AT_COPY", "BRINDLOW_PAUSE_AT_LINK" }) {
+        SCOPED_TRACE(moment);
+        const World world;
+        const auto shared = folder_open_to_all(world);
+        const auto folder = shared / "data";
+        const auto file = folder / "brindlow.sqlite";
+        make_database(file);
+        const auto paused = world.path("paused");
+        unprivileged::hand_over(world.root());
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert(moment, QString::fromStdString(paused.string()));
+        auto program = start_on(file, environment, true);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        fs::remove(file);
+        ASSERT_TRUE(wait_for([&] { return fs::exists(paused); }, 30s));
+        fs::rename(folder, shared / "gone");
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::all);
+        ASSERT_EQ(::chown(folder.c_str(), stranger, stranger), 0);
+        fs::remove(paused);
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        // Why it cannot be put back is said as the step that met the change says it.
+        const auto copy = saved_as(outcome.errors);
+        ASSERT_TRUE(copy) << outcome.errors;
+        EXPECT_TRUE(outcome.errors.starts_with("Database file " + file.string() + " was removed and cannot be put back: "))
+            << outcome.errors;
+        EXPECT_TRUE(outcome.errors.ends_with(saved_line(*copy, another_path(file)) + "\n")) << outcome.errors;
+        EXPECT_EQ(copy->parent_path(), home_folder(world));
+        EXPECT_EQ(goal_names(*copy), std::vector<std::string> { goal_name });
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
+// Where the file system has neither second links nor renames that replace nothing, the file put back is made anew at
+// the path and the database copied into it: a file that another program moves there a moment before is never opened
+// and written over, and a copy that does not read back as it was written is never taken for the database. Either way
+// the program ends with its database saved beside the path and named.
+TEST(DatabaseFile, PutsBackWithoutLinksOnlyAFileItMadeAndReadBack) {
+    for (const bool spoiled : { false, true }) {
+        SCOPED_TRACE(spoiled ? "a copy that reads back otherwise" : "another file moved onto the path");
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database(file);
+        const auto theirs = world.path("theirs.sqlite");
+        ASSERT_NO_FATAL_FAILURE(make_other_database(theirs));
+        const auto put = bytes(theirs);
+        const auto outcome = removed_under(world, file,
+            { { "BRINDLOW_REFUSE_LINK", "1" }, { "BRINDLOW_REFUSE_NOREPLACE", "1" },
+                spoiled ? std::pair<QString, QString> { "BRINDLOW_SPOIL_COPY_TO", QString::fromStdString(file.string()) }
+                        : std::pair<QString, QString> { "BRINDLOW_AFTER_NOREPLACE", QString::fromStdString(theirs.string()) } });
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        const std::string failed = "Database file " + file.string() + " was removed and cannot be put back: ";
+        if (spoiled) {
+            expect_saved(outcome.errors,
+                failed + "its folder takes neither a second link nor a rename that replaces nothing (Invalid argument), "
+                    + "and the copy made there failed (Input/output error)",
+                file.parent_path(), file, move_it(file));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        } else {
+            expect_saved(outcome.errors, failed + "another file stands there now", file.parent_path(), file,
+                move_away(file));
+            EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+        }
+    }
+}
+
+// A copy whose commit fails midway leaves its rollback journal beside it: the failed try removes it with the copy, so
+// that nothing of it stays beside the path, and the database is saved in the default folder.
+TEST(DatabaseFile, AFailedCopyLeavesNothingBeside) {
+    const World world;
+    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    make_database(file);
+    const auto outcome = removed_under(world, file, { { "BRINDLOW_KEEP_JOURNAL", "1" } });
+    EXPECT_EQ(outcome.status, 1);
+    const auto copy = saved_as(outcome.errors);
+    ASSERT_TRUE(copy) << outcome.errors;
+    EXPECT_EQ(copy->parent_path(), home_folder(world));
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string() + "-")) << entry.path();
+}
+
+// The folder is synced once the file is put back in it, before the program opens the file there again: a power cut
+// then cannot take the file's new name away with the commits that follow.
+TEST(DatabaseFile, SyncsTheFolderOfTheFilePutBack) {
+    const World world;
+    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    make_database(file);
+    const auto notes = world.path("notes");
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_NOTE", QString::fromStdString(notes.string()));
+    auto program = start_on(file, environment);
+    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+    fs::remove(notes);
+
+    fs::remove(file);
+    EXPECT_EQ(first_line(*program, 30s), "Database file " + file.string() + " was removed: put back from the open database\n");
+    std::ifstream read(notes);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(read, line);)
+        lines.push_back(line);
+    const auto linked = std::find(lines.begin(), lines.end(), "link " + file.string());
+    ASSERT_NE(linked, lines.end()) << testing::PrintToString(lines);
+    const auto logged = std::find(linked, lines.end(), "log " + file.string() + "-wal");
+    EXPECT_NE(std::find(linked, logged, "sync " + file.parent_path().string()), logged) << testing::PrintToString(lines);
+}
+
 // The database's folder lies in a folder that everyone may write, as under /tmp. It goes, and another user puts
 // something of theirs at its name in the same instant (the two swapped at once, so the program's tick cannot come
 // between): the program never puts the file back into it, nor through it, and saves the open database in the
@@ -600,7 +764,7 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         EXPECT_EQ(outcome.status, 1);
         expect_saved(outcome.errors,
             "Database file " + file.string() + " was removed and cannot be put back: " + c.why(folder),
-            home_folder(world), file, elsewhere(file));
+            home_folder(world), file, another_path(file));
         EXPECT_TRUE(fs::is_empty(folder));
         EXPECT_TRUE(fs::is_empty(world.path("theirs")));
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -187,6 +188,14 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
     }
 }
 
+// The environment in which the stand-in file system moves `theirs` onto the path at the moment that `played` names.
+QProcessEnvironment moving_theirs(const World& world, const char* played, const fs::path& theirs) {
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert(played, QString::fromStdString(theirs.string()));
+    return environment;
+}
+
 // Another program moves its database onto the path the moment the program makes the new log for its file: the program
 // never opens that one as its own, leaves it as it is, and ends with every commit of its own saved beside the path.
 TEST(DatabaseLog, AFileMovedOntoThePathAsTheLogIsMadeAgainIsNeverTakenForIt) {
@@ -195,10 +204,7 @@ TEST(DatabaseLog, AFileMovedOntoThePathAsTheLogIsMadeAgainIsNeverTakenForIt) {
     const auto put = bytes(theirs);
     const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
     make_database_with_routine(file);
-    auto environment = world.environment();
-    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-    environment.insert("BRINDLOW_AFTER_LOG", QString::fromStdString(theirs.string()));
-    auto program = start_on(file, environment);
+    auto program = start_on(file, moving_theirs(world, "BRINDLOW_AFTER_LOG", theirs));
     ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
 
@@ -218,6 +224,28 @@ TEST(DatabaseLog, AFileMovedOntoThePathAsTheLogIsMadeAgainIsNeverTakenForIt) {
     EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
     EXPECT_FALSE(fs::exists(file.string() + "-wal"));
     EXPECT_FALSE(fs::exists(file.string() + "-shm"));
+}
+
+// Another program moves the file away and its own database onto the path just after the start opened the file there:
+// the program tells the file it opened from that one by the file itself, never by the name, so it never works on
+// unawares in a file that the path no longer leads to, nor takes the other for its own. It ends with its database
+// saved and named.
+TEST(DatabaseLog, AFileMovedOntoThePathAsTheStartOpensItIsNeverTakenForIt) {
+    const World world;
+    const auto theirs = make_theirs(world.path("theirs"), false);
+    const auto put = bytes(theirs);
+    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+    make_database_with_routine(file);
+    auto environment = moving_theirs(world, "BRINDLOW_AT_FIRST_LOG", theirs);
+    environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
+    auto program = start(environment);
+    const auto outcome = finish(*program, 30s);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.status, 1);
+    const auto copy = saved_as(outcome.errors);
+    ASSERT_TRUE(copy) << outcome.errors;
+    EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
+    EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
 }
 
 // The window closes while a reader elsewhere keeps the removed log from being folded: the close waits for the reader,
@@ -294,6 +322,52 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
         }
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
         EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
+    }
+}
+
+// As the close writes the database out, another program moves its own file onto the path the moment the copy appears
+// beside it: the write-out never replaces it. The program ends with its database saved and named, and what the other
+// put there stays as it was.
+TEST(DatabaseLog, TheWriteOutNeverReplacesAFileMovedOntoThePath) {
+    for (const bool pipe : { false, true }) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "another database");
+        const World world;
+        fs::path file;
+        Process program;
+        const auto theirs = pipe ? world.path("theirs.pipe") : make_theirs(world.path("theirs"), false);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(theirs.c_str(), 0600), 0);
+        }
+        const auto put = pipe ? std::nullopt : bytes(theirs);
+        const auto environment = moving_theirs(world, "BRINDLOW_AFTER_COPY", theirs);
+        sqlite3* reader = nullptr;
+        file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        make_database_with_routine(file);
+        reader = begin_reading(file);
+        program = start_on(file, environment);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        fs::remove(file.string() + "-wal");
+        ASSERT_EQ(first_line(*program, 30s), held_up(file));
+
+        program->terminate();
+        first_line(*program, 30s);
+        program->terminate(); // asked again: the close waits no longer
+        const auto outcome = finish(*program, 30s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        const auto copy = saved_as(outcome.errors);
+        ASSERT_TRUE(copy) << outcome.errors;
+        EXPECT_EQ(outcome.errors,
+            "Database log of " + file.string() + " was removed while another program reads the file, and the "
+                + "database cannot be written out in its place (another file stands there now); the open database "
+                + "was saved as " + copy->string() + ": move that file away and this one to " + file.string()
+                + " to go on with it\n");
+        EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
+        EXPECT_EQ(fs::symlink_status(file).type(), pipe ? fs::file_type::fifo : fs::file_type::regular);
+        if (!pipe) {
+            EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+        }
+        end_reading(reader);
     }
 }
 
@@ -436,6 +510,16 @@ TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
                     + file.string() + " to go on with it\n";
             },
             "" },
+        // Following the advice would put the database where another user could take it away again.
+        { "another database moved over the file in a folder opened to all",
+            [](const World& world, const fs::path& file) {
+                fs::rename(make_theirs(world.path("theirs"), false), file);
+                fs::permissions(file.parent_path(), fs::perms::all);
+                return "Database file " + file.string() + " was replaced by another file: Brindlow ends without "
+                    + "writing to it; the open database was saved as {}: close that way to other users and then move "
+                    + "it to " + file.string() + ", or choose another path for it, to go on with it\n";
+            },
+            "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -462,7 +546,7 @@ TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
             EXPECT_FALSE(fs::exists(file.string() + "-wal"));
         }
         EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
-        if (c.name == std::string("another database moved over the file"))
+        if (std::string(c.name).starts_with("another database moved over the file"))
             EXPECT_EQ(query(file, "SELECT count(*) FROM notes"), "300");
         else
             EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");

@@ -8,8 +8,20 @@
 // that is moved onto each second link the moment it is made (a program watching the folder); BRINDLOW_AFTER_LOG one
 // that is moved onto the database file the moment the program makes a new log beside it (once); BRINDLOW_REMOVE_AT a
 // suffix ("-wal", "-journal" …): as the program first opens the file of that name beside the database, the database
-// file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set; BRINDLOW_REMOVE_OPENED a file that is
-// removed the moment it is first opened, right after the open.
+// file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set. BRINDLOW_AFTER_COPY names a file that is
+// moved onto the database file the moment the program makes its first copy beside it ("{file}-XXXXXX");
+// BRINDLOW_OPEN_FOLDER_AT ("copy" or "link") opens the database's folder to every user at that moment or the moment a
+// second link is made there (another user who made the folder again). BRINDLOW_AFTER_NOREPLACE names a file that is
+// moved onto the path the moment a rename that must replace nothing is refused; BRINDLOW_SPOIL_COPY_TO names a path
+// into whose file the first write lands with one byte changed, as a failing disk would. BRINDLOW_NOTE names a file to
+// which each second link ("link {path}"), sync of a folder ("sync {folder}") and new log ("log {path}") is added.
+// BRINDLOW_PAUSE_AT_COPY names a file that the program makes the moment it has made that copy, and then waits (up to
+// 20 s) until another hand has taken it away; BRINDLOW_PAUSE_AT_LINK the same just before it makes a second link.
+// BRINDLOW_AT_FIRST_LOG names a file that is moved onto the database path the moment its log is first opened to be
+// made, once (just after SQLite opened the file at the start), the database file moved to "{file}.moved" first.
+// BRINDLOW_KEEP_JOURNAL refuses the first removal of a copy's rollback journal ("{file}-XXXXXX-journal"), as SQLite
+// meets it where the copy's commit fails midway.
+// BRINDLOW_REMOVE_OPENED names a file that is removed the moment it is first opened, right after the open.
 //
 // BRINDLOW_NO_ROOM names a folder on a full disk: every write into a file under it fails with ENOSPC. The first such
 // failure moves the file that BRINDLOW_AFTER_FULL names onto BRINDLOW_DATABASE (a program that puts its file there in
@@ -91,6 +103,45 @@ void note_held(const char* from, const char* to) {
     }
 }
 
+// Adds `what` and `path` as a line to the file BRINDLOW_NOTE names.
+void note(const char* what, std::string_view path) {
+    const char* notes = std::getenv("BRINDLOW_NOTE");
+    if (!notes)
+        return;
+    const std::string line = std::string(what) + " " + std::string(path) + "\n";
+    const int file = real<int (*)(const char*, int, ...)>("open")(notes, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (file < 0)
+        return;
+    (void)!::write(file, line.data(), line.size());
+    ::close(file);
+}
+
+// The path that `descriptor` has open; empty where it cannot be told.
+std::string path_of(int descriptor) {
+    char target[4096];
+    const auto length = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), target, sizeof target - 1);
+    return length < 0 ? std::string() : std::string(target, std::size_t(length));
+}
+
+// Makes the file that `variable` names and waits until another hand has taken it away.
+void pause(const char* variable) {
+    const char* paused = std::getenv(variable);
+    if (!paused)
+        return;
+    ::close(real<int (*)(const char*, int, ...)>("open")(paused, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    for (int waited = 0; waited < 2000 && ::access(paused, F_OK) == 0; ++waited)
+        ::usleep(10000);
+}
+
+// Opens the folder of `file` to every user where BRINDLOW_OPEN_FOLDER_AT names `moment`.
+void open_folder_at(const char* moment, std::string_view file) {
+    const char* named = std::getenv("BRINDLOW_OPEN_FOLDER_AT");
+    if (!named || std::string_view(named) != moment)
+        return;
+    const std::string folder(file.substr(0, file.rfind('/')));
+    real<int (*)(const char*, mode_t)>("chmod")(folder.c_str(), 0777);
+}
+
 } // namespace
 
 extern "C" int rename(const char* from, const char* to) {
@@ -104,10 +155,59 @@ extern "C" int link(const char* from, const char* to) {
         errno = EPERM;
         return -1;
     }
+    pause("BRINDLOW_PAUSE_AT_LINK");
     const int linked = real<int (*)(const char*, const char*)>("link")(from, to);
     if (const char* moved = std::getenv("BRINDLOW_AFTER_LINK"); linked == 0 && moved)
         ::rename(moved, to);
+    if (linked == 0) {
+        note("link", to);
+        open_folder_at("link", to);
+    }
     return linked;
+}
+
+extern "C" int unlink(const char* path) {
+    static std::atomic<bool> kept = false;
+    const std::string_view name = path;
+    const std::string_view journal = "-journal";
+    if (std::getenv("BRINDLOW_KEEP_JOURNAL") && name.ends_with(journal) && name.size() > journal.size() + 7
+        && name[name.size() - journal.size() - 7] == '-' && !kept.exchange(true)) {
+        errno = EIO;
+        return -1;
+    }
+    return real<int (*)(const char*)>("unlink")(path);
+}
+
+extern "C" int fsync(int descriptor) {
+    if (struct stat status {}; ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode))
+        note("sync", path_of(descriptor));
+    return real<int (*)(int)>("fsync")(descriptor);
+}
+
+extern "C" ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t at) {
+    static std::atomic<bool> spoiled = false;
+    const auto write = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    const char* copy = std::getenv("BRINDLOW_SPOIL_COPY_TO");
+    if (!copy || size < 200 || path_of(descriptor) != copy || spoiled.exchange(true))
+        return write(descriptor, bytes, size, at);
+    std::string changed(static_cast<const char*>(bytes), size);
+    changed[199] = char(~changed[199]);
+    return write(descriptor, changed.data(), size, at);
+}
+
+extern "C" int mkostemp(char* name, int flags) {
+    static std::atomic<bool> copied = false;
+    const int made = real<int (*)(char*, int)>("mkostemp")(name, flags);
+    const std::string_view copy = name;
+    // Only a copy of the database ("{file}-XXXXXX"), not the widget file's ("widget.json.tmp.XXXXXX").
+    if (made < 0 || copy.size() < 7 || copy[copy.size() - 7] != '-' || copied.exchange(true))
+        return made;
+    const std::string file(copy.substr(0, copy.size() - 7));
+    if (const char* moved = std::getenv("BRINDLOW_AFTER_COPY"))
+        ::rename(moved, file.c_str());
+    open_folder_at("copy", file);
+    pause("BRINDLOW_PAUSE_AT_COPY");
+    return made;
 }
 
 namespace {
@@ -147,6 +247,16 @@ template <class Open> int open_with(const char* name, const char* path, int flag
     if (const char* file = std::getenv("BRINDLOW_REMOVE_OPENED");
         file && opened >= 0 && std::string_view(path) == file && !removed.exchange(true))
         ::unlink(file);
+    if (opened >= 0 && (flags & O_CREAT) && std::string_view(path).ends_with("-wal")) {
+        note("log", path);
+        static std::atomic<bool> first = false;
+        if (const char* moved = std::getenv("BRINDLOW_AT_FIRST_LOG"); moved && !first.exchange(true)) {
+            const std::string_view log = path;
+            const std::string file(log.substr(0, log.size() - 4));
+            ::rename(file.c_str(), (file + ".moved").c_str());
+            ::rename(moved, file.c_str());
+        }
+    }
     if (const char* moved = std::getenv("BRINDLOW_AFTER_LOG");
         moved && !log_made_before && acted.load() && opened >= 0 && (flags & O_EXCL)) {
         const std::string_view log = path;
@@ -178,6 +288,8 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
     if (from_folder == AT_FDCWD && to_folder == AT_FDCWD)
         note_held(from, to);
     if ((flags & RENAME_NOREPLACE) && std::getenv("BRINDLOW_REFUSE_NOREPLACE")) {
+        if (const char* moved = std::getenv("BRINDLOW_AFTER_NOREPLACE"))
+            ::rename(moved, to);
         errno = EINVAL;
         return -1;
     }

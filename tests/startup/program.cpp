@@ -165,7 +165,7 @@ std::optional<fs::path> saved_as(const std::string& line) {
     if (from == std::string::npos)
         return std::nullopt;
     const auto path = from + start.size();
-    const auto end = std::min(line.find(": move ", path), line.find(": close ", path));
+    const auto end = std::min({ line.find(": move ", path), line.find(": close ", path), line.find(": choose ", path) });
     if (end == std::string::npos)
         return std::nullopt;
     return fs::path(line.substr(path, end - path));

@@ -79,7 +79,7 @@ void make_database(const fs::path& file);
 std::optional<std::vector<std::string>> goal_names(const fs::path& file);
 
 // Where the line of a program that gave up its path says it saved the open database ("…; the open database was saved
-// as {path}: move …" or "…: close …"); none where it says no such thing.
+// as {path}: move …", "…: close …" or "…: choose …"); none where it says no such thing.
 std::optional<fs::path> saved_as(const std::string& line);
 
 // The folder under `world`'s home where a database is saved that cannot stay in its own folder.

@@ -164,7 +164,7 @@ Result<void> closed(const Place& folder, const std::string& path) {
     if (!folder || ::fstat(folder.get(), &status) != 0)
         return {};
     if (open_to_others(folder, path, status))
-        return Error { "its folder " + path + " can be written by other users" };
+        return Error { "its folder " + path + " can be written by other users", 0, path };
     return {};
 }
 
@@ -236,7 +236,7 @@ Result<Reached> walk(const std::string& path, Walk mode) {
         if (::fstat(at.get(), &status) != 0)
             return failed(errno);
         if (open_to_others(at, at_path, status) && !((status.st_mode & S_ISVTX) && trusted(status)))
-            return Error { "the folder " + at_path + " on its way can be written by other users" };
+            return Error { "the folder " + at_path + " on its way can be written by other users", 0, at_path };
         looked = true;
         return {};
     };
@@ -284,7 +284,7 @@ Result<Reached> walk(const std::string& path, Walk mode) {
                 if (auto looked_into = look_into(); !looked_into)
                     return looked_into.error();
             if (!trusted(status))
-                return Error { "the link " + next_path + " on its way belongs to another user" };
+                return Error { "the link " + next_path + " on its way belongs to another user", 0, next_path };
             if (++links > most_links)
                 return failed(ELOOP);
             auto target = target_of(next, status);

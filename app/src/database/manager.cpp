@@ -418,7 +418,6 @@ Result<Watched> connect_watched(const std::string& path) {
     constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     // Before anything is made or read there, on a way that no other user can change from then on.
     const auto named = file_named(target, flags);
-    std::optional<Made> made;
     if (!named.name.empty()) {
         auto file = closed_way(named.name);
         // A folder on the way missing or closed to this user: said as SQLite says it.
@@ -432,11 +431,9 @@ Result<Watched> connect_watched(const std::string& path) {
         // Owner-only from its first byte, as the log and index that SQLite makes with its mode: an access list that
         // the folder gives new files would let another user open them before any later change of mode.
         if (named.creates) {
-            const int descriptor = ::open(file->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (descriptor >= 0) {
-                made = made_at(*file, descriptor);
-                ::close(descriptor);
-            }
+            const int made = ::open(file->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (made >= 0)
+                ::close(made);
         }
     }
     // The descriptor of the file SQLite opens, whatever stands at its name a moment later.
@@ -450,14 +447,9 @@ Result<Watched> connect_watched(const std::string& path) {
     if (!connection) {
         if (watch.kept >= 0)
             ::close(watch.kept);
-        if (made)
-            remove_made(*made);
         return refused(watch.refused ? Error { named.name + " is not a regular file" } : connection.error());
     }
-    // Where SQLite opened another file than the one made (put there meanwhile), this start made nothing it uses.
-    if (made && (watch.kept < 0 || identity_of(watch.kept) != made->file))
-        made.reset();
-    return Watched { std::move(*connection), watch.kept, std::move(made) };
+    return Watched { std::move(*connection), watch.kept };
 }
 
 Result<Connection> connect(const std::string& path) {
@@ -615,8 +607,9 @@ Result<Identity> copied_to(int source, const std::string& file, const std::strin
     const auto identity = identity_of(made);
     if (!identity || !copy_checked(source, made)) {
         const int error = errno;
-        if (identity)
-            remove_if(file, *identity);
+        if (struct stat status {};
+            identity && ::lstat(file.c_str(), &status) == 0 && Identity { status.st_dev, status.st_ino } == *identity)
+            ::unlink(file.c_str());
         ::close(made);
         return Error { neither + ", and the copy made there failed (" + std::strerror(error) + ")" };
     }
@@ -672,6 +665,9 @@ Result<std::string> save_held(int descriptor, const std::string& file) {
 }
 
 Result<Identity> place(const std::string& made, const std::string& file) {
+    // The folder as it is now: where other users may write into it, what is put there is within their reach.
+    if (auto way = closed_way(file); !way && !way.error().system)
+        return way.error();
     const int source = ::open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (source < 0)
         return Error { std::strerror(errno) };
@@ -681,14 +677,21 @@ Result<Identity> place(const std::string& made, const std::string& file) {
             return Error { std::strerror(errno) };
         // A second link; where the file system keeps none, a rename that replaces nothing; where it has neither, a new
         // file that nothing else can stand for.
+        // Only where the file system lacks them: a copy or folder that went meanwhile is no reason to make the file
+        // anew, wherever the path leads by now.
+        const auto lacks = [](int error) { return error == EPERM || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS; };
         if (::link(made.c_str(), file.c_str()) == 0)
             return *identity;
         if (errno == EEXIST)
             return Error { "another file stands there now", EEXIST };
+        if (!lacks(errno))
+            return Error { std::strerror(errno), errno };
         if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
             return *identity;
         if (errno == EEXIST)
             return Error { "another file stands there now", EEXIST };
+        if (!lacks(errno))
+            return Error { std::strerror(errno), errno };
         return copied_to(source, file,
             "its folder takes neither a second link nor a rename that replaces nothing ("
                 + std::string(std::strerror(errno)) + ")");
@@ -699,19 +702,63 @@ Result<Identity> place(const std::string& made, const std::string& file) {
     return placed;
 }
 
-Result<void> write_out(
-    Connection& from, const std::string& file, const std::function<void(const std::string& written)>& before) {
-    auto written = save_beside(from, file);
-    if (!written)
-        return written.error();
-    if (before)
-        before(*written);
-    if (::rename(written->c_str(), file.c_str()) != 0) {
+namespace {
+
+// Whether `path` is the file `own`, looked at without following a link.
+bool is(const std::string& path, Identity own) {
+    struct stat status { };
+    return ::lstat(path.c_str(), &status) == 0 && Identity { status.st_dev, status.st_ino } == own;
+}
+
+// Moves what stands at `from` to `to` where nothing stands there: a rename that replaces nothing, else a second link
+// and the first name let go.
+bool move_back(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST || ::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+} // namespace
+
+Result<Identity> place_over(const std::string& made, const std::string& file, Identity own) {
+    const auto taken = Error { "another file stands there now", EEXIST };
+    if (struct stat status {}; ::lstat(file.c_str(), &status) == 0 && !is(file, own))
+        return taken;
+    // The file at the path goes into a folder of this program's own beside it, where nothing else can stand, and is
+    // looked at there: another that took its place a moment before goes back.
+    std::string aside_folder = file + "-XXXXXX";
+    if (!::mkdtemp(aside_folder.data()))
+        return Error { std::strerror(errno), errno };
+    const std::string aside = aside_folder + "/database";
+    const auto drop_aside = [&] {
+        ::unlink(aside.c_str());
+        ::rmdir(aside_folder.c_str());
+    };
+    if (::rename(file.c_str(), aside.c_str()) != 0) {
         const int error = errno;
-        ::unlink(written->c_str());
-        return Error { std::strerror(error) };
+        ::rmdir(aside_folder.c_str());
+        if (error != ENOENT)
+            return Error { std::strerror(error), error };
+        return place(made, file);
     }
-    return {};
+    if (!is(aside, own)) {
+        if (move_back(aside, file)) {
+            ::rmdir(aside_folder.c_str());
+            return taken;
+        }
+        return Error { "another file stood there, which is now at " + aside, EEXIST };
+    }
+    auto placed = place(made, file);
+    // Where nothing was put there, the file stands where it stood: the copy holds what it lacks.
+    if (!placed && placed.error().system != EEXIST && move_back(aside, file)) {
+        ::rmdir(aside_folder.c_str());
+        return placed;
+    }
+    drop_aside();
+    return placed;
 }
 
 Result<Watched> open_watched(const std::string& file, std::optional<Identity> expected, bool keep) {

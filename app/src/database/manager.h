@@ -63,8 +63,6 @@ Result<Connection> connect(const std::string& path);
 struct Watched {
     Connection connection;
     int descriptor = -1;
-    // Where the start made that file: a start that fails removes it again (`remove_made`).
-    std::optional<Made> made;
 };
 
 // As `connect`, keeping a descriptor of the file that SQLite opened (-1 for an in-memory or temporary database).
@@ -102,7 +100,8 @@ Result<std::string> save_home(Connection& from, const std::string& file);
 // error says why it can be written in neither place.
 Result<std::string> save_held(int descriptor, const std::string& file);
 
-// Puts `made` (from `save_beside`) at `file` only where nothing stands there, never over another file: as a second
+// Puts `made` (from `save_beside`) at `file` only where nothing stands there, never over another file, and only in a
+// folder that passes `closed_way` as it is put there (else the error is that of `closed_way`): as a second
 // link, where the file system keeps none by a rename that replaces nothing, and where it takes neither as a new file
 // made at `file` (never through a link), into which `made` is copied and checked. Gives the file put there; `made`
 // keeps its own name (but after a rename), for the caller to let go of once it has opened the file at `file` and found
@@ -110,12 +109,11 @@ Result<std::string> save_held(int descriptor, const std::string& file);
 // EEXIST where another file stands there); `made` then stays where it is.
 Result<Identity> place(const std::string& made, const std::string& file);
 
-// Writes the whole database of `from` out beside `file` (`save_beside`) and puts it in the place of `file` at once,
-// for a connection whose commits lie in a log that was removed and cannot be folded into the file: whoever opens
-// `file` next finds every commit in it, and a program that still has the old file open keeps reading that one.
-// `before` runs on the file written before it takes that place.
-Result<void> write_out(
-    Connection& from, const std::string& file, const std::function<void(const std::string& written)>& before = {});
+// Puts `made` (from `save_beside`) at `file` in the place of `own`, this program's file that stands there, and never
+// over another: the file at the path is taken away only where it is that very file (looked at after it went aside,
+// and put back where it is not), and `made` goes there as `place` puts it. Gives and keeps as `place` does; the
+// error has `system` EEXIST where another file stands there, which is then left as it is.
+Result<Identity> place_over(const std::string& made, const std::string& file, Identity own);
 
 // Opens `file` read-write without making it, keeping a descriptor of the file SQLite opened where `keep` (else the
 // `descriptor` is -1: closing one would drop SQLite's locks on a file that the caller already holds). Anything but a

@@ -14,6 +14,8 @@ struct Error {
     std::string message;
     // The system's error number where the system refused a step on a path (the message is its text); 0 otherwise.
     int system = 0;
+    // The folder or link on the way that `closed_way` refuses, which other users may change; empty otherwise.
+    std::string refused;
 
     bool operator==(const Error&) const = default;
 };
