@@ -418,6 +418,7 @@ Result<Watched> connect_watched(const std::string& path) {
     constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     // Before anything is made or read there, on a way that no other user can change from then on.
     const auto named = file_named(target, flags);
+    std::optional<Made> made;
     if (!named.name.empty()) {
         auto file = closed_way(named.name);
         // A folder on the way missing or closed to this user: said as SQLite says it.
@@ -431,9 +432,11 @@ Result<Watched> connect_watched(const std::string& path) {
         // Owner-only from its first byte, as the log and index that SQLite makes with its mode: an access list that
         // the folder gives new files would let another user open them before any later change of mode.
         if (named.creates) {
-            const int made = ::open(file->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (made >= 0)
-                ::close(made);
+            const int descriptor = ::open(file->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (descriptor >= 0) {
+                made = made_at(*file, descriptor);
+                ::close(descriptor);
+            }
         }
     }
     // The descriptor of the file SQLite opens, whatever stands at its name a moment later.
@@ -447,9 +450,14 @@ Result<Watched> connect_watched(const std::string& path) {
     if (!connection) {
         if (watch.kept >= 0)
             ::close(watch.kept);
+        if (made)
+            remove_made(*made);
         return refused(watch.refused ? Error { named.name + " is not a regular file" } : connection.error());
     }
-    return Watched { std::move(*connection), watch.kept };
+    // Where SQLite opened another file than the one made (put there meanwhile), this start made nothing it uses.
+    if (made && (watch.kept < 0 || identity_of(watch.kept) != made->file))
+        made.reset();
+    return Watched { std::move(*connection), watch.kept, std::move(made) };
 }
 
 Result<Connection> connect(const std::string& path) {
@@ -607,9 +615,8 @@ Result<Identity> copied_to(int source, const std::string& file, const std::strin
     const auto identity = identity_of(made);
     if (!identity || !copy_checked(source, made)) {
         const int error = errno;
-        if (struct stat status {};
-            identity && ::lstat(file.c_str(), &status) == 0 && Identity { status.st_dev, status.st_ino } == *identity)
-            ::unlink(file.c_str());
+        if (identity)
+            remove_if(file, *identity);
         ::close(made);
         return Error { neither + ", and the copy made there failed (" + std::strerror(error) + ")" };
     }

@@ -63,6 +63,8 @@ Result<Connection> connect(const std::string& path);
 struct Watched {
     Connection connection;
     int descriptor = -1;
+    // Where the start made that file: a start that fails removes it again (`remove_made`).
+    std::optional<Made> made;
 };
 
 // As `connect`, keeping a descriptor of the file that SQLite opened (-1 for an in-memory or temporary database).
