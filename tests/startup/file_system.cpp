@@ -184,7 +184,13 @@ extern "C" int fsync(int descriptor) {
     return real<int (*)(int)>("fsync")(descriptor);
 }
 
+namespace {
+bool no_room(int file);
+} // namespace
+
 extern "C" ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t at) {
+    if (no_room(descriptor))
+        return -1;
     static std::atomic<bool> spoiled = false;
     const auto write = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     const char* copy = std::getenv("BRINDLOW_SPOIL_COPY_TO");
@@ -362,11 +368,6 @@ extern "C" ssize_t write(int file, const void* data, size_t size) {
     return real<ssize_t (*)(int, const void*, size_t)>("write")(file, data, size);
 }
 
-extern "C" ssize_t pwrite(int file, const void* data, size_t size, off_t at) {
-    if (no_room(file))
-        return -1;
-    return real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(file, data, size, at);
-}
 
 extern "C" ssize_t pwrite64(int file, const void* data, size_t size, off64_t at) {
     if (no_room(file))
