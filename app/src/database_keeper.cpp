@@ -165,6 +165,9 @@ void DatabaseKeeper::stand()
         saved();
         return;
     }
+    // Until it is put back or saved, the open database stands in this process alone: an end on another thread waits
+    // for this look.
+    app::only_copy(true);
     const std::string file = m_file->path();
     // Another program put its file there: writing ours over it would destroy it, and writing on into the removed
     // one would lose every edit at the end. The log and index at the path are still this program's: whoever opens
@@ -204,6 +207,10 @@ void DatabaseKeeper::look()
         } done { m_looking };
         stand();
     }
+    // A file put back or a log begun again leaves nothing unsaved: the end that waits for it need not wait for the
+    // next try.
+    if (!m_unsaved.empty() && !m_held_again && m_file && m_file->standing() == database::File::Standing::same)
+        saved();
     // A removed log that could not be folded holds the last commits alone.
     app::only_copy(!m_unsaved.empty() || !m_fold_blocked.empty());
     if (m_unsaved.empty()) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <exception>
 #include <thread>
 #include <unistd.h>
@@ -21,8 +22,9 @@ struct Keeper {
     bool looking = false;
 };
 
+// Never destroyed: an exit called by a destructor at the end still finds it.
 Keeper& keeper() {
-    static Keeper kept;
+    static Keeper& kept = *new Keeper;
     return kept;
 }
 
@@ -30,8 +32,12 @@ std::atomic<bool> only { false };
 
 std::terminate_handler ended_before = nullptr;
 
+// Threads whose end was handed to the UI thread, each waiting for ever where it stands.
+std::atomic<int> waiting { 0 };
+
 void say(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    if (!message.empty())
+        std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
 }
 
@@ -46,6 +52,7 @@ void before_end(const std::string& message) {
         // The connection is the UI thread's: the end is taken there (where the loop still runs; after it, the close
         // looks until it can save), and this thread does nothing more.
         (void)post([message] { fatal(message); });
+        ++waiting;
         for (;;)
             ::pause();
     }
@@ -74,18 +81,9 @@ std::string about(const std::exception_ptr& exception) {
     return message;
 }
 
-// An exception that nothing caught: where the open database stands nowhere else, the end waits until it is saved,
-// looking again once a second; the window no longer answers, but nothing is lost.
+// An exception that nothing caught.
 void on_terminate() {
-    const std::string message = about(std::current_exception());
-    for (bool first = true;; first = false) {
-        try {
-            before_end(first ? message : std::string());
-            break;
-        } catch (...) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
-    }
+    before_leaving(about(std::current_exception()));
     if (ended_before)
         ended_before();
     std::abort();
@@ -128,6 +126,17 @@ void only_copy(bool copy) {
     only.store(copy);
 }
 
+void before_leaving(const std::string& message) {
+    for (bool first = true;; first = false) {
+        try {
+            before_end(first ? message : std::string());
+            return;
+        } catch (...) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+}
+
 namespace detail {
 
 bool ending_by_exception() {
@@ -142,3 +151,19 @@ bool ending_by_exception() {
 } // namespace detail
 
 } // namespace app
+
+// Every `exit` in the process, a library's too (Qt's on a broken X11 connection, Xlib's on an I/O error): the look
+// before the end comes first, before any exit handler or destructor has run, on the thread that called it. It stands
+// in for the C library's own, which then ends the process.
+extern "C" void exit(int status) noexcept {
+    app::before_leaving({});
+    // A thread that waits in its own end may hold what the exit handlers need (Xlib's lock, where the render thread
+    // met the broken connection first): they would wait for it for ever. Every commit is in the file by now.
+    if (app::waiting.load() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    static const auto library_exit = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_NEXT, "exit"));
+    library_exit(status);
+    __builtin_unreachable();
+}

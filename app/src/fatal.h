@@ -32,6 +32,12 @@ void keep_before_end(std::function<void(const std::string& message)> look);
 // Whether the open database stands nowhere else but in this process, for an end on another thread.
 void only_copy(bool only);
 
+// The look before an end that cannot be turned away (an exception that nothing caught, the toolkit's fatal message,
+// an `exit` that a library calls, as the toolkit does when its display goes): where the open database stands nowhere
+// else, the end waits until it is saved (the save ends the program), looking again once a second; the window no
+// longer answers, but nothing is lost. Returns where the end may go on.
+void before_leaving(const std::string& message);
+
 // Runs `f` as the handler of an event, a callback or a timer: where an end was turned away (`Kept`), the handler
 // stops there, having changed nothing, and gives what a default value is. An exception that would end the program
 // has the look before the end first.

@@ -23,13 +23,19 @@ Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
 namespace {
 
 QtMessageHandler toolkit_output = nullptr;
+bool toolkit_started = false;
 
 // Qt ends a start without a usable window system (no display, an unknown QT_QPA_PLATFORM) with its fatal message and
-// abort(); that is no fault of the program: the message, then exit status 1.
+// abort(); that is no fault of the program: the message, then exit status 1. A fatal message later aborts as Qt
+// has it, once the look before the end has let it.
 void end_on_fatal(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtFatalMsg)
-        app::fatal(qFormatLogMessage(type, context, message).toStdString());
+    if (type == QtFatalMsg) {
+        const auto line = qFormatLogMessage(type, context, message).toStdString();
+        if (!toolkit_started)
+            app::fatal(line);
+        app::before_leaving(line);
+    }
     toolkit_output(type, context, message);
 }
 
@@ -37,9 +43,10 @@ void end_on_fatal(QtMsgType type, const QMessageLogContext& context, const QStri
 int requests[2] = { -1, -1 };
 volatile std::sig_atomic_t asked = 0;
 
-// A request to end (SIGTERM at logout or shutdown, SIGINT from a terminal) closes the window as its close button
-// does, so that the close takes its last look at the database. One that comes during the start is taken once the
-// loop runs. A later one only hurries the close: it never cuts it short of writing the database out.
+// A request to end (SIGTERM at logout or shutdown, SIGINT or SIGQUIT from a terminal, SIGHUP as the terminal
+// closes) closes the window as its close button does, so that the close takes its last look at the database. One
+// that comes during the start is taken once the loop runs. A later one only hurries the close: it never cuts it
+// short of writing the database out.
 void close_on_request(const std::unique_ptr<AppWindow>& window)
 {
     if (::pipe2(requests, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -62,7 +69,13 @@ void close_on_request(const std::unique_ptr<AppWindow>& window)
     };
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int signal : { SIGTERM, SIGINT })
+    for (const int signal : { SIGTERM, SIGINT, SIGQUIT, SIGHUP })
+        ::sigaction(signal, &action, nullptr);
+    // A write to a pipe nobody reads any more (standard error) or past the file-size limit (a copy of the database)
+    // fails as any failed write does, rather than ending the program. Caught rather than ignored: programs that
+    // this one starts get them back as they were.
+    action.sa_handler = [](int) { };
+    for (const int signal : { SIGPIPE, SIGXFSZ })
         ::sigaction(signal, &action, nullptr);
 }
 
@@ -78,7 +91,7 @@ int main(int argc, char** argv)
 {
     toolkit_output = qInstallMessageHandler(end_on_fatal);
     QApplication application(argc, argv);
-    qInstallMessageHandler(toolkit_output);
+    toolkit_started = true;
     application.setApplicationName(QStringLiteral("Brindlow"));
     // The tray item outlives a closed window until the loop ends.
     application.setQuitOnLastWindowClosed(true);

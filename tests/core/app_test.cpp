@@ -29,6 +29,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -1563,7 +1564,8 @@ TEST_F(AppTest, ADatabaseThatCanBeReadAgainNowhereIsKeptUntilItCan) {
 }
 
 // An end of the program while its file is gone waits for the file to be put back, or where it cannot be, for the open
-// database to be saved; it says its own line first.
+// database to be saved; it says its own line first. So do the ends that the program does not choose: an exception that
+// nothing caught, and an exit that a library calls (as the toolkit does when its display goes).
 TEST_F(AppTest, AnEndWhileTheFileIsGoneSavesTheDatabaseFirst)
 {
     // Forked where it stands: the end must find this App and its files.
@@ -1571,32 +1573,68 @@ TEST_F(AppTest, AnEndWhileTheFileIsGoneSavesTheDatabaseFirst)
     const Home home;
     start_with_goal();
     const fs::path data = folder.path().toStdString();
-    for (const bool open_to_all : { false, true }) {
-        SCOPED_TRACE(open_to_all ? "its folder opened to all" : "put back");
-        App::stop();
-        app.reset();
-        window.reset();
-        start();
-        fs::remove(path);
-        if (open_to_all)
-            fs::permissions(data, fs::perms::all);
-        const std::string put_back = "Database file " + path + " was removed: put back from the open database\n";
-        const std::string saved = "Database file " + path + " was removed and cannot be put back: its folder "
-            + data.string() + " can be written by other users; the open database was saved as "
-            + (home.saved_in() / "brindlow.sqlite-").string() + "[^ ]{6}: close that way to other users and then move it to "
-            + path + ", or choose another path for it, to go on with it\n";
-        EXPECT_EXIT(app::fatal("Failed to write something"), ::testing::ExitedWithCode(1),
-            open_to_all ? "^Failed to write something\n" + saved + "$" : "^" + put_back + "Failed to write something\n$");
-        const auto copies = named(home.saved_in(), "brindlow.sqlite-");
-        ASSERT_EQ(copies.size(), open_to_all ? 1u : 0u);
-        const auto where = open_to_all ? home.saved_in() / copies.front() : fs::path(path);
-        auto connection = database::Connection::open(where.string(), SQLITE_OPEN_READONLY);
-        ASSERT_TRUE(connection) << where;
-        auto goals = database::statements::goals_query(*connection);
-        ASSERT_TRUE(goals) << goals.error().message;
-        EXPECT_EQ(goals->size(), 1u);
-    }
-    fs::permissions(data, fs::perms::owner_all);
+    struct End {
+        const char* name;
+        std::function<void()> end;
+        std::string line; // said before the database is saved
+        std::optional<int> status; // once the file is put back; none: not tried here
+    };
+    const std::vector<End> ends = {
+        { "fatal", [] { app::fatal("Failed to write something"); }, "Failed to write something\n", 1 },
+        { "an exception that nothing caught",
+            [] {
+                try {
+                    throw std::runtime_error("thrown");
+                } catch (...) {
+                    std::terminate();
+                }
+            },
+            "An action failed on an exception: thrown\n", -SIGABRT },
+        // Once the file is put back, the exit goes on to the exit handlers, which a forked child of a process with
+        // threads cannot run: the program itself shows that way.
+        { "exit", [] { std::exit(3); }, "", std::nullopt },
+    };
+    for (const auto& end : ends)
+        for (const bool open_to_all : { false, true }) {
+            if (!open_to_all && !end.status)
+                continue;
+            SCOPED_TRACE(std::string(end.name) + (open_to_all ? ", its folder opened to all" : ", put back"));
+            App::stop();
+            app.reset();
+            window.reset();
+            start();
+            fs::remove(path);
+            if (open_to_all)
+                fs::permissions(data, fs::perms::all);
+            const std::string put_back = "Database file " + path + " was removed: put back from the open database\n";
+            const std::string saved = "Database file " + path + " was removed and cannot be put back: its folder "
+                + data.string() + " can be written by other users; the open database was saved as "
+                + (home.saved_in() / "brindlow.sqlite-").string()
+                + "[^ ]{6}: close that way to other users and then move it to " + path
+                + ", or choose another path for it, to go on with it\n";
+            if (open_to_all)
+                EXPECT_EXIT(end.end(), ::testing::ExitedWithCode(1), "^" + end.line + saved + "$");
+            else if (*end.status < 0)
+                EXPECT_EXIT(end.end(), ::testing::KilledBySignal(-*end.status), "^" + put_back);
+            else
+                EXPECT_EXIT(end.end(), ::testing::ExitedWithCode(*end.status), "^" + put_back + end.line + "$");
+            const auto copies = named(home.saved_in(), "brindlow.sqlite-");
+            ASSERT_EQ(copies.size(), open_to_all ? 1u : 0u) << testing::PrintToString(copies);
+            const auto where = open_to_all ? home.saved_in() / copies.front() : fs::path(path);
+            {
+                // Writable, so that its close leaves no log or index beside it.
+                auto connection = database::Connection::open(where.string(), SQLITE_OPEN_READWRITE);
+                ASSERT_TRUE(connection) << where;
+                auto goals = database::statements::goals_query(*connection);
+                ASSERT_TRUE(goals) << goals.error().message;
+                EXPECT_EQ(goals->size(), 1u);
+            }
+            if (open_to_all) {
+                // As the line says, for the next end.
+                fs::permissions(data, fs::perms::owner_all);
+                fs::rename(where, path);
+            }
+        }
 }
 
 // A sync that comes back while the database stands nowhere else on a full disk: its merge fails, says so in one line

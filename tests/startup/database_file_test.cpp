@@ -6,12 +6,15 @@
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -134,6 +137,51 @@ void make_large_database(const fs::path& file) {
 bool putting_back(const fs::path& file) {
     return wait_for(
         [&] { return !fs::exists(file.string() + "-wal") && !fs::exists(file.string() + "-shm"); }, 30s);
+}
+
+// The environment of a program whose disk under `world` is full while `flag` stands.
+QProcessEnvironment full_while(const World& world, const fs::path& flag) {
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_FULL", QString::fromStdString(fs::weakly_canonical(world.root()).string()));
+    environment.insert("BRINDLOW_FULL_WHILE", QString::fromStdString(flag.string()));
+    return environment;
+}
+
+// Fills the disk of the program on `file` (started in `full_while` of `flag`) and removes the file: the open database
+// then stands in the program alone and can be saved nowhere until `flag` goes.
+void corner(const fs::path& file, const fs::path& flag) {
+    std::ofstream(flag) << "no room";
+    fs::remove(file);
+}
+
+// Has the X server end the connection of the program with process id `pid`, found by the windows that carry that id:
+// the program then finds it broken, as when the server ends. False where no such window stands.
+bool break_display(qint64 pid) {
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    bool broken = false;
+    if (!xcb_connection_has_error(x)) {
+        const auto root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        const char name[] = "_NET_WM_PID";
+        auto* atom = xcb_intern_atom_reply(x, xcb_intern_atom(x, true, sizeof name - 1, name), nullptr);
+        auto* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
+        const auto* windows = tree ? xcb_query_tree_children(tree) : nullptr;
+        for (int i = 0; atom && tree && i < xcb_query_tree_children_length(tree); ++i) {
+            auto* property = xcb_get_property_reply(
+                x, xcb_get_property(x, false, windows[i], atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            if (property && xcb_get_property_value_length(property) == 4
+                && *static_cast<const std::uint32_t*>(xcb_get_property_value(property)) == pid) {
+                xcb_kill_client(x, windows[i]);
+                broken = true;
+            }
+            std::free(property);
+        }
+        std::free(tree);
+        std::free(atom);
+        std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    }
+    xcb_disconnect(x);
+    return broken;
 }
 
 // The program, run as an ordinary user, finds out at its next tick, without an edit: a file removed is put back from
@@ -518,16 +566,11 @@ TEST(DatabaseFile, BeginsNoCopyWhereTheDiskHasNoRoomForIt) {
     const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
     make_database(file);
     const auto flag = file.parent_path() / "full";
-    auto environment = world.environment();
-    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-    environment.insert("BRINDLOW_FULL", QString::fromStdString(fs::weakly_canonical(world.root()).string()));
-    environment.insert("BRINDLOW_FULL_WHILE", QString::fromStdString(flag.string()));
-    auto program = start_on(file, environment);
+    auto program = start_on(file, full_while(world, flag));
     ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
 
     const auto size = fs::file_size(file);
-    std::ofstream(flag) << "no room";
-    fs::remove(file);
+    corner(file, flag);
     // The free space found changes from try to try; the line is said once all the same.
     const auto line = first_line(*program, 30s);
     const auto full = "its disk is full (the database needs " + std::to_string(size) + " bytes, ";
@@ -552,6 +595,121 @@ TEST(DatabaseFile, BeginsNoCopyWhereTheDiskHasNoRoomForIt) {
     EXPECT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.errors, "");
+}
+
+// While the open database stands in the program alone and can be saved nowhere, no way to end the program that it can
+// see ends it: requests to end, one after another, and a standard error that nobody reads any more. Once the disk has
+// room, the file is put back with every row, and the program ends as asked.
+TEST(DatabaseFile, NoRequestToEndLosesADatabaseThatCanBeSavedNowhere) {
+    struct Case {
+        const char* name;
+        std::vector<int> requests; // signals sent one after another
+        bool unread = false; // its standard error a pipe whose reader has gone
+    };
+    const std::vector<Case> cases = {
+        { "SIGHUP, as its terminal closes", { SIGHUP } },
+        { "SIGQUIT", { SIGQUIT } },
+        { "SIGINT, then SIGHUP", { SIGINT, SIGHUP } },
+        { "SIGTERM, then SIGQUIT", { SIGTERM, SIGQUIT } },
+        { "SIGTERM, its standard error read by nobody", { SIGTERM }, true },
+    };
+    struct Run {
+        World world;
+        fs::path file;
+        fs::path flag;
+        Process program;
+    };
+    // All at once: each waits a while.
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        auto run = std::make_unique<Run>();
+        run->file = fs::weakly_canonical(run->world.root()) / "data" / "brindlow.sqlite";
+        run->flag = run->file.parent_path() / "full";
+        make_database(run->file);
+        run->program = start_on(run->file, full_while(run->world, run->flag), false, one.unread);
+        ASSERT_EQ(run->program->state(), QProcess::Running) << run->program->readAllStandardError().toStdString();
+        runs.push_back(std::move(run));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto& run = *runs[i];
+        corner(run.file, run.flag);
+        if (!cases[i].unread) {
+            EXPECT_TRUE(first_line(*run.program, 30s).ends_with(": Brindlow keeps it open and tries again\n"));
+        }
+        for (const int signal : cases[i].requests) {
+            ASSERT_EQ(::kill(static_cast<pid_t>(run.program->processId()), signal), 0);
+            // The next only once the program has taken this one.
+            ASSERT_TRUE(wait_for([&] { return !signal_pending(*run.program, signal); }, 10s));
+        }
+    }
+    // Said once, that the close waits for the save, and every program stays.
+    std::this_thread::sleep_for(3s);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto& run = *runs[i];
+        EXPECT_FALSE(run.program->waitForFinished(100));
+        if (!cases[i].unread) {
+            EXPECT_EQ(run.program->readAllStandardError().toStdString(),
+                "Brindlow keeps its window open and ends once the open database is put back or saved\n");
+        }
+        fs::remove(run.flag);
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto& run = *runs[i];
+        const auto outcome = finish(*run.program, 60s);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, 0);
+        if (!cases[i].unread) {
+            EXPECT_EQ(
+                outcome.errors, "Database file " + run.file.string() + " was removed: put back from the open database\n");
+        }
+        EXPECT_EQ(goal_names(run.file), std::vector<std::string> { goal_name });
+    }
+}
+
+// Its display gone (the X server ends its connection, as when the server ends) while the open database stands in the
+// program alone and can be saved nowhere: the program waits, puts the file back with every row once the disk has room,
+// and only then ends as the toolkit ends it. Under either renderer. Runs on an X server of its own.
+TEST(DatabaseFile, ALostDisplayWaitsUntilTheDatabaseIsPutBack) {
+    const auto system = QProcessEnvironment::systemEnvironment();
+    if (!system.contains("DISPLAY") || system.value("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "Runs on an X server of its own";
+    for (const char* renderer : { "", "opengl" }) {
+        SCOPED_TRACE(*renderer ? renderer : "the renderer it chooses");
+        const World world;
+        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        const auto flag = file.parent_path() / "full";
+        make_database(file);
+        auto environment = full_while(world, flag);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        for (const char* name : { "DISPLAY", "XAUTHORITY" })
+            if (system.contains(name))
+                environment.insert(name, system.value(name));
+        if (*renderer)
+            environment.insert("QSG_RHI_BACKEND", renderer);
+        auto program = start_on(file, environment);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        corner(file, flag);
+        EXPECT_TRUE(first_line(*program, 30s).ends_with(": Brindlow keeps it open and tries again\n"));
+
+        ASSERT_TRUE(break_display(program->processId()));
+        EXPECT_NE(first_line(*program, 10s).find("The X11 connection broke"), std::string::npos);
+        ASSERT_FALSE(program->waitForFinished(2000)) << program->readAllStandardError().toStdString();
+
+        fs::remove(flag);
+        const auto outcome = finish(*program, 60s);
+        EXPECT_TRUE(outcome.ended) << outcome.errors;
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.errors.find("Database file " + file.string() + " was removed: put back from the open database\n"),
+            std::string::npos)
+            << outcome.errors;
+        EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+    }
 }
 
 // On a file system that keeps no second links, the removed file is put back by a rename that replaces nothing; where

@@ -56,18 +56,22 @@ void Stop::operator()(QProcess* process) const {
     delete process;
 }
 
-Process start(const QProcessEnvironment& environment, bool ordinary_user) {
+Process start(const QProcessEnvironment& environment, bool ordinary_user, bool errors_unread) {
     Process process(new QProcess);
     process->setProgram(BRINDLOW_PROGRAM);
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
-    if (ordinary_user && unprivileged::drop() != unprivileged::Drop::none) {
-        process->setChildProcessModifier([] {
-            if (!unprivileged::give_up())
-                ::_exit(drop_failed);
-        });
-    }
+    const bool drop = ordinary_user && unprivileged::drop() != unprivileged::Drop::none;
+    process->setChildProcessModifier([drop, errors_unread] {
+        if (drop && !unprivileged::give_up())
+            ::_exit(drop_failed);
+        if (int unread[2]; errors_unread && ::pipe(unread) == 0) {
+            ::close(unread[0]);
+            ::dup2(unread[1], STDERR_FILENO);
+            ::close(unread[1]);
+        }
+    });
     process->start();
     process->waitForStarted();
     return process;
@@ -104,10 +108,10 @@ fs::path folder_open_to_all(const World& world) {
     return shared;
 }
 
-Process start_on(const fs::path& file, QProcessEnvironment environment, bool ordinary_user) {
+Process start_on(const fs::path& file, QProcessEnvironment environment, bool ordinary_user, bool errors_unread) {
     fs::remove(file.parent_path() / "widget.json");
     environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
-    auto process = start(environment, ordinary_user);
+    auto process = start(environment, ordinary_user, errors_unread);
     // Waiting on the process itself, so that an end at its start is seen at once (a state polled without the
     // process's events stays "running").
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -202,7 +206,9 @@ bool signal_pending(const QProcess& process, int signal) {
     std::ifstream status(fs::path("/proc") / std::to_string(process.processId()) / "status");
     std::string line;
     while (std::getline(status, line))
-        if (line.starts_with("ShdPnd:"))
+        if (line.starts_with("State:") && line.find('Z') != std::string::npos)
+            return false; // ended by it
+        else if (line.starts_with("ShdPnd:"))
             return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
     return false;
 }

@@ -53,15 +53,17 @@ struct Stop {
 };
 using Process = std::unique_ptr<QProcess, Stop>;
 
-// Starts the program; `ordinary_user` runs it without root's power over files.
-Process start(const QProcessEnvironment& environment, bool ordinary_user = false);
+// Starts the program; `ordinary_user` runs it without root's power over files; `errors_unread` gives it a standard
+// error that nobody reads any more (a pipe whose reader has gone).
+Process start(const QProcessEnvironment& environment, bool ordinary_user = false, bool errors_unread = false);
 
 // Waits up to `wait` for it to end (killing it then) and says how it ended.
 Outcome finish(QProcess& process, std::chrono::milliseconds wait);
 
 // Starts the program on the database `file` and waits until it has shown its first day (its widget file appears)
 // or has ended.
-Process start_on(const fs::path& file, QProcessEnvironment environment, bool ordinary_user = false);
+Process start_on(
+    const fs::path& file, QProcessEnvironment environment, bool ordinary_user = false, bool errors_unread = false);
 
 // Starts the program on the database `file` and waits for it to end, as long as a later start may wait for the
 // first.
