@@ -628,8 +628,10 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(100 * n / static_cast<long>(slice)));
         }
         const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 4\r\n\r\nnull";
-        if (::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size()))
-            done = true;
+        // Marked before the answer leaves: the client may have read it before this thread runs again.
+        done = true;
+        if (::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size()))
+            done = false;
     }
 
     // The size of the whole request once its head has come: the head and its stated body.
