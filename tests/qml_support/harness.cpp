@@ -1,5 +1,7 @@
 #include "tests/qml_support/harness.h"
 
+#include "tests/qml_support/glyph_picture.h"
+
 #include "app/src/app.h"
 #include "app/src/app_window.h"
 #include "app/src/dates.h"
@@ -214,6 +216,22 @@ QStringList Harness::sql(const QString& statement, const QStringList& values)
 }
 
 QObject* Harness::root() const { return m_window ? m_window->window() : nullptr; }
+
+QVariantList Harness::glyphs(QObject* root) const
+{
+    QVariantList found;
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (auto* glyph : glyph_picture::shown(*item))
+            found.append(QVariant::fromValue<QObject*>(glyph));
+    }
+    return found;
+}
+
+QStringList Harness::glyph_faults(QObject* root) const
+{
+    auto* item = qobject_cast<QQuickItem*>(root);
+    return item ? glyph_picture::faults(*item) : QStringList { QStringLiteral("not an item") };
+}
 
 bool Harness::grab(QObject* item, const QString& path) const
 {

@@ -41,6 +41,11 @@ public:
     Q_INVOKABLE void refresh();
     // The root window the core was started with, for screenshots.
     Q_INVOKABLE QObject* root() const;
+    // The vector glyphs the window shows under `root`.
+    Q_INVOKABLE QVariantList glyphs(QObject* root) const;
+    // What is wrong with the pictures the window draws of the glyphs under `root`, one line a fault (see
+    // glyph_picture.h).
+    Q_INVOKABLE QStringList glyph_faults(QObject* root) const;
     // Saves a picture of a window item to a PNG (screenshots for review); false when it fails.
     Q_INVOKABLE bool grab(QObject* item, const QString& path) const;
     // The window runs in an engine of its own. A test that calls a function of a window object, or reads a
