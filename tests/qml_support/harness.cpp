@@ -28,6 +28,8 @@
 #include <QQuickWindow>
 #include <QSizeF>
 #include <QTimeZone>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -231,6 +233,27 @@ QStringList Harness::glyph_faults(QObject* root) const
 {
     auto* item = qobject_cast<QQuickItem*>(root);
     return item ? glyph_picture::faults(*item) : QStringList { QStringLiteral("not an item") };
+}
+
+bool Harness::shows(const QRectF& box, const QColor& ink) const
+{
+    auto* window = qobject_cast<QQuickWindow*>(root());
+    if (!window)
+        return false;
+    const QImage image = window->grabWindow();
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    const int right = std::min(int(std::ceil(box.right() * ratio)), int(image.width()));
+    const int bottom = std::min(int(std::floor(box.bottom() * ratio)), int(image.height()));
+    for (int x = std::max(int(std::floor(box.left() * ratio)), 0); x < right; ++x) {
+        for (int y = std::max(int(std::ceil(box.top() * ratio)), 0); y < bottom; ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.redF() - ink.redF()) + std::abs(pixel.greenF() - ink.greenF())
+                    + std::abs(pixel.blueF() - ink.blueF())
+                < 0.1)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool Harness::grab(QObject* item, const QString& path) const
