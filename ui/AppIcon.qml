@@ -30,10 +30,9 @@ Item {
         color: "#f4f3f0"
     }
 
-    Shape {
+    Glyph {
+        objectName: "hand"
         anchors.fill: parent
-        layer.enabled: true
-        layer.samples: 4
 
         ShapePath {
             fillColor: "#c9744a"

@@ -8,6 +8,7 @@ import QtQuick
 Rectangle {
     id: root
 
+    objectName: "caret"
     // The input that made this caret: a cursor delegate's parent.
     readonly property TextInput input: root.parent as TextInput
     property bool lit: true
@@ -18,6 +19,19 @@ Rectangle {
     }
 
     width: 1
+    // Its left edge on a whole device pixel: OpenGL clips a field to whole pixels, and a caret at the field's left edge
+    // half a pixel in (an empty field's, as in quick add) lost the one pixel it covered to the clip. Followed where the
+    // caret moves and where the window's width moves its dialog.
+    transform: Translate {
+        x: {
+            if (!root.input)
+                return 0;
+            void root.Window.width;
+            const ratio = Screen.devicePixelRatio;
+            const left = root.input.mapToItem(null, root.x, 0).x * ratio;
+            return (Math.ceil(left - 0.001) - left) / ratio;
+        }
+    }
     color: root.input ? Qt.rgba(root.input.color.r, root.input.color.g, root.input.color.b, 0.99) : "transparent"
     opacity: root.input && root.input.cursorVisible && root.lit ? 1 : 0
 

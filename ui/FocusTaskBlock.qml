@@ -123,58 +123,46 @@ Item {
             width: 18
             height: 18
 
-            sourceComponent: Item {
+            // An "i" in a circle, drawn in a 14 px box scaled to 18 px, its stroke with it.
+            sourceComponent: Glyph {
                 objectName: "info_glyph"
-                clip: true
-                // OpenGL draws a shape's edges smooth only into a multisampled layer. The software renderer smooths
-                // them itself (the shape's antialiasing), and its layers miss part of the glyph at scale 1.5.
-                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-                layer.samples: 4
 
-                // An "i" in a circle, drawn in a 14 px box.
-                Shape {
-                    width: 14
-                    height: 14
-                    scale: 18 / 14
-                    transformOrigin: Item.TopLeft
-                    antialiasing: true
+                ShapePath {
+                    strokeColor: Theme.grey
+                    strokeWidth: 1.5 * 18 / 14
+                    fillColor: "transparent"
+                    capStyle: ShapePath.FlatCap
+                    scale: Qt.size(18 / 14, 18 / 14)
+                    startX: 1
+                    startY: 7
 
-                    ShapePath {
-                        strokeColor: Theme.grey
-                        strokeWidth: 1.5
-                        fillColor: "transparent"
-                        capStyle: ShapePath.FlatCap
-                        startX: 1
-                        startY: 7
-
-                        PathArc {
-                            x: 13
-                            y: 7
-                            radiusX: 6
-                            radiusY: 6
-                        }
-                        PathArc {
-                            x: 1
-                            y: 7
-                            radiusX: 6
-                            radiusY: 6
-                        }
-                        PathMove {
-                            x: 7
-                            y: 6.5
-                        }
-                        PathLine {
-                            x: 7
-                            y: 10
-                        }
-                        PathMove {
-                            x: 7
-                            y: 4
-                        }
-                        PathLine {
-                            x: 7
-                            y: 4.5
-                        }
+                    PathArc {
+                        x: 13
+                        y: 7
+                        radiusX: 6
+                        radiusY: 6
+                    }
+                    PathArc {
+                        x: 1
+                        y: 7
+                        radiusX: 6
+                        radiusY: 6
+                    }
+                    PathMove {
+                        x: 7
+                        y: 6.5
+                    }
+                    PathLine {
+                        x: 7
+                        y: 10
+                    }
+                    PathMove {
+                        x: 7
+                        y: 4
+                    }
+                    PathLine {
+                        x: 7
+                        y: 4.5
                     }
                 }
             }

@@ -39,13 +39,12 @@ Rectangle {
     }
 
     // Two strokes drawn in a 14 × 14 space, scaled onto the 10 px box less the stroke width.
-    Shape {
+    Glyph {
+        objectName: "arrow"
         x: 18 + label.implicitWidth + 6 + 0.75
         y: 15 + 0.75
         width: 8.5
         height: 8.5
-        layer.enabled: true
-        layer.samples: 4
 
         ShapePath {
             strokeColor: Theme.grey

@@ -206,13 +206,12 @@ Item {
                         }
                     }
 
-                    Shape {
+                    Glyph {
+                        objectName: "plus"
                         x: 9
                         y: 9
                         width: 12
                         height: 12
-                        layer.enabled: true
-                        layer.samples: 4
 
                         ShapePath {
                             strokeWidth: 1.5

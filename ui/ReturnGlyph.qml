@@ -2,14 +2,12 @@ import QtQuick
 import QtQuick.Shapes
 
 // The Return arrow drawn inside a key cap: a stem and a left-pointing head, 13 × 11 px.
-Shape {
+Glyph {
     id: root
 
-
+    objectName: "return_glyph"
     implicitWidth: 13
     implicitHeight: 11
-    layer.enabled: true
-    layer.samples: 4
 
     ShapePath {
         strokeWidth: 1.5

@@ -57,13 +57,12 @@ Rectangle {
                     width: button.width
                     height: 24 + 3 + label.implicitHeight
 
-                    Shape {
+                    Glyph {
+                        objectName: "tab_icon"
                         x: Math.max(button.width - 24, 0) / 2
                         width: 24
                         height: 24
                         visible: button.index < root.icons.length
-                        layer.enabled: true
-                        layer.samples: 4
 
                         ShapePath {
                             strokeWidth: 1.5

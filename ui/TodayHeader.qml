@@ -71,14 +71,12 @@ Item {
             Accessible.name: text
         }
 
-        Shape {
+        Glyph {
             objectName: "calendar_icon"
             x: title_text.x + chip.shown_width + 8
             y: (chip.height - 16) / 2
             width: 16
             height: 16
-            layer.enabled: true
-            layer.samples: 4
 
             ShapePath {
                 strokeWidth: 1.5

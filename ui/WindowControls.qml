@@ -59,13 +59,12 @@ Row {
                 }
             }
 
-            Shape {
+            Glyph {
+                objectName: "control_icon"
                 x: root.windows ? 18 : 7
                 y: (button.height - 10) / 2
                 width: 10
                 height: 10
-                layer.enabled: true
-                layer.samples: 4
 
                 ShapePath {
                     strokeWidth: 1

@@ -134,13 +134,12 @@ Item {
         implicitWidth: 34
         implicitHeight: 34
 
-        Shape {
+        Glyph {
+            objectName: "button_icon"
             x: 10
             y: 10
             width: 14
             height: 14
-            layer.enabled: true
-            layer.samples: 4
 
             ShapePath {
                 strokeWidth: 1.5

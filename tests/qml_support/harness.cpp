@@ -1,5 +1,7 @@
 #include "tests/qml_support/harness.h"
 
+#include "tests/qml_support/glyph_picture.h"
+
 #include "app/src/app.h"
 #include "app/src/app_window.h"
 #include "app/src/dates.h"
@@ -30,6 +32,8 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QtMath>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -251,6 +255,43 @@ QVariantMap Harness::shown_column(QObject* item, qreal x) const
     for (int y = 0; y < image.height(); ++y)
         colors.append(column >= 0 && column < image.width() ? image.pixelColor(column, y).name() : QString());
     return { { QStringLiteral("ratio"), ratio }, { QStringLiteral("colors"), colors } };
+}
+
+QVariantList Harness::glyphs(QObject* root) const
+{
+    QVariantList found;
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (auto* glyph : glyph_picture::shown(*item))
+            found.append(QVariant::fromValue<QObject*>(glyph));
+    }
+    return found;
+}
+
+QStringList Harness::glyph_faults(QObject* root) const
+{
+    auto* item = qobject_cast<QQuickItem*>(root);
+    return item ? glyph_picture::faults(*item) : QStringList { QStringLiteral("not an item") };
+}
+
+bool Harness::shows(const QRectF& box, const QColor& ink) const
+{
+    auto* window = qobject_cast<QQuickWindow*>(root());
+    if (!window)
+        return false;
+    const QImage image = window->grabWindow();
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    const int right = std::min(int(std::ceil(box.right() * ratio)), int(image.width()));
+    const int bottom = std::min(int(std::floor(box.bottom() * ratio)), int(image.height()));
+    for (int x = std::max(int(std::floor(box.left() * ratio)), 0); x < right; ++x) {
+        for (int y = std::max(int(std::ceil(box.top() * ratio)), 0); y < bottom; ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.redF() - ink.redF()) + std::abs(pixel.greenF() - ink.greenF())
+                    + std::abs(pixel.blueF() - ink.blueF())
+                < 0.1)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool Harness::grab(QObject* item, const QString& path) const

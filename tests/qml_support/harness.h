@@ -3,7 +3,9 @@
 // Setup of the Qt Quick Test suites: the real core on a temporary database, a fixed clock and zone.
 // QML reaches it as the context property `Harness`.
 
+#include <QColor>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -42,6 +44,14 @@ public:
     Q_INVOKABLE void refresh();
     // The root window the core was started with, for screenshots.
     Q_INVOKABLE QObject* root() const;
+    // The vector glyphs the window shows under `root`.
+    Q_INVOKABLE QVariantList glyphs(QObject* root) const;
+    // What is wrong with the pictures the window draws of the glyphs under `root`, one line a fault (see
+    // glyph_picture.h).
+    Q_INVOKABLE QStringList glyph_faults(QObject* root) const;
+    // Whether the window shows `ink` in the box `box` of the scene (logical pixels), whatever the screen's scale: in
+    // a pixel of each of its columns inside its height.
+    Q_INVOKABLE bool shows(const QRectF& box, const QColor& ink) const;
     // Saves a picture of a window item to a PNG (screenshots for review); false when it fails.
     Q_INVOKABLE bool grab(QObject* item, const QString& path) const;
     // The window runs in an engine of its own. A test that calls a function of a window object, or reads a

@@ -1,0 +1,111 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+// Every vector glyph the window shows, in each place that shows one, is drawn whole, in its ink and with smoothed
+// edges: the window's picture of it is told against the same paths drawn by QPainter over what lies beneath
+// (Harness.glyph_faults). A renderer's layer that cuts a glyph, loses it or blurs it fails here. The suite runs
+// again on X servers of their own under both renderers at scales 1, 1.5 and 2.
+TestCase {
+    id: test
+
+    readonly property QtObject window: Harness.root()
+    property task draft
+
+    name: "Glyphs"
+    when: windowShown
+
+    function init() {
+        Harness.set_now("2026-12-14T10:00:00");
+        Harness.restart();
+        Store.goal_save("", "Work", "", "#8c9a7c");
+        const goal = Store.goals.get(0).id;
+        test.draft.goal_id = goal;
+        test.draft.title = "Write";
+        test.draft.description = "Notes";
+        Store.add(test.draft, 0, false);
+        // On Tuesdays, so that the task with a description is the one in focus today, a Monday.
+        Store.routine_save("", "Run", 0, 2, 0, goal);
+        const w = test.window;
+        w.visible = true;
+        w.requestActivate();
+        tryVerify(() => w.active);
+        w.width = 1120;
+        w.height = 760;
+    }
+
+    function cleanup() {
+        const w = test.window;
+        w.showing_settings = false;
+        w.showing_menu = false;
+        w.mobile = false;
+        w.tab = 0;
+        w.width = 1120;
+        w.height = 760;
+        Preferences.theme = 0;
+        Preferences.language = 1;
+        Preferences.save();
+    }
+
+    // The opacity an item is drawn with.
+    function drawn_opacity(item: Item): real {
+        let value = 1;
+        for (let at = item; at; at = at.parent)
+            value *= at.opacity;
+        return value;
+    }
+
+    // Each place with glyphs, light in English and dark in German (a text's width moves the glyphs after it by
+    // fractions of a pixel). `glyphs` names the glyphs that must be among those shown, as many as given; over an
+    // open layer only the layer's own are told (`within`), as the rest lie dimmed or covered.
+    function test_glyphs_drawn_whole_data() {
+        const places = [
+            { place: "Today", tab: 0, glyphs: { control_icon: 3, button_icon: 2, calendar_icon: 1, return_glyph: 1 } },
+            { place: "Focus", tab: 1, glyphs: { info_glyph: 1, return_glyph: 1 } },
+            { place: "Plan", tab: 3, glyphs: { plus: 7, return_glyph: 1 } },
+            { place: "Goals", tab: 4, glyphs: { return_glyph: 1 } },
+            { place: "action menu", tab: 0, menu: true, within: "action_menu", glyphs: { return_glyph: 1 } },
+            { place: "About", tab: 0, about: true, within: "settings_layer", glyphs: { hand: 1, arrow: 4 } },
+            { place: "compact tab bar", tab: 0, mobile: true, glyphs: { tab_icon: 5 } }
+        ];
+        const cases = [];
+        for (const place of places) {
+            cases.push(Object.assign({ tag: place.place + ", light, English", theme: 1, language: 1 }, place));
+            cases.push(Object.assign({ tag: place.place + ", dark, German", theme: 2, language: 2 }, place));
+        }
+        return cases;
+    }
+
+    function test_glyphs_drawn_whole(data) {
+        const w = test.window;
+        Preferences.theme = data.theme;
+        Preferences.language = data.language;
+        Preferences.save();
+        if (data.mobile) {
+            w.mobile = true;
+            w.width = 560;
+        }
+        w.tab = data.tab;
+        if (data.about) {
+            w.settings_page = 2;
+            w.showing_settings = true;
+        }
+        w.showing_menu = data.menu === true;
+        // Pages fade in, layers fade and slide in, hover backgrounds fade: the picture is told once they have.
+        const page = [w.today, w.focus_page, null, w.plan, w.goals][data.tab];
+        tryVerify(() => page && test.drawn_opacity(page) === 1, 3000, "the page shown");
+        if (data.about)
+            tryVerify(() => findChild(w.contentItem, "settings_layer").item.progress === 1, 3000, "the layer shown");
+        wait(200);
+
+        const within = data.within ? findChild(w.contentItem, data.within) : w.contentItem;
+        verify(within, data.within);
+        const glyphs = Harness.glyphs(within);
+        const counts = {};
+        for (const glyph of glyphs)
+            counts[glyph.objectName] = (counts[glyph.objectName] ?? 0) + 1;
+        for (const name in data.glyphs)
+            verify((counts[name] ?? 0) >= data.glyphs[name], `${name}: ${counts[name] ?? 0} shown`);
+        compare(Harness.glyph_faults(within).join("\n"), "");
+    }
+}
