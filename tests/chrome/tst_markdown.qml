@@ -317,7 +317,8 @@ TestCase {
         const first = item.blocks.count;
         verify(first > 20 && first < 4000, "the start: " + first);
         tryCompare(item.blocks, "count", 4000);
-        verify(item.implicitHeight > 4000 * 16, "the whole height: " + item.implicitHeight);
+        // The rows' heights reach the view a frame after its rows: on a loaded machine that frame comes late.
+        tryVerify(() => item.implicitHeight > 4000 * 16, 5000, "the whole height");
         item.text = text + "- [ ] one more\n";
         verify(item.blocks.count < 4000);
         item.text = "- [ ] short";
