@@ -205,8 +205,12 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
             true },
         { "folder replaced by a plain file",
             [](const World& world, const fs::path& file) {
-                take_away(world, file.parent_path());
-                std::ofstream(file.parent_path()) << "not a folder";
+                // In one step: the program's tick cannot come between and make the folder again.
+                const auto plain = world.path("plain");
+                std::ofstream(plain) << "not a folder";
+                ASSERT_EQ(::renameat2(AT_FDCWD, plain.c_str(), AT_FDCWD, file.parent_path().c_str(), RENAME_EXCHANGE), 0)
+                    << std::strerror(errno);
+                fs::remove_all(plain);
             },
             [](const fs::path& file) {
                 return "Database file " + file.string()
