@@ -436,7 +436,6 @@ void DatabaseKeeper::put_back(const std::string& file)
     }
     m_hooks.put_back();
     std::fprintf(stderr, "Database file %s was removed: put back from the open database\n", file.c_str());
-    saved();
 }
 
 void DatabaseKeeper::renew_log(const std::string& file)
