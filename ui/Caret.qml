@@ -2,9 +2,7 @@ import QtQuick
 
 // The text cursor of a one-line field, as its cursor delegate: 1 px in the input's text colour, blinking at the
 // desktop's flash time and lit again at each edit or move, as the toolkit's own caret does. It is a small item of its
-// own whose opacity toggles, so a blink changes nothing else. It is drawn blended (one step short of opaque): an
-// opaque caret that came back after a blink was drawn beneath quick add's card, which has a shadow, so the empty
-// title showed no caret at all.
+// own whose opacity toggles, so a blink changes nothing else.
 Rectangle {
     id: root
 
@@ -32,7 +30,7 @@ Rectangle {
             return (Math.ceil(left - 0.001) - left) / ratio;
         }
     }
-    color: root.input ? Qt.rgba(root.input.color.r, root.input.color.g, root.input.color.b, 0.99) : "transparent"
+    color: root.input ? root.input.color : "transparent"
     opacity: root.input && root.input.cursorVisible && root.lit ? 1 : 0
 
     // The style hints are not declared to qmllint.
