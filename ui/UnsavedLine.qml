@@ -9,11 +9,14 @@ Rectangle {
     // Store.unsaved: 1 unsaved, 2 unsaved and the close waits.
     property int state_shown: Store.unsaved
 
-    height: root.visible ? 28 : 0
+    // A narrow window (or the longer German text) wraps the line rather than cut off what the program does about it.
+    height: root.visible ? Math.max(28, line.implicitHeight + 12) : 0
     visible: root.state_shown > 0
     color: "#b0614f"
 
     Text {
+        id: line
+
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
@@ -23,6 +26,6 @@ Rectangle {
             : qsTr("The database is gone from its file and cannot be saved: Brindlow keeps it open and tries again.")
         color: "white"
         font.pixelSize: 13
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
     }
 }
