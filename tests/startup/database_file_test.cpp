@@ -871,6 +871,18 @@ TEST(DatabaseFile, SyncsTheFolderOfTheFilePutBack) {
     EXPECT_NE(std::find(linked, logged, "sync " + file.parent_path().string()), logged) << testing::PrintToString(lines);
 }
 
+// What another user makes at `made` in a folder that everyone may write: a folder of theirs open to all, or a link of
+// theirs to such a folder of theirs ("theirs" in the world).
+void make_their_folder(const World&, const fs::path& made) {
+    fs::create_directory(made);
+    fs::permissions(made, fs::perms::all);
+    ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
+}
+void make_their_link(const World& world, const fs::path& made) {
+    fs::create_directory_symlink(world.path("theirs"), made);
+    ASSERT_EQ(::lchown(made.c_str(), stranger, stranger), 0);
+}
+
 // The database's folder lies in a folder that everyone may write, as under /tmp. It goes, and another user puts
 // something of theirs at its name in the same instant (the two swapped at once, so the program's tick cannot come
 // between): the program never puts the file back into it, nor through it, and saves the open database in the
@@ -886,29 +898,18 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         std::function<std::string(const fs::path& folder)> why; // why the file cannot be put back
     };
     const std::vector<Case> cases = {
-        { "a link to a folder of theirs",
-            [](const World& world, const fs::path& made) {
-                fs::create_directory_symlink(world.path("theirs"), made);
-                ASSERT_EQ(::lchown(made.c_str(), stranger, stranger), 0);
-            },
+        { "a link to a folder of theirs", make_their_link,
             [](const fs::path& folder) {
                 return "its folder cannot be made (the link " + folder.string() + " on its way belongs to another user)";
             } },
-        { "a folder of theirs open to all",
-            [](const World&, const fs::path& made) {
-                fs::create_directory(made);
-                fs::permissions(made, fs::perms::all);
-                ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
-            },
+        { "a folder of theirs open to all", make_their_folder,
             [](const fs::path& folder) { return "its folder " + folder.string() + " can be written by other users"; } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
         const auto shared = folder_open_to_all(world);
-        fs::create_directory(world.path("theirs"));
-        fs::permissions(world.path("theirs"), fs::perms::all);
-        ASSERT_EQ(::chown(world.path("theirs").c_str(), stranger, stranger), 0);
+        ASSERT_NO_FATAL_FAILURE(make_their_folder(world, world.path("theirs")));
         const auto folder = shared / "data";
         const auto file = folder / "brindlow.sqlite";
         make_database(file);
@@ -930,6 +931,73 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         EXPECT_TRUE(fs::is_empty(folder));
         EXPECT_TRUE(fs::is_empty(world.path("theirs")));
     }
+}
+
+// The database's folder lies in a folder that everyone may write, as under /tmp. The program has found the folder
+// closed and is about to put the file back: it has not yet made its copy there, or (on a file system with neither
+// second links nor renames that replace nothing) it is about to make the file anew at the path. In that moment the
+// folder is moved away, and another user puts a folder of theirs open to all at its name, or a link to one. Nothing of
+// the database ever lands in what they put there: the program works on in the folder it looked at, says that it was
+// moved away, and ends with its database saved in the default folder; no copy is left behind in the folder moved.
+TEST(DatabaseFile, NothingLandsInWhatAnotherUserPutsAtTheFolderAfterItsLook) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can play another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    struct Moment {
+        const char* name;
+        const char* pause;
+        bool links; // the file system keeps second links
+    };
+    const Moment moments[] = {
+        { "before the copy is made", "BRINDLOW_PAUSE_BEFORE_COPY", true },
+        { "before the file is made anew at the path", "BRINDLOW_PAUSE_AT_LINK", false },
+    };
+    const std::pair<const char*, void (*)(const World&, const fs::path&)> theirs[] = {
+        { "a folder of theirs open to all", make_their_folder },
+        { "a link to a folder of theirs", make_their_link },
+    };
+    for (const auto& moment : moments)
+        for (const auto& [what, make] : theirs) {
+            SCOPED_TRACE(std::string(moment.name) + ", " + what);
+            const World world;
+            const auto shared = folder_open_to_all(world);
+            ASSERT_NO_FATAL_FAILURE(make_their_folder(world, world.path("theirs")));
+            const auto folder = shared / "data";
+            const auto file = folder / "brindlow.sqlite";
+            make_database(file);
+            const auto paused = world.path("paused");
+            unprivileged::hand_over(world.root());
+            auto environment = world.environment();
+            environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+            environment.insert(moment.pause, QString::fromStdString(paused.string()));
+            if (!moment.links) {
+                environment.insert("BRINDLOW_REFUSE_LINK", "1");
+                environment.insert("BRINDLOW_REFUSE_NOREPLACE", "1");
+            }
+            auto program = start_on(file, environment, true);
+            ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+            fs::remove(file);
+            ASSERT_TRUE(wait_for([&] { return fs::exists(paused); }, 30s));
+            const auto moved = shared / "moved";
+            fs::rename(folder, moved);
+            ASSERT_NO_FATAL_FAILURE(make(world, folder));
+            fs::remove(paused);
+            const auto outcome = finish(*program, 30s);
+            EXPECT_TRUE(outcome.ended);
+            EXPECT_FALSE(outcome.crashed);
+            EXPECT_EQ(outcome.status, 1);
+            expect_saved(outcome.errors,
+                "Database file " + file.string() + " was removed and cannot be put back: its folder " + folder.string()
+                    + " was moved away meanwhile",
+                home_folder(world), file, another_path(file));
+            EXPECT_TRUE(fs::is_empty(folder));
+            EXPECT_TRUE(fs::is_empty(world.path("theirs")));
+            for (const auto& entry : fs::directory_iterator(moved))
+                EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string() + "-"))
+                    << entry.path();
+        }
 }
 
 } // namespace
