@@ -10,6 +10,8 @@
 #include <grp.h>
 #include <optional>
 #include <pwd.h>
+#include <string_view>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -175,6 +177,7 @@ std::string folder_of(const std::string& file) {
 
 enum class Walk {
     to_file, // the last component is the file, which may be missing
+    to_folder, // every component is a folder, the last one held
     making_folders, // every component is a folder, made owner-only where missing
 };
 
@@ -199,7 +202,8 @@ Result<std::string> target_of(const Place& link, const struct stat& status) {
     }
 }
 
-// Where a walk ended: the path without links, and the folder that holds it where the walk passed through it.
+// Where a walk ended: the path without links, and the folder that holds it where the walk passed through it (to a
+// folder: that folder).
 struct Reached {
     std::string path;
     Place folder;
@@ -305,7 +309,7 @@ Result<Reached> walk(const std::string& path, Walk mode) {
             return failed(ENOTDIR);
         move_to(std::move(next), next_path);
     }
-    return Reached { at_path, Place() };
+    return Reached { at_path, mode == Walk::to_folder ? std::move(at) : Place() };
 }
 
 } // namespace
@@ -335,6 +339,23 @@ std::string Folder::at(const std::string& name) const {
 
 Result<void> Folder::closed() const {
     return database::closed(m_descriptor, m_path);
+}
+
+Result<std::string> Folder::make_new(const std::string& prefix, const std::function<bool(const std::string&)>& make) const {
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100; ++tries) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+            return failed(errno);
+        std::string made = prefix;
+        for (const unsigned char value : random)
+            made += letters[value % letters.size()];
+        if (make(made))
+            return made;
+        if (errno != EEXIST)
+            return failed(errno);
+    }
+    return Error { "no new name is free in " + m_path, EEXIST };
 }
 
 Result<void> Folder::at_path() const {
@@ -377,11 +398,15 @@ Result<std::string> closed_way(const std::string& file) {
 }
 
 Result<Spot> closed_spot(const std::string& file) {
-    auto reached = walk_closed(file);
+    const std::string name = file.substr(file.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..")
+        return failed(EISDIR);
+    const std::string folder = folder_of(file);
+    auto reached = walk(folder, Walk::to_folder);
     if (!reached)
         return reached.error();
-    if (!reached->folder)
-        return failed(EISDIR);
+    if (auto closed_here = closed(reached->folder.get(), reached->path); !closed_here)
+        return closed_here.error();
     // Read-only where it can be, to be synced; a folder that this user may only pass through and write into stays a
     // mere place.
     int descriptor = ::openat(reached->folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -389,7 +414,7 @@ Result<Spot> closed_spot(const std::string& file) {
         descriptor = ::fcntl(reached->folder.get(), F_DUPFD_CLOEXEC, 3);
     if (descriptor < 0)
         return failed(errno);
-    return Spot { Folder(descriptor, folder_of(reached->path)), reached->path.substr(reached->path.rfind('/') + 1) };
+    return Spot { Folder(descriptor, std::move(reached->path)), name };
 }
 
 Result<void> make_folders(const std::string& folder) {

@@ -2,6 +2,7 @@
 
 #include "app/src/database/result.h"
 
+#include <functional>
 #include <string>
 
 namespace database {
@@ -25,6 +26,9 @@ public:
     const std::string& path() const { return m_path; }
     // `path` joined with `name`.
     std::string at(const std::string& name) const;
+    // Makes something new in the folder named `prefix` and six random letters or digits, with `make` (true where it made
+    // it, else false with errno; EEXIST: the name is taken, and another is tried). Its name.
+    Result<std::string> make_new(const std::string& prefix, const std::function<bool(const std::string&)>& make) const;
     // The rule of `closed_folder`, on the folder held as it is now.
     Result<void> closed() const;
     // The error where its path no longer leads to it: "its folder {folder} was moved away meanwhile".
@@ -67,7 +71,9 @@ Result<void> closed_folder(const std::string& file);
 // opened there.
 Result<std::string> closed_way(const std::string& file);
 
-// As `closed_way`, holding the folder reached open: what is done there from then on is done in that folder.
+// The folder that holds `file` (the name itself not followed where it is a link), held open once the way to it passes
+// the rule of `closed_way` and it passes `closed_folder`: what is done there from then on is done in that folder. The
+// error is theirs, or the system's text where the way cannot be followed (or `file` names no file in a folder).
 Result<Spot> closed_spot(const std::string& file);
 
 // Makes the folder and its missing parents, each new one owner-only (the file below holds the refresh token), on a

@@ -13,12 +13,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -385,27 +386,37 @@ std::string full_name(const std::string& file) {
     return full;
 }
 
-// Puts `watched_open` and the pin's calls in the place of the system's, once for the process; false where it cannot.
-bool install_watch() {
-    static const bool installed = [] {
-        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
-        if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
+// Puts each of `calls` (a name, where the system's goes, and what takes its place) in the place of the system's call of
+// that name in SQLite's unix file systems; false where one cannot be.
+bool replace_calls(std::initializer_list<std::tuple<const char*, sqlite3_syscall_ptr*, sqlite3_syscall_ptr>> calls) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
+        return false;
+    for (const auto& [name, system, replaced] : calls)
+        if (!(*system = vfs->xGetSystemCall(vfs, name)))
             return false;
-        const std::pair<const char*, std::pair<sqlite3_syscall_ptr*, sqlite3_syscall_ptr>> calls[] = {
-            { "open", { &system_calls.open, reinterpret_cast<sqlite3_syscall_ptr>(&watched_open) } },
-            { "unlink", { &system_calls.unlink, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_unlink) } },
-            { "access", { &system_calls.access, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_access) } },
-            { "stat", { &system_calls.stat, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_stat) } },
-            { "lstat", { &system_calls.lstat, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_lstat) } },
-        };
-        for (const auto& [name, call] : calls)
-            if (!(*call.first = vfs->xGetSystemCall(vfs, name)))
-                return false;
-        for (const auto& [name, call] : calls)
-            if (vfs->xSetSystemCall(vfs, name, call.second) != SQLITE_OK)
-                return false;
-        return true;
-    }();
+    for (const auto& [name, system, replaced] : calls)
+        if (vfs->xSetSystemCall(vfs, name, replaced) != SQLITE_OK)
+            return false;
+    return true;
+}
+
+// Puts `watched_open` in the place of the system call, once for the process; false where it cannot.
+bool install_watch() {
+    static const bool installed
+        = replace_calls({ { "open", &system_calls.open, reinterpret_cast<sqlite3_syscall_ptr>(&watched_open) } });
+    return installed;
+}
+
+// The same for the watch and every call of the pin.
+bool install_pin() {
+    static const bool installed = install_watch()
+        && replace_calls({
+            { "unlink", &system_calls.unlink, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_unlink) },
+            { "access", &system_calls.access, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_access) },
+            { "stat", &system_calls.stat, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_stat) },
+            { "lstat", &system_calls.lstat, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_lstat) },
+        });
     return installed;
 }
 
@@ -591,33 +602,14 @@ void remove_in(int folder, const std::string& name, Identity file) {
         ::unlinkat(folder, name.c_str(), 0);
 }
 
-// Makes something new in `folder` named "{name}-XXXXXX", the X random, with `make`: true where it made it, else false
-// with errno (EEXIST: the name is taken, and another is tried). Its name.
-Result<std::string> made_new(const Folder& folder, const std::string& name, const std::function<bool(const std::string&)>& make) {
-    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int tries = 0; tries < 100; ++tries) {
-        unsigned char random[6];
-        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
-            return Error { std::strerror(errno), errno };
-        std::string made = name + "-";
-        for (const unsigned char value : random)
-            made += letters[value % letters.size()];
-        if (make(made))
-            return made;
-        if (errno != EEXIST)
-            return Error { std::strerror(errno), errno };
-    }
-    return Error { "no new name is free in " + folder.path(), EEXIST };
-}
-
-// A new owner-only file "{name}-XXXXXX" in the folder of `spot`, which `write` fills through its descriptor (false,
-// with errno, where it fails). A copy that fails, or whose folder no longer stands at its path closed to other users,
-// leaves nothing of it behind.
+// A new owner-only file "{name}-XXXXXX" in the folder of `spot`, which `write` fills through its descriptor. A copy that
+// fails, or whose folder no longer stands at its path closed to other users (`Copy::closed`), leaves nothing of it
+// behind.
 Result<Copy> made_beside(
     Spot spot, const std::function<Result<void>(const Folder& folder, const std::string& name, int descriptor)>& write) {
     const int folder = spot.folder.descriptor();
     int descriptor = -1;
-    auto name = made_new(spot.folder, spot.name, [&](const std::string& made) {
+    auto name = spot.folder.make_new(spot.name + "-", [&](const std::string& made) {
         descriptor = ::openat(folder, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         return descriptor >= 0;
     });
@@ -642,7 +634,7 @@ Result<Copy> made_beside(
 Result<Copy> written_in(Connection& from, Spot spot) {
     if (auto room = room_for(from, spot.path()); !room)
         return room.error();
-    if (!install_watch())
+    if (!install_pin())
         return Error { "the copy cannot be kept to its folder" };
     return made_beside(std::move(spot), [&](const Folder& folder, const std::string& name, int descriptor) -> Result<void> {
         const std::string path = folder.at(name);
@@ -897,8 +889,8 @@ Result<Identity> place_over(const Copy& made, const std::string& file, Identity 
         return taken;
     // The file at the path goes into a folder of this program's own beside it, where nothing else can stand, and is
     // looked at there: another that took its place a moment before goes back.
-    auto aside_name = made_new(
-        made.folder, made.beside, [&](const std::string& aside) { return ::mkdirat(folder, aside.c_str(), 0700) == 0; });
+    auto aside_name = made.folder.make_new(
+        made.beside + "-", [&](const std::string& aside) { return ::mkdirat(folder, aside.c_str(), 0700) == 0; });
     if (!aside_name)
         return aside_name.error();
     const char* database = "database";
