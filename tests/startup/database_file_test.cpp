@@ -750,6 +750,50 @@ TEST(DatabaseFile, PutsItBackWithoutSecondLinks) {
     }
 }
 
+// What another user makes at `made` in a folder that everyone may write: a folder of theirs open to all, or a link of
+// theirs to such a folder of theirs ("theirs" in the world).
+void make_their_folder(const World&, const fs::path& made) {
+    fs::create_directory(made);
+    fs::permissions(made, fs::perms::all);
+    ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
+}
+void make_their_link(const World& world, const fs::path& made) {
+    fs::create_directory_symlink(world.path("theirs"), made);
+    ASSERT_EQ(::lchown(made.c_str(), stranger, stranger), 0);
+}
+
+// Runs the program as an ordinary user on `file`, whose folder lies in a folder that everyone may write, with the
+// stand-in file system playing `played` and pausing at the moment `pause` names; removes the file, and once the
+// program pauses moves the folder to `moved` and has `make` put another user's at its name; then lets the program go on
+// and waits for it to end.
+Outcome swapped_while_paused(const World& world, const fs::path& file, const char* pause,
+    const std::vector<std::pair<QString, QString>>& played, void (*make)(const World&, const fs::path&),
+    const fs::path& moved) {
+    const auto folder = file.parent_path();
+    make_database(file);
+    const auto paused = world.path("paused");
+    unprivileged::hand_over(world.root());
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert(pause, QString::fromStdString(paused.string()));
+    for (const auto& [name, value] : played)
+        environment.insert(name, value);
+    auto program = start_on(file, environment, true);
+    if (program->state() != QProcess::Running) {
+        ADD_FAILURE() << program->readAllStandardError().toStdString();
+        return { false };
+    }
+    fs::remove(file);
+    if (!wait_for([&] { return fs::exists(paused); }, 30s)) {
+        ADD_FAILURE() << "the program never paused";
+        return { false };
+    }
+    fs::rename(folder, moved);
+    make(world, folder);
+    fs::remove(paused);
+    return finish(*program, 30s);
+}
+
 // The database's folder lies in a folder that everyone may write, as under /tmp. As the program makes its copy there
 // to put the file back, or is about to put the copy at the path, the folder goes and another user makes one at its
 // name, open to all: the program puts nothing into it, saves its database where no other user reaches it, and, as that
@@ -765,23 +809,7 @@ TEST(DatabaseFile, PutsNothingBackIntoAFolderAnotherUserMadeMeanwhile) {
         const auto shared = folder_open_to_all(world);
         const auto folder = shared / "data";
         const auto file = folder / "brindlow.sqlite";
-        make_database(file);
-        const auto paused = world.path("paused");
-        unprivileged::hand_over(world.root());
-        auto environment = world.environment();
-        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-        environment.insert(moment, QString::fromStdString(paused.string()));
-        auto program = start_on(file, environment, true);
-        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-
-        fs::remove(file);
-        ASSERT_TRUE(wait_for([&] { return fs::exists(paused); }, 30s));
-        fs::rename(folder, shared / "gone");
-        fs::create_directory(folder);
-        fs::permissions(folder, fs::perms::all);
-        ASSERT_EQ(::chown(folder.c_str(), stranger, stranger), 0);
-        fs::remove(paused);
-        const auto outcome = finish(*program, 30s);
+        const auto outcome = swapped_while_paused(world, file, moment, {}, make_their_folder, shared / "gone");
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, 1);
         // Why it cannot be put back is said as the step that met the change says it.
@@ -871,18 +899,6 @@ TEST(DatabaseFile, SyncsTheFolderOfTheFilePutBack) {
     EXPECT_NE(std::find(linked, logged, "sync " + file.parent_path().string()), logged) << testing::PrintToString(lines);
 }
 
-// What another user makes at `made` in a folder that everyone may write: a folder of theirs open to all, or a link of
-// theirs to such a folder of theirs ("theirs" in the world).
-void make_their_folder(const World&, const fs::path& made) {
-    fs::create_directory(made);
-    fs::permissions(made, fs::perms::all);
-    ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
-}
-void make_their_link(const World& world, const fs::path& made) {
-    fs::create_directory_symlink(world.path("theirs"), made);
-    ASSERT_EQ(::lchown(made.c_str(), stranger, stranger), 0);
-}
-
 // The database's folder lies in a folder that everyone may write, as under /tmp. It goes, and another user puts
 // something of theirs at its name in the same instant (the two swapped at once, so the program's tick cannot come
 // between): the program never puts the file back into it, nor through it, and saves the open database in the
@@ -965,26 +981,12 @@ TEST(DatabaseFile, NothingLandsInWhatAnotherUserPutsAtTheFolderAfterItsLook) {
             ASSERT_NO_FATAL_FAILURE(make_their_folder(world, world.path("theirs")));
             const auto folder = shared / "data";
             const auto file = folder / "brindlow.sqlite";
-            make_database(file);
-            const auto paused = world.path("paused");
-            unprivileged::hand_over(world.root());
-            auto environment = world.environment();
-            environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-            environment.insert(moment.pause, QString::fromStdString(paused.string()));
-            if (!moment.links) {
-                environment.insert("BRINDLOW_REFUSE_LINK", "1");
-                environment.insert("BRINDLOW_REFUSE_NOREPLACE", "1");
-            }
-            auto program = start_on(file, environment, true);
-            ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-
-            fs::remove(file);
-            ASSERT_TRUE(wait_for([&] { return fs::exists(paused); }, 30s));
             const auto moved = shared / "moved";
-            fs::rename(folder, moved);
-            ASSERT_NO_FATAL_FAILURE(make(world, folder));
-            fs::remove(paused);
-            const auto outcome = finish(*program, 30s);
+            const auto outcome = swapped_while_paused(world, file, moment.pause,
+                moment.links ? std::vector<std::pair<QString, QString>> {}
+                             : std::vector<std::pair<QString, QString>> {
+                                   { "BRINDLOW_REFUSE_LINK", "1" }, { "BRINDLOW_REFUSE_NOREPLACE", "1" } },
+                make, moved);
             EXPECT_TRUE(outcome.ended);
             EXPECT_FALSE(outcome.crashed);
             EXPECT_EQ(outcome.status, 1);
