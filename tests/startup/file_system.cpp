@@ -188,6 +188,9 @@ extern "C" int link(const char* from, const char* to) {
 }
 
 extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+    // Qt's own files (the QML cache), made unnamed and linked in through /proc, are no second links of the program's.
+    if (std::string_view(from).starts_with("/proc/"))
+        return real<int (*)(int, const char*, int, const char*, int)>("linkat")(from_folder, from, to_folder, to, flags);
     return linked(path_in(from_folder, from), path_in(to_folder, to), [&] {
         return real<int (*)(int, const char*, int, const char*, int)>("linkat")(from_folder, from, to_folder, to, flags);
     });
@@ -274,7 +277,7 @@ template <class Open> int open_at(const char* real_name, int folder, const char*
     mode_t mode = 0;
     if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
         mode = static_cast<mode_t>(va_arg(list, int));
-    const bool copy = (flags & O_CREAT) && (flags & O_EXCL);
+    const bool copy = (flags & O_CREAT) && (flags & O_EXCL) && (flags & O_TMPFILE) != O_TMPFILE;
     if (copy)
         before_copy(name);
     const int opened = real<Open>(real_name)(folder, name, flags, mode);
