@@ -984,8 +984,8 @@ TEST(DatabaseFile, NothingLandsInWhatAnotherUserPutsAtTheFolderAfterItsLook) {
             const auto moved = shared / "moved";
             const auto outcome = swapped_while_paused(world, file, moment.pause,
                 moment.links ? std::vector<std::pair<QString, QString>> {}
-                             : std::vector<std::pair<QString, QString>> {
-                                   { "BRINDLOW_REFUSE_LINK", "1" }, { "BRINDLOW_REFUSE_NOREPLACE", "1" } },
+                             : std::vector<std::pair<QString, QString>> { { "BRINDLOW_REFUSE_LINK", "1" },
+                                 { "BRINDLOW_REFUSE_NOREPLACE", "1" } },
                 make, moved);
             EXPECT_TRUE(outcome.ended);
             EXPECT_FALSE(outcome.crashed);

@@ -190,9 +190,11 @@ extern "C" int link(const char* from, const char* to) {
 extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
     // Qt's own files (the QML cache), made unnamed and linked in through /proc, are no second links of the program's.
     if (std::string_view(from).starts_with("/proc/"))
-        return real<int (*)(int, const char*, int, const char*, int)>("linkat")(from_folder, from, to_folder, to, flags);
+        return real<int (*)(int, const char*, int, const char*, int)>("linkat")(
+            from_folder, from, to_folder, to, flags);
     return linked(path_in(from_folder, from), path_in(to_folder, to), [&] {
-        return real<int (*)(int, const char*, int, const char*, int)>("linkat")(from_folder, from, to_folder, to, flags);
+        return real<int (*)(int, const char*, int, const char*, int)>("linkat")(
+            from_folder, from, to_folder, to, flags);
     });
 }
 

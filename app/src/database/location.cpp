@@ -316,11 +316,13 @@ Result<Reached> walk(const std::string& path, Walk mode) {
 
 Folder::Folder(int descriptor, std::string path)
     : m_descriptor(descriptor)
-    , m_path(std::move(path)) { }
+    , m_path(std::move(path)) {
+}
 
 Folder::Folder(Folder&& other) noexcept
     : m_descriptor(std::exchange(other.m_descriptor, -1))
-    , m_path(std::move(other.m_path)) { }
+    , m_path(std::move(other.m_path)) {
+}
 
 Folder& Folder::operator=(Folder&& other) noexcept {
     std::swap(m_descriptor, other.m_descriptor);
@@ -341,7 +343,8 @@ Result<void> Folder::closed() const {
     return database::closed(m_descriptor, m_path);
 }
 
-Result<std::string> Folder::make_new(const std::string& prefix, const std::function<bool(const std::string&)>& make) const {
+Result<std::string> Folder::make_new(
+    const std::string& prefix, const std::function<bool(const std::string&)>& make) const {
     static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int tries = 0; tries < 100; ++tries) {
         unsigned char random[6];
@@ -359,7 +362,8 @@ Result<std::string> Folder::make_new(const std::string& prefix, const std::funct
 }
 
 Result<void> Folder::at_path() const {
-    struct stat held { }, named { };
+    struct stat held { };
+    struct stat named { };
     if (::fstat(m_descriptor, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 && held.st_dev == named.st_dev
         && held.st_ino == named.st_ino)
         return {};

@@ -26,8 +26,8 @@ public:
     const std::string& path() const { return m_path; }
     // `path` joined with `name`.
     std::string at(const std::string& name) const;
-    // Makes something new in the folder named `prefix` and six random letters or digits, with `make` (true where it made
-    // it, else false with errno; EEXIST: the name is taken, and another is tried). Its name.
+    // Makes something new in the folder named `prefix` and six random letters or digits, with `make` (true where it
+    // made it, else false with errno; EEXIST: the name is taken, and another is tried). Its name.
     Result<std::string> make_new(const std::string& prefix, const std::function<bool(const std::string&)>& make) const;
     // The rule of `closed_folder`, on the folder held as it is now.
     Result<void> closed() const;

@@ -602,11 +602,11 @@ void remove_in(int folder, const std::string& name, Identity file) {
         ::unlinkat(folder, name.c_str(), 0);
 }
 
-// A new owner-only file "{name}-XXXXXX" in the folder of `spot`, which `write` fills through its descriptor. A copy that
-// fails, or whose folder no longer stands at its path closed to other users (`Copy::closed`), leaves nothing of it
+// A new owner-only file "{name}-XXXXXX" in the folder of `spot`, which `write` fills through its descriptor. A copy
+// that fails, or whose folder no longer stands at its path closed to other users (`Copy::closed`), leaves nothing of it
 // behind.
-Result<Copy> made_beside(
-    Spot spot, const std::function<Result<void>(const Folder& folder, const std::string& name, int descriptor)>& write) {
+Result<Copy> made_beside(Spot spot,
+    const std::function<Result<void>(const Folder& folder, const std::string& name, int descriptor)>& write) {
     const int folder = spot.folder.descriptor();
     int descriptor = -1;
     auto name = spot.folder.make_new(spot.name + "-", [&](const std::string& made) {
@@ -636,25 +636,26 @@ Result<Copy> written_in(Connection& from, Spot spot) {
         return room.error();
     if (!install_pin())
         return Error { "the copy cannot be kept to its folder" };
-    return made_beside(std::move(spot), [&](const Folder& folder, const std::string& name, int descriptor) -> Result<void> {
-        const std::string path = folder.at(name);
-        const Pin pin { folder.descriptor(), folder.path(), path };
-        pinned = &pin;
-        struct Unpin {
-            ~Unpin() { pinned = nullptr; }
-        } unpin;
-        Watch watch { path };
-        watch.held = descriptor;
-        // Closed while pinned: its log and index go from the folder held.
-        auto to = watched(watch, [&] { return Connection::open(path, SQLITE_OPEN_READWRITE); });
-        if (!to)
-            return to.error();
-        if (!watch.seen)
-            return Error { "the file SQLite opened cannot be told apart" };
-        if (auto copied = copy(*to, from); !copied)
-            return copied;
-        return use_write_ahead_log(*to);
-    });
+    return made_beside(
+        std::move(spot), [&](const Folder& folder, const std::string& name, int descriptor) -> Result<void> {
+            const std::string path = folder.at(name);
+            const Pin pin { folder.descriptor(), folder.path(), path };
+            pinned = &pin;
+            struct Unpin {
+                ~Unpin() { pinned = nullptr; }
+            } unpin;
+            Watch watch { path };
+            watch.held = descriptor;
+            // Closed while pinned: its log and index go from the folder held.
+            auto to = watched(watch, [&] { return Connection::open(path, SQLITE_OPEN_READWRITE); });
+            if (!to)
+                return to.error();
+            if (!watch.seen)
+                return Error { "the file SQLite opened cannot be told apart" };
+            if (auto copied = copy(*to, from); !copied)
+                return copied;
+            return use_write_ahead_log(*to);
+        });
 }
 
 // The folder of `file`, held, for a copy written beside it (`closed_spot`). The folder may have gone: it is made
@@ -915,7 +916,8 @@ Result<Identity> place_over(const Copy& made, const std::string& file, Identity 
             return taken;
         }
         ::close(aside);
-        return Error { "another file stood there, which is now at " + made.folder.at(*aside_name) + "/" + database, EEXIST };
+        return Error { "another file stood there, which is now at " + made.folder.at(*aside_name) + "/" + database,
+            EEXIST };
     }
     auto placed = place(made, file);
     // Where nothing was put there, the file stands where it stood: the copy holds what it lacks.
