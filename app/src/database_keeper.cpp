@@ -70,21 +70,13 @@ std::string move_away(const std::string& file)
     return refused_way(file).value_or("move that file away and this one to " + file);
 }
 
-// The file that stands at `path`, looked at without following a link; none where none stands there.
-std::optional<database::Identity> at(const std::string& path)
-{
-    struct stat status { };
-    if (::lstat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return database::Identity { status.st_dev, status.st_ino };
-}
-
-// Takes the hold of `hold` on the file `made` too before it is put at the path of the database, so that a later start
+// Takes the hold of `hold` on the copy `made` too before it is put at the path of the database, so that a later start
 // never finds it standing there unheld.
-void hold_before_placing(const std::function<bool(int descriptor)>& hold, const std::string& made)
+void hold_before_placing(const std::function<bool(int descriptor)>& hold, const database::manager::Copy& made)
 {
     // No connection of this program has the copy open: closing this descriptor drops no lock.
-    const int descriptor = ::open(made.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor
+        = ::openat(made.folder.descriptor(), made.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return;
     (void)hold(descriptor);
@@ -299,14 +291,14 @@ void DatabaseKeeper::give_up(const std::string& line, const std::string& file, s
     if (!saved && beside) {
         auto made = database::manager::save_beside(m_connection, file);
         if (made)
-            saved = *made;
+            saved = made->path();
         else
             why = made.error().message + "; ";
     }
     if (!saved) {
         auto made = database::manager::save_home(m_connection, file);
         if (made)
-            saved = *made;
+            saved = made->path();
         else
             why += made.error().message;
     }
@@ -355,11 +347,8 @@ void DatabaseKeeper::put_back(const std::string& file)
     // copy, at the path: it is as much its own.
     if (!logged && m_file->note_journal(m_connection))
         m_file->remove_journal();
-    const auto written = at(*made);
     // The copy keeps its own name until the file at the path is found to be the one put there.
-    const auto copy = [&]() -> std::optional<std::string> {
-        return written && at(*made) == written ? std::optional(*made) : std::nullopt;
-    };
+    const auto copy = [&] { return made->kept(); };
     // Where the file system takes neither a link nor a rename, the file made at the path is held once it is open.
     hold_before_placing(m_hooks.hold, *made);
     auto placed = database::manager::place(*made, file);
@@ -370,8 +359,22 @@ void DatabaseKeeper::put_back(const std::string& file)
         return;
     }
     const auto put = *placed;
+    // The folder it was put into no longer stands at the path: the file stays there, in the user's own folder wherever
+    // that went, and the database is saved where no other user reaches it, rather than beside what stands at the path
+    // now (another user's folder, put at its name).
+    const auto moved = [&] {
+        auto there = made->folder.at_path();
+        if (there)
+            return false;
+        m_file->drop_prepared();
+        made->remove();
+        give_up(failed + there.error().message, file, std::nullopt, false, move_to(file));
+        return true;
+    };
     // Something else stands at the path by now: it stays as it is, and the program ends with its database saved.
     const auto taken = [&] {
+        if (moved())
+            return;
         m_file->drop_prepared();
         const auto kept = copy();
         give_up(failed + database::what_stands(file) + " stands there now", file, kept, !kept, move_away(file));
@@ -389,8 +392,7 @@ void DatabaseKeeper::put_back(const std::string& file)
             give_up(line, file, std::nullopt, false, move_to(file));
             return;
         }
-        if (copy())
-            ::unlink(made->c_str());
+        made->remove();
         app::fatal(line);
     };
     // A log, index or journal that another hand put at the path meanwhile (a backup's) stays as it is, beside the
@@ -399,6 +401,8 @@ void DatabaseKeeper::put_back(const std::string& file)
         return "Database file " + file + " was removed and put back from the open database, but " + standing_at(others)
             + "; move " + (others.size() > 1 ? "them" : "it") + " away before starting Brindlow again";
     };
+    if (moved())
+        return;
     auto prepared = m_file->prepare_journal();
     if (!prepared)
         return end_put_back(failed + prepared.error().message);
@@ -412,8 +416,7 @@ void DatabaseKeeper::put_back(const std::string& file)
             return taken();
         return end_put_back(failed + again.error().message);
     }
-    if (const auto kept = copy())
-        ::unlink(kept->c_str());
+    made->remove();
     // Whole at the path again: the lost connection closes, before its file's descriptor. SQLite neither folds nor
     // removes the log and index of a file that no longer stands at its path, where another file may stand by now.
     {
@@ -556,25 +559,30 @@ bool DatabaseKeeper::write_out()
         give_up(failed(made.error().message), file, std::nullopt, false, move_to(file));
         return false;
     }
-    const auto written = at(*made);
     // The copy keeps its own name until the file at the path is found to be the one put there.
-    const auto copy = [&]() -> std::optional<std::string> {
-        return written && at(*made) == written ? std::optional(*made) : std::nullopt;
-    };
+    const auto copy = [&] { return made->kept(); };
     // Only this program's own file makes way for it; another that stands there stays as it is.
     hold_before_placing(m_hooks.hold, *made);
     auto placed = database::manager::place_over(*made, file, m_file->identity());
     if (!placed) {
-        give_up(failed(placed.error().message), file, copy(), !copy(),
+        const auto kept = copy();
+        give_up(failed(placed.error().message), file, kept, !kept,
             placed.error().system == EEXIST ? move_away(file) : move_to(file));
         return false;
     }
     if (through_descriptor(file) != *placed) {
-        give_up(failed(database::what_stands(file) + " stands there now"), file, copy(), !copy(), move_away(file));
+        // Where the folder written into no longer stands at the path, the file stays there, in the user's own
+        // folder, and the database is saved where no other user reaches it.
+        if (auto there = made->folder.at_path(); !there) {
+            made->remove();
+            give_up(failed(there.error().message), file, std::nullopt, false, move_to(file));
+            return false;
+        }
+        const auto kept = copy();
+        give_up(failed(database::what_stands(file) + " stands there now"), file, kept, !kept, move_away(file));
         return false;
     }
-    if (const auto kept = copy())
-        ::unlink(kept->c_str());
+    made->remove();
     std::fprintf(stderr, "%s while another program reads the file: the open database was written out in its place\n",
         m_fold_blocked.c_str());
     return true;

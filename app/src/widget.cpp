@@ -19,15 +19,21 @@ constexpr std::string_view file_name = "widget.json";
 
 // Writes the bytes into a new file beside `path` and renames it over whatever stands there, so a reader never sees a
 // partial file: only in a folder that no other user can change on the way (a named pipe or link of theirs at a
-// name this program uses would hold it, or lead its write elsewhere). The new file is made here, owner-only like the
-// database, as it holds today's task titles. Returns the error on failure; the new file is then removed.
+// name this program uses would hold it, or lead its write elsewhere), held open from that look on, so that a folder
+// put at its name meanwhile receives nothing. The new file is made here, owner-only like the database, as it holds
+// today's task titles. Returns the error on failure; the new file is then removed.
 std::optional<std::string> write_atomically(const std::string& path, std::string_view bytes) {
-    if (auto way = database::closed_way(path); !way)
-        return way.error().message;
-    std::string temp = path + ".tmp.XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return std::string(std::strerror(errno));
+    auto spot = database::closed_spot(path);
+    if (!spot)
+        return spot.error().message;
+    const int folder = spot->folder.descriptor();
+    int fd = -1;
+    auto temp = spot->folder.make_new(spot->name + ".tmp.", [&](const std::string& name) {
+        fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return fd >= 0;
+    });
+    if (!temp)
+        return temp.error().message;
 
     std::optional<std::string> error;
     std::size_t written = 0;
@@ -43,10 +49,10 @@ std::optional<std::string> write_atomically(const std::string& path, std::string
     }
     if (::close(fd) != 0 && !error)
         error = std::strerror(errno);
-    if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
+    if (!error && ::renameat(folder, temp->c_str(), folder, spot->name.c_str()) != 0)
         error = std::strerror(errno);
     if (error)
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temp->c_str(), 0);
     return error;
 }
 

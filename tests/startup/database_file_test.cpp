@@ -750,6 +750,50 @@ TEST(DatabaseFile, PutsItBackWithoutSecondLinks) {
     }
 }
 
+// What another user makes at `made` in a folder that everyone may write: a folder of theirs open to all, or a link of
+// theirs to such a folder of theirs ("theirs" in the world).
+void make_their_folder(const World&, const fs::path& made) {
+    fs::create_directory(made);
+    fs::permissions(made, fs::perms::all);
+    ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
+}
+void make_their_link(const World& world, const fs::path& made) {
+    fs::create_directory_symlink(world.path("theirs"), made);
+    ASSERT_EQ(::lchown(made.c_str(), stranger, stranger), 0);
+}
+
+// Runs the program as an ordinary user on `file`, whose folder lies in a folder that everyone may write, with the
+// stand-in file system playing `played` and pausing at the moment `pause` names; removes the file, and once the
+// program pauses moves the folder to `moved` and has `make` put another user's at its name; then lets the program go on
+// and waits for it to end.
+Outcome swapped_while_paused(const World& world, const fs::path& file, const char* pause,
+    const std::vector<std::pair<QString, QString>>& played, void (*make)(const World&, const fs::path&),
+    const fs::path& moved) {
+    const auto folder = file.parent_path();
+    make_database(file);
+    const auto paused = world.path("paused");
+    unprivileged::hand_over(world.root());
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert(pause, QString::fromStdString(paused.string()));
+    for (const auto& [name, value] : played)
+        environment.insert(name, value);
+    auto program = start_on(file, environment, true);
+    if (program->state() != QProcess::Running) {
+        ADD_FAILURE() << program->readAllStandardError().toStdString();
+        return { false };
+    }
+    fs::remove(file);
+    if (!wait_for([&] { return fs::exists(paused); }, 30s)) {
+        ADD_FAILURE() << "the program never paused";
+        return { false };
+    }
+    fs::rename(folder, moved);
+    make(world, folder);
+    fs::remove(paused);
+    return finish(*program, 30s);
+}
+
 // The database's folder lies in a folder that everyone may write, as under /tmp. As the program makes its copy there
 // to put the file back, or is about to put the copy at the path, the folder goes and another user makes one at its
 // name, open to all: the program puts nothing into it, saves its database where no other user reaches it, and, as that
@@ -765,23 +809,7 @@ TEST(DatabaseFile, PutsNothingBackIntoAFolderAnotherUserMadeMeanwhile) {
         const auto shared = folder_open_to_all(world);
         const auto folder = shared / "data";
         const auto file = folder / "brindlow.sqlite";
-        make_database(file);
-        const auto paused = world.path("paused");
-        unprivileged::hand_over(world.root());
-        auto environment = world.environment();
-        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-        environment.insert(moment, QString::fromStdString(paused.string()));
-        auto program = start_on(file, environment, true);
-        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-
-        fs::remove(file);
-        ASSERT_TRUE(wait_for([&] { return fs::exists(paused); }, 30s));
-        fs::rename(folder, shared / "gone");
-        fs::create_directory(folder);
-        fs::permissions(folder, fs::perms::all);
-        ASSERT_EQ(::chown(folder.c_str(), stranger, stranger), 0);
-        fs::remove(paused);
-        const auto outcome = finish(*program, 30s);
+        const auto outcome = swapped_while_paused(world, file, moment, {}, make_their_folder, shared / "gone");
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, 1);
         // Why it cannot be put back is said as the step that met the change says it.
@@ -886,29 +914,18 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         std::function<std::string(const fs::path& folder)> why; // why the file cannot be put back
     };
     const std::vector<Case> cases = {
-        { "a link to a folder of theirs",
-            [](const World& world, const fs::path& made) {
-                fs::create_directory_symlink(world.path("theirs"), made);
-                ASSERT_EQ(::lchown(made.c_str(), stranger, stranger), 0);
-            },
+        { "a link to a folder of theirs", make_their_link,
             [](const fs::path& folder) {
                 return "its folder cannot be made (the link " + folder.string() + " on its way belongs to another user)";
             } },
-        { "a folder of theirs open to all",
-            [](const World&, const fs::path& made) {
-                fs::create_directory(made);
-                fs::permissions(made, fs::perms::all);
-                ASSERT_EQ(::chown(made.c_str(), stranger, stranger), 0);
-            },
+        { "a folder of theirs open to all", make_their_folder,
             [](const fs::path& folder) { return "its folder " + folder.string() + " can be written by other users"; } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
         const auto shared = folder_open_to_all(world);
-        fs::create_directory(world.path("theirs"));
-        fs::permissions(world.path("theirs"), fs::perms::all);
-        ASSERT_EQ(::chown(world.path("theirs").c_str(), stranger, stranger), 0);
+        ASSERT_NO_FATAL_FAILURE(make_their_folder(world, world.path("theirs")));
         const auto folder = shared / "data";
         const auto file = folder / "brindlow.sqlite";
         make_database(file);
@@ -930,6 +947,59 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         EXPECT_TRUE(fs::is_empty(folder));
         EXPECT_TRUE(fs::is_empty(world.path("theirs")));
     }
+}
+
+// The database's folder lies in a folder that everyone may write, as under /tmp. The program has found the folder
+// closed and is about to put the file back: it has not yet made its copy there, or (on a file system with neither
+// second links nor renames that replace nothing) it is about to make the file anew at the path. In that moment the
+// folder is moved away, and another user puts a folder of theirs open to all at its name, or a link to one. Nothing of
+// the database ever lands in what they put there: the program works on in the folder it looked at, says that it was
+// moved away, and ends with its database saved in the default folder; no copy is left behind in the folder moved.
+TEST(DatabaseFile, NothingLandsInWhatAnotherUserPutsAtTheFolderAfterItsLook) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can play another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    struct Moment {
+        const char* name;
+        const char* pause;
+        bool links; // the file system keeps second links
+    };
+    const Moment moments[] = {
+        { "before the copy is made", "BRINDLOW_PAUSE_BEFORE_COPY", true },
+        { "before the file is made anew at the path", "BRINDLOW_PAUSE_AT_LINK", false },
+    };
+    const std::pair<const char*, void (*)(const World&, const fs::path&)> theirs[] = {
+        { "a folder of theirs open to all", make_their_folder },
+        { "a link to a folder of theirs", make_their_link },
+    };
+    for (const auto& moment : moments)
+        for (const auto& [what, make] : theirs) {
+            SCOPED_TRACE(std::string(moment.name) + ", " + what);
+            const World world;
+            const auto shared = folder_open_to_all(world);
+            ASSERT_NO_FATAL_FAILURE(make_their_folder(world, world.path("theirs")));
+            const auto folder = shared / "data";
+            const auto file = folder / "brindlow.sqlite";
+            const auto moved = shared / "moved";
+            const auto outcome = swapped_while_paused(world, file, moment.pause,
+                moment.links ? std::vector<std::pair<QString, QString>> {}
+                             : std::vector<std::pair<QString, QString>> { { "BRINDLOW_REFUSE_LINK", "1" },
+                                 { "BRINDLOW_REFUSE_NOREPLACE", "1" } },
+                make, moved);
+            EXPECT_TRUE(outcome.ended);
+            EXPECT_FALSE(outcome.crashed);
+            EXPECT_EQ(outcome.status, 1);
+            expect_saved(outcome.errors,
+                "Database file " + file.string() + " was removed and cannot be put back: its folder " + folder.string()
+                    + " was moved away meanwhile",
+                home_folder(world), file, another_path(file));
+            EXPECT_TRUE(fs::is_empty(folder));
+            EXPECT_TRUE(fs::is_empty(world.path("theirs")));
+            for (const auto& entry : fs::directory_iterator(moved))
+                EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string() + "-"))
+                    << entry.path();
+        }
 }
 
 } // namespace

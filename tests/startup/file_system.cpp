@@ -16,7 +16,8 @@
 // into whose file the first write lands with one byte changed, as a failing disk would. BRINDLOW_NOTE names a file to
 // which each second link ("link {path}"), sync of a folder ("sync {folder}") and new log ("log {path}") is added.
 // BRINDLOW_PAUSE_AT_COPY names a file that the program makes the moment it has made that copy, and then waits (up to
-// 20 s) until another hand has taken it away; BRINDLOW_PAUSE_AT_LINK the same just before it makes a second link.
+// 20 s) until another hand has taken it away; BRINDLOW_PAUSE_BEFORE_COPY the same just before it makes that copy;
+// BRINDLOW_PAUSE_AT_LINK the same just before it tries a second link (also where second links are refused).
 // BRINDLOW_AT_FIRST_LOG names a file that is moved onto the database path the moment its log is first opened to be
 // made, once (just after SQLite opened the file at the start), the database file moved to "{file}.moved" first.
 // BRINDLOW_KEEP_JOURNAL refuses the first removal of a copy's rollback journal ("{file}-XXXXXX-journal"), as SQLite
@@ -29,6 +30,9 @@
 //
 // BRINDLOW_NOTE_HELD names a file into which a line is written for each file that is linked or renamed onto
 // BRINDLOW_DATABASE: "held" where a program holds it as its own in that moment, else "unheld".
+//
+// Each is played alike whether the program names the files by their paths or within a folder it holds open
+// (`linkat`, `renameat2`, `unlinkat`, `openat`).
 
 #include "app/src/instance.h"
 
@@ -123,6 +127,13 @@ std::string path_of(int descriptor) {
     return length < 0 ? std::string() : std::string(target, std::size_t(length));
 }
 
+// The path of `name` within the folder open at `folder` (or the working folder).
+std::string path_in(int folder, const char* name) {
+    if (folder == AT_FDCWD || *name == '/')
+        return name;
+    return path_of(folder) + "/" + name;
+}
+
 // Makes the file that `variable` names and waits until another hand has taken it away.
 void pause(const char* variable) {
     const char* paused = std::getenv(variable);
@@ -149,33 +160,70 @@ extern "C" int rename(const char* from, const char* to) {
     return real<int (*)(const char*, const char*)>("rename")(from, to);
 }
 
-extern "C" int link(const char* from, const char* to) {
-    note_held(from, to);
+namespace {
+
+// A second link of `from` at `to` (paths of both, as `link` takes them), made by `make`, with what the other programs
+// do at that moment.
+template <class Make> int linked(const std::string& from, const std::string& to, Make make) {
+    note_held(from.c_str(), to.c_str());
+    pause("BRINDLOW_PAUSE_AT_LINK");
     if (std::getenv("BRINDLOW_REFUSE_LINK")) {
         errno = EPERM;
         return -1;
     }
-    pause("BRINDLOW_PAUSE_AT_LINK");
-    const int linked = real<int (*)(const char*, const char*)>("link")(from, to);
-    if (const char* moved = std::getenv("BRINDLOW_AFTER_LINK"); linked == 0 && moved)
-        ::rename(moved, to);
-    if (linked == 0) {
+    const int made = make();
+    if (const char* moved = std::getenv("BRINDLOW_AFTER_LINK"); made == 0 && moved)
+        ::rename(moved, to.c_str());
+    if (made == 0) {
         note("link", to);
         open_folder_at("link", to);
     }
-    return linked;
+    return made;
 }
 
-extern "C" int unlink(const char* path) {
+} // namespace
+
+extern "C" int link(const char* from, const char* to) {
+    return linked(from, to, [&] { return real<int (*)(const char*, const char*)>("link")(from, to); });
+}
+
+extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+    // Qt's own files (the QML cache), made unnamed and linked in through /proc, are no second links of the program's.
+    if (std::string_view(from).starts_with("/proc/"))
+        return real<int (*)(int, const char*, int, const char*, int)>("linkat")(
+            from_folder, from, to_folder, to, flags);
+    return linked(path_in(from_folder, from), path_in(to_folder, to), [&] {
+        return real<int (*)(int, const char*, int, const char*, int)>("linkat")(
+            from_folder, from, to_folder, to, flags);
+    });
+}
+
+namespace {
+
+// Whether the removal of `name` is refused as BRINDLOW_KEEP_JOURNAL says.
+bool journal_kept(std::string_view name) {
     static std::atomic<bool> kept = false;
-    const std::string_view name = path;
     const std::string_view journal = "-journal";
     if (std::getenv("BRINDLOW_KEEP_JOURNAL") && name.ends_with(journal) && name.size() > journal.size() + 7
         && name[name.size() - journal.size() - 7] == '-' && !kept.exchange(true)) {
         errno = EIO;
-        return -1;
+        return true;
     }
+    return false;
+}
+
+} // namespace
+
+extern "C" int unlink(const char* path) {
+    if (journal_kept(path))
+        return -1;
     return real<int (*)(const char*)>("unlink")(path);
+}
+
+extern "C" int unlinkat(int folder, const char* path, int flags) {
+    if (journal_kept(path))
+        return -1;
+    return real<int (*)(int, const char*, int)>("unlinkat")(folder, path, flags);
 }
 
 extern "C" int fsync(int descriptor) {
@@ -201,19 +249,69 @@ extern "C" ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t 
     return write(descriptor, changed.data(), size, at);
 }
 
-extern "C" int mkostemp(char* name, int flags) {
+namespace {
+
+// Whether `name` is that of a copy of the database ("{file}-XXXXXX"), not the widget file's ("widget.json.tmp.XXXXXX").
+bool copy_name(std::string_view name) {
+    return name.size() >= 7 && name[name.size() - 7] == '-';
+}
+
+// Before the program makes its first copy beside the database.
+void before_copy(std::string_view name) {
+    static std::atomic<bool> copying = false;
+    if (copy_name(name) && !copying.exchange(true))
+        pause("BRINDLOW_PAUSE_BEFORE_COPY");
+}
+
+// The program made a copy at `copy`: the first time, what other programs do in that moment.
+void made_copy(std::string_view copy) {
     static std::atomic<bool> copied = false;
-    const int made = real<int (*)(char*, int)>("mkostemp")(name, flags);
-    const std::string_view copy = name;
-    // Only a copy of the database ("{file}-XXXXXX"), not the widget file's ("widget.json.tmp.XXXXXX").
-    if (made < 0 || copy.size() < 7 || copy[copy.size() - 7] != '-' || copied.exchange(true))
-        return made;
+    if (!copy_name(copy) || copied.exchange(true))
+        return;
     const std::string file(copy.substr(0, copy.size() - 7));
     if (const char* moved = std::getenv("BRINDLOW_AFTER_COPY"))
         ::rename(moved, file.c_str());
     open_folder_at("copy", file);
     pause("BRINDLOW_PAUSE_AT_COPY");
+}
+
+template <class Open> int open_at(const char* real_name, int folder, const char* name, int flags, va_list list) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
+        mode = static_cast<mode_t>(va_arg(list, int));
+    const bool copy = (flags & O_CREAT) && (flags & O_EXCL) && (flags & O_TMPFILE) != O_TMPFILE;
+    if (copy)
+        before_copy(name);
+    const int opened = real<Open>(real_name)(folder, name, flags, mode);
+    if (copy && opened >= 0)
+        made_copy(path_in(folder, name));
+    return opened;
+}
+
+} // namespace
+
+extern "C" int mkostemp(char* name, int flags) {
+    before_copy(name);
+    const int made = real<int (*)(char*, int)>("mkostemp")(name, flags);
+    if (made >= 0)
+        made_copy(name);
     return made;
+}
+
+extern "C" int openat(int folder, const char* name, int flags, ...) {
+    va_list list;
+    va_start(list, flags);
+    const int opened = open_at<int (*)(int, const char*, int, ...)>("openat", folder, name, flags, list);
+    va_end(list);
+    return opened;
+}
+
+extern "C" int openat64(int folder, const char* name, int flags, ...) {
+    va_list list;
+    va_start(list, flags);
+    const int opened = open_at<int (*)(int, const char*, int, ...)>("openat64", folder, name, flags, list);
+    va_end(list);
+    return opened;
 }
 
 namespace {
@@ -291,11 +389,10 @@ extern "C" int open64(const char* path, int flags, ...) {
 }
 
 extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
-    if (from_folder == AT_FDCWD && to_folder == AT_FDCWD)
-        note_held(from, to);
+    note_held(path_in(from_folder, from).c_str(), path_in(to_folder, to).c_str());
     if ((flags & RENAME_NOREPLACE) && std::getenv("BRINDLOW_REFUSE_NOREPLACE")) {
         if (const char* moved = std::getenv("BRINDLOW_AFTER_NOREPLACE"))
-            ::rename(moved, to);
+            ::rename(moved, path_in(to_folder, to).c_str());
         errno = EINVAL;
         return -1;
     }

@@ -10,6 +10,8 @@
 #include <grp.h>
 #include <optional>
 #include <pwd.h>
+#include <string_view>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -104,8 +106,8 @@ Place place_at(int folder, const char* name) {
 
 // The access list `name` of what `place` holds. Read through /proc, as the system reads no list through a descriptor
 // of a mere place; through `path` where /proc is not there.
-ssize_t read_list(const Place& place, const std::string& path, const char* name, char* list, std::size_t size) {
-    const std::string held = "/proc/self/fd/" + std::to_string(place.get());
+ssize_t read_list(int place, const std::string& path, const char* name, char* list, std::size_t size) {
+    const std::string held = "/proc/self/fd/" + std::to_string(place);
     const auto read = ::getxattr(held.c_str(), name, list, size);
     if (read < 0 && errno == ENOENT)
         return ::getxattr(path.c_str(), name, list, size);
@@ -114,7 +116,7 @@ ssize_t read_list(const Place& place, const std::string& path, const char* name,
 
 // Whether an entry of the folder's access list lets a user other than this one write: a named user or group, or the
 // owning group, each within the list's mask. None where the folder has no list beyond its mode.
-std::optional<bool> list_lets_others_write(const Place& folder, const std::string& path, const struct stat& status) {
+std::optional<bool> list_lets_others_write(int folder, const std::string& path, const struct stat& status) {
     // The kernel's form: a version, then entries of a tag, permissions and an id.
     struct Entry {
         std::uint16_t tag;
@@ -150,7 +152,7 @@ std::optional<bool> list_lets_others_write(const Place& folder, const std::strin
 
 // Whether a user other than this one may write into the folder: through the write bit for others (sticky or not), the
 // group's where the group holds another user, an entry of its access list, or as its owner.
-bool open_to_others(const Place& folder, const std::string& path, const struct stat& status) {
+bool open_to_others(int folder, const std::string& path, const struct stat& status) {
     if ((status.st_mode & S_IWOTH) || !trusted(status))
         return true;
     if (const auto listed = list_lets_others_write(folder, path, status))
@@ -159,9 +161,9 @@ bool open_to_others(const Place& folder, const std::string& path, const struct s
 }
 
 // The rule of `closed_folder` for the folder that `folder` holds; none where it cannot be looked at.
-Result<void> closed(const Place& folder, const std::string& path) {
+Result<void> closed(int folder, const std::string& path) {
     struct stat status { };
-    if (!folder || ::fstat(folder.get(), &status) != 0)
+    if (folder < 0 || ::fstat(folder, &status) != 0)
         return {};
     if (open_to_others(folder, path, status))
         return Error { "its folder " + path + " can be written by other users", 0, path };
@@ -175,6 +177,7 @@ std::string folder_of(const std::string& file) {
 
 enum class Walk {
     to_file, // the last component is the file, which may be missing
+    to_folder, // every component is a folder, the last one held
     making_folders, // every component is a folder, made owner-only where missing
 };
 
@@ -199,7 +202,8 @@ Result<std::string> target_of(const Place& link, const struct stat& status) {
     }
 }
 
-// Where a walk ended: the path without links, and the folder that holds it where the walk passed through it.
+// Where a walk ended: the path without links, and the folder that holds it where the walk passed through it (to a
+// folder: that folder).
 struct Reached {
     std::string path;
     Place folder;
@@ -235,7 +239,7 @@ Result<Reached> walk(const std::string& path, Walk mode) {
         struct stat status { };
         if (::fstat(at.get(), &status) != 0)
             return failed(errno);
-        if (open_to_others(at, at_path, status) && !((status.st_mode & S_ISVTX) && trusted(status)))
+        if (open_to_others(at.get(), at_path, status) && !((status.st_mode & S_ISVTX) && trusted(status)))
             return Error { "the folder " + at_path + " on its way can be written by other users", 0, at_path };
         looked = true;
         return {};
@@ -305,27 +309,116 @@ Result<Reached> walk(const std::string& path, Walk mode) {
             return failed(ENOTDIR);
         move_to(std::move(next), next_path);
     }
-    return Reached { at_path, Place() };
+    return Reached { at_path, mode == Walk::to_folder ? std::move(at) : Place() };
 }
 
 } // namespace
 
+Folder::Folder(int descriptor, std::string path)
+    : m_descriptor(descriptor)
+    , m_path(std::move(path)) {
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1))
+    , m_path(std::move(other.m_path)) {
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    std::swap(m_descriptor, other.m_descriptor);
+    std::swap(m_path, other.m_path);
+    return *this;
+}
+
+Folder::~Folder() {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+std::string Folder::at(const std::string& name) const {
+    return joined(m_path, name);
+}
+
+Result<void> Folder::closed() const {
+    return database::closed(m_descriptor, m_path);
+}
+
+Result<std::string> Folder::make_new(
+    const std::string& prefix, const std::function<bool(const std::string&)>& make) const {
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100; ++tries) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+            return failed(errno);
+        std::string made = prefix;
+        for (const unsigned char value : random)
+            made += letters[value % letters.size()];
+        if (make(made))
+            return made;
+        if (errno != EEXIST)
+            return failed(errno);
+    }
+    return Error { "no new name is free in " + m_path, EEXIST };
+}
+
+Result<void> Folder::at_path() const {
+    struct stat held { };
+    struct stat named { };
+    if (::fstat(m_descriptor, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino)
+        return {};
+    return Error { "its folder " + m_path + " was moved away meanwhile" };
+}
+
 Result<void> closed_folder(const std::string& file) {
     const std::string folder = folder_of(file);
     // A folder that cannot be looked at holds nothing of this program's: opening the file there says why.
-    return closed(Place(::open(folder.c_str(), O_PATH | O_CLOEXEC)), folder);
+    const Place place(::open(folder.c_str(), O_PATH | O_CLOEXEC));
+    return closed(place.get(), folder);
 }
 
-Result<std::string> closed_way(const std::string& file) {
+namespace {
+
+// The walk of `closed_way`, with the rule of `closed_folder` for the folder reached.
+Result<Reached> walk_closed(const std::string& file) {
     auto reached = walk(file, Walk::to_file);
     if (!reached)
         return reached.error();
     // Where the path ends in a folder, it is no file to open: opening it there says so.
     auto closed_here
-        = reached->folder ? closed(reached->folder, folder_of(reached->path)) : closed_folder(reached->path);
+        = reached->folder ? closed(reached->folder.get(), folder_of(reached->path)) : closed_folder(reached->path);
     if (!closed_here)
         return closed_here.error();
+    return reached;
+}
+
+} // namespace
+
+Result<std::string> closed_way(const std::string& file) {
+    auto reached = walk_closed(file);
+    if (!reached)
+        return reached.error();
     return std::move(reached->path);
+}
+
+Result<Spot> closed_spot(const std::string& file) {
+    const std::string name = file.substr(file.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..")
+        return failed(EISDIR);
+    const std::string folder = folder_of(file);
+    auto reached = walk(folder, Walk::to_folder);
+    if (!reached)
+        return reached.error();
+    if (auto closed_here = closed(reached->folder.get(), reached->path); !closed_here)
+        return closed_here.error();
+    // Read-only where it can be, to be synced; a folder that this user may only pass through and write into stays a
+    // mere place.
+    int descriptor = ::openat(reached->folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        descriptor = ::fcntl(reached->folder.get(), F_DUPFD_CLOEXEC, 3);
+    if (descriptor < 0)
+        return failed(errno);
+    return Spot { Folder(descriptor, std::move(reached->path)), name };
 }
 
 Result<void> make_folders(const std::string& folder) {

@@ -2,9 +2,50 @@
 
 #include "app/src/database/result.h"
 
+#include <functional>
 #include <string>
 
 namespace database {
+
+// A folder held open from where a walk on a closed way reached it: what is made, linked, renamed or removed through
+// it lands in that folder, wherever its name leads by then, so that nothing can be drawn into another folder put at
+// its name meanwhile.
+class Folder {
+public:
+    Folder() = default;
+    Folder(int descriptor, std::string path);
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+
+    // Read-only where the folder can be read (it can then be synced), else a mere place.
+    int descriptor() const { return m_descriptor; }
+    // As the walk found it: absolute, without links.
+    const std::string& path() const { return m_path; }
+    // `path` joined with `name`.
+    std::string at(const std::string& name) const;
+    // Makes something new in the folder named `prefix` and six random letters or digits, with `make` (true where it
+    // made it, else false with errno; EEXIST: the name is taken, and another is tried). Its name.
+    Result<std::string> make_new(const std::string& prefix, const std::function<bool(const std::string&)>& make) const;
+    // The rule of `closed_folder`, on the folder held as it is now.
+    Result<void> closed() const;
+    // The error where its path no longer leads to it: "its folder {folder} was moved away meanwhile".
+    Result<void> at_path() const;
+
+private:
+    int m_descriptor = -1;
+    std::string m_path;
+};
+
+// Where a file goes: the folder that holds it, held open, and its name there.
+struct Spot {
+    Folder folder;
+    std::string name;
+
+    std::string path() const { return folder.at(name); }
+};
 
 // The path of the database file: BRINDLOW_DATABASE when set and not empty (used unchanged, no directory made);
 // else "brindlow.sqlite" in HOME's "Library/Application Support/Brindlow", created owner-only with its
@@ -29,6 +70,11 @@ Result<void> closed_folder(const std::string& file);
 // other users", "the link {link} on its way belongs to another user"), or says as SQLite would why the file cannot be
 // opened there.
 Result<std::string> closed_way(const std::string& file);
+
+// The folder that holds `file` (the name itself not followed where it is a link), held open once the way to it passes
+// the rule of `closed_way` and it passes `closed_folder`: what is done there from then on is done in that folder. The
+// error is theirs, or the system's text where the way cannot be followed (or `file` names no file in a folder).
+Result<Spot> closed_spot(const std::string& file);
 
 // Makes the folder and its missing parents, each new one owner-only (the file below holds the refresh token), on a
 // way that passes the rule of `closed_way`. The error is the system's text, or names the folder or link.

@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -163,34 +166,6 @@ Result<void> room_for(Connection& from, const std::string& name) {
         + " are free)" };
 }
 
-// The whole database of `from` written into a new owner-only file "{name}-XXXXXX" (a path in a folder that the caller
-// checked): complete in itself and in write-ahead mode, with no log or index beside it once its connection has
-// closed. Its path. A copy that fails leaves nothing of it behind.
-Result<std::string> written_as(Connection& from, const std::string& name) {
-    if (auto room = room_for(from, name); !room)
-        return room.error();
-    std::string made = name + "-XXXXXX";
-    const int descriptor = ::mkostemp(made.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return Error { std::strerror(errno) };
-    ::close(descriptor);
-    auto written = [&]() -> Result<void> {
-        auto to = Connection::open(made, SQLITE_OPEN_READWRITE);
-        if (!to)
-            return to.error();
-        if (auto copied = copy(*to, from); !copied)
-            return copied;
-        return use_write_ahead_log(*to);
-    }();
-    if (!written) {
-        // A journal that the copy's rollback could not play back on a full disk stays beside it, as its log would.
-        for (const char* suffix : { "", "-journal", "-wal", "-shm" })
-            ::unlink((made + suffix).c_str());
-        return written.error();
-    }
-    return made;
-}
-
 Result<void> done(Result<std::int64_t> changed) {
     if (!changed)
         return changed.error();
@@ -286,13 +261,92 @@ struct Watch {
 };
 
 thread_local Watch* watching = nullptr;
-sqlite3_syscall_ptr system_open = nullptr;
+
+// While a copy is written into a folder held open, SQLite's unix file systems reach each file of the copy (the copy
+// and its journal, log and index beside it) through the folder's descriptor and not by name, and see the way to the
+// folder as plain folders: a folder moved away meanwhile, and another (or a link) put at its name, draws nothing of the
+// copy into what stands there now.
+struct Pin {
+    int folder;
+    // The folder's path, and the path of the copy, which begins the name of each of its files.
+    std::string path;
+    std::string copy;
+};
+
+thread_local const Pin* pinned = nullptr;
+
+// The system's calls that the pin stands in for, as SQLite had them.
+struct SystemCalls {
+    sqlite3_syscall_ptr open = nullptr;
+    sqlite3_syscall_ptr unlink = nullptr;
+    sqlite3_syscall_ptr access = nullptr;
+    sqlite3_syscall_ptr stat = nullptr;
+    sqlite3_syscall_ptr lstat = nullptr;
+} system_calls;
+
+template <class F> F system_call(sqlite3_syscall_ptr call) {
+    return reinterpret_cast<F>(call);
+}
+
+// The name within the pinned folder of a file of the pinned copy; null for any other name.
+const char* pinned_name(const char* name) {
+    if (!pinned || !std::string_view(name).starts_with(pinned->copy))
+        return nullptr;
+    const char* leaf = name + pinned->copy.rfind('/') + 1;
+    return std::strchr(leaf, '/') ? nullptr : leaf;
+}
+
+// Whether `name` is the pinned folder or a folder on the way to it.
+bool on_pinned_way(const char* name) {
+    if (!pinned)
+        return false;
+    const std::string_view folder = pinned->path, path = name;
+    return !path.empty() && folder.starts_with(path)
+        && (path.size() == folder.size() || path.ends_with('/') || folder[path.size()] == '/');
+}
+
+// Opens `name` as SQLite asked, through the pinned folder where it names a file of the pinned copy or the folder.
+int open_named(const char* name, int flags, int mode) {
+    if (const char* leaf = pinned_name(name))
+        return ::openat(pinned->folder, leaf, flags, mode);
+    if (pinned && pinned->path == name)
+        return ::openat(pinned->folder, ".", flags, mode);
+    return system_call<int (*)(const char*, int, int)>(system_calls.open)(name, flags, mode);
+}
+
+int pinned_unlink(const char* name) {
+    if (const char* leaf = pinned_name(name))
+        return ::unlinkat(pinned->folder, leaf, 0);
+    return system_call<int (*)(const char*)>(system_calls.unlink)(name);
+}
+
+int pinned_access(const char* name, int mode) {
+    if (const char* leaf = pinned_name(name))
+        return ::faccessat(pinned->folder, leaf, mode, 0);
+    return system_call<int (*)(const char*, int)>(system_calls.access)(name, mode);
+}
+
+int pinned_stat(const char* name, struct stat* status) {
+    if (const char* leaf = pinned_name(name))
+        return ::fstatat(pinned->folder, leaf, status, 0);
+    if (on_pinned_way(name))
+        return ::fstat(pinned->folder, status);
+    return system_call<int (*)(const char*, struct stat*)>(system_calls.stat)(name, status);
+}
+
+// SQLite follows each link on the way as it makes a file's full name: on the pinned way there is none to follow.
+int pinned_lstat(const char* name, struct stat* status) {
+    if (const char* leaf = pinned_name(name))
+        return ::fstatat(pinned->folder, leaf, status, AT_SYMLINK_NOFOLLOW);
+    if (on_pinned_way(name))
+        return ::fstat(pinned->folder, status);
+    return system_call<int (*)(const char*, struct stat*)>(system_calls.lstat)(name, status);
+}
 
 int watched_open(const char* name, int flags, int mode) {
-    const auto open = reinterpret_cast<int (*)(const char*, int, int)>(system_open);
     Watch* const watch = watching;
     if (!watch || watch->name != name)
-        return open(name, flags, mode);
+        return open_named(name, flags, mode);
     // SQLite tries again read-only where read-write fails: that try is looked at as the first.
     if (watch->refused || (watch->seen && watch->held >= 0)) {
         errno = EEXIST;
@@ -302,7 +356,7 @@ int watched_open(const char* name, int flags, int mode) {
     if (watch->held >= 0)
         return ::fcntl(watch->held, F_DUPFD_CLOEXEC, 3);
     // A named pipe put at the name must not hold the opening.
-    const int descriptor = open(name, flags | O_NONBLOCK, mode);
+    const int descriptor = open_named(name, flags | O_NONBLOCK, mode);
     if (descriptor < 0)
         return descriptor;
     struct stat status { };
@@ -332,16 +386,37 @@ std::string full_name(const std::string& file) {
     return full;
 }
 
+// Puts each of `calls` (a name, where the system's goes, and what takes its place) in the place of the system's call of
+// that name in SQLite's unix file systems; false where one cannot be.
+bool replace_calls(std::initializer_list<std::tuple<const char*, sqlite3_syscall_ptr*, sqlite3_syscall_ptr>> calls) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
+        return false;
+    for (const auto& [name, system, replaced] : calls)
+        if (!(*system = vfs->xGetSystemCall(vfs, name)))
+            return false;
+    for (const auto& [name, system, replaced] : calls)
+        if (vfs->xSetSystemCall(vfs, name, replaced) != SQLITE_OK)
+            return false;
+    return true;
+}
+
 // Puts `watched_open` in the place of the system call, once for the process; false where it cannot.
 bool install_watch() {
-    static const bool installed = [] {
-        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
-        if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
-            return false;
-        system_open = vfs->xGetSystemCall(vfs, "open");
-        return system_open
-            && vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&watched_open)) == SQLITE_OK;
-    }();
+    static const bool installed
+        = replace_calls({ { "open", &system_calls.open, reinterpret_cast<sqlite3_syscall_ptr>(&watched_open) } });
+    return installed;
+}
+
+// The same for the watch and every call of the pin.
+bool install_pin() {
+    static const bool installed = install_watch()
+        && replace_calls({
+            { "unlink", &system_calls.unlink, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_unlink) },
+            { "access", &system_calls.access, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_access) },
+            { "stat", &system_calls.stat, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_stat) },
+            { "lstat", &system_calls.lstat, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_lstat) },
+        });
     return installed;
 }
 
@@ -513,14 +588,84 @@ Result<void> ready_opened(Connection& connection, const std::string& path) {
 
 namespace {
 
-// The path of `file` for a copy written beside it (`closed_way`). The folder may have gone: it is made again,
-// owner-only, on a way where no other user can put theirs meanwhile.
-Result<std::string> way_beside(const std::string& file) {
+// The file `name` in `folder`, looked at without following a link; none where nothing stands there.
+std::optional<Identity> identity_in(int folder, const std::string& name) {
+    struct stat status { };
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return Identity { status.st_dev, status.st_ino };
+}
+
+// Removes `name` from `folder` where the file that stands there is `file`: never another that took its place.
+void remove_in(int folder, const std::string& name, Identity file) {
+    if (identity_in(folder, name) == file)
+        ::unlinkat(folder, name.c_str(), 0);
+}
+
+// A new owner-only file "{name}-XXXXXX" in the folder of `spot`, which `write` fills through its descriptor. A copy
+// that fails, or whose folder no longer stands at its path closed to other users (`Copy::closed`), leaves nothing of it
+// behind.
+Result<Copy> made_beside(Spot spot,
+    const std::function<Result<void>(const Folder& folder, const std::string& name, int descriptor)>& write) {
+    const int folder = spot.folder.descriptor();
+    int descriptor = -1;
+    auto name = spot.folder.make_new(spot.name + "-", [&](const std::string& made) {
+        descriptor = ::openat(folder, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return descriptor >= 0;
+    });
+    if (!name)
+        return name.error();
+    const auto identity = identity_of(descriptor);
+    auto written = identity ? write(spot.folder, *name, descriptor) : Error { std::strerror(errno) };
+    ::close(descriptor);
+    Copy made { std::move(spot.folder), std::move(*name), std::move(spot.name), identity.value_or(Identity {}) };
+    if (written)
+        written = made.closed();
+    if (!written) {
+        made.remove();
+        return written.error();
+    }
+    return made;
+}
+
+// The whole database of `from` written into a new owner-only file beside `spot` (in a folder that the caller checked)
+// through the folder held: complete in itself and in write-ahead mode, with no log or index beside it once its
+// connection has closed.
+Result<Copy> written_in(Connection& from, Spot spot) {
+    if (auto room = room_for(from, spot.path()); !room)
+        return room.error();
+    if (!install_pin())
+        return Error { "the copy cannot be kept to its folder" };
+    return made_beside(
+        std::move(spot), [&](const Folder& folder, const std::string& name, int descriptor) -> Result<void> {
+            const std::string path = folder.at(name);
+            const Pin pin { folder.descriptor(), folder.path(), path };
+            pinned = &pin;
+            struct Unpin {
+                ~Unpin() { pinned = nullptr; }
+            } unpin;
+            Watch watch { path };
+            watch.held = descriptor;
+            // Closed while pinned: its log and index go from the folder held.
+            auto to = watched(watch, [&] { return Connection::open(path, SQLITE_OPEN_READWRITE); });
+            if (!to)
+                return to.error();
+            if (!watch.seen)
+                return Error { "the file SQLite opened cannot be told apart" };
+            if (auto copied = copy(*to, from); !copied)
+                return copied;
+            return use_write_ahead_log(*to);
+        });
+}
+
+// The folder of `file`, held, for a copy written beside it (`closed_spot`). The folder may have gone: it is made
+// again, owner-only, on a way where no other user can put theirs meanwhile.
+Result<Spot> spot_beside(const std::string& file) {
     const auto slash = file.rfind('/');
     if (slash != std::string::npos && slash > 0)
         if (auto made = make_folders(file.substr(0, slash)); !made)
             return Error { "its folder cannot be made (" + made.error().message + ")" };
-    return closed_way(file);
+    return closed_spot(file);
 }
 
 // The place in the default folder `folder` for a copy of `file`, named after it.
@@ -530,19 +675,41 @@ std::string at_home(const std::string& folder, const std::string& file) {
     return folder + "/" + (name.empty() ? "brindlow.sqlite" : name);
 }
 
+constexpr const char* copy_suffixes[] = { "-journal", "-wal", "-shm" };
+
 } // namespace
 
-Result<std::string> save_beside(Connection& from, const std::string& file) {
-    auto way = way_beside(file);
-    if (!way)
-        return way.error();
-    return written_as(from, *way);
+Result<void> Copy::closed() const {
+    if (auto there = folder.at_path(); !there)
+        return there;
+    return folder.closed();
 }
 
-Result<std::string> save_home(Connection& from, const std::string& file) {
+std::optional<std::string> Copy::kept() const {
+    if (identity_in(folder.descriptor(), name) == identity && closed())
+        return path();
+    remove();
+    return std::nullopt;
+}
+
+void Copy::remove() const {
+    remove_in(folder.descriptor(), name, identity);
+    // A journal that the copy's rollback could not play back on a full disk stays beside it, as its log would.
+    for (const char* suffix : copy_suffixes)
+        ::unlinkat(folder.descriptor(), (name + suffix).c_str(), 0);
+}
+
+Result<Copy> save_beside(Connection& from, const std::string& file) {
+    auto spot = spot_beside(file);
+    if (!spot)
+        return spot.error();
+    return written_in(from, std::move(*spot));
+}
+
+Result<Copy> save_home(Connection& from, const std::string& file) {
     auto folder = default_folder();
     if (!folder)
-        return folder;
+        return folder.error();
     auto saved = save_beside(from, at_home(*folder, file));
     if (!saved)
         return Error { "in " + *folder + ": " + saved.error().message };
@@ -550,18 +717,6 @@ Result<std::string> save_home(Connection& from, const std::string& file) {
 }
 
 namespace {
-
-// Syncs the folder that holds `file`, so that a name made there survives a power cut. Best effort: a folder that
-// cannot be synced leaves the name in the page cache, as every other write.
-void sync_folder(const std::string& file) {
-    const auto slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    ::fsync(descriptor);
-    ::close(descriptor);
-}
 
 // Copies what `from` holds into `to` from their starts and reads it back: false, with errno, where it is not the same.
 bool copy_checked(int from, int to) {
@@ -603,10 +758,10 @@ bool copy_checked(int from, int to) {
     return true;
 }
 
-// Makes `file` anew (never through a link) and copies `source` into it: for a folder that takes neither a second link
-// nor a rename that replaces nothing. Where the copy fails, what it made goes again.
-Result<Identity> copied_to(int source, const std::string& file, const std::string& neither) {
-    const int made = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+// Makes `name` anew in `folder` (never through a link) and copies `source` into it: for a folder that takes neither a
+// second link nor a rename that replaces nothing. Where the copy fails, what it made goes again.
+Result<Identity> copied_to(int source, int folder, const std::string& name, const std::string& neither) {
+    const int made = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (made < 0) {
         if (errno == EEXIST)
             return Error { "another file stands there now", EEXIST };
@@ -616,7 +771,7 @@ Result<Identity> copied_to(int source, const std::string& file, const std::strin
     if (!identity || !copy_checked(source, made)) {
         const int error = errno;
         if (identity)
-            remove_if(file, *identity);
+            remove_in(folder, name, *identity);
         ::close(made);
         return Error { neither + ", and the copy made there failed (" + std::strerror(error) + ")" };
     }
@@ -643,21 +798,17 @@ std::string uri_path(const std::string& file) {
 
 Result<std::string> save_held(int descriptor, const std::string& file) {
     const auto into = [&](const std::string& path) -> Result<std::string> {
-        auto way = way_beside(path);
-        if (!way)
-            return way.error();
-        std::string made = *way + "-XXXXXX";
-        const int copy = ::mkostemp(made.data(), O_CLOEXEC);
-        if (copy < 0)
-            return Error { std::strerror(errno) };
-        const bool copied = copy_checked(descriptor, copy);
-        const int error = errno;
-        ::close(copy);
-        if (!copied) {
-            ::unlink(made.c_str());
-            return Error { std::strerror(error) };
-        }
-        return made;
+        auto spot = spot_beside(path);
+        if (!spot)
+            return spot.error();
+        auto made = made_beside(std::move(*spot), [&](const Folder&, const std::string&, int copy) -> Result<void> {
+            if (!copy_checked(descriptor, copy))
+                return Error { std::strerror(errno) };
+            return {};
+        });
+        if (!made)
+            return made.error();
+        return made->path();
     };
     auto beside = into(file);
     if (beside)
@@ -671,11 +822,17 @@ Result<std::string> save_held(int descriptor, const std::string& file) {
     return home;
 }
 
-Result<Identity> place(const std::string& made, const std::string& file) {
-    // The folder as it is now: where other users may write into it, what is put there is within their reach.
+Result<Identity> place(const Copy& made, const std::string& file) {
+    // The way as it is now: where other users may write into a folder on it, what is put there is within their reach.
     if (auto way = closed_way(file); !way && !way.error().system)
         return way.error();
-    const int source = ::open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // The file goes into the folder held, as it is now, whatever its name leads to by then.
+    if (auto closed = made.folder.closed(); !closed)
+        return closed.error();
+    const int folder = made.folder.descriptor();
+    const char* name = made.name.c_str();
+    const char* to = made.beside.c_str();
+    const int source = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (source < 0)
         return Error { std::strerror(errno) };
     const auto placed = [&]() -> Result<Identity> {
@@ -684,86 +841,88 @@ Result<Identity> place(const std::string& made, const std::string& file) {
             return Error { std::strerror(errno) };
         // A second link; where the file system keeps none, a rename that replaces nothing; where it has neither, a new
         // file that nothing else can stand for.
-        // Only where the file system lacks them: a copy or folder that went meanwhile is no reason to make the file
-        // anew, wherever the path leads by now.
+        // Only where the file system lacks them: a copy that went meanwhile is no reason to make the file anew.
         const auto lacks = [](int error) { return error == EPERM || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS; };
-        if (::link(made.c_str(), file.c_str()) == 0)
+        if (::linkat(folder, name, folder, to, 0) == 0)
             return *identity;
         if (errno == EEXIST)
             return Error { "another file stands there now", EEXIST };
         if (!lacks(errno))
             return Error { std::strerror(errno), errno };
-        if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(folder, name, folder, to, RENAME_NOREPLACE) == 0)
             return *identity;
         if (errno == EEXIST)
             return Error { "another file stands there now", EEXIST };
         if (!lacks(errno))
             return Error { std::strerror(errno), errno };
-        return copied_to(source, file,
+        return copied_to(source, folder, made.beside,
             "its folder takes neither a second link nor a rename that replaces nothing ("
                 + std::string(std::strerror(errno)) + ")");
     }();
     ::close(source);
+    // So that the new name survives a power cut. Best effort: a folder that cannot be synced (one this user may not
+    // read) leaves the name in the page cache, as every other write.
     if (placed)
-        sync_folder(file);
+        ::fsync(folder);
     return placed;
 }
 
 namespace {
 
-// Whether `path` is the file `own`, looked at without following a link.
-bool is(const std::string& path, Identity own) {
-    struct stat status { };
-    return ::lstat(path.c_str(), &status) == 0 && Identity { status.st_dev, status.st_ino } == own;
-}
-
-// Moves what stands at `from` to `to` where nothing stands there: a rename that replaces nothing, else a second link
-// and the first name let go.
-bool move_back(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+// Moves `from` in `from_folder` to `to` in `to_folder` where nothing stands there: a rename that replaces nothing,
+// else a second link and the first name let go.
+bool move_back(int from_folder, const char* from, int to_folder, const char* to) {
+    if (::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0)
         return true;
-    if (errno == EEXIST || ::link(from.c_str(), to.c_str()) != 0)
+    if (errno == EEXIST || ::linkat(from_folder, from, to_folder, to, 0) != 0)
         return false;
-    ::unlink(from.c_str());
+    ::unlinkat(from_folder, from, 0);
     return true;
 }
 
 } // namespace
 
-Result<Identity> place_over(const std::string& made, const std::string& file, Identity own) {
+Result<Identity> place_over(const Copy& made, const std::string& file, Identity own) {
     const auto taken = Error { "another file stands there now", EEXIST };
-    if (struct stat status {}; ::lstat(file.c_str(), &status) == 0 && !is(file, own))
+    const int folder = made.folder.descriptor();
+    const char* name = made.beside.c_str();
+    if (const auto there = identity_in(folder, made.beside); there && *there != own)
         return taken;
     // The file at the path goes into a folder of this program's own beside it, where nothing else can stand, and is
     // looked at there: another that took its place a moment before goes back.
-    std::string aside_folder = file + "-XXXXXX";
-    if (!::mkdtemp(aside_folder.data()))
-        return Error { std::strerror(errno), errno };
-    const std::string aside = aside_folder + "/database";
+    auto aside_name = made.folder.make_new(
+        made.beside + "-", [&](const std::string& aside) { return ::mkdirat(folder, aside.c_str(), 0700) == 0; });
+    if (!aside_name)
+        return aside_name.error();
+    const char* database = "database";
+    const int aside = ::openat(folder, aside_name->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const auto drop_aside = [&] {
-        ::unlink(aside.c_str());
-        ::rmdir(aside_folder.c_str());
+        if (aside >= 0) {
+            ::unlinkat(aside, database, 0);
+            ::close(aside);
+        }
+        ::unlinkat(folder, aside_name->c_str(), AT_REMOVEDIR);
     };
-    if (::rename(file.c_str(), aside.c_str()) != 0) {
+    if (aside < 0 || ::renameat2(folder, name, aside, database, 0) != 0) {
         const int error = errno;
-        ::rmdir(aside_folder.c_str());
+        drop_aside();
         if (error != ENOENT)
             return Error { std::strerror(error), error };
         return place(made, file);
     }
-    if (!is(aside, own)) {
-        if (move_back(aside, file)) {
-            ::rmdir(aside_folder.c_str());
+    if (identity_in(aside, database) != own) {
+        if (move_back(aside, database, folder, name)) {
+            drop_aside();
             return taken;
         }
-        return Error { "another file stood there, which is now at " + aside, EEXIST };
+        ::close(aside);
+        return Error { "another file stood there, which is now at " + made.folder.at(*aside_name) + "/" + database,
+            EEXIST };
     }
     auto placed = place(made, file);
     // Where nothing was put there, the file stands where it stood: the copy holds what it lacks.
-    if (!placed && placed.error().system != EEXIST && move_back(aside, file)) {
-        ::rmdir(aside_folder.c_str());
-        return placed;
-    }
+    if (!placed && placed.error().system != EEXIST)
+        move_back(aside, database, folder, name);
     drop_aside();
     return placed;
 }

@@ -4,6 +4,7 @@
 // transaction: every function runs inside its caller's and returns storage errors as values.
 
 #include "app/src/database/file.h"
+#include "app/src/database/location.h"
 #include "app/src/database/result.h"
 #include "app/src/database/sqlite.h"
 #include "app/src/models/entry.h"
@@ -87,35 +88,59 @@ Result<void> ready_opened(Connection& connection, const std::string& path);
 // `connect`, then `open` on the connection.
 Result<Connection> open(const std::string& path);
 
+// A copy of the database written beside a file, in the folder of the file held open (`closed_spot`): what becomes of
+// it is done in that folder, wherever the folder's name leads by then.
+struct Copy {
+    Folder folder;
+    // Its own name in the folder, and the name of the file it was written beside.
+    std::string name;
+    std::string beside;
+    Identity identity;
+
+    // Its path, as the folder's path was when it was held.
+    std::string path() const { return folder.at(name); }
+    // The error where the folder's path no longer leads to it (`Folder::at_path`), or where other users may write into
+    // it (`Folder::closed`): a copy there is not the user's alone, or its path names another.
+    Result<void> closed() const;
+    // Its path, where it still stands in its folder under its name and `closed` has no error; else it is removed, and
+    // none.
+    std::optional<std::string> kept() const;
+    // Removes it, and what its connection left beside it, where it still stands in its folder.
+    void remove() const;
+};
+
 // Writes the whole database of `from` into a new owner-only file beside `file` ("{file}-XXXXXX"), its folder made
-// again (owner-only) where it went, on a way that passes `closed_way`: complete in itself, in write-ahead mode,
-// without a log or index once written. Its path; the error says why it cannot be written there. A copy that plainly
-// cannot fit on the disk there is not begun; one that fails leaves nothing behind.
-Result<std::string> save_beside(Connection& from, const std::string& file);
+// again (owner-only) where it went, on a way that passes `closed_way`, through the folder held from then on:
+// complete in itself, in write-ahead mode, without a log or index once written. The error says why it cannot be
+// written there, also where its folder no longer stands at its path closed to other users once it is written
+// (`Copy::closed`). A copy that plainly cannot fit on the disk there is not begun; one that fails leaves nothing
+// behind.
+Result<Copy> save_beside(Connection& from, const std::string& file);
 
 // As `save_beside`, in the default folder under HOME and named after `file`: for a database whose own folder no
 // longer takes it. The error names the folder.
-Result<std::string> save_home(Connection& from, const std::string& file);
+Result<Copy> save_home(Connection& from, const std::string& file);
 
 // Copies the database file open at `descriptor`, whose log is folded into it, into a new owner-only file as
 // `save_beside` does, else as `save_home` does: for a database that no connection can read any more. Its path; the
 // error says why it can be written in neither place.
 Result<std::string> save_held(int descriptor, const std::string& file);
 
-// Puts `made` (from `save_beside`) at `file` only where nothing stands there, never over another file, and only in a
-// folder that passes `closed_way` as it is put there (else the error is that of `closed_way`): as a second
-// link, where the file system keeps none by a rename that replaces nothing, and where it takes neither as a new file
-// made at `file` (never through a link), into which `made` is copied and checked. Gives the file put there; `made`
-// keeps its own name (but after a rename), for the caller to let go of once it has opened the file at `file` and found
-// it to be that one. The folder is synced, so that the new name survives a power cut. The error says why (with `system`
-// EEXIST where another file stands there); `made` then stays where it is.
-Result<Identity> place(const std::string& made, const std::string& file);
+// Puts `made` (from `save_beside`) at the name it was written beside, in its folder held, only where nothing stands
+// there, never over another file, and only where the way to `file` passes `closed_way` and the folder held is closed
+// to other users as it is put there (else the error is theirs): as a second link, where the file system keeps none
+// by a rename that replaces nothing, and where it takes neither as a new file made there (never through a link),
+// into which `made` is copied and checked. Gives the file put there; `made` keeps its own name (but after a rename),
+// for the caller to let go of once it has opened the file at `file` and found it to be that one. The folder is synced,
+// so that the new name survives a power cut. The error says why (with `system` EEXIST where another file stands
+// there); `made` then stays where it is.
+Result<Identity> place(const Copy& made, const std::string& file);
 
 // Puts `made` (from `save_beside`) at `file` in the place of `own`, this program's file that stands there, and never
-// over another: the file at the path is taken away only where it is that very file (looked at after it went aside,
-// and put back where it is not), and `made` goes there as `place` puts it. Gives and keeps as `place` does; the
-// error has `system` EEXIST where another file stands there, which is then left as it is.
-Result<Identity> place_over(const std::string& made, const std::string& file, Identity own);
+// over another: the file there is taken away only where it is that very file (looked at after it went aside into a
+// folder made in the folder held, and put back where it is not), and `made` goes there as `place` puts it. Gives and
+// keeps as `place` does; the error has `system` EEXIST where another file stands there, which is then left as it is.
+Result<Identity> place_over(const Copy& made, const std::string& file, Identity own);
 
 // Opens `file` read-write without making it, keeping a descriptor of the file SQLite opened where `keep` (else the
 // `descriptor` is -1: closing one would drop SQLite's locks on a file that the caller already holds). Anything but a
