@@ -17,10 +17,11 @@ Rectangle {
     Text {
         id: line
 
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        verticalAlignment: Text.AlignVCenter
         text: root.state_shown === 2
             ? qsTr("The database is gone from its file and cannot be saved: Brindlow ends once it is put back or saved.")
             : qsTr("The database is gone from its file and cannot be saved: Brindlow keeps it open and tries again.")
