@@ -121,7 +121,7 @@ Window {
         if (!root.fades_pictures || Theme.duration(180) === 0)
             return;
         root.fading = root.tab;
-        Qt.callLater(root.picture_page);
+        picture_timer.restart();
     }
 
     function picture_page() {
@@ -140,6 +140,7 @@ Window {
     }
 
     function end_fade() {
+        picture_timer.stop();
         page_fade.stop();
         root.fading = -1;
         snapshot.drop();
@@ -571,6 +572,13 @@ Window {
         function onStatusChanged() {
             root.dialogs_wanted = true;
         }
+    }
+
+    Timer {
+        id: picture_timer
+
+        interval: 0
+        onTriggered: root.picture_page()
     }
 
     // A page, created on its first visit and kept from then on.

@@ -67,6 +67,11 @@ TestCase {
         test.settle();
     }
 
+    // The window is drawn by the software renderer.
+    function software(): bool {
+        return test.window.contentItem.GraphicsInfo.api === GraphicsInfo.Software;
+    }
+
     function snapshot(): var {
         return findChild(test.window.contentItem, "page_snapshot");
     }
@@ -129,7 +134,7 @@ TestCase {
     // Where OpenGL draws, the page itself fades in, with no picture: the picture would cost it more.
     function test_opengl_fades_the_page_itself() {
         const w = test.window;
-        if (w.fades_pictures)
+        if (test.software())
             skip("the software renderer fades a picture");
         w.tab = 3;
         const page = test.page(3);
@@ -155,7 +160,7 @@ TestCase {
     // is drawn at the end blended over the background, pixel for pixel, with nothing moved, cut or smoothed.
     function test_fade_draws_the_pages_picture(data) {
         const w = test.window;
-        if (!w.fades_pictures)
+        if (!test.software())
             skip("OpenGL draws the page itself as it fades in");
         Preferences.theme = data.scheme;
         Preferences.save();
