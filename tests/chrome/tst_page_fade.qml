@@ -80,7 +80,13 @@ TestCase {
         return test.snapshot().resources[0];
     }
 
-    // The page of `tab` and the element that shows or hides it.
+    // The element that fades the page of `tab` where OpenGL draws.
+    function fade_element(tab: int): var {
+        const page = test.page(tab);
+        return page ? page.parent.parent.parent : { opacity: 1 };
+    }
+
+    // The page of `tab`.
     function page(tab: int): var {
         const w = test.window;
         return [w.today, w.focus_page, null, w.plan, w.goals][tab];
@@ -96,9 +102,10 @@ TestCase {
     // Waits until no fade runs and the page shown is drawn whole.
     function settle() {
         const w = test.window;
-        tryVerify(() => w.fading === -1 && !test.snapshot().taken, 3000, "the fade ended");
-        waitForRendering(w.contentItem);
-        wait(50);
+        tryVerify(() => w.fading === -1 && !test.snapshot().taken && test.fade_element(w.tab).opacity === 1, 3000,
+                  "the fade ended");
+        // The frame that draws the page, if one is still to come.
+        waitForRendering(w.contentItem, 500);
     }
 
     // Switches to `tab` and holds its fade at `opacity` from its start, once its picture is taken.
@@ -152,7 +159,8 @@ TestCase {
         return [
             { tag: "Plan, light", tab: 3, scheme: 1 },
             { tag: "Today, dark", tab: 0, scheme: 2, from: 4 },
-            { tag: "Goals, dark", tab: 4, scheme: 2 }
+            { tag: "Goals, dark", tab: 4, scheme: 2 },
+            { tag: "Goals, light, switched to during the fade of Plan", tab: 4, scheme: 1, through: 3 }
         ];
     }
 
@@ -169,7 +177,11 @@ TestCase {
         // The colours of the scheme fade in on every page.
         wait(300);
         const opacity = 0.5;
+        if (data.through !== undefined)
+            test.hold_fade(data.through, 0.75);
         test.hold_fade(data.tab, opacity);
+        if (data.through !== undefined)
+            verify(!test.page(data.through).visible, "the page left is not drawn");
         const page = test.page(data.tab);
         compare(test.drawn_opacity(page), 0, "the page itself is not drawn");
         verify(test.snapshot().visible && test.snapshot().opacity === opacity, "its picture is");
@@ -198,5 +210,40 @@ TestCase {
         }
         verify(inked > 40, `the columns cross the page's drawing: ${inked} pixels`);
         compare(faults.join("\n"), "");
+    }
+
+    // A change of the window's size during a fade shows the page at once, as its picture no longer fits the window.
+    function test_resize_during_fade() {
+        const w = test.window;
+        if (!test.software())
+            skip("OpenGL draws the page itself as it fades in");
+        test.hold_fade(3, 0.5);
+        w.width = 1000;
+        tryVerify(() => w.fading === -1, 1000, "the fade ends as the window's size changes");
+        verify(!test.snapshot().taken && !test.snapshot().visible, "without its picture");
+        compare(test.drawn_opacity(test.page(3)), 1, "the page is drawn");
+    }
+
+    // The page takes the pointer during its fade as it would after it: a click on a task selects it.
+    function test_click_during_fade() {
+        const w = test.window;
+        if (!test.software())
+            skip("OpenGL draws the page itself as it fades in");
+        const list = findChild(w.today, "today_list");
+        verify(waitForItemPolished(list), "the rows are laid out");
+        const rows = list.contentItem.children;
+        let row = null;
+        for (let k = 0; k < rows.length; ++k) {
+            if (rows[k].objectName === "task_row_2" && rows[k].visible && !rows[k].pooled)
+                row = rows[k];
+        }
+        verify(row, "the third task's row");
+        w.tab = 3;
+        test.settle();
+        test.hold_fade(0, 0.5);
+        compare(test.drawn_opacity(w.today), 0);
+        verify(w.today.selected !== 2);
+        mouseClick(row, row.width / 2, row.height / 2);
+        compare(w.today.selected, 2);
     }
 }
