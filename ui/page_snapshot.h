@@ -23,8 +23,8 @@ public:
 
     // Draws the window as it stands and keeps the part under the item; false when the window gives no picture.
     Q_INVOKABLE bool take();
-    // Draws the window again at once: both renderers put what they drew for the picture on the screen too, and what
-    // is to be seen replaces it before the screen shows it.
+    // Draws the window again at once: the software renderer puts what it drew for the picture on the screen too, and
+    // what is to be seen replaces it before the screen shows it.
     Q_INVOKABLE void cover();
     // Lets the picture go.
     Q_INVOKABLE void drop();
