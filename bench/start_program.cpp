@@ -54,11 +54,13 @@
 #include "ui/list_model.h"
 #include "ui/store.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QGuiApplication>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -378,13 +380,19 @@ int switches(const std::string& path, QSize size, int switches) {
     return open_and_run(path, [size, switches](QQuickWindow* window) {
         static std::atomic<int> frames = 0;
         static std::atomic<qint64> fade_end = 0;
+        static std::atomic<bool> picturing = false;
         static QElapsedTimer clock;
         clock.start();
-        // Swapped on the render thread where there is one: a frame counts while the fade runs.
+        // Swapped on the render thread where there is one: a frame counts while the fade runs, but not the one drawn
+        // for a page's picture, which the next frame covers before it is seen.
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-            if (clock.elapsed() <= fade_end)
+            if (clock.elapsed() <= fade_end && !picturing)
                 ++frames;
         }, Qt::DirectConnection);
+        auto* relay = new QAction(window);
+        QQmlProperty(window, QStringLiteral("picturing")).connectNotifySignal(relay, SLOT(trigger()));
+        QObject::connect(relay, &QAction::triggered, window,
+            [window] { picturing = window->property("picturing").toBool(); });
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, size, switches] {
             const qreal ratio = window->effectiveDevicePixelRatio();
             window->setPosition(0, 0);

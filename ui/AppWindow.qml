@@ -87,6 +87,13 @@ Window {
     property bool dialogs_wanted: false
     // The layers' types being read; null before the first frame.
     property Component dialogs_read: null
+    // The software renderer fades a page in as a picture drawn once: it would draw the page's whole tree at each frame
+    // of the fade. OpenGL draws the page itself for less than the picture costs it.
+    readonly property bool fades_pictures: body.GraphicsInfo.api === GraphicsInfo.Software
+    // The page fading in as a picture, or -1: the picture fades in over the background while the page is not drawn.
+    property int fading: -1
+    // The page fading in is drawn for its picture, without what lies above it.
+    property bool picturing: false
 
     function fade_of(tab: int): var {
         switch (tab) {
@@ -104,6 +111,39 @@ Window {
         if (root.tab === 2 || root.tab === 4)
             Store.show_hours();
         root.fade_of(root.tab).visited = true;
+    }
+
+    // Fades the page of the current tab in: a picture of it, drawn once, fades in over the background while the page
+    // itself is not drawn, and the page is drawn again at the end. The picture is taken once the switch's reactions
+    // have run.
+    function fade_in() {
+        root.end_fade();
+        if (!root.fades_pictures || Theme.duration(180) === 0)
+            return;
+        root.fading = root.tab;
+        picture_timer.restart();
+    }
+
+    function picture_page() {
+        if (root.fading !== root.tab || snapshot.taken)
+            return;
+        root.picturing = true;
+        const taken = snapshot.take();
+        root.picturing = false;
+        if (!taken) {
+            root.fading = -1;
+            return;
+        }
+        snapshot.opacity = 0;
+        snapshot.cover();
+        page_fade.restart();
+    }
+
+    function end_fade() {
+        picture_timer.stop();
+        page_fade.stop();
+        root.fading = -1;
+        snapshot.drop();
     }
 
     function first_visit() {
@@ -485,6 +525,7 @@ Window {
     onMobileChanged: root.update_compact()
     onTabChanged: {
         root.visit();
+        root.fade_in();
         if (!root.editing_goal)
             root.focus_tab();
     }
@@ -533,6 +574,13 @@ Window {
         }
     }
 
+    Timer {
+        id: picture_timer
+
+        interval: 0
+        onTriggered: root.picture_page()
+    }
+
     // A page, created on its first visit and kept from then on.
     // The first page is created once the event loop runs, after the core's first refresh: a running
     // clock opens the Focus page, and Today is then created only when it is visited.
@@ -557,6 +605,8 @@ Window {
         opacity: root.tab === fade.number ? 1 : 0
 
         Behavior on opacity {
+            enabled: !root.fades_pictures
+
             NumberAnimation {
                 duration: Theme.duration(180)
                 easing.type: Easing.BezierSpline
@@ -567,6 +617,8 @@ Window {
         Item {
             anchors.fill: parent
             visible: root.tab === fade.number
+            // Not drawn while its picture fades in, but reached by the pointer and the keys as it would be.
+            opacity: root.fading === fade.number && !root.picturing ? 0 : 1
 
             Loader {
                 id: host
@@ -678,6 +730,32 @@ Window {
                     file: "GoalsView.qml"
                 }
 
+                // The page that fades in, as a picture over the background, where the renderer fades pictures.
+                PageSnapshot {
+                    id: snapshot
+
+                    objectName: "page_snapshot"
+                    anchors.fill: parent
+                    visible: root.fading >= 0 && !root.picturing
+
+                    // The window's size or scale changed: the page is shown at once.
+                    onLost: root.end_fade()
+
+                    NumberAnimation {
+                        id: page_fade
+
+                        target: snapshot
+                        property: "opacity"
+                        from: 0
+                        to: 1
+                        duration: Theme.duration(180)
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+
+                        onFinished: root.end_fade()
+                    }
+                }
+
                 Connections {
                     target: root.plan
 
@@ -723,6 +801,7 @@ Window {
             objectName: "menu_layer"
             active: root.showing_menu
             anchors.fill: parent
+            opacity: root.picturing ? 0 : 1
 
             sourceComponent: Item {
                 id: menu_layer
@@ -772,6 +851,7 @@ Window {
             objectName: "dialog_layers"
             active: root.dialogs_wanted
             anchors.fill: parent
+            opacity: root.picturing ? 0 : 1
 
             Component.onCompleted: dialog_layers.setSource(Qt.resolvedUrl("DialogLayers.qml"), { window: root })
         }

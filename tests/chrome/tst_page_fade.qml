@@ -1,0 +1,249 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+// A page shown by a switch of the tab fades in as its picture, taken once, while the page itself is not drawn; the
+// picture lies on the very pixels the page draws, so each frame of the fade is the page blended over the window's
+// background, and the last is the page itself. The pixels are told on X servers of their own under both renderers
+// at scales 1, 1.5 and 2, as the screen shows them.
+TestCase {
+    id: test
+
+    readonly property QtObject window: Harness.root()
+    property task draft
+    // The opacity a fade is held at as it starts, or -1.
+    property real held: -1
+
+    name: "PageFade"
+    when: windowShown
+
+    Connections {
+        target: test.snapshot() ? test.fade() : null
+        enabled: test.held >= 0
+
+        function onRunningChanged() {
+            if (!test.fade().running)
+                return;
+            test.fade().pause();
+            test.snapshot().opacity = test.held;
+        }
+    }
+
+    function init() {
+        Harness.set_now("2026-12-14T10:00:00");
+        Harness.restart();
+        Store.goal_save("", "Home", "Rooms and garden", "#c07a5c");
+        Store.goal_save("", "Work", "", "#8c9a7c");
+        const goal = Store.goals.get(0).id;
+        test.draft.goal_id = goal;
+        for (const title of ["Write the report", "Call the office", "Read"]) {
+            test.draft.title = title;
+            test.draft.description = "Notes on " + title;
+            Store.add(test.draft, 0, false);
+        }
+        Store.routine_save("", "Run", 0, 1, 0, goal);
+        const w = test.window;
+        w.visible = true;
+        w.requestActivate();
+        tryVerify(() => w.active);
+        w.width = 1120;
+        w.height = 760;
+        // The pointer on the header, where nothing lights up under it.
+        mouseMove(w.contentItem, 300, 20);
+        // Every page made before, as a visit makes it.
+        for (const tab of [4, 3, 2, 0])
+            w.tab = tab;
+        test.settle();
+    }
+
+    function cleanup() {
+        const w = test.window;
+        test.fade().resume();
+        Preferences.theme = 0;
+        Preferences.save();
+        w.tab = 0;
+        w.width = 1120;
+        w.height = 760;
+        test.settle();
+    }
+
+    // The window is drawn by the software renderer.
+    function software(): bool {
+        return test.window.contentItem.GraphicsInfo.api === GraphicsInfo.Software;
+    }
+
+    function snapshot(): var {
+        return findChild(test.window.contentItem, "page_snapshot");
+    }
+
+    function fade(): var {
+        return test.snapshot().resources[0];
+    }
+
+    // The element that fades the page of `tab` where OpenGL draws.
+    function fade_element(tab: int): var {
+        const page = test.page(tab);
+        return page ? page.parent.parent.parent : { opacity: 1 };
+    }
+
+    // The page of `tab`.
+    function page(tab: int): var {
+        const w = test.window;
+        return [w.today, w.focus_page, null, w.plan, w.goals][tab];
+    }
+
+    function drawn_opacity(item: Item): real {
+        let value = 1;
+        for (let at = item; at; at = at.parent)
+            value *= at.opacity;
+        return value;
+    }
+
+    // Waits until no fade runs and the page shown is drawn whole.
+    function settle() {
+        const w = test.window;
+        tryVerify(() => w.fading === -1 && !test.snapshot().taken && test.fade_element(w.tab).opacity === 1, 3000,
+                  "the fade ended");
+        // The frame that draws the page, if one is still to come.
+        waitForRendering(w.contentItem, 500);
+    }
+
+    // Switches to `tab` and holds its fade at `opacity` from its start, once its picture is taken.
+    function hold_fade(tab: int, opacity: real) {
+        const w = test.window;
+        test.held = opacity;
+        w.tab = tab;
+        tryVerify(() => test.fade().paused, 3000, "the fade started");
+        test.held = -1;
+        waitForRendering(w.contentItem);
+        wait(50);
+    }
+
+    // Device columns of the page that cross its texts and glyphs, in the page's pixels.
+    function columns(page: Item): var {
+        const result = [];
+        for (let k = 1; k < 12; ++k)
+            result.push(page.width * k / 12 + 0.37);
+        return result;
+    }
+
+    // The colours of one device column of the page as the screen shows it, from the page's top to its bottom.
+    function shown_rows(page: Item, x: real): var {
+        const shown = Harness.shown_column(page, x);
+        const top = page.mapToItem(null, 0, 0).y;
+        return shown.colors.slice(Math.ceil(top * shown.ratio), Math.floor((top + page.height) * shown.ratio));
+    }
+
+    function channels(color: string): var {
+        return [1, 3, 5].map(at => parseInt(color.substr(at, 2), 16));
+    }
+
+    // Where OpenGL draws, the page itself fades in, with no picture: the picture would cost it more.
+    function test_opengl_fades_the_page_itself() {
+        const w = test.window;
+        if (test.software())
+            skip("the software renderer fades a picture");
+        w.tab = 3;
+        const page = test.page(3);
+        let between = false;
+        tryVerify(() => {
+            const opacity = test.drawn_opacity(page);
+            between = between || (opacity > 0 && opacity < 1);
+            return opacity === 1;
+        }, 3000, "the page faded in");
+        verify(between, "the page was drawn faded");
+        verify(!test.snapshot().taken && !test.snapshot().visible, "no picture");
+    }
+
+    function test_fade_draws_the_pages_picture_data() {
+        return [
+            { tag: "Plan, light", tab: 3, scheme: 1 },
+            { tag: "Today, dark", tab: 0, scheme: 2, from: 4 },
+            { tag: "Goals, dark", tab: 4, scheme: 2 },
+            { tag: "Goals, light, switched to during the fade of Plan", tab: 4, scheme: 1, through: 3 }
+        ];
+    }
+
+    // In mid-fade the page is not drawn and its picture is, at the fade's opacity: the screen shows the page as it
+    // is drawn at the end blended over the background, pixel for pixel, with nothing moved, cut or smoothed.
+    function test_fade_draws_the_pages_picture(data) {
+        const w = test.window;
+        if (!test.software())
+            skip("OpenGL draws the page itself as it fades in");
+        Preferences.theme = data.scheme;
+        Preferences.save();
+        w.tab = data.from ?? 0;
+        test.settle();
+        // The colours of the scheme fade in on every page.
+        wait(300);
+        const opacity = 0.5;
+        if (data.through !== undefined)
+            test.hold_fade(data.through, 0.75);
+        test.hold_fade(data.tab, opacity);
+        if (data.through !== undefined)
+            verify(!test.page(data.through).visible, "the page left is not drawn");
+        const page = test.page(data.tab);
+        compare(test.drawn_opacity(page), 0, "the page itself is not drawn");
+        verify(test.snapshot().visible && test.snapshot().opacity === opacity, "its picture is");
+        const xs = test.columns(page);
+        const faded = xs.map(x => test.shown_rows(page, x));
+
+        test.fade().resume();
+        test.settle();
+        compare(test.drawn_opacity(page), 1, "the page is drawn at the end");
+        verify(!test.snapshot().visible, "its picture is gone");
+        const background = test.channels(String(test.window.color));
+        let faults = [];
+        let inked = 0;
+        for (let c = 0; c < xs.length; ++c) {
+            const drawn = test.shown_rows(page, xs[c]);
+            compare(faded[c].length, drawn.length);
+            for (let y = 0; y < drawn.length; ++y) {
+                const end = test.channels(drawn[y]);
+                const mid = test.channels(faded[c][y]);
+                if (end.some((v, i) => v !== background[i]))
+                    ++inked;
+                const off = end.some((v, i) => Math.abs(opacity * v + (1 - opacity) * background[i] - mid[i]) > 3);
+                if (off && faults.length < 10)
+                    faults.push(`column ${xs[c].toFixed(2)}, row ${y}: ${faded[c][y]} in mid-fade, ${drawn[y]} at the end`);
+            }
+        }
+        verify(inked > 40, `the columns cross the page's drawing: ${inked} pixels`);
+        compare(faults.join("\n"), "");
+    }
+
+    // A change of the window's size during a fade shows the page at once, as its picture no longer fits the window.
+    function test_resize_during_fade() {
+        const w = test.window;
+        if (!test.software())
+            skip("OpenGL draws the page itself as it fades in");
+        test.hold_fade(3, 0.5);
+        w.width = 1000;
+        tryVerify(() => w.fading === -1, 1000, "the fade ends as the window's size changes");
+        verify(!test.snapshot().taken && !test.snapshot().visible, "without its picture");
+        compare(test.drawn_opacity(test.page(3)), 1, "the page is drawn");
+    }
+
+    // The page takes the pointer during its fade as it would after it: a click on a task selects it.
+    function test_click_during_fade() {
+        const w = test.window;
+        if (!test.software())
+            skip("OpenGL draws the page itself as it fades in");
+        const list = findChild(w.today, "today_list");
+        verify(waitForItemPolished(list), "the rows are laid out");
+        const rows = list.contentItem.children;
+        let row = null;
+        for (let k = 0; k < rows.length; ++k) {
+            if (rows[k].objectName === "task_row_2" && rows[k].visible && !rows[k].pooled)
+                row = rows[k];
+        }
+        verify(row, "the third task's row");
+        w.tab = 3;
+        test.settle();
+        test.hold_fade(0, 0.5);
+        compare(test.drawn_opacity(w.today), 0);
+        verify(w.today.selected !== 2);
+        mouseClick(row, row.width / 2, row.height / 2);
+        compare(w.today.selected, 2);
+    }
+}
