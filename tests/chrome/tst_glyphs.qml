@@ -100,12 +100,15 @@ TestCase {
 
         const within = data.within ? findChild(w.contentItem, data.within) : w.contentItem;
         verify(within, data.within);
-        const glyphs = Harness.glyphs(within);
-        const counts = {};
-        for (const glyph of glyphs)
-            counts[glyph.objectName] = (counts[glyph.objectName] ?? 0) + 1;
-        for (const name in data.glyphs)
-            verify((counts[name] ?? 0) >= data.glyphs[name], `${name}: ${counts[name] ?? 0} shown`);
+        // On an X server the narrow window's size arrives when the server has made it, later on a loaded machine.
+        const missing = () => {
+            const counts = {};
+            for (const glyph of Harness.glyphs(within))
+                counts[glyph.objectName] = (counts[glyph.objectName] ?? 0) + 1;
+            return Object.keys(data.glyphs).filter(name => (counts[name] ?? 0) < data.glyphs[name])
+                .map(name => `${name}: ${counts[name] ?? 0} shown`).join(", ");
+        };
+        tryVerify(() => missing() === "", 3000, "every glyph shown");
         compare(Harness.glyph_faults(within).join("\n"), "");
     }
 }
