@@ -233,12 +233,22 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     QObject::connect(&m_tick, &QTimer::timeout, [] {
         const auto app = App::current();
         app::kept([&] {
-            app->m_keeper.look();
+            app->m_keeper.look(DatabaseKeeper::Copying::stepped);
             app->tick();
         });
         // A tick cut short by a failed refresh still comes again: it is also the next look.
         if (!app->m_tick.isActive())
             app->m_tick.start(1000);
+        if (app->m_keeper.copying())
+            app->m_copy.start();
+    });
+    // A copy of the whole database that a try waits for is made a part at each turn of the loop: the window goes on
+    // drawing, and what the user does meanwhile is in the copy too.
+    QObject::connect(&m_copy, &QTimer::timeout, [] {
+        const auto app = App::current();
+        app::kept([&] { app->m_keeper.copy_on(); });
+        if (!app->m_keeper.copying())
+            app->m_copy.stop();
     });
     // A checkpoint copies the log into the file and syncs both: after a few writes of a long description, tens of
     // milliseconds. It runs a moment after the commit that filled the log rather than inside the action that
@@ -280,8 +290,9 @@ void App::show_unsaved()
 
 bool App::close_waits()
 {
-    // What went since the last look is taken first: a file gone a moment ago is put back, or found unsaved.
-    app::kept([this] { m_keeper.look(); });
+    // What went since the last look is taken first: a file gone a moment ago is put back, or found unsaved. A copy
+    // under way goes on; where nothing is found unsaved meanwhile, the close finishes it.
+    app::kept([this] { m_keeper.look(DatabaseKeeper::Copying::aside); });
     if (!m_keeper.unsaved())
         return false;
     if (!m_close_waits) {

@@ -160,7 +160,11 @@ void DatabaseKeeper::stand()
         return;
     }
     using Standing = database::File::Standing;
-    const auto standing = m_file ? m_file->standing() : Standing::same;
+    // A try that ran again after its copy goes the way it went: a file that came or went meanwhile is met on its way
+    // on, as by a try that copied at once.
+    if (!m_try->standing)
+        m_try->standing = m_file ? m_file->standing() : Standing::same;
+    const auto standing = *m_try->standing;
     if (standing == Standing::same) {
         saved();
         return;
@@ -188,12 +192,15 @@ void DatabaseKeeper::stand()
     put_back(file);
 }
 
-void DatabaseKeeper::look()
+void DatabaseKeeper::look(Copying how)
 {
     if (m_looking)
         return;
+    // A try that waits for its copy goes on once the copy has ended, or at once for an end.
+    if (m_try && how != Copying::at_once && !(how == Copying::stepped && m_try->copy && m_try->copy->ended()))
+        return;
     const auto now = shared::now();
-    if (!m_unsaved.empty()) {
+    if (!m_unsaved.empty() && !m_try) {
         // A clock set back counts as a wait that is over.
         const bool waited = now < m_retry.last || now - m_retry.last >= m_retry.wait;
         if (!waited && save_places() == m_retry.places)
@@ -201,11 +208,33 @@ void DatabaseKeeper::look()
     }
     {
         m_looking = true;
+        m_stepped = how == Copying::stepped;
+        if (m_try)
+            m_try->met = 0;
+        else
+            m_try.emplace();
+        // Ended, the try leaves no copy behind; it is kept only where it waits for its copy.
         struct Done {
-            bool& looking;
-            ~Done() { looking = false; }
-        } done { m_looking };
-        stand();
+            DatabaseKeeper& keeper;
+            bool waits = false;
+            ~Done()
+            {
+                keeper.m_looking = false;
+                keeper.m_stepped = false;
+                if (!waits)
+                    keeper.m_try.reset();
+            }
+        } done { *this };
+        try {
+            stand();
+        } catch (const Waits&) {
+            done.waits = true;
+        }
+    }
+    // Until the copy has ended, the open database stands in this process alone.
+    if (m_try) {
+        app::only_copy(true);
+        return;
     }
     // A file put back or a log begun again leaves nothing unsaved: the end that waits for it need not wait for the
     // next try.
@@ -253,8 +282,11 @@ std::string DatabaseKeeper::save_places()
 
 void DatabaseKeeper::keep(const std::string& message)
 {
-    // A look at the file that ends the program has chosen that end; without a connection, what it held was put
-    // back at the path already, unless the file it holds alone is kept to be read again.
+    // A look at the file that ends the program has chosen that end, leaving no copy half made; without a
+    // connection, what it held was put back at the path already, unless the file it holds alone is kept to be read
+    // again.
+    if (m_looking && m_try)
+        m_try->copy.reset();
     if (m_looking || !m_file || (!m_connection.handle() && !m_held_again))
         return;
     // An action cut short by the end leaves nothing half done.
@@ -297,14 +329,14 @@ void DatabaseKeeper::give_up(const std::string& line, const std::string& file, s
             beside = false;
         }
     if (!saved && beside) {
-        auto made = database::manager::save_beside(m_connection, file);
+        auto made = save_beside(file);
         if (made)
             saved = *made;
         else
             why = made.error().message + "; ";
     }
     if (!saved) {
-        auto made = database::manager::save_home(m_connection, file);
+        auto made = save_home(file);
         if (made)
             saved = *made;
         else
@@ -346,7 +378,7 @@ void DatabaseKeeper::put_back(const std::string& file)
     m_file->remove_journal();
     const std::string failed = "Database file " + file + " was removed and cannot be put back: ";
     const bool logged = m_file->logged();
-    auto made = database::manager::save_beside(m_connection, file);
+    auto made = save_beside(file);
     if (!made) {
         give_up(failed + made.error().message, file, std::nullopt, false, move_to(file));
         return;
@@ -416,6 +448,7 @@ void DatabaseKeeper::put_back(const std::string& file)
         ::unlink(kept->c_str());
     // Whole at the path again: the lost connection closes, before its file's descriptor. SQLite neither folds nor
     // removes the log and index of a file that no longer stands at its path, where another file may stand by now.
+    drop_copy();
     {
         auto closing = std::move(m_connection);
     }
@@ -485,6 +518,7 @@ bool DatabaseKeeper::open_again(const std::string& file, const std::string& fail
         app::fatal(side_replaced(file, prepared->front()));
     // The file itself stays open in the meantime, through the File: closing a descriptor of it would drop the new
     // connection's locks. SQLite opens only that very file, whatever stands at the path by then.
+    drop_copy();
     auto again = database::manager::reopen(std::move(m_connection), file, m_file->identity(), false);
     if (!again) {
         hold_on(file, failed, again.error());
@@ -508,7 +542,7 @@ void DatabaseKeeper::hold_on(const std::string& file, const std::string& failed,
     auto held = database::manager::open_held(file, m_file->descriptor());
     if (!held) {
         // Every commit is folded into the file this program holds: its bytes are the database.
-        auto saved = database::manager::save_held(m_file->descriptor(), file);
+        auto saved = save_held(file);
         if (saved) {
             m_held_again.reset();
             app::fatal(failed + error.message + "; the open database was saved as " + *saved + ": " + move_to(file)
@@ -551,7 +585,7 @@ bool DatabaseKeeper::write_out()
         return m_fold_blocked + " while another program reads the file, and the database cannot be written out in its "
                                 "place (" + why + ")";
     };
-    auto made = database::manager::save_beside(m_connection, file);
+    auto made = save_beside(file);
     if (!made) {
         give_up(failed(made.error().message), file, std::nullopt, false, move_to(file));
         return false;
@@ -613,8 +647,76 @@ void DatabaseKeeper::close(const std::function<bool()>& hurry)
 
 void DatabaseKeeper::adopt(database::Connection connection)
 {
+    drop_copy();
     m_connection = std::move(connection);
     // A log removed from beside the new connection's file is news again.
     m_fold_blocked.clear();
     m_hooks.connected(m_connection);
+}
+
+DatabaseKeeper::Try::Try() = default;
+
+void DatabaseKeeper::copy_on()
+{
+    if (!copying() || m_looking)
+        return;
+    if (m_try->copy->step(database::manager::Copy::part))
+        look(Copying::stepped);
+}
+
+database::Result<std::string> DatabaseKeeper::copied(
+    const std::string& key, const std::function<database::manager::Copy()>& begin)
+{
+    // Outside a look (the write-out at an end): at once.
+    if (!m_try)
+        return begin().finish();
+    auto& now = *m_try;
+    if (now.met < now.failed.size()) {
+        if (now.failed[now.met].key == key)
+            return now.failed[now.met++].error;
+        // The try went another way this time: what failed further on the way before speaks for nothing.
+        now.failed.erase(now.failed.begin() + std::ptrdiff_t(now.met), now.failed.end());
+    }
+    if (now.copy && now.key != key)
+        now.copy.reset();
+    if (!now.copy) {
+        now.key = key;
+        now.copy.emplace(begin());
+    }
+    if (!now.copy->ended()) {
+        // Once a copy was used, the try goes on within this turn.
+        if (m_stepped && !now.used)
+            throw Waits {};
+        now.copy->step();
+    }
+    auto made = now.copy->take();
+    now.copy.reset();
+    if (made) {
+        now.used = true;
+        return made;
+    }
+    now.failed.push_back({ key, made.error() });
+    ++now.met;
+    return made;
+}
+
+database::Result<std::string> DatabaseKeeper::save_beside(const std::string& file)
+{
+    return copied("beside " + file, [&] { return database::manager::copy_beside(m_connection, file); });
+}
+
+database::Result<std::string> DatabaseKeeper::save_home(const std::string& file)
+{
+    return copied("home " + file, [&] { return database::manager::copy_home(m_connection, file); });
+}
+
+database::Result<std::string> DatabaseKeeper::save_held(const std::string& file)
+{
+    return copied("held " + file, [&] { return database::manager::copy_held(m_file->descriptor(), file); });
+}
+
+void DatabaseKeeper::drop_copy()
+{
+    if (m_try)
+        m_try->copy.reset();
 }

@@ -22,6 +22,20 @@
 
 namespace database::manager {
 
+// What a copy does at each step. Dropped before it ends, it leaves nothing behind.
+class Copy::Work {
+public:
+    // How it ended: its path and the file made there, or the error.
+    struct End {
+        Result<std::string> path;
+        std::optional<Identity> made;
+    };
+
+    virtual ~Work() = default;
+    // Makes about `bytes` more; its end once it has one.
+    virtual std::optional<End> step(std::uint64_t bytes) = 0;
+};
+
 namespace {
 
 bool valid_utf8(std::string_view text) {
@@ -139,15 +153,19 @@ Result<void> ready(Connection& connection) {
     return set_cache(connection, cache_kib);
 }
 
-// The whole database of `from` written into `to` with SQLite's backup.
-Result<void> copy(Connection& to, Connection& from) {
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
-    if (!backup)
-        return Error { sqlite3_errmsg(to.handle()) };
-    sqlite3_backup_step(backup, -1);
-    if (sqlite3_backup_finish(backup) != SQLITE_OK)
-        return Error { sqlite3_errmsg(to.handle()) };
-    return {};
+// The one number that `query` (a pragma) reads.
+Result<std::int64_t> number(Connection& db, const Query& query) {
+    std::int64_t value = 0;
+    auto read = db.load(query, {}, [&](Row& row) -> Result<void> {
+        auto read = row.bigint();
+        if (!read)
+            return read.error();
+        value = *read;
+        return {};
+    });
+    if (!read)
+        return read.error();
+    return value;
 }
 
 // The error where the whole database of `from` plainly cannot fit beside `name`: a copy begun there would fill the
@@ -163,32 +181,85 @@ Result<void> room_for(Connection& from, const std::string& name) {
         + " are free)" };
 }
 
+// Removes a copy that failed or was dropped, and what SQLite made beside it: a journal that the copy's rollback could
+// not play back on a full disk stays beside it, as its log would.
+void remove_copy(const std::string& made) {
+    for (const char* suffix : { "", "-journal", "-wal", "-shm" })
+        ::unlink((made + suffix).c_str());
+}
+
+// SQLite's backup of the whole database of a connection into `to`, some pages at each step: between the steps, a
+// commit through that connection is written into the copy as well, and one through another begins it again.
+class Backup final : public Copy::Work {
+public:
+    Backup(Connection to, sqlite3_backup* backup, std::string made, std::optional<Identity> file, std::int64_t page)
+        : m_to(std::move(to))
+        , m_backup(backup)
+        , m_made(std::move(made))
+        , m_file(file)
+        , m_page(std::max<std::int64_t>(page, 512)) { }
+
+    ~Backup() override {
+        if (!m_to)
+            return;
+        sqlite3_backup_finish(m_backup);
+        m_to.reset();
+        remove_copy(m_made);
+    }
+
+    std::optional<End> step(std::uint64_t bytes) override {
+        const auto pages = bytes / std::uint64_t(m_page);
+        const int stepped = sqlite3_backup_step(m_backup,
+            pages >= std::uint64_t(std::numeric_limits<int>::max()) ? -1 : std::max(1, int(pages)));
+        if (stepped == SQLITE_OK)
+            return std::nullopt;
+        // The error of any step is the backup's at its finish.
+        auto written = sqlite3_backup_finish(m_backup) == SQLITE_OK ? use_write_ahead_log(*m_to)
+                                                                    : Result<void>(Error { sqlite3_errmsg(m_to->handle()) });
+        m_to.reset();
+        if (!written) {
+            remove_copy(m_made);
+            return End { written.error(), std::nullopt };
+        }
+        return End { m_made, m_file };
+    }
+
+private:
+    // Open until the copy ends.
+    std::optional<Connection> m_to;
+    sqlite3_backup* m_backup;
+    std::string m_made;
+    std::optional<Identity> m_file;
+    std::int64_t m_page;
+};
+
 // The whole database of `from` written into a new owner-only file "{name}-XXXXXX" (a path in a folder that the caller
 // checked): complete in itself and in write-ahead mode, with no log or index beside it once its connection has
-// closed. Its path. A copy that fails leaves nothing of it behind.
-Result<std::string> written_as(Connection& from, const std::string& name) {
+// closed.
+Copy written_as(Connection& from, const std::string& name) {
     if (auto room = room_for(from, name); !room)
-        return room.error();
+        return Copy(room.error());
     std::string made = name + "-XXXXXX";
     const int descriptor = ::mkostemp(made.data(), O_CLOEXEC);
     if (descriptor < 0)
-        return Error { std::strerror(errno) };
+        return Copy(Error { std::strerror(errno) });
+    const auto file = identity_of(descriptor);
     ::close(descriptor);
-    auto written = [&]() -> Result<void> {
-        auto to = Connection::open(made, SQLITE_OPEN_READWRITE);
-        if (!to)
-            return to.error();
-        if (auto copied = copy(*to, from); !copied)
-            return copied;
-        return use_write_ahead_log(*to);
-    }();
-    if (!written) {
-        // A journal that the copy's rollback could not play back on a full disk stays beside it, as its log would.
-        for (const char* suffix : { "", "-journal", "-wal", "-shm" })
-            ::unlink((made + suffix).c_str());
-        return written.error();
+    auto to = Connection::open(made, SQLITE_OPEN_READWRITE);
+    if (!to) {
+        remove_copy(made);
+        return Copy(to.error());
     }
-    return made;
+    sqlite3_backup* backup = sqlite3_backup_init(to->handle(), "main", from.handle(), "main");
+    if (!backup) {
+        Error error { sqlite3_errmsg(to->handle()) };
+        { auto closing = std::move(*to); }
+        remove_copy(made);
+        return Copy(std::move(error));
+    }
+    static const Query page { "page_size_pragma", "PRAGMA page_size" };
+    const auto bytes = number(from, page);
+    return Copy(std::make_unique<Backup>(std::move(*to), backup, std::move(made), file, bytes ? *bytes : 4096));
 }
 
 Result<void> done(Result<std::int64_t> changed) {
@@ -358,22 +429,13 @@ template <class F> auto watched(Watch& watch, F&& open) {
 Result<std::uint64_t> size(Connection& db) {
     static const Query pages { "page_count_pragma", "PRAGMA page_count" };
     static const Query page { "page_size_pragma", "PRAGMA page_size" };
-    std::int64_t count = 0;
-    std::int64_t bytes = 0;
-    const auto read = [](std::int64_t& into) {
-        return [&into](Row& row) -> Result<void> {
-            auto value = row.bigint();
-            if (!value)
-                return value.error();
-            into = *value;
-            return {};
-        };
-    };
-    if (auto counted = db.load(pages, {}, read(count)); !counted)
-        return counted.error();
-    if (auto sized = db.load(page, {}, read(bytes)); !sized)
-        return sized.error();
-    return std::uint64_t(count) * std::uint64_t(bytes);
+    const auto count = number(db, pages);
+    if (!count)
+        return count.error();
+    const auto bytes = number(db, page);
+    if (!bytes)
+        return bytes.error();
+    return std::uint64_t(*count) * std::uint64_t(*bytes);
 }
 
 std::optional<std::uint64_t> free_space(const std::string& folder) {
@@ -532,21 +594,62 @@ std::string at_home(const std::string& folder, const std::string& file) {
 
 } // namespace
 
-Result<std::string> save_beside(Connection& from, const std::string& file) {
+Copy::Copy(Error failed)
+    : m_end(Result<std::string>(std::move(failed))) { }
+
+Copy::Copy(std::unique_ptr<Work> work)
+    : m_work(std::move(work)) { }
+
+Copy::Copy(Copy&&) noexcept = default;
+
+Copy::~Copy() {
+    // Dropped unfinished, its work leaves nothing behind; ended, its file goes where nobody took it.
+    m_work.reset();
+    if (m_made && m_end && *m_end)
+        remove_if(m_end->value(), *m_made);
+}
+
+bool Copy::step(std::optional<std::uint64_t> bytes) {
+    while (!m_end) {
+        auto ended = m_work->step(bytes.value_or(std::numeric_limits<std::uint64_t>::max()));
+        if (ended) {
+            m_work.reset();
+            m_made = ended->made;
+            m_end = std::move(ended->path);
+        } else if (bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Result<std::string> Copy::take() {
+    auto end = std::move(*m_end);
+    m_made.reset();
+    if (!end && !m_failing_in.empty())
+        return Error { m_failing_in + end.error().message };
+    return end;
+}
+
+Result<std::string> Copy::finish() {
+    step();
+    return take();
+}
+
+Copy copy_beside(Connection& from, const std::string& file) {
     auto way = way_beside(file);
     if (!way)
-        return way.error();
+        return Copy(way.error());
     return written_as(from, *way);
 }
 
-Result<std::string> save_home(Connection& from, const std::string& file) {
+Copy copy_home(Connection& from, const std::string& file) {
     auto folder = default_folder();
     if (!folder)
-        return folder;
-    auto saved = save_beside(from, at_home(*folder, file));
-    if (!saved)
-        return Error { "in " + *folder + ": " + saved.error().message };
-    return saved;
+        return Copy(folder.error());
+    auto copy = copy_beside(from, at_home(*folder, file));
+    copy.failing_in("in " + *folder + ": ");
+    return copy;
 }
 
 namespace {
@@ -563,44 +666,76 @@ void sync_folder(const std::string& file) {
     ::close(descriptor);
 }
 
-// Copies what `from` holds into `to` from their starts and reads it back: false, with errno, where it is not the same.
+// Copies what `from` holds into `to` from their starts and reads it back, a part at a time.
+class Checked {
+public:
+    Checked(int from, int to)
+        : m_from(from)
+        , m_to(to) { }
+
+    // Copies or reads back about `bytes` more; once done, whether `to` holds the same as `from` (else `error` says
+    // why).
+    std::optional<bool> step(std::uint64_t bytes) {
+        for (std::uint64_t done = 0; done < bytes;) {
+            if (!m_checking) {
+                const ssize_t read = ::pread(m_from, m_buffer.data(), m_buffer.size(), m_at);
+                if (read < 0)
+                    return failed(errno);
+                if (read == 0) {
+                    if (::fsync(m_to) != 0 || ::fstat(m_to, &m_written) != 0)
+                        return failed(errno);
+                    m_checking = true;
+                    continue;
+                }
+                for (ssize_t written = 0; written < read;) {
+                    const ssize_t step
+                        = ::pwrite(m_to, m_buffer.data() + written, std::size_t(read - written), m_at + written);
+                    if (step < 0)
+                        return failed(errno);
+                    written += step;
+                }
+                m_at += read;
+                done += std::uint64_t(read);
+                continue;
+            }
+            if (m_checked >= m_at)
+                return m_written.st_size == m_at ? std::optional(true) : failed(EIO);
+            const auto size = std::size_t(std::min<off_t>(off_t(m_buffer.size()), m_at - m_checked));
+            if (::pread(m_from, m_buffer.data(), size, m_checked) != ssize_t(size)
+                || ::pread(m_to, m_again.data(), size, m_checked) != ssize_t(size)
+                || std::memcmp(m_buffer.data(), m_again.data(), size) != 0)
+                return failed(EIO);
+            m_checked += off_t(size);
+            done += size;
+        }
+        return std::nullopt;
+    }
+
+    int error() const { return m_error; }
+
+private:
+    std::optional<bool> failed(int error) {
+        m_error = error;
+        return false;
+    }
+
+    int m_from;
+    int m_to;
+    std::vector<char> m_buffer = std::vector<char>(1 << 20);
+    std::vector<char> m_again = std::vector<char>(1 << 20);
+    off_t m_at = 0;
+    bool m_checking = false;
+    off_t m_checked = 0;
+    struct stat m_written { };
+    int m_error = 0;
+};
+
+// As `Checked`, at once: false, with errno, where it is not the same.
 bool copy_checked(int from, int to) {
-    std::vector<char> buffer(1 << 20), again(1 << 20);
-    off_t at = 0;
-    for (;;) {
-        const ssize_t read = ::pread(from, buffer.data(), buffer.size(), at);
-        if (read < 0)
-            return false;
-        if (read == 0)
-            break;
-        for (ssize_t written = 0; written < read;) {
-            const ssize_t step = ::pwrite(to, buffer.data() + written, std::size_t(read - written), at + written);
-            if (step < 0)
-                return false;
-            written += step;
-        }
-        at += read;
-    }
-    if (::fsync(to) != 0)
-        return false;
-    struct stat status { };
-    if (::fstat(to, &status) != 0)
-        return false;
-    for (off_t checked = 0; checked < at;) {
-        const auto size = std::size_t(std::min<off_t>(off_t(buffer.size()), at - checked));
-        if (::pread(from, buffer.data(), size, checked) != ssize_t(size)
-            || ::pread(to, again.data(), size, checked) != ssize_t(size)
-            || std::memcmp(buffer.data(), again.data(), size) != 0) {
-            errno = EIO;
-            return false;
-        }
-        checked += off_t(size);
-    }
-    if (status.st_size != at) {
-        errno = EIO;
-        return false;
-    }
-    return true;
+    Checked checked(from, to);
+    const bool same = *checked.step(std::numeric_limits<std::uint64_t>::max());
+    errno = checked.error();
+    return same;
 }
 
 // Makes `file` anew (never through a link) and copies `source` into it: for a folder that takes neither a second link
@@ -641,34 +776,90 @@ std::string uri_path(const std::string& file) {
 
 } // namespace
 
-Result<std::string> save_held(int descriptor, const std::string& file) {
-    const auto into = [&](const std::string& path) -> Result<std::string> {
+namespace {
+
+// The database file open at a descriptor copied byte for byte into a new file beside its path, else in the default
+// folder.
+class Held final : public Copy::Work {
+public:
+    Held(int from, std::string file)
+        : m_from(from)
+        , m_file(std::move(file)) { }
+
+    ~Held() override {
+        if (!m_into)
+            return;
+        ::close(m_into->descriptor);
+        ::unlink(m_into->made.c_str());
+    }
+
+    std::optional<End> step(std::uint64_t bytes) override {
+        while (!m_into)
+            if (auto ended = begin())
+                return ended;
+        const auto copied = m_into->checked.step(bytes);
+        if (!copied)
+            return std::nullopt;
+        auto into = std::move(*m_into);
+        m_into.reset();
+        ::close(into.descriptor);
+        if (*copied)
+            return End { into.made, into.file };
+        ::unlink(into.made.c_str());
+        return failed(Error { std::strerror(into.checked.error()) });
+    }
+
+private:
+    struct Into {
+        std::string made;
+        int descriptor;
+        std::optional<Identity> file;
+        Checked checked;
+    };
+
+    // Begins the copy in the next place; the end where there is none.
+    std::optional<End> begin() {
+        std::string path = m_file;
+        if (m_home) {
+            auto folder = default_folder();
+            if (!folder)
+                return End { Error { m_beside + "; " + folder.error().message }, std::nullopt };
+            m_folder = *folder;
+            path = at_home(*folder, m_file);
+        }
         auto way = way_beside(path);
         if (!way)
-            return way.error();
+            return failed(way.error());
         std::string made = *way + "-XXXXXX";
         const int copy = ::mkostemp(made.data(), O_CLOEXEC);
         if (copy < 0)
-            return Error { std::strerror(errno) };
-        const bool copied = copy_checked(descriptor, copy);
-        const int error = errno;
-        ::close(copy);
-        if (!copied) {
-            ::unlink(made.c_str());
-            return Error { std::strerror(error) };
-        }
-        return made;
-    };
-    auto beside = into(file);
-    if (beside)
-        return beside;
-    auto folder = default_folder();
-    if (!folder)
-        return Error { beside.error().message + "; " + folder.error().message };
-    auto home = into(at_home(*folder, file));
-    if (!home)
-        return Error { beside.error().message + "; in " + *folder + ": " + home.error().message };
-    return home;
+            return failed(Error { std::strerror(errno) });
+        m_into.emplace(Into { std::move(made), copy, identity_of(copy), Checked(m_from, copy) });
+        return std::nullopt;
+    }
+
+    // The place tried failed with `error`: the next one is tried, else it ends with both errors.
+    std::optional<End> failed(const Error& error) {
+        if (m_home)
+            return End { Error { m_beside + "; in " + m_folder + ": " + error.message }, std::nullopt };
+        m_beside = error.message;
+        m_home = true;
+        return std::nullopt;
+    }
+
+    int m_from;
+    std::string m_file;
+    // Beside the file failed, with `m_beside`: in the default folder `m_folder`.
+    bool m_home = false;
+    std::string m_beside;
+    std::string m_folder;
+    std::optional<Into> m_into;
+};
+
+} // namespace
+
+Copy copy_held(int descriptor, const std::string& file) {
+    return Copy(std::make_unique<Held>(descriptor, file));
 }
 
 Result<Identity> place(const std::string& made, const std::string& file) {

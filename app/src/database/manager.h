@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,22 +88,58 @@ Result<void> ready_opened(Connection& connection, const std::string& path);
 // `connect`, then `open` on the connection.
 Result<Connection> open(const std::string& path);
 
+// A copy of the whole database into a new owner-only file, made a part at a time so that other work can go on
+// between the parts. What is committed through the connection it copies from meanwhile is in the copy too (a commit
+// through another connection begins it again). It ends with its path, which is the caller's from then on, or with
+// the error that says why it cannot be made, which leaves nothing of it behind; dropped before its path is taken, it
+// leaves nothing behind either.
+class Copy {
+public:
+    // About a megabyte: a few milliseconds of work.
+    static constexpr std::uint64_t part = 1 << 20;
+
+    class Work;
+    // Ended at once with `failed`.
+    explicit Copy(Error failed);
+    explicit Copy(std::unique_ptr<Work> work);
+    Copy(Copy&&) noexcept;
+    Copy& operator=(Copy&&) = delete;
+    ~Copy();
+
+    // Makes about `bytes` more of it, all that is left where none; whether it has ended.
+    bool step(std::optional<std::uint64_t> bytes = std::nullopt);
+    bool ended() const { return m_end.has_value(); }
+    // Once it has ended: its path, or the error.
+    Result<std::string> take();
+    // Makes all that is left at once and takes it.
+    Result<std::string> finish();
+    // Its error, where it fails, begins with `where` ("in {folder}: ").
+    void failing_in(std::string where) { m_failing_in = std::move(where); }
+
+private:
+    std::unique_ptr<Work> m_work;
+    std::optional<Result<std::string>> m_end;
+    // The file it ended with, until it is taken.
+    std::optional<Identity> m_made;
+    std::string m_failing_in;
+};
+
 // Writes the whole database of `from` into a new owner-only file beside `file` ("{file}-XXXXXX"), its folder made
 // again (owner-only) where it went, on a way that passes `closed_way`: complete in itself, in write-ahead mode,
-// without a log or index once written. Its path; the error says why it cannot be written there. A copy that plainly
-// cannot fit on the disk there is not begun; one that fails leaves nothing behind.
-Result<std::string> save_beside(Connection& from, const std::string& file);
+// without a log or index once written; the error says why it cannot be written there. A copy that plainly cannot fit
+// on the disk there is not begun.
+Copy copy_beside(Connection& from, const std::string& file);
 
-// As `save_beside`, in the default folder under HOME and named after `file`: for a database whose own folder no
+// As `copy_beside`, in the default folder under HOME and named after `file`: for a database whose own folder no
 // longer takes it. The error names the folder.
-Result<std::string> save_home(Connection& from, const std::string& file);
+Copy copy_home(Connection& from, const std::string& file);
 
 // Copies the database file open at `descriptor`, whose log is folded into it, into a new owner-only file as
-// `save_beside` does, else as `save_home` does: for a database that no connection can read any more. Its path; the
-// error says why it can be written in neither place.
-Result<std::string> save_held(int descriptor, const std::string& file);
+// `copy_beside` does, else as `copy_home` does: for a database that no connection can read any more. The error says
+// why it can be written in neither place. Nothing else may write the file meanwhile.
+Copy copy_held(int descriptor, const std::string& file);
 
-// Puts `made` (from `save_beside`) at `file` only where nothing stands there, never over another file, and only in a
+// Puts `made` (from `copy_beside`) at `file` only where nothing stands there, never over another file, and only in a
 // folder that passes `closed_way` as it is put there (else the error is that of `closed_way`): as a second
 // link, where the file system keeps none by a rename that replaces nothing, and where it takes neither as a new file
 // made at `file` (never through a link), into which `made` is copied and checked. Gives the file put there; `made`
@@ -111,7 +148,7 @@ Result<std::string> save_held(int descriptor, const std::string& file);
 // EEXIST where another file stands there); `made` then stays where it is.
 Result<Identity> place(const std::string& made, const std::string& file);
 
-// Puts `made` (from `save_beside`) at `file` in the place of `own`, this program's file that stands there, and never
+// Puts `made` (from `copy_beside`) at `file` in the place of `own`, this program's file that stands there, and never
 // over another: the file at the path is taken away only where it is that very file (looked at after it went aside,
 // and put back where it is not), and `made` goes there as `place` puts it. Gives and keeps as `place` does; the
 // error has `system` EEXIST where another file stands there, which is then left as it is.
