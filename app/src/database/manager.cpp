@@ -153,21 +153,6 @@ Result<void> ready(Connection& connection) {
     return set_cache(connection, cache_kib);
 }
 
-// The one number that `query` (a pragma) reads.
-Result<std::int64_t> number(Connection& db, const Query& query) {
-    std::int64_t value = 0;
-    auto read = db.load(query, {}, [&](Row& row) -> Result<void> {
-        auto read = row.bigint();
-        if (!read)
-            return read.error();
-        value = *read;
-        return {};
-    });
-    if (!read)
-        return read.error();
-    return value;
-}
-
 // The error where the whole database of `from` plainly cannot fit beside `name`: a copy begun there would fill the
 // disk and go. Where the free space cannot be read, the copy finds out.
 Result<void> room_for(Connection& from, const std::string& name) {
@@ -258,7 +243,7 @@ Copy written_as(Connection& from, const std::string& name) {
         return Copy(std::move(error));
     }
     static const Query page { "page_size_pragma", "PRAGMA page_size" };
-    const auto bytes = number(from, page);
+    const auto bytes = from.number(page);
     return Copy(std::make_unique<Backup>(std::move(*to), backup, std::move(made), file, bytes ? *bytes : 4096));
 }
 
@@ -429,10 +414,10 @@ template <class F> auto watched(Watch& watch, F&& open) {
 Result<std::uint64_t> size(Connection& db) {
     static const Query pages { "page_count_pragma", "PRAGMA page_count" };
     static const Query page { "page_size_pragma", "PRAGMA page_size" };
-    const auto count = number(db, pages);
+    const auto count = db.number(pages);
     if (!count)
         return count.error();
-    const auto bytes = number(db, page);
+    const auto bytes = db.number(page);
     if (!bytes)
         return bytes.error();
     return std::uint64_t(*count) * std::uint64_t(*bytes);
