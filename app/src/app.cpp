@@ -234,7 +234,7 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
         const auto app = App::current();
         app::kept([&] {
             app->m_keeper.look(DatabaseKeeper::Copying::stepped);
-            app->tick();
+            app->m_keeper.beside_copy([&] { app->tick(); });
         });
         // A tick cut short by a failed refresh still comes again: it is also the next look.
         if (!app->m_tick.isActive())
@@ -242,8 +242,8 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
         if (app->m_keeper.copying())
             app->m_copy.start();
     });
-    // A copy of the whole database that a try waits for is made a part at each turn of the loop: the window goes on
-    // drawing, and what the user does meanwhile is in the copy too.
+    // A copy of the whole database that the tick's try waits for is made a part at each turn of the loop, so that the
+    // window goes on drawing; whatever uses the database meanwhile finishes it first.
     QObject::connect(&m_copy, &QTimer::timeout, [] {
         const auto app = App::current();
         app::kept([&] { app->m_keeper.copy_on(); });
@@ -290,9 +290,8 @@ void App::show_unsaved()
 
 bool App::close_waits()
 {
-    // What went since the last look is taken first: a file gone a moment ago is put back, or found unsaved. A copy
-    // under way goes on; where nothing is found unsaved meanwhile, the close finishes it.
-    app::kept([this] { m_keeper.look(DatabaseKeeper::Copying::aside); });
+    // What went since the last look is taken first: a file gone a moment ago is put back, or found unsaved.
+    app::kept([this] { m_keeper.look(); });
     if (!m_keeper.unsaved())
         return false;
     if (!m_close_waits) {

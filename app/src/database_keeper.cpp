@@ -196,8 +196,8 @@ void DatabaseKeeper::look(Copying how)
 {
     if (m_looking)
         return;
-    // A try that waits for its copy goes on once the copy has ended, or at once for an end.
-    if (m_try && how != Copying::at_once && !(how == Copying::stepped && m_try->copy && m_try->copy->ended()))
+    // A try that waits for its copy goes on once the copy has ended, or at once for anything but the tick.
+    if (m_try && how == Copying::stepped && !(m_try->copy && m_try->copy->ended()))
         return;
     const auto now = shared::now();
     if (!m_unsaved.empty() && !m_try) {

@@ -51,14 +51,11 @@ public:
 
     // How a look takes a try that copies the whole database.
     enum class Copying {
-        // Copies at once, finishing a copy under way first: an end and the close, which go on only once the
-        // database is put back or saved.
+        // Copies at once, finishing a copy under way first: before anything uses the database (an action must know
+        // whether its change can be kept, as before), at an end and at the close.
         at_once,
-        // Leaves a copy under way to the turns of the loop and tries nothing meanwhile, else copies at once: an
-        // action, which writes into the open database either way and must know at once where it cannot.
-        aside,
-        // Begins the copy and leaves it to the turns of the loop (`copy_on`), so that the window goes on drawing and
-        // the user working: the tick.
+        // Begins the copy and leaves it to the turns of the loop (`copy_on`), so that the window goes on drawing: the
+        // tick.
         stepped,
     };
 
@@ -68,6 +65,9 @@ public:
     void look(Copying how = Copying::at_once);
     // A try waits for its copy of the whole database, made a part at each turn of the loop.
     bool copying() const { return m_try && m_try->copy; }
+    // Runs `work`, the tick's own use of the database, whose looks are the tick's: a copy under way goes on at the
+    // turns of the loop. Whatever else uses the database meanwhile, an end included, finishes it first.
+    template <class F> void beside_copy(F&& work);
     // Makes the next part of that copy; once it has ended, the try goes on from it at once, so that nothing is
     // committed between the copy's end and its use.
     void copy_on();
@@ -177,6 +177,8 @@ private:
     bool m_lent = false;
     // The look that runs may leave its try's copy to the turns of the loop.
     bool m_stepped = false;
+    // The tick's own use of the database runs (`beside_copy`).
+    bool m_beside_copy = false;
     // Thrown through the try where it waits for its copy.
     struct Waits { };
     // The try of a look, kept while it waits for its copy: it runs again from its start once the copy has ended, the
@@ -202,11 +204,20 @@ private:
     std::optional<Try> m_try;
 };
 
+template <class F> void DatabaseKeeper::beside_copy(F&& work)
+{
+    struct Beside {
+        bool& beside;
+        ~Beside() { beside = false; }
+    } beside { m_beside_copy = true };
+    std::forward<F>(work)();
+}
+
 template <class F> auto DatabaseKeeper::lend(F&& work)
 {
     if (m_lent)
         app::broken("Database connection is already in use");
-    look(Copying::aside);
+    look(m_beside_copy ? Copying::stepped : Copying::at_once);
     // Lent until `work` returns, or an end turned away (`app::Kept`) leaves it.
     struct Lent {
         bool& lent;

@@ -1737,30 +1737,25 @@ private:
 } // namespace
 
 // The tick finds a large database removed from its path: its copy for the put back is made a part at each turn of the
-// loop, while the window goes on drawing and the user working. An action taken during the copy is in the file put back.
+// loop, and the window goes on drawing meanwhile.
 TEST_F(AppTest, TheWindowGoesOnDrawingWhileTheTickCopiesTheDatabase)
 {
     seed(ballast);
     auto draft = start_with_goal();
+    draft.title = "Before";
+    ASSERT_FALSE(store().add(draft, 0, false).isEmpty());
     const fs::path data = folder.path().toStdString();
     Copies copies(data, "brindlow.sqlite");
     Drawing drawing(window->window());
-    draft.title = "Before";
-    ASSERT_FALSE(store().add(draft, 0, false).isEmpty());
 
     testing::internal::CaptureStderr();
     fs::remove(path);
     ASSERT_TRUE(Drawing::until([&] { return copies.count() > 0; }));
     const int frames = drawing.frames;
     const int turns = drawing.turns;
-    // A few frames into the copy, with the file not yet put back.
-    Drawing::until([&] { return drawing.frames >= frames + 3 || fs::exists(path); });
-    EXPECT_FALSE(fs::exists(path)) << "the copy was made within one turn";
-    EXPECT_GE(drawing.frames - frames, 3);
-    draft.title = "During";
-    EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
     EXPECT_TRUE(Drawing::until([&] { return fs::exists(path); }));
-    EXPECT_GE(drawing.turns - turns, 10);
+    EXPECT_GE(drawing.frames - frames, 5) << "the copy was made within a few frames";
+    EXPECT_GE(drawing.turns - turns, 20);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "Database file " + path + " was removed: put back from the open database\n");
     EXPECT_EQ(copies.count(), 1);
@@ -1770,24 +1765,26 @@ TEST_F(AppTest, TheWindowGoesOnDrawingWhileTheTickCopiesTheDatabase)
     App::stop();
     app.reset();
     window.reset();
-    EXPECT_EQ(stored_titles(path), (std::vector<std::string> { "Before", "During" }));
+    EXPECT_EQ(stored_titles(path), std::vector<std::string> { "Before" });
 }
 
-// The tick's try again, once the disk has room, copies the database a part at each turn; an end that comes meanwhile
-// finishes the copy at once: the close puts the file back with every commit, the one made during the copy too. Where
-// the disk is full again, the copy fails there and leaves nothing behind, the end is turned away as before, and the
-// close puts everything back once there is room.
-TEST_F(AppTest, AnEndDuringTheCopyFinishesItAndPutsEverythingBack)
+// The tick's try again, once the disk has room, copies the database a part at each turn. Whatever comes meanwhile takes
+// it to its end at once, as a try of its own would have: an action puts the file back first and is kept in it, and an
+// end or the close puts everything back before it goes on. Where the disk is full again, the copy fails there and
+// leaves nothing behind, and the end is turned away as before.
+TEST_F(AppTest, WhatComesDuringTheCopyFinishesItFirst)
 {
     const Home home;
     const fs::path data = folder.path().toStdString();
-    for (const bool full_again : { false, true }) {
-        SCOPED_TRACE(full_again ? "the disk full again" : "the close");
+    enum class Comes { action, close, end_on_a_full_disk };
+    for (const auto comes : { Comes::action, Comes::close, Comes::end_on_a_full_disk }) {
+        const std::string name
+            = comes == Comes::action ? "action.sqlite" : comes == Comes::close ? "close.sqlite" : "full.sqlite";
+        SCOPED_TRACE(name);
         App::stop();
         app.reset();
         window.reset();
-        path = (data / (full_again ? "full.sqlite" : "closed.sqlite")).string();
-        const auto name = fs::path(path).filename().string();
+        path = (data / name).string();
         seed(ballast);
         auto draft = start_with_goal();
         draft.title = "Before";
@@ -1810,13 +1807,21 @@ TEST_F(AppTest, AnEndDuringTheCopyFinishesItAndPutsEverythingBack)
         ASSERT_TRUE(Drawing::until([&] { return drawing.frames >= frames + 2 || fs::exists(path); }));
         ASSERT_FALSE(fs::exists(path));
         EXPECT_EQ(store().unsaved(), 1);
-        draft.title = "During";
-        EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
 
-        if (full_again) {
-            const FullDisk full(disks);
-            testing::internal::CaptureStderr();
-            app::kept([] { app::fatal("Failed to write something"); });
+        const std::string put_back = "Database file " + path + " was removed: put back from the open database\n";
+        std::vector<std::string> kept = { "Before" };
+        testing::internal::CaptureStderr();
+        if (comes == Comes::action) {
+            draft.title = "During";
+            EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
+            kept.push_back("During");
+        } else if (comes == Comes::close) {
+            app->close();
+        } else {
+            {
+                const FullDisk full(disks);
+                app::kept([] { app::fatal("Failed to write something"); });
+            }
             EXPECT_EQ(testing::internal::GetCapturedStderr(),
                 "Failed to write something: the action changed nothing; Brindlow keeps the database open and tries "
                 "again to save it\n");
@@ -1825,15 +1830,16 @@ TEST_F(AppTest, AnEndDuringTheCopyFinishesItAndPutsEverythingBack)
             EXPECT_EQ(named(home.saved_in(), name), std::vector<std::string> {});
             EXPECT_EQ(store().unsaved(), 1);
             now += std::chrono::minutes(1);
+            testing::internal::CaptureStderr();
+            app->close();
         }
-        testing::internal::CaptureStderr();
-        app->close();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Database file " + path + " was removed: put back from the open database\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), put_back);
         EXPECT_EQ(store().unsaved(), 0);
+        // Where the copy failed, the close made the next one.
+        EXPECT_EQ(copies.count(), comes == Comes::end_on_a_full_disk ? 2 : 1);
         App::stop();
         app.reset();
         window.reset();
-        EXPECT_EQ(stored_titles(path), (std::vector<std::string> { "Before", "During" }));
+        EXPECT_EQ(stored_titles(path), kept);
     }
 }
