@@ -233,12 +233,22 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     QObject::connect(&m_tick, &QTimer::timeout, [] {
         const auto app = App::current();
         app::kept([&] {
-            app->m_keeper.look();
-            app->tick();
+            app->m_keeper.look(DatabaseKeeper::Copying::stepped);
+            app->m_keeper.beside_copy([&] { app->tick(); });
         });
         // A tick cut short by a failed refresh still comes again: it is also the next look.
         if (!app->m_tick.isActive())
             app->m_tick.start(1000);
+        if (app->m_keeper.copying())
+            app->m_copy.start();
+    });
+    // A copy of the whole database that the tick's try waits for is made a part at each turn of the loop, so that the
+    // window goes on drawing; whatever uses the database meanwhile finishes it first.
+    QObject::connect(&m_copy, &QTimer::timeout, [] {
+        const auto app = App::current();
+        app::kept([&] { app->m_keeper.copy_on(); });
+        if (!app->m_keeper.copying())
+            app->m_copy.stop();
     });
     // A checkpoint copies the log into the file and syncs both: after a few writes of a long description, tens of
     // milliseconds. It runs a moment after the commit that filled the log rather than inside the action that

@@ -201,6 +201,8 @@ private:
     today::Schedule m_preparation;
     QTimer m_tick;
     QTimer m_checkpoint;
+    // Turns while a try waits for its copy of the whole database.
+    QTimer m_copy;
     // The window was asked to close while the database stood nowhere else unsaved.
     bool m_close_waits = false;
     menubar::MenuBar m_menubar;

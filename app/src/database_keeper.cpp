@@ -72,7 +72,7 @@ std::string move_away(const std::string& file)
 
 // Takes the hold of `hold` on the copy `made` too before it is put at the path of the database, so that a later start
 // never finds it standing there unheld.
-void hold_before_placing(const std::function<bool(int descriptor)>& hold, const database::manager::Copy& made)
+void hold_before_placing(const std::function<bool(int descriptor)>& hold, const database::manager::Copied& made)
 {
     // No connection of this program has the copy open: closing this descriptor drops no lock.
     const int descriptor
@@ -152,7 +152,11 @@ void DatabaseKeeper::stand()
         return;
     }
     using Standing = database::File::Standing;
-    const auto standing = m_file ? m_file->standing() : Standing::same;
+    // A try that ran again after its copy goes the way it went: a file that came or went meanwhile is met on its way
+    // on, as by a try that copied at once.
+    if (!m_try->standing)
+        m_try->standing = m_file ? m_file->standing() : Standing::same;
+    const auto standing = *m_try->standing;
     if (standing == Standing::same) {
         saved();
         return;
@@ -180,12 +184,15 @@ void DatabaseKeeper::stand()
     put_back(file);
 }
 
-void DatabaseKeeper::look()
+void DatabaseKeeper::look(Copying how)
 {
     if (m_looking)
         return;
+    // A try that waits for its copy goes on once the copy has ended, or at once for anything but the tick.
+    if (m_try && how == Copying::stepped && !(m_try->copy && m_try->copy->ended()))
+        return;
     const auto now = shared::now();
-    if (!m_unsaved.empty()) {
+    if (!m_unsaved.empty() && !m_try) {
         // A clock set back counts as a wait that is over.
         const bool waited = now < m_retry.last || now - m_retry.last >= m_retry.wait;
         if (!waited && save_places() == m_retry.places)
@@ -193,11 +200,33 @@ void DatabaseKeeper::look()
     }
     {
         m_looking = true;
+        m_stepped = how == Copying::stepped;
+        if (m_try)
+            m_try->met = 0;
+        else
+            m_try.emplace();
+        // Ended, the try leaves no copy behind; it is kept only where it waits for its copy.
         struct Done {
-            bool& looking;
-            ~Done() { looking = false; }
-        } done { m_looking };
-        stand();
+            DatabaseKeeper& keeper;
+            bool waits = false;
+            ~Done()
+            {
+                keeper.m_looking = false;
+                keeper.m_stepped = false;
+                if (!waits)
+                    keeper.m_try.reset();
+            }
+        } done { *this };
+        try {
+            stand();
+        } catch (const Waits&) {
+            done.waits = true;
+        }
+    }
+    // Until the copy has ended, the open database stands in this process alone.
+    if (m_try) {
+        app::only_copy(true);
+        return;
     }
     // A file put back or a log begun again leaves nothing unsaved: the end that waits for it need not wait for the
     // next try.
@@ -245,8 +274,11 @@ std::string DatabaseKeeper::save_places()
 
 void DatabaseKeeper::keep(const std::string& message)
 {
-    // A look at the file that ends the program has chosen that end; without a connection, what it held was put
-    // back at the path already, unless the file it holds alone is kept to be read again.
+    // A look at the file that ends the program has chosen that end, leaving no copy half made; without a
+    // connection, what it held was put back at the path already, unless the file it holds alone is kept to be read
+    // again.
+    if (m_looking && m_try)
+        m_try->copy.reset();
     if (m_looking || !m_file || (!m_connection.handle() && !m_held_again))
         return;
     // An action cut short by the end leaves nothing half done.
@@ -289,14 +321,14 @@ void DatabaseKeeper::give_up(const std::string& line, const std::string& file, s
             beside = false;
         }
     if (!saved && beside) {
-        auto made = database::manager::save_beside(m_connection, file);
+        auto made = save_beside(file);
         if (made)
             saved = made->path();
         else
             why = made.error().message + "; ";
     }
     if (!saved) {
-        auto made = database::manager::save_home(m_connection, file);
+        auto made = save_home(file);
         if (made)
             saved = made->path();
         else
@@ -338,7 +370,7 @@ void DatabaseKeeper::put_back(const std::string& file)
     m_file->remove_journal();
     const std::string failed = "Database file " + file + " was removed and cannot be put back: ";
     const bool logged = m_file->logged();
-    auto made = database::manager::save_beside(m_connection, file);
+    auto made = save_beside(file);
     if (!made) {
         give_up(failed + made.error().message, file, std::nullopt, false, move_to(file));
         return;
@@ -419,6 +451,7 @@ void DatabaseKeeper::put_back(const std::string& file)
     made->remove();
     // Whole at the path again: the lost connection closes, before its file's descriptor. SQLite neither folds nor
     // removes the log and index of a file that no longer stands at its path, where another file may stand by now.
+    drop_copy();
     {
         auto closing = std::move(m_connection);
     }
@@ -488,6 +521,7 @@ bool DatabaseKeeper::open_again(const std::string& file, const std::string& fail
         app::fatal(side_replaced(file, prepared->front()));
     // The file itself stays open in the meantime, through the File: closing a descriptor of it would drop the new
     // connection's locks. SQLite opens only that very file, whatever stands at the path by then.
+    drop_copy();
     auto again = database::manager::reopen(std::move(m_connection), file, m_file->identity(), false);
     if (!again) {
         hold_on(file, failed, again.error());
@@ -511,10 +545,10 @@ void DatabaseKeeper::hold_on(const std::string& file, const std::string& failed,
     auto held = database::manager::open_held(file, m_file->descriptor());
     if (!held) {
         // Every commit is folded into the file this program holds: its bytes are the database.
-        auto saved = database::manager::save_held(m_file->descriptor(), file);
+        auto saved = save_held(file);
         if (saved) {
             m_held_again.reset();
-            app::fatal(failed + error.message + "; the open database was saved as " + *saved + ": " + move_to(file)
+            app::fatal(failed + error.message + "; the open database was saved as " + saved->path() + ": " + move_to(file)
                 + " to go on with it");
         }
         const std::string line = failed + error.message + "; nor can the database be read again ("
@@ -554,7 +588,7 @@ bool DatabaseKeeper::write_out()
         return m_fold_blocked + " while another program reads the file, and the database cannot be written out in its "
                                 "place (" + why + ")";
     };
-    auto made = database::manager::save_beside(m_connection, file);
+    auto made = save_beside(file);
     if (!made) {
         give_up(failed(made.error().message), file, std::nullopt, false, move_to(file));
         return false;
@@ -621,8 +655,76 @@ void DatabaseKeeper::close(const std::function<bool()>& hurry)
 
 void DatabaseKeeper::adopt(database::Connection connection)
 {
+    drop_copy();
     m_connection = std::move(connection);
     // A log removed from beside the new connection's file is news again.
     m_fold_blocked.clear();
     m_hooks.connected(m_connection);
+}
+
+DatabaseKeeper::Try::Try() = default;
+
+void DatabaseKeeper::copy_on()
+{
+    if (!copying() || m_looking)
+        return;
+    if (m_try->copy->step(database::manager::Copy::part))
+        look(Copying::stepped);
+}
+
+database::Result<database::manager::Copied> DatabaseKeeper::copied(
+    const std::string& key, const std::function<database::manager::Copy()>& begin)
+{
+    // Outside a look (the write-out at an end): at once.
+    if (!m_try)
+        return begin().finish();
+    auto& now = *m_try;
+    if (now.met < now.failed.size()) {
+        if (now.failed[now.met].key == key)
+            return now.failed[now.met++].error;
+        // The try went another way this time: what failed further on the way before speaks for nothing.
+        now.failed.erase(now.failed.begin() + std::ptrdiff_t(now.met), now.failed.end());
+    }
+    if (now.copy && now.key != key)
+        now.copy.reset();
+    if (!now.copy) {
+        now.key = key;
+        now.copy.emplace(begin());
+    }
+    if (!now.copy->ended()) {
+        // Once a copy was used, the try goes on within this turn.
+        if (m_stepped && !now.used)
+            throw Waits {};
+        now.copy->step();
+    }
+    auto made = now.copy->take_copied();
+    now.copy.reset();
+    if (made) {
+        now.used = true;
+        return made;
+    }
+    now.failed.push_back({ key, made.error() });
+    ++now.met;
+    return made;
+}
+
+database::Result<database::manager::Copied> DatabaseKeeper::save_beside(const std::string& file)
+{
+    return copied("beside " + file, [&] { return database::manager::copy_beside(m_connection, file); });
+}
+
+database::Result<database::manager::Copied> DatabaseKeeper::save_home(const std::string& file)
+{
+    return copied("home " + file, [&] { return database::manager::copy_home(m_connection, file); });
+}
+
+database::Result<database::manager::Copied> DatabaseKeeper::save_held(const std::string& file)
+{
+    return copied("held " + file, [&] { return database::manager::copy_held(m_file->descriptor(), file); });
+}
+
+void DatabaseKeeper::drop_copy()
+{
+    if (m_try)
+        m_try->copy.reset();
 }

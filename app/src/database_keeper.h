@@ -6,6 +6,7 @@
 // only be read, the save elsewhere, the write-out at the close and the ends they choose. UI thread only.
 
 #include "app/src/database/file.h"
+#include "app/src/database/manager.h"
 #include "app/src/database/sqlite.h"
 #include "app/src/fatal.h"
 #include "shared/clock.h"
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class DatabaseKeeper {
 public:
@@ -47,10 +49,28 @@ public:
     // saves and names it. Once the look before every end is set.
     void readied_again();
 
+    // How a look takes a try that copies the whole database.
+    enum class Copying {
+        // Copies at once, finishing a copy under way first: before anything uses the database (an action must know
+        // whether its change can be kept, as before), at an end and at the close.
+        at_once,
+        // Begins the copy and leaves it to the turns of the loop (`copy_on`), so that the window goes on drawing: the
+        // tick.
+        stepped,
+    };
+
     // `stand`, where the database stands nowhere else and could not be saved: only once the back-off allows it
     // (doubling from a second up to a minute), or at once when the folder it would be saved in or its free space
     // changed.
-    void look();
+    void look(Copying how = Copying::at_once);
+    // A try waits for its copy of the whole database, made a part at each turn of the loop.
+    bool copying() const { return m_try && m_try->copy; }
+    // Runs `work`, the tick's own use of the database, whose looks are the tick's: a copy under way goes on at the
+    // turns of the loop. Whatever else uses the database meanwhile, an end included, finishes it first.
+    template <class F> void beside_copy(F&& work);
+    // Makes the next part of that copy; once it has ended, the try goes on from it at once, so that nothing is
+    // committed between the copy's end and its use.
+    void copy_on();
     // The look before the program ends with `message` (`app::keep_before_end`): where the open database stands
     // nowhere else, it is saved first and the program ends with where it went; where it cannot be saved, the action
     // that failed says so in one line, changes nothing (its transaction rolled back), and `app::Kept` is thrown.
@@ -116,6 +136,15 @@ private:
     void adopt(database::Connection connection);
     // Whether the held file still stands at its path (or none is held).
     bool stands() const;
+    // The copy of the whole database that the try needs here, named `key` (what it copies and where to), from
+    // `begin`: at once, or from a copy under way; a stepped look waits for it in a later turn (`Waits`).
+    database::Result<database::manager::Copied> copied(
+        const std::string& key, const std::function<database::manager::Copy()>& begin);
+    database::Result<database::manager::Copied> save_beside(const std::string& file);
+    database::Result<database::manager::Copied> save_home(const std::string& file);
+    database::Result<database::manager::Copied> save_held(const std::string& file);
+    // The connection or the held file is let go of: a copy under way that reads it goes first.
+    void drop_copy();
 
     Hooks m_hooks;
     std::string m_database_path;
@@ -147,13 +176,49 @@ private:
     database::Connection m_connection;
     // The connection is lent to an action.
     bool m_lent = false;
+    // The look that runs may leave its try's copy to the turns of the loop.
+    bool m_stepped = false;
+    // The tick's own use of the database runs (`beside_copy`).
+    bool m_beside_copy = false;
+    // Thrown through the try where it waits for its copy.
+    struct Waits { };
+    // The try of a look, kept while it waits for its copy: it runs again from its start once the copy has ended, the
+    // way it went before (the file's standing as its start found it, and the copies that failed on the way as they
+    // failed), and goes on past the copy as a try that copied at once would have.
+    struct Try {
+        Try();
+        std::optional<database::File::Standing> standing;
+        struct Failed {
+            std::string key;
+            database::Error error;
+        };
+        std::vector<Failed> failed;
+        // Of `failed`, how many the running again has met.
+        std::size_t met = 0;
+        // The copy under way, and its key.
+        std::string key;
+        std::optional<database::manager::Copy> copy;
+        // A copy was used: what follows it must not wait for a later turn, where a commit could miss it.
+        bool used = false;
+    };
+    // Last: its copy ends before the connection it reads does.
+    std::optional<Try> m_try;
 };
+
+template <class F> void DatabaseKeeper::beside_copy(F&& work)
+{
+    struct Beside {
+        bool& beside;
+        ~Beside() { beside = false; }
+    } beside { m_beside_copy = true };
+    std::forward<F>(work)();
+}
 
 template <class F> auto DatabaseKeeper::lend(F&& work)
 {
     if (m_lent)
         app::broken("Database connection is already in use");
-    look();
+    look(m_beside_copy ? Copying::stepped : Copying::at_once);
     // Lent until `work` returns, or an end turned away (`app::Kept`) leaves it.
     struct Lent {
         bool& lent;

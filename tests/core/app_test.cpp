@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -1690,4 +1691,155 @@ TEST_F(AppTest, ASyncThatCannotBeStoredWhileTheDatabaseStandsNowhereElseChangesN
         "Database file " + path + " was removed: put back from the open database\n");
     EXPECT_NE(app->preference("synced_at"), stored_at);
     EXPECT_TRUE(fs::exists(path));
+}
+
+namespace {
+
+// 48 MB of ballast in the database, so that a copy of it takes many turns of the loop.
+database::Result<void> ballast(database::Connection& c)
+{
+    return c.batch("CREATE TABLE ballast (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                   "i < 48) INSERT INTO ballast SELECT randomblob(1048576) FROM n");
+}
+
+// Counts the frames that a shown window draws, asking for the next one as each is drawn, and the turns of the loop.
+class Drawing {
+public:
+    explicit Drawing(QQuickWindow* window)
+    {
+        window->show();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, window] {
+            ++frames;
+            window->update();
+        });
+        window->update();
+        QObject::connect(&m_turn, &QTimer::timeout, [this] { ++turns; });
+        m_turn.start(0);
+    }
+
+    // Turns the loop until `done` holds, for at most about 30 s.
+    static bool until(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 15'000 && !done(); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+
+    int frames = 0;
+    int turns = 0;
+
+private:
+    QTimer m_turn;
+};
+
+} // namespace
+
+// The tick finds a large database removed from its path: its copy for the put back is made a part at each turn of the
+// loop, and the window goes on drawing meanwhile.
+TEST_F(AppTest, TheWindowGoesOnDrawingWhileTheTickCopiesTheDatabase)
+{
+    seed(ballast);
+    auto draft = start_with_goal();
+    draft.title = "Before";
+    ASSERT_FALSE(store().add(draft, 0, false).isEmpty());
+    const fs::path data = folder.path().toStdString();
+    Copies copies(data, "brindlow.sqlite");
+    Drawing drawing(window->window());
+
+    testing::internal::CaptureStderr();
+    fs::remove(path);
+    ASSERT_TRUE(Drawing::until([&] { return copies.count() > 0; }));
+    const int frames = drawing.frames;
+    const int turns = drawing.turns;
+    EXPECT_TRUE(Drawing::until([&] { return fs::exists(path); }));
+    EXPECT_GE(drawing.frames - frames, 5) << "the copy was made within a few frames";
+    EXPECT_GE(drawing.turns - turns, 20);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Database file " + path + " was removed: put back from the open database\n");
+    EXPECT_EQ(copies.count(), 1);
+    auto beside = named(data, "brindlow.sqlite-");
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string> { "brindlow.sqlite-shm", "brindlow.sqlite-wal" }));
+    App::stop();
+    app.reset();
+    window.reset();
+    EXPECT_EQ(stored_titles(path), std::vector<std::string> { "Before" });
+}
+
+// The tick's try again, once the disk has room, copies the database a part at each turn. Whatever comes meanwhile takes
+// it to its end at once, as a try of its own would have: an action puts the file back first and is kept in it, and an
+// end or the close puts everything back before it goes on. Where the disk is full again, the copy fails there and
+// leaves nothing behind, and the end is turned away as before.
+TEST_F(AppTest, WhatComesDuringTheCopyFinishesItFirst)
+{
+    const Home home;
+    const fs::path data = folder.path().toStdString();
+    enum class Comes { action, close, end_on_a_full_disk };
+    for (const auto comes : { Comes::action, Comes::close, Comes::end_on_a_full_disk }) {
+        const std::string name
+            = comes == Comes::action ? "action.sqlite" : comes == Comes::close ? "close.sqlite" : "full.sqlite";
+        SCOPED_TRACE(name);
+        App::stop();
+        app.reset();
+        window.reset();
+        path = (data / name).string();
+        seed(ballast);
+        auto draft = start_with_goal();
+        draft.title = "Before";
+        ASSERT_FALSE(store().add(draft, 0, false).isEmpty());
+        Drawing drawing(window->window());
+        const std::vector<std::string> disks = { data.string(), home.saved_in().string() };
+        {
+            const FullDisk full(disks);
+            fs::remove(path);
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(store().add(draft, 0, false).isEmpty());
+            testing::internal::GetCapturedStderr();
+            ASSERT_EQ(store().unsaved(), 1);
+        }
+        // Room again, and the tick's try has begun its copy.
+        now += std::chrono::minutes(1);
+        Copies copies(data, name);
+        ASSERT_TRUE(Drawing::until([&] { return copies.count() > 0; }));
+        const int frames = drawing.frames;
+        ASSERT_TRUE(Drawing::until([&] { return drawing.frames >= frames + 2 || fs::exists(path); }));
+        ASSERT_FALSE(fs::exists(path));
+        EXPECT_EQ(store().unsaved(), 1);
+
+        const std::string put_back = "Database file " + path + " was removed: put back from the open database\n";
+        std::vector<std::string> kept = { "Before" };
+        testing::internal::CaptureStderr();
+        if (comes == Comes::action) {
+            draft.title = "During";
+            EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
+            kept.push_back("During");
+        } else if (comes == Comes::close) {
+            app->close();
+        } else {
+            {
+                const FullDisk full(disks);
+                app::kept([] { app::fatal("Failed to write something"); });
+            }
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                "Failed to write something: the action changed nothing; Brindlow keeps the database open and tries "
+                "again to save it\n");
+            EXPECT_EQ(copies.count(), 1);
+            EXPECT_EQ(named(data, name + "-").size(), 0u) << testing::PrintToString(named(data, name + "-"));
+            EXPECT_EQ(named(home.saved_in(), name), std::vector<std::string> {});
+            EXPECT_EQ(store().unsaved(), 1);
+            now += std::chrono::minutes(1);
+            testing::internal::CaptureStderr();
+            app->close();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), put_back);
+        EXPECT_EQ(store().unsaved(), 0);
+        // Where the copy failed, the close made the next one.
+        EXPECT_EQ(copies.count(), comes == Comes::end_on_a_full_disk ? 2 : 1);
+        App::stop();
+        app.reset();
+        window.reset();
+        EXPECT_EQ(stored_titles(path), kept);
+    }
 }

@@ -3,6 +3,8 @@
 #include "storage.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sqlite3.h>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
@@ -126,6 +128,78 @@ TEST(File, ReadsTheHeldFileWhateverStandsAtItsName) {
     EXPECT_EQ(kept, "7");
     EXPECT_FALSE(fs::exists(file.string() + "-journal"));
     ::close(opened.descriptor);
+}
+
+// The copies besides the database file: files named after it with six characters more.
+std::vector<std::string> copies_of(const fs::path& file) {
+    std::vector<std::string> found;
+    const auto start = file.filename().string() + "-";
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (const auto name = entry.path().filename().string();
+            name.starts_with(start) && name.size() >= start.size() + 6 && name != start + "wal" && name != start + "shm")
+            found.push_back(name);
+    return found;
+}
+
+// The bytes of a file.
+std::string bytes_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A copy of the whole database made a part at a time, from the connection or from the file held open: what is committed
+// through the connection between two parts is in it, a row changed in a part already copied too; dropped before it
+// ends, it leaves nothing behind.
+TEST(File, ACopyMadeAPartAtATimeHoldsEveryCommitAndDroppedLeavesNothing) {
+    const Folder folder;
+    const auto file = folder.path / "brindlow.sqlite";
+    auto connection = ok(database::manager::open(file.string()));
+    ok(connection.batch("CREATE TABLE kept (n INTEGER, b BLOB); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                        "FROM i WHERE n < 8) INSERT INTO kept SELECT n, randomblob(1048576) FROM i"));
+    const auto sum = [](database::Connection& db) {
+        std::int64_t total = 0;
+        ok(db.load(database::Query { "sum", "SELECT sum(n) FROM kept" }, {}, [&](database::Row& row) -> database::Result<void> {
+            total = ok(row.bigint());
+            return {};
+        }));
+        return total;
+    };
+    for (const bool held : { false, true }) {
+        SCOPED_TRACE(held ? "from the file held open" : "from the connection");
+        const int descriptor = held ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        const auto begin = [&] {
+            return held ? database::manager::copy_held(descriptor, file.string())
+                        : database::manager::copy_beside(connection, file.string());
+        };
+        {
+            auto dropped = begin();
+            EXPECT_FALSE(dropped.step(database::manager::Copy::part));
+            EXPECT_FALSE(copies_of(file).empty());
+        }
+        EXPECT_EQ(copies_of(file), std::vector<std::string> {});
+
+        if (held) {
+            ASSERT_TRUE(ok(connection.fold()));
+        }
+        auto copy = begin();
+        int parts = 0;
+        for (; !copy.step(database::manager::Copy::part); ++parts)
+            if (parts == 2 && !held)
+                ok(connection.batch("UPDATE kept SET n = 100 WHERE n = 1; INSERT INTO kept VALUES (1000, NULL)"));
+        EXPECT_GE(parts, 8);
+        const auto made = ok(copy.take());
+        EXPECT_EQ(copies_of(file), std::vector<std::string> { fs::path(made).filename().string() });
+        if (held) {
+            EXPECT_TRUE(bytes_of(made) == bytes_of(file));
+        } else {
+            auto copied = ok(database::Connection::open(made, SQLITE_OPEN_READWRITE));
+            EXPECT_EQ(sum(copied), sum(connection));
+            EXPECT_EQ(sum(copied), 2 + 3 + 4 + 5 + 6 + 7 + 8 + 100 + 1000);
+        }
+        fs::remove(made);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
 }
 
 } // namespace

@@ -314,7 +314,11 @@ File::Standing File::standing() const {
             return Standing::gone;
         return Standing::same;
     }
-    if (at_path.st_dev != m_device || at_path.st_ino != m_inode || !linked)
+    const bool ours = at_path.st_dev == m_device && at_path.st_ino == m_inode;
+    // The file being removed: its last link goes before its name does.
+    if (ours && !linked)
+        return Standing::gone;
+    if (!ours)
         return Standing::replaced;
     return logged ? Standing::same : Standing::unlogged;
 }

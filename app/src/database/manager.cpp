@@ -25,6 +25,17 @@
 
 namespace database::manager {
 
+// What a copy does at each step. Dropped before it ends, it leaves nothing behind.
+class Copy::Work {
+public:
+    // How it ended: the file made, or the error.
+    using End = Result<Copied>;
+
+    virtual ~Work() = default;
+    // Makes about `bytes` more; its end once it has one.
+    virtual std::optional<End> step(std::uint64_t bytes) = 0;
+};
+
 namespace {
 
 bool valid_utf8(std::string_view text) {
@@ -142,17 +153,6 @@ Result<void> ready(Connection& connection) {
     return set_cache(connection, cache_kib);
 }
 
-// The whole database of `from` written into `to` with SQLite's backup.
-Result<void> copy(Connection& to, Connection& from) {
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
-    if (!backup)
-        return Error { sqlite3_errmsg(to.handle()) };
-    sqlite3_backup_step(backup, -1);
-    if (sqlite3_backup_finish(backup) != SQLITE_OK)
-        return Error { sqlite3_errmsg(to.handle()) };
-    return {};
-}
-
 // The error where the whole database of `from` plainly cannot fit beside `name`: a copy begun there would fill the
 // disk and go. Where the free space cannot be read, the copy finds out.
 Result<void> room_for(Connection& from, const std::string& name) {
@@ -263,9 +263,10 @@ struct Watch {
 thread_local Watch* watching = nullptr;
 
 // While a copy is written into a folder held open, SQLite's unix file systems reach each file of the copy (the copy
-// and its journal, log and index beside it) through the folder's descriptor and not by name, and see the way to the
-// folder as plain folders: a folder moved away meanwhile, and another (or a link) put at its name, draws nothing of the
-// copy into what stands there now.
+// and its journal, log and index beside it) and the folder through the folder's descriptor and not by name, and see
+// the way to the folder as plain folders: a folder moved away meanwhile, and another (or a link) put at its name, draws
+// nothing of the copy into what stands there now. A copy made in parts stays pinned between the parts too, where a
+// commit through the connection it copies from writes into it.
 struct Pin {
     int folder;
     // The folder's path, and the path of the copy, which begins the name of each of its files.
@@ -273,7 +274,7 @@ struct Pin {
     std::string copy;
 };
 
-thread_local const Pin* pinned = nullptr;
+thread_local std::vector<const Pin*> pins;
 
 // The system's calls that the pin stands in for, as SQLite had them.
 struct SystemCalls {
@@ -288,58 +289,71 @@ template <class F> F system_call(sqlite3_syscall_ptr call) {
     return reinterpret_cast<F>(call);
 }
 
-// The name within the pinned folder of a file of the pinned copy; null for any other name.
-const char* pinned_name(const char* name) {
-    if (!pinned || !std::string_view(name).starts_with(pinned->copy))
-        return nullptr;
-    const char* leaf = name + pinned->copy.rfind('/') + 1;
-    return std::strchr(leaf, '/') ? nullptr : leaf;
+// A file of a pinned copy: its pin, and its name within the pinned folder.
+struct Pinned {
+    const Pin* pin = nullptr;
+    const char* leaf = nullptr;
+};
+
+// The pinned copy that `name` is a file of; none for any other name.
+Pinned pinned_name(const char* name) {
+    for (const Pin* pin : pins)
+        if (std::string_view(name).starts_with(pin->copy)) {
+            const char* leaf = name + pin->copy.rfind('/') + 1;
+            if (!std::strchr(leaf, '/'))
+                return { pin, leaf };
+        }
+    return {};
 }
 
-// Whether `name` is the pinned folder or a folder on the way to it.
-bool on_pinned_way(const char* name) {
-    if (!pinned)
-        return false;
-    const std::string_view folder = pinned->path, path = name;
-    return !path.empty() && folder.starts_with(path)
-        && (path.size() == folder.size() || path.ends_with('/') || folder[path.size()] == '/');
+// The pin whose folder `name` is, or, with `way`, a folder on the way to it; none for any other name.
+const Pin* pinned_folder(const char* name, bool way) {
+    const std::string_view path = name;
+    for (const Pin* pin : pins) {
+        const std::string_view folder = pin->path;
+        if (path == folder
+            || (way && !path.empty() && folder.starts_with(path)
+                && (path.ends_with('/') || folder[path.size()] == '/')))
+            return pin;
+    }
+    return nullptr;
 }
 
-// Opens `name` as SQLite asked, through the pinned folder where it names a file of the pinned copy or the folder.
+// Opens `name` as SQLite asked, through the pinned folder where it names a file of a pinned copy or the folder.
 int open_named(const char* name, int flags, int mode) {
-    if (const char* leaf = pinned_name(name))
-        return ::openat(pinned->folder, leaf, flags, mode);
-    if (pinned && pinned->path == name)
-        return ::openat(pinned->folder, ".", flags, mode);
+    if (const auto file = pinned_name(name); file.pin)
+        return ::openat(file.pin->folder, file.leaf, flags, mode);
+    if (const Pin* pin = pinned_folder(name, false))
+        return ::openat(pin->folder, ".", flags, mode);
     return system_call<int (*)(const char*, int, int)>(system_calls.open)(name, flags, mode);
 }
 
 int pinned_unlink(const char* name) {
-    if (const char* leaf = pinned_name(name))
-        return ::unlinkat(pinned->folder, leaf, 0);
+    if (const auto file = pinned_name(name); file.pin)
+        return ::unlinkat(file.pin->folder, file.leaf, 0);
     return system_call<int (*)(const char*)>(system_calls.unlink)(name);
 }
 
 int pinned_access(const char* name, int mode) {
-    if (const char* leaf = pinned_name(name))
-        return ::faccessat(pinned->folder, leaf, mode, 0);
+    if (const auto file = pinned_name(name); file.pin)
+        return ::faccessat(file.pin->folder, file.leaf, mode, 0);
     return system_call<int (*)(const char*, int)>(system_calls.access)(name, mode);
 }
 
 int pinned_stat(const char* name, struct stat* status) {
-    if (const char* leaf = pinned_name(name))
-        return ::fstatat(pinned->folder, leaf, status, 0);
-    if (on_pinned_way(name))
-        return ::fstat(pinned->folder, status);
+    if (const auto file = pinned_name(name); file.pin)
+        return ::fstatat(file.pin->folder, file.leaf, status, 0);
+    if (const Pin* pin = pinned_folder(name, true))
+        return ::fstat(pin->folder, status);
     return system_call<int (*)(const char*, struct stat*)>(system_calls.stat)(name, status);
 }
 
 // SQLite follows each link on the way as it makes a file's full name: on the pinned way there is none to follow.
 int pinned_lstat(const char* name, struct stat* status) {
-    if (const char* leaf = pinned_name(name))
-        return ::fstatat(pinned->folder, leaf, status, AT_SYMLINK_NOFOLLOW);
-    if (on_pinned_way(name))
-        return ::fstat(pinned->folder, status);
+    if (const auto file = pinned_name(name); file.pin)
+        return ::fstatat(file.pin->folder, file.leaf, status, AT_SYMLINK_NOFOLLOW);
+    if (const Pin* pin = pinned_folder(name, true))
+        return ::fstat(pin->folder, status);
     return system_call<int (*)(const char*, struct stat*)>(system_calls.lstat)(name, status);
 }
 
@@ -433,22 +447,13 @@ template <class F> auto watched(Watch& watch, F&& open) {
 Result<std::uint64_t> size(Connection& db) {
     static const Query pages { "page_count_pragma", "PRAGMA page_count" };
     static const Query page { "page_size_pragma", "PRAGMA page_size" };
-    std::int64_t count = 0;
-    std::int64_t bytes = 0;
-    const auto read = [](std::int64_t& into) {
-        return [&into](Row& row) -> Result<void> {
-            auto value = row.bigint();
-            if (!value)
-                return value.error();
-            into = *value;
-            return {};
-        };
-    };
-    if (auto counted = db.load(pages, {}, read(count)); !counted)
-        return counted.error();
-    if (auto sized = db.load(page, {}, read(bytes)); !sized)
-        return sized.error();
-    return std::uint64_t(count) * std::uint64_t(bytes);
+    const auto count = db.number(pages);
+    if (!count)
+        return count.error();
+    const auto bytes = db.number(page);
+    if (!bytes)
+        return bytes.error();
+    return std::uint64_t(*count) * std::uint64_t(*bytes);
 }
 
 std::optional<std::uint64_t> free_space(const std::string& folder) {
@@ -602,13 +607,9 @@ void remove_in(int folder, const std::string& name, Identity file) {
         ::unlinkat(folder, name.c_str(), 0);
 }
 
-// A new owner-only file "{name}-XXXXXX" in the folder of `spot`, which `write` fills through its descriptor. A copy
-// that fails, or whose folder no longer stands at its path closed to other users (`Copy::closed`), leaves nothing of it
-// behind.
-Result<Copy> made_beside(Spot spot,
-    const std::function<Result<void>(const Folder& folder, const std::string& name, int descriptor)>& write) {
+// A new owner-only file "{name}-XXXXXX" in the folder of `spot`, open at `descriptor` for it to be written through.
+Result<Copied> made_in(Spot spot, int& descriptor) {
     const int folder = spot.folder.descriptor();
-    int descriptor = -1;
     auto name = spot.folder.make_new(spot.name + "-", [&](const std::string& made) {
         descriptor = ::openat(folder, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         return descriptor >= 0;
@@ -616,9 +617,18 @@ Result<Copy> made_beside(Spot spot,
     if (!name)
         return name.error();
     const auto identity = identity_of(descriptor);
-    auto written = identity ? write(spot.folder, *name, descriptor) : Error { std::strerror(errno) };
-    ::close(descriptor);
-    Copy made { std::move(spot.folder), std::move(*name), std::move(spot.name), identity.value_or(Identity {}) };
+    if (!identity) {
+        const int error = errno;
+        ::unlinkat(folder, name->c_str(), 0);
+        ::close(descriptor);
+        return Error { std::strerror(error) };
+    }
+    return Copied { std::move(spot.folder), std::move(*name), std::move(spot.name), *identity };
+}
+
+// The end of a copy once `written`: where it failed, or its folder no longer stands at its path closed to other users
+// (`Copied::closed`), nothing of it is left behind.
+Result<Copied> ended(Copied made, Result<void> written) {
     if (written)
         written = made.closed();
     if (!written) {
@@ -628,34 +638,104 @@ Result<Copy> made_beside(Spot spot,
     return made;
 }
 
-// The whole database of `from` written into a new owner-only file beside `spot` (in a folder that the caller checked)
-// through the folder held: complete in itself and in write-ahead mode, with no log or index beside it once its
-// connection has closed.
-Result<Copy> written_in(Connection& from, Spot spot) {
+// SQLite's unix file systems pinned to the folder of the copy `made` for as long as it lives (`Pin`).
+class Pinning {
+public:
+    explicit Pinning(const Copied& made)
+        : m_pin { made.folder.descriptor(), made.folder.path(), made.path() } {
+        pins.push_back(&m_pin);
+    }
+    ~Pinning() { std::erase(pins, &m_pin); }
+    Pinning(const Pinning&) = delete;
+    Pinning& operator=(const Pinning&) = delete;
+
+private:
+    const Pin m_pin;
+};
+
+// SQLite's backup of the whole database of a connection into `to`, some pages at each step, all through the folder
+// held: between the steps, a commit through that connection is written into the copy as well, and one through another
+// begins it again.
+class Backup final : public Copy::Work {
+public:
+    Backup(Copied made, Connection to, sqlite3_backup* backup, std::int64_t page)
+        : m_made(std::move(made))
+        , m_pinning(std::in_place, m_made)
+        , m_to(std::move(to))
+        , m_backup(backup)
+        , m_page(std::max<std::int64_t>(page, 512)) { }
+
+    ~Backup() override {
+        if (!m_to)
+            return;
+        sqlite3_backup_finish(m_backup);
+        m_to.reset();
+        m_pinning.reset();
+        m_made.remove();
+    }
+
+    std::optional<End> step(std::uint64_t bytes) override {
+        const auto pages = bytes / std::uint64_t(m_page);
+        const int stepped = sqlite3_backup_step(
+            m_backup, pages >= std::uint64_t(std::numeric_limits<int>::max()) ? -1 : std::max(1, int(pages)));
+        if (stepped == SQLITE_OK)
+            return std::nullopt;
+        // The error of any step is the backup's at its finish.
+        auto written = sqlite3_backup_finish(m_backup) == SQLITE_OK
+            ? use_write_ahead_log(*m_to)
+            : Result<void>(Error { sqlite3_errmsg(m_to->handle()) });
+        // Closed while pinned: its log and index go from the folder held.
+        m_to.reset();
+        m_pinning.reset();
+        return ended(std::move(m_made), std::move(written));
+    }
+
+private:
+    Copied m_made;
+    // From the open of its connection to its close.
+    std::optional<Pinning> m_pinning;
+    // Open until the copy ends.
+    std::optional<Connection> m_to;
+    sqlite3_backup* m_backup;
+    std::int64_t m_page;
+};
+
+// The whole database of `from` written into a new owner-only file beside `spot` (in a folder that the caller checked),
+// created, opened and written through the folder held: complete in itself and in write-ahead mode, with no log or
+// index beside it once its connection has closed.
+Copy written_in(Connection& from, Spot spot) {
     if (auto room = room_for(from, spot.path()); !room)
-        return room.error();
+        return Copy(room.error());
     if (!install_pin())
-        return Error { "the copy cannot be kept to its folder" };
-    return made_beside(
-        std::move(spot), [&](const Folder& folder, const std::string& name, int descriptor) -> Result<void> {
-            const std::string path = folder.at(name);
-            const Pin pin { folder.descriptor(), folder.path(), path };
-            pinned = &pin;
-            struct Unpin {
-                ~Unpin() { pinned = nullptr; }
-            } unpin;
-            Watch watch { path };
-            watch.held = descriptor;
-            // Closed while pinned: its log and index go from the folder held.
-            auto to = watched(watch, [&] { return Connection::open(path, SQLITE_OPEN_READWRITE); });
-            if (!to)
-                return to.error();
-            if (!watch.seen)
-                return Error { "the file SQLite opened cannot be told apart" };
-            if (auto copied = copy(*to, from); !copied)
-                return copied;
-            return use_write_ahead_log(*to);
-        });
+        return Copy(Error { "the copy cannot be kept to its folder" });
+    int descriptor = -1;
+    auto made = made_in(std::move(spot), descriptor);
+    if (!made)
+        return Copy(made.error());
+    auto begun = [&]() -> Result<std::unique_ptr<Copy::Work>> {
+        const Pinning pinning(*made);
+        const std::string path = made->path();
+        Watch watch { path };
+        watch.held = descriptor;
+        auto to = watched(watch, [&] { return Connection::open(path, SQLITE_OPEN_READWRITE); });
+        if (!to)
+            return to.error();
+        if (!watch.seen)
+            return Error { "the file SQLite opened cannot be told apart" };
+        sqlite3_backup* backup = sqlite3_backup_init(to->handle(), "main", from.handle(), "main");
+        if (!backup)
+            return Error { sqlite3_errmsg(to->handle()) };
+        static const Query page { "page_size_pragma", "PRAGMA page_size" };
+        const auto bytes = from.number(page);
+        return std::unique_ptr<Copy::Work>(
+            std::make_unique<Backup>(std::move(*made), std::move(*to), backup, bytes ? *bytes : 4096));
+    }();
+    ::close(descriptor);
+    if (!begun) {
+        made->remove();
+        return Copy(begun.error());
+    }
+    return Copy(std::move(*begun));
 }
 
 // The folder of `file`, held, for a copy written beside it (`closed_spot`). The folder may have gone: it is made
@@ -679,83 +759,162 @@ constexpr const char* copy_suffixes[] = { "-journal", "-wal", "-shm" };
 
 } // namespace
 
-Result<void> Copy::closed() const {
+Result<void> Copied::closed() const {
     if (auto there = folder.at_path(); !there)
         return there;
     return folder.closed();
 }
 
-std::optional<std::string> Copy::kept() const {
+std::optional<std::string> Copied::kept() const {
     if (identity_in(folder.descriptor(), name) == identity && closed())
         return path();
     remove();
     return std::nullopt;
 }
 
-void Copy::remove() const {
+void Copied::remove() const {
     remove_in(folder.descriptor(), name, identity);
     // A journal that the copy's rollback could not play back on a full disk stays beside it, as its log would.
     for (const char* suffix : copy_suffixes)
         ::unlinkat(folder.descriptor(), (name + suffix).c_str(), 0);
 }
 
-Result<Copy> save_beside(Connection& from, const std::string& file) {
+Copy::Copy(Error failed)
+    : m_end(Result<Copied>(std::move(failed))) { }
+
+Copy::Copy(std::unique_ptr<Work> work)
+    : m_work(std::move(work)) { }
+
+Copy::Copy(Copy&&) noexcept = default;
+
+Copy::~Copy() {
+    // Dropped unfinished, its work leaves nothing behind; ended, its file goes where nobody took it.
+    m_work.reset();
+    if (m_end && *m_end)
+        (*m_end)->remove();
+}
+
+bool Copy::step(std::optional<std::uint64_t> bytes) {
+    while (!m_end) {
+        auto ended = m_work->step(bytes.value_or(std::numeric_limits<std::uint64_t>::max()));
+        if (ended) {
+            m_work.reset();
+            m_end.emplace(std::move(*ended));
+        } else if (bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Result<Copied> Copy::take_copied() {
+    // From here on the file is the caller's.
+    auto end = std::exchange(*m_end, Result<Copied>(Error { "the copy was taken" }));
+    if (!end && !m_failing_in.empty())
+        return Error { m_failing_in + end.error().message };
+    return end;
+}
+
+Result<std::string> Copy::take() {
+    auto made = take_copied();
+    if (!made)
+        return made.error();
+    return made->path();
+}
+
+Result<Copied> Copy::finish() {
+    step();
+    return take_copied();
+}
+
+Copy copy_beside(Connection& from, const std::string& file) {
     auto spot = spot_beside(file);
     if (!spot)
-        return spot.error();
+        return Copy(spot.error());
     return written_in(from, std::move(*spot));
 }
 
-Result<Copy> save_home(Connection& from, const std::string& file) {
+Copy copy_home(Connection& from, const std::string& file) {
     auto folder = default_folder();
     if (!folder)
-        return folder.error();
-    auto saved = save_beside(from, at_home(*folder, file));
-    if (!saved)
-        return Error { "in " + *folder + ": " + saved.error().message };
-    return saved;
+        return Copy(folder.error());
+    auto copy = copy_beside(from, at_home(*folder, file));
+    copy.failing_in("in " + *folder + ": ");
+    return copy;
 }
 
 namespace {
 
-// Copies what `from` holds into `to` from their starts and reads it back: false, with errno, where it is not the same.
+// Copies what `from` holds into `to` from their starts and reads it back, a part at a time.
+class Checked {
+public:
+    Checked(int from, int to)
+        : m_from(from)
+        , m_to(to) { }
+
+    // Copies or reads back about `bytes` more; once done, whether `to` holds the same as `from` (else `error` says
+    // why).
+    std::optional<bool> step(std::uint64_t bytes) {
+        for (std::uint64_t done = 0; done < bytes;) {
+            if (!m_checking) {
+                const ssize_t read = ::pread(m_from, m_buffer.data(), m_buffer.size(), m_at);
+                if (read < 0)
+                    return failed(errno);
+                if (read == 0) {
+                    if (::fsync(m_to) != 0 || ::fstat(m_to, &m_written) != 0)
+                        return failed(errno);
+                    m_checking = true;
+                    continue;
+                }
+                for (ssize_t written = 0; written < read;) {
+                    const ssize_t step
+                        = ::pwrite(m_to, m_buffer.data() + written, std::size_t(read - written), m_at + written);
+                    if (step < 0)
+                        return failed(errno);
+                    written += step;
+                }
+                m_at += read;
+                done += std::uint64_t(read);
+                continue;
+            }
+            if (m_checked >= m_at)
+                return m_written.st_size == m_at ? std::optional(true) : failed(EIO);
+            const auto size = std::size_t(std::min<off_t>(off_t(m_buffer.size()), m_at - m_checked));
+            if (::pread(m_from, m_buffer.data(), size, m_checked) != ssize_t(size)
+                || ::pread(m_to, m_again.data(), size, m_checked) != ssize_t(size)
+                || std::memcmp(m_buffer.data(), m_again.data(), size) != 0)
+                return failed(EIO);
+            m_checked += off_t(size);
+            done += size;
+        }
+        return std::nullopt;
+    }
+
+    int error() const { return m_error; }
+
+private:
+    std::optional<bool> failed(int error) {
+        m_error = error;
+        return false;
+    }
+
+    int m_from;
+    int m_to;
+    std::vector<char> m_buffer = std::vector<char>(1 << 20);
+    std::vector<char> m_again = std::vector<char>(1 << 20);
+    off_t m_at = 0;
+    bool m_checking = false;
+    off_t m_checked = 0;
+    struct stat m_written { };
+    int m_error = 0;
+};
+
+// As `Checked`, at once: false, with errno, where it is not the same.
 bool copy_checked(int from, int to) {
-    std::vector<char> buffer(1 << 20), again(1 << 20);
-    off_t at = 0;
-    for (;;) {
-        const ssize_t read = ::pread(from, buffer.data(), buffer.size(), at);
-        if (read < 0)
-            return false;
-        if (read == 0)
-            break;
-        for (ssize_t written = 0; written < read;) {
-            const ssize_t step = ::pwrite(to, buffer.data() + written, std::size_t(read - written), at + written);
-            if (step < 0)
-                return false;
-            written += step;
-        }
-        at += read;
-    }
-    if (::fsync(to) != 0)
-        return false;
-    struct stat status { };
-    if (::fstat(to, &status) != 0)
-        return false;
-    for (off_t checked = 0; checked < at;) {
-        const auto size = std::size_t(std::min<off_t>(off_t(buffer.size()), at - checked));
-        if (::pread(from, buffer.data(), size, checked) != ssize_t(size)
-            || ::pread(to, again.data(), size, checked) != ssize_t(size)
-            || std::memcmp(buffer.data(), again.data(), size) != 0) {
-            errno = EIO;
-            return false;
-        }
-        checked += off_t(size);
-    }
-    if (status.st_size != at) {
-        errno = EIO;
-        return false;
-    }
-    return true;
+    Checked checked(from, to);
+    const bool same = *checked.step(std::numeric_limits<std::uint64_t>::max());
+    errno = checked.error();
+    return same;
 }
 
 // Makes `name` anew in `folder` (never through a link) and copies `source` into it: for a folder that takes neither a
@@ -796,33 +955,93 @@ std::string uri_path(const std::string& file) {
 
 } // namespace
 
-Result<std::string> save_held(int descriptor, const std::string& file) {
-    const auto into = [&](const std::string& path) -> Result<std::string> {
+namespace {
+
+// The database file open at a descriptor copied byte for byte into a new file beside its path, else in the default
+// folder, made and written through the folder held.
+class Held final : public Copy::Work {
+public:
+    Held(int from, std::string file)
+        : m_from(from)
+        , m_file(std::move(file)) { }
+
+    ~Held() override {
+        if (!m_into)
+            return;
+        ::close(m_into->descriptor);
+        m_into->made.remove();
+    }
+
+    std::optional<End> step(std::uint64_t bytes) override {
+        while (!m_into)
+            if (auto ended = begin())
+                return ended;
+        const auto copied = m_into->checked.step(bytes);
+        if (!copied)
+            return std::nullopt;
+        auto into = std::move(*m_into);
+        m_into.reset();
+        ::close(into.descriptor);
+        auto made = ended(std::move(into.made),
+            *copied ? Result<void>() : Result<void>(Error { std::strerror(into.checked.error()) }));
+        if (made)
+            return made;
+        return failed(made.error());
+    }
+
+private:
+    struct Into {
+        Copied made;
+        int descriptor;
+        Checked checked;
+    };
+
+    // Begins the copy in the next place; the end where there is none.
+    std::optional<End> begin() {
+        std::string path = m_file;
+        if (m_home) {
+            auto folder = default_folder();
+            if (!folder)
+                return End { Error { m_beside + "; " + folder.error().message } };
+            m_folder = *folder;
+            path = at_home(*folder, m_file);
+        }
         auto spot = spot_beside(path);
         if (!spot)
-            return spot.error();
-        auto made = made_beside(std::move(*spot), [&](const Folder&, const std::string&, int copy) -> Result<void> {
-            if (!copy_checked(descriptor, copy))
-                return Error { std::strerror(errno) };
-            return {};
-        });
+            return failed(spot.error());
+        int copy = -1;
+        auto made = made_in(std::move(*spot), copy);
         if (!made)
-            return made.error();
-        return made->path();
-    };
-    auto beside = into(file);
-    if (beside)
-        return beside;
-    auto folder = default_folder();
-    if (!folder)
-        return Error { beside.error().message + "; " + folder.error().message };
-    auto home = into(at_home(*folder, file));
-    if (!home)
-        return Error { beside.error().message + "; in " + *folder + ": " + home.error().message };
-    return home;
+            return failed(made.error());
+        m_into.emplace(Into { std::move(*made), copy, Checked(m_from, copy) });
+        return std::nullopt;
+    }
+
+    // The place tried failed with `error`: the next one is tried, else it ends with both errors.
+    std::optional<End> failed(const Error& error) {
+        if (m_home)
+            return End { Error { m_beside + "; in " + m_folder + ": " + error.message } };
+        m_beside = error.message;
+        m_home = true;
+        return std::nullopt;
+    }
+
+    int m_from;
+    std::string m_file;
+    // Beside the file failed, with `m_beside`: in the default folder `m_folder`.
+    bool m_home = false;
+    std::string m_beside;
+    std::string m_folder;
+    std::optional<Into> m_into;
+};
+
+} // namespace
+
+Copy copy_held(int descriptor, const std::string& file) {
+    return Copy(std::make_unique<Held>(descriptor, file));
 }
 
-Result<Identity> place(const Copy& made, const std::string& file) {
+Result<Identity> place(const Copied& made, const std::string& file) {
     // The way as it is now: where other users may write into a folder on it, what is put there is within their reach.
     if (auto way = closed_way(file); !way && !way.error().system)
         return way.error();
@@ -882,7 +1101,7 @@ bool move_back(int from_folder, const char* from, int to_folder, const char* to)
 
 } // namespace
 
-Result<Identity> place_over(const Copy& made, const std::string& file, Identity own) {
+Result<Identity> place_over(const Copied& made, const std::string& file, Identity own) {
     const auto taken = Error { "another file stands there now", EEXIST };
     const int folder = made.folder.descriptor();
     const char* name = made.beside.c_str();

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,7 +91,7 @@ Result<Connection> open(const std::string& path);
 
 // A copy of the database written beside a file, in the folder of the file held open (`closed_spot`): what becomes of
 // it is done in that folder, wherever the folder's name leads by then.
-struct Copy {
+struct Copied {
     Folder folder;
     // Its own name in the folder, and the name of the file it was written beside.
     std::string name;
@@ -109,24 +110,61 @@ struct Copy {
     void remove() const;
 };
 
+// A copy of the whole database into a new owner-only file, made a part at a time so that other work can go on
+// between the parts, and made, written and checked only through the folder held that it goes into (`Copied`). What
+// is committed through the connection it copies from meanwhile is in the copy too (a commit through another
+// connection begins it again). It ends with the file made, which is the caller's from then on, or with the error that
+// says why it cannot be made, which leaves nothing of it behind; dropped before it is taken, it leaves nothing behind
+// either.
+class Copy {
+public:
+    // About a megabyte: a few milliseconds of work.
+    static constexpr std::uint64_t part = 1 << 20;
+
+    class Work;
+    // Ended at once with `failed`.
+    explicit Copy(Error failed);
+    explicit Copy(std::unique_ptr<Work> work);
+    Copy(Copy&&) noexcept;
+    Copy& operator=(Copy&&) = delete;
+    ~Copy();
+
+    // Makes about `bytes` more of it, all that is left where none; whether it has ended.
+    bool step(std::optional<std::uint64_t> bytes = std::nullopt);
+    bool ended() const { return m_end.has_value(); }
+    // Once it has ended: the file made, or the error.
+    Result<Copied> take_copied();
+    // As `take_copied`, keeping only its path.
+    Result<std::string> take();
+    // Makes all that is left at once and takes it.
+    Result<Copied> finish();
+    // Its error, where it fails, begins with `where` ("in {folder}: ").
+    void failing_in(std::string where) { m_failing_in = std::move(where); }
+
+private:
+    std::unique_ptr<Work> m_work;
+    // Until it is taken, the file it ended with goes again where the copy is dropped.
+    std::optional<Result<Copied>> m_end;
+    std::string m_failing_in;
+};
+
 // Writes the whole database of `from` into a new owner-only file beside `file` ("{file}-XXXXXX"), its folder made
 // again (owner-only) where it went, on a way that passes `closed_way`, through the folder held from then on:
 // complete in itself, in write-ahead mode, without a log or index once written. The error says why it cannot be
 // written there, also where its folder no longer stands at its path closed to other users once it is written
-// (`Copy::closed`). A copy that plainly cannot fit on the disk there is not begun; one that fails leaves nothing
-// behind.
-Result<Copy> save_beside(Connection& from, const std::string& file);
+// (`Copied::closed`). A copy that plainly cannot fit on the disk there is not begun.
+Copy copy_beside(Connection& from, const std::string& file);
 
-// As `save_beside`, in the default folder under HOME and named after `file`: for a database whose own folder no
+// As `copy_beside`, in the default folder under HOME and named after `file`: for a database whose own folder no
 // longer takes it. The error names the folder.
-Result<Copy> save_home(Connection& from, const std::string& file);
+Copy copy_home(Connection& from, const std::string& file);
 
 // Copies the database file open at `descriptor`, whose log is folded into it, into a new owner-only file as
-// `save_beside` does, else as `save_home` does: for a database that no connection can read any more. Its path; the
-// error says why it can be written in neither place.
-Result<std::string> save_held(int descriptor, const std::string& file);
+// `copy_beside` does, else as `copy_home` does: for a database that no connection can read any more. The error says
+// why it can be written in neither place. Nothing else may write the file meanwhile.
+Copy copy_held(int descriptor, const std::string& file);
 
-// Puts `made` (from `save_beside`) at the name it was written beside, in its folder held, only where nothing stands
+// Puts `made` (from `copy_beside`) at the name it was written beside, in its folder held, only where nothing stands
 // there, never over another file, and only where the way to `file` passes `closed_way` and the folder held is closed
 // to other users as it is put there (else the error is theirs): as a second link, where the file system keeps none
 // by a rename that replaces nothing, and where it takes neither as a new file made there (never through a link),
@@ -134,13 +172,13 @@ Result<std::string> save_held(int descriptor, const std::string& file);
 // for the caller to let go of once it has opened the file at `file` and found it to be that one. The folder is synced,
 // so that the new name survives a power cut. The error says why (with `system` EEXIST where another file stands
 // there); `made` then stays where it is.
-Result<Identity> place(const Copy& made, const std::string& file);
+Result<Identity> place(const Copied& made, const std::string& file);
 
-// Puts `made` (from `save_beside`) at `file` in the place of `own`, this program's file that stands there, and never
+// Puts `made` (from `copy_beside`) at `file` in the place of `own`, this program's file that stands there, and never
 // over another: the file there is taken away only where it is that very file (looked at after it went aside into a
 // folder made in the folder held, and put back where it is not), and `made` goes there as `place` puts it. Gives and
 // keeps as `place` does; the error has `system` EEXIST where another file stands there, which is then left as it is.
-Result<Identity> place_over(const Copy& made, const std::string& file, Identity own);
+Result<Identity> place_over(const Copied& made, const std::string& file, Identity own);
 
 // Opens `file` read-write without making it, keeping a descriptor of the file SQLite opened where `keep` (else the
 // `descriptor` is -1: closing one would drop SQLite's locks on a file that the caller already holds). Anything but a

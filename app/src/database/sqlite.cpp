@@ -421,17 +421,21 @@ Result<Written> Connection::take_written() {
 
 Result<std::int64_t> Connection::data_version() {
     static const Query query { "data_version_pragma", "PRAGMA data_version" };
-    std::int64_t version = 0;
-    auto read = load(query, {}, [&](Row& row) -> Result<void> {
+    return number(query);
+}
+
+Result<std::int64_t> Connection::number(const Query& query, const std::vector<Value>& values) {
+    std::int64_t number = 0;
+    auto read = load(query, values, [&](Row& row) -> Result<void> {
         auto value = row.bigint();
         if (!value)
             return value.error();
-        version = *value;
+        number = *value;
         return {};
     });
     if (!read)
         return read.error();
-    return version;
+    return number;
 }
 
 void Connection::skipped(std::string_view table, std::string_view id, const Error& reason) {

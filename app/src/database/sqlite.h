@@ -147,6 +147,9 @@ public:
     // stops the statement early; the first error stops it too.
     template <class F> Result<void> load(const Query& query, const std::vector<Value>& values, F&& on_row);
 
+    // The one integer that a statement reads (a count, a pragma).
+    Result<std::int64_t> number(const Query& query, const std::vector<Value>& values = {});
+
     // How many prepared statements the cache keeps.
     std::size_t cached() const { return cache.size(); }
 

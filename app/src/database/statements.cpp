@@ -506,17 +506,7 @@ Result<std::int64_t> open_routine_tasks_count_query(Connection& db, std::string_
     static const Query query { "open_routine_tasks_count_query",
         "SELECT COUNT(*) FROM tasks WHERE (((tasks.deleted = ?) AND (tasks.completed_at IS NULL))"
         " AND (tasks.routine_id = ?))" };
-    std::int64_t count = 0;
-    auto loaded = db.load(query, { value_of(false), value_of(std::string(routine_id)) }, [&](Row& row) -> Result<void> {
-        auto value = row.bigint();
-        if (!value)
-            return value.error();
-        count = *value;
-        return {};
-    });
-    if (!loaded)
-        return loaded.error();
-    return count;
+    return db.number(query, { value_of(false), value_of(std::string(routine_id)) });
 }
 
 Result<bool> task_exists_query(Connection& db, std::string_view id) {
