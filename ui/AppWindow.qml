@@ -92,7 +92,7 @@ Window {
     readonly property bool fades_pictures: body.GraphicsInfo.api === GraphicsInfo.Software
     // The page fading in as a picture, or -1: the picture fades in over the background while the page is not drawn.
     property int fading: -1
-    // The page fading in is drawn for its picture, without what lies above it.
+    // The page fading in is drawn whole in the frame its picture is kept from.
     property bool picturing: false
 
     function fade_of(tab: int): var {
@@ -113,9 +113,9 @@ Window {
         root.fade_of(root.tab).visited = true;
     }
 
-    // Fades the page of the current tab in: a picture of it, drawn once, fades in over the background while the page
-    // itself is not drawn, and the page is drawn again at the end. The picture is taken once the switch's reactions
-    // have run.
+    // Fades the page of the current tab in: a picture of it, kept from the frame that draws it, fades in over the
+    // background while the page itself is not drawn, and the page is drawn again at the end. The picture is taken
+    // once the switch's reactions have run.
     function fade_in() {
         root.end_fade();
         if (!root.fades_pictures || Theme.duration(180) === 0)
@@ -124,24 +124,30 @@ Window {
         picture_timer.restart();
     }
 
+    // The next frame draws the page whole for its picture and shows the background in its place.
     function picture_page() {
         if (root.fading !== root.tab || snapshot.taken)
             return;
         root.picturing = true;
-        const taken = snapshot.take();
-        root.picturing = false;
-        if (!taken) {
-            root.fading = -1;
+        // The frame is read whatever the last fade left.
+        snapshot.opacity = 1;
+        if (!snapshot.take())
+            root.end_fade();
+    }
+
+    // The picture is kept: it fades in from transparent.
+    function picture_taken() {
+        if (!root.picturing || !snapshot.taken)
             return;
-        }
+        root.picturing = false;
         snapshot.opacity = 0;
-        snapshot.cover();
         page_fade.restart();
     }
 
     function end_fade() {
         picture_timer.stop();
         page_fade.stop();
+        root.picturing = false;
         root.fading = -1;
         snapshot.drop();
     }
@@ -736,9 +742,10 @@ Window {
 
                     objectName: "page_snapshot"
                     anchors.fill: parent
-                    visible: root.fading >= 0 && !root.picturing
+                    visible: root.fading >= 0
 
-                    // The window's size or scale changed: the page is shown at once.
+                    onTaken_changed: root.picture_taken()
+                    // The window's size or scale changed, or its frame could not be read: the page is shown at once.
                     onLost: root.end_fade()
 
                     NumberAnimation {

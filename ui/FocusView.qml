@@ -28,11 +28,10 @@ FocusScope {
         return (n < 10 ? "0" : "") + n;
     }
 
-    // The clock text of a number of seconds; a negative time reads as no time at all.
-    function format(elapsed: int, seconds: bool): string {
-        const e = Math.max(elapsed, 0);
-        const text = root.pad(Math.floor(e / 3600)) + ":" + root.pad(Math.floor(e / 60) % 60);
-        return seconds ? text + ":" + root.pad(e % 60) : text;
+    // The clock text of a number of seconds, through the one conversion the tray's clock uses too: no wrap at
+    // 32 bits; a negative time reads as no time at all, one beyond the longest span as that span marked ">".
+    function format(elapsed: real, seconds: bool): string {
+        return Names.clock(elapsed, seconds);
     }
 
     function close_description() {

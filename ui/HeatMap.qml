@@ -17,6 +17,20 @@ Item {
     readonly property real pitch: Math.max(Math.min((root.content_width - 52) / root.weeks, 18), 4)
     readonly property real cell: root.pitch - 3
     readonly property real grid_left: 52 + (root.content_width - 52 - (root.period.weeks * root.pitch - 3)) / 2
+    // The cells' places and size on device pixels, once for each column and each row: the cells of one share them,
+    // so each is as large and a change of the window's size computes 60 of them, not twice 366.
+    readonly property var columns: {
+        const list = [];
+        for (let c = 0; c < root.period.weeks; ++c)
+            list.push(pixels.across_by(root.grid_left + c * root.pitch, root.cell));
+        return list;
+    }
+    readonly property var rows: {
+        const list = [];
+        for (let r = 0; r < 7; ++r)
+            list.push(pixels.down_by(r * root.pitch, root.cell));
+        return list;
+    }
     property int hovered: -1
     readonly property var square: root.hovered >= 0 && root.hovered < root.period.squares.length
                                   ? root.period.squares[root.hovered] : null
@@ -58,21 +72,21 @@ Item {
         objectName: "heat_cells"
         model: root.period.squares
 
-        delegate: Rectangle {
+        delegate: PixelRectangle {
             id: cell
 
             required property int index
             required property var modelData
 
-            readonly property real left_x: root.grid_left + cell.modelData.column * root.pitch
-            readonly property real top_y: cell.modelData.row * root.pitch
+            readonly property var across: root.columns[cell.modelData.column] ?? { y: 0, height: 0, covered: 0 }
+            readonly property var down: root.rows[cell.modelData.row] ?? { y: 0, height: 0, covered: 0 }
 
             objectName: "heat_cell"
-            // Edges on whole pixels (Theme.edge), which either renderer draws alike.
-            x: Theme.edge(cell.left_x)
-            y: Theme.edge(cell.top_y)
-            width: Theme.edge(cell.left_x + root.cell) - cell.x
-            height: Theme.edge(cell.top_y + root.cell) - cell.y
+            // From the device pixel nearest its place, every cell as large.
+            x: cell.across.y
+            y: cell.down.y
+            width: Math.max(cell.across.height, 0)
+            height: Math.max(cell.down.height, 0)
             radius: 3
             color: root.fill(cell.modelData.level, Theme.dark)
 
@@ -155,5 +169,12 @@ Item {
                 font.pixelSize: 14
             }
         }
+    }
+
+    // The map is its loader's item, and the page's layout moves the loader.
+    DevicePixels {
+        id: pixels
+
+        levels: 2
     }
 }

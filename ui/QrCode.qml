@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Brindlow
 
 // A QR code drawn black on a white square with a 12 px quiet zone; `path` holds one unit square per
 // dark module, `size` the code's side in modules.
@@ -15,12 +16,13 @@ Rectangle {
     height: 168
     color: "#ffffff"
 
-    Shape {
+    Glyph {
         x: 12
         y: 12
         width: 144
         height: 144
         visible: root.size > 0
+        smoothed: false
 
         ShapePath {
             fillColor: "#000000"

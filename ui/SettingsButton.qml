@@ -25,7 +25,7 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: root.text
-    Accessible.onPressAction: root.clicked()
+    Accessible.onPressAction: if (root.enabled) root.clicked()
 
     Behavior on color {
         ColorAnimation { duration: Theme.duration(120) }
@@ -36,7 +36,8 @@ Rectangle {
 
         anchors.centerIn: parent
         text: root.text
-        color: root.primary ? Theme.pair("#1c1b1a", "#f4f3f0") : Theme.text
+        // A button that is not live (a sign-out under way) shows its label in the hint colour.
+        color: !root.enabled ? Theme.grey : root.primary ? Theme.pair("#1c1b1a", "#f4f3f0") : Theme.text
         font.pixelSize: 15
         font.weight: root.primary ? 600 : 400
         maximumLineCount: 1

@@ -34,8 +34,10 @@ Column {
         }
     }
 
-    // The sync-state line of the Sync server row.
-    function sync_text(state: int, minutes: int): string {
+    // The sync-state line of the Sync server row. A sign-out that waits on the server says so instead.
+    function sync_text(state: int, minutes: int, signing_out: bool): string {
+        if (signing_out)
+            return qsTr("Waiting for the server…");
         if (state === 1)
             return qsTr("Syncing…");
         if (state === 3)
@@ -92,11 +94,12 @@ Column {
 
             width: parent.width
             title: Account.email
-            hint: qsTr("Signed in")
+            hint: Account.signing_out ? qsTr("Signing out…") : qsTr("Signed in")
             divider: true
 
             SettingsButton {
                 text: qsTr("Sign out")
+                enabled: !Account.signing_out
 
                 onClicked: Account.sign_out()
             }
@@ -108,7 +111,7 @@ Column {
             hint: Account.server
 
             Text {
-                text: root.sync_text(Account.sync_state, Account.synced_minutes)
+                text: root.sync_text(Account.sync_state, Account.synced_minutes, Account.signing_out)
                 color: Theme.pair("#8b8883", "#84817b")
                 font.pixelSize: 14
                 Accessible.name: text

@@ -25,13 +25,21 @@ Item {
         return root.top_hours > 0 ? root.plot * Math.max(hours, 0) / root.top_hours : 0;
     }
 
-    // The drawn height of a bar of `hours`: its top on a whole pixel above the base line (Theme.edge).
-    function drawn_height(hours: real): real {
-        return Theme.edge(root.bar_height(hours));
+    function line_y(i: int): real {
+        return root.base_line - root.plot * i / root.steps;
     }
 
-    function line_y(i: int): real {
-        return root.base_line - Theme.edge(root.plot * i / root.steps);
+    // The rectangles of a bar's segments (first goal on top) on whole device rows, from the last one up: each stands
+    // on the one below, the last on the base line's first row, and each stands as high above the base line as the
+    // hours up to its top, within a device row.
+    function segment_rects(segments: var): var {
+        const heights = [];
+        let hours = 0;
+        for (let j = segments.length - 1; j >= 0; --j) {
+            hours += Math.max(segments[j].hours, 0);
+            heights.push(root.bar_height(hours));
+        }
+        return pixels.stack(root.base_line, heights).reverse();
     }
 
     function label(value: int, revision: int): string {
@@ -50,13 +58,17 @@ Item {
     Repeater {
         model: Math.max(root.period.steps, 0) + 1
 
-        delegate: Rectangle {
+        delegate: PixelRectangle {
             required property int index
 
-            x: 52
-            y: root.line_y(index)
-            width: Math.max(root.width - 52, 0)
-            height: 1
+            readonly property var across: pixels.across(52, root.width)
+            readonly property var down: pixels.line(root.line_y(index), 1)[0]
+
+            objectName: "grid_line"
+            x: across.y
+            y: down.y
+            width: Math.max(across.height, 0)
+            height: down.height
             color: index === 0 ? Theme.grey : Theme.line
         }
     }
@@ -79,12 +91,16 @@ Item {
         }
     }
 
-    // From the top grid line to the base line, on the pixels those are drawn on.
-    Rectangle {
-        x: 52
-        y: root.line_y(root.steps)
-        width: 1
-        height: Theme.edge(root.plot)
+    // From the top grid line down to the base line's first row.
+    PixelRectangle {
+        readonly property var across: pixels.line_across(52, 1)[0]
+        readonly property var down: pixels.stack(root.base_line, [root.plot])[0]
+
+        objectName: "y_axis"
+        x: across.y
+        y: down.y
+        width: across.height
+        height: down.height
         color: Theme.grey
     }
 
@@ -100,6 +116,13 @@ Item {
             required property int index
             required property var modelData
 
+            readonly property real bar_left: 52 + root.gap + column.index * (root.column_width + root.gap)
+                                             + (root.column_width - root.bar_width) / 2
+            // Every bar as wide in device pixels, from the column nearest its left edge.
+            readonly property var across: pixels.across_by(column.bar_left, root.bar_width)
+            readonly property var rects: root.segment_rects(column.modelData.segments)
+            readonly property real bar_top: column.rects.length > 0 ? column.rects[0].top : pixels.snap(root.base_line)
+
             x: 52 + root.gap + column.index * (root.column_width + root.gap)
             width: root.column_width
             height: root.base_line
@@ -110,53 +133,37 @@ Item {
                 width: root.bar_width
                 height: column.height
 
-                // Packed against the base line: the total, 6 px, then the segments, first goal on top.
-                Column {
-                    anchors.bottom: parent.bottom
+                // 6 px above the bar, on the base line where the bar has no hours.
+                Text {
+                    id: total
+
+                    objectName: "bar_total"
+                    visible: root.totals
+                    y: column.bar_top - 6 - total.height
                     width: root.bar_width
+                    text: root.hours(column.modelData.total, Names.revision)
+                    color: Theme.grey
+                    font.pixelSize: 14
+                    horizontalAlignment: Text.AlignHCenter
+                }
 
-                    Text {
-                        objectName: "bar_total"
-                        visible: root.totals
-                        width: root.bar_width
-                        text: root.hours(column.modelData.total, Names.revision)
-                        color: Theme.grey
-                        font.pixelSize: 14
-                        horizontalAlignment: Text.AlignHCenter
-                    }
+                Repeater {
+                    model: column.modelData.segments
 
-                    Item {
-                        visible: root.totals
-                        width: root.bar_width
-                        height: 6
-                    }
+                    delegate: PixelRectangle {
+                        id: segment
 
-                    Repeater {
-                        model: column.modelData.segments
+                        required property int index
+                        required property var modelData
 
-                        delegate: Rectangle {
-                            id: segment
+                        readonly property var rect: column.rects[segment.index] ?? { y: 0, height: 0 }
 
-                            required property int index
-                            required property var modelData
-
-                            // Hours of the segments under this one. Its edges lie where those of a bar of these
-                            // hours and of one with its own on top would, so the stack ends on the base line and
-                            // its parts meet without a gap.
-                            readonly property real below: {
-                                const list = column.modelData.segments;
-                                let sum = 0;
-                                for (let j = segment.index + 1; j < list.length; ++j)
-                                    sum += Math.max(list[j].hours, 0);
-                                return sum;
-                            }
-
-                            objectName: "segment"
-                            width: root.bar_width
-                            height: root.drawn_height(segment.below + Math.max(segment.modelData.hours, 0))
-                                    - root.drawn_height(segment.below)
-                            color: segment.modelData.color
-                        }
+                        objectName: "segment"
+                        x: column.across.y - column.bar_left
+                        y: segment.rect.y
+                        width: Math.max(column.across.height, 0)
+                        height: segment.rect.height
+                        color: segment.modelData.color
                     }
                 }
             }
@@ -179,5 +186,9 @@ Item {
             font.pixelSize: 14
             horizontalAlignment: Text.AlignHCenter
         }
+    }
+
+    DevicePixels {
+        id: pixels
     }
 }

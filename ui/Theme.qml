@@ -31,12 +31,29 @@ QtObject {
         return root.animations ? ms : 0;
     }
 
-    // A rectangle's edge on the nearest whole pixel. Drawn from edges rounded alike, a rectangle is as tall as its
-    // edges say and meets a line or a neighbour on the same row under either renderer: the software renderer
-    // places a rectangle on the nearest device pixel but rounds its size up to whole pixels on its own, so a size
-    // between them (also a whole number of device pixels at scale 1.5 or 2) would draw larger there.
-    function edge(value: real): real {
-        return Math.round(value);
+    // How to draw device rows `first` to `end` (end not included) of a window of `ratio` device pixels to the logical
+    // one, from an item whose origin lies `origin` down the window: the y and height to give a rectangle, and how
+    // many rows it then covers. Both renderers draw that rectangle on the same rows: OpenGL fills the rows whose
+    // middles it covers, while the software renderer rounds the rectangle's height up to whole logical pixels and
+    // then its edges to the nearest device row. So the height is whole logical pixels and the top lies within a
+    // quarter of a device row of `first`, never on a row's middle; at scale 2 that leaves an odd count of rows one
+    // more or less, the one nearer `exact`, the height in device pixels that the rows stand for.
+    function rows(first: int, end: int, exact: real, origin: real, ratio: real): var {
+        const n = Math.max(end - first, 0);
+        let best = null;
+        for (const height of [Math.floor(n / ratio), Math.ceil(n / ratio)]) {
+            for (const offset of [0, -0.25, 0.25]) {
+                const bottom = offset + height * ratio;
+                if (Math.abs(bottom - Math.floor(bottom) - 0.5) < 0.1)
+                    continue;
+                const covered = Math.round(bottom);
+                const off = Math.abs(covered - n);
+                if (!best || off < Math.abs(best.covered - n)
+                    || (off === Math.abs(best.covered - n) && Math.abs(covered - exact) < Math.abs(best.covered - exact)))
+                    best = { height: height, offset: offset, covered: covered };
+            }
+        }
+        return { y: (first + best.offset) / ratio - origin, height: best.height, covered: best.covered };
     }
 
     // One colour of a pair.

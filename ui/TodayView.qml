@@ -303,13 +303,24 @@ FocusScope {
 
     // The drop moves the dragged task by its id: a refresh may have shifted its row. The moved task is
     // selected, also when its new row number is the one already selected.
+    // The row dropped beside keeps its place in the list area: the list lays out the moved rows anew and counts a
+    // row taken out above its view a spacing short. A moved row that then stands out of view is brought into it by
+    // its own reveal, as little as it takes.
     function drop() {
         if (root.dragged >= 0) {
             const target = root.drop_row;
             const id = root.drag_id;
             const from = Store.index_of(id);
-            if (from >= 0 && from !== target)
+            const beside = list.itemAtIndex(target);
+            const beside_id = root.task_id(target);
+            const beside_top = beside ? beside.y - list.contentY : 0;
+            if (from >= 0 && from !== target) {
                 Store.move(from, target);
+                list.forceLayout();
+                const kept = beside ? list.itemAtIndex(Store.index_of(beside_id)) : null;
+                if (kept && Math.abs(kept.y - list.contentY - beside_top) >= 0.01)
+                    list.contentY = kept.y - beside_top;
+            }
             root.selected = target;
             root.selected_id = id !== "" ? id : root.task_id(target);
         }

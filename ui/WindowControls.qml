@@ -61,6 +61,7 @@ Row {
 
             Glyph {
                 objectName: "control_icon"
+                visible: !button.closing
                 x: root.windows ? 18 : 7
                 y: (button.height - 10) / 2
                 width: 10
@@ -68,8 +69,7 @@ Row {
 
                 ShapePath {
                     strokeWidth: 1
-                    strokeColor: root.windows && button.closing && area.containsMouse
-                                 ? "#ffffff" : Theme.text
+                    strokeColor: Theme.text
                     fillColor: "transparent"
 
                     PathSvg {
@@ -79,6 +79,14 @@ Row {
                                                    : "M 0.5 0.5 L 9.5 0.5 L 9.5 9.5 L 0.5 9.5 Z"
                     }
                 }
+            }
+
+            CloseCross {
+                objectName: button.closing ? "close_cross" : ""
+                visible: button.closing
+                x: root.windows ? 18 : 7
+                y: (button.height - 10) / 2
+                color: root.windows && area.containsMouse ? "#ffffff" : Theme.text
             }
 
             MouseArea {

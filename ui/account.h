@@ -26,6 +26,8 @@ class Account : public QObject {
     Q_PROPERTY(bool reset_sent READ reset_sent NOTIFY reset_sent_changed)
     Q_PROPERTY(QString server READ server NOTIFY server_changed)
     Q_PROPERTY(bool signed_in READ signed_in NOTIFY signed_in_changed)
+    // A sign-out was asked for and has not been done yet: it waits on the worker behind what runs there.
+    Q_PROPERTY(bool signing_out READ signing_out NOTIFY signing_out_changed)
     Q_PROPERTY(int sync_state READ sync_state NOTIFY sync_state_changed)
     Q_PROPERTY(int succeeded_count READ succeeded_count NOTIFY succeeded_count_changed)
     Q_PROPERTY(int synced_minutes READ synced_minutes NOTIFY synced_minutes_changed)
@@ -71,6 +73,7 @@ public:
     bool reset_sent() const { return m_reset_sent; }
     QString server() const { return m_server; }
     bool signed_in() const { return m_signed_in; }
+    bool signing_out() const { return m_signing_out; }
     int sync_state() const { return m_sync_state; }
     int succeeded_count() const { return m_succeeded_count; }
     int synced_minutes() const { return m_synced_minutes; }
@@ -88,6 +91,7 @@ public:
     void set_reset_sent(bool value) { m_changes.assign(m_reset_sent, value, &Account::reset_sent_changed); }
     void set_server(const QString& value) { m_changes.assign(m_server, value, &Account::server_changed); }
     void set_signed_in(bool value) { m_changes.assign(m_signed_in, value, &Account::signed_in_changed); }
+    void set_signing_out(bool value) { m_changes.assign(m_signing_out, value, &Account::signing_out_changed); }
     void set_sync_state(int value) { m_changes.assign(m_sync_state, value, &Account::sync_state_changed); }
     void set_succeeded_count(int value) {
         m_changes.assign(m_succeeded_count, value, &Account::succeeded_count_changed);
@@ -126,6 +130,7 @@ signals:
     void reset_sent_changed();
     void server_changed();
     void signed_in_changed();
+    void signing_out_changed();
     void sync_state_changed();
     void succeeded_count_changed();
     void synced_minutes_changed();
@@ -145,6 +150,7 @@ private:
     bool m_reset_sent = false;
     QString m_server;
     bool m_signed_in = false;
+    bool m_signing_out = false;
     int m_sync_state = 0;
     int m_succeeded_count = 0;
     int m_synced_minutes = -1;

@@ -172,6 +172,20 @@ void ListModel::set_by_key(QList<QVariant>& rows) {
             update(i, std::move(rows[i]));
             continue;
         }
+        // A row that went further down is one move, not a move up of each row it passed: a view that sees the rows
+        // between shift one by one lays them out anew and loses its place.
+        if (i + 1 < keys.size() && keys.at(i + 1) == wanted.at(i)) {
+            const int to = static_cast<int>(wanted.indexOf(keys.at(i), i + 1));
+            if (to > i && to < keys.size()) {
+                beginMoveRows(QModelIndex(), i, i, QModelIndex(), to + 1);
+                m_rows.move(i, to);
+                keys.move(i, to);
+                ++m_revision;
+                endMoveRows();
+                --i;
+                continue;
+            }
+        }
         if (present.contains(wanted.at(i))) {
             const int from = static_cast<int>(keys.indexOf(wanted.at(i), i));
             beginMoveRows(QModelIndex(), from, from, QModelIndex(), i);

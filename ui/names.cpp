@@ -1,5 +1,7 @@
 #include "ui/names.h"
 
+#include "ui/time_span.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <array>
@@ -120,10 +122,18 @@ QString Names::due(const ui::Date& date) const {
     return date_text(text("Due %1, %2 %3"), date);
 }
 
-QString Names::duration(int minutes) const {
-    if (minutes >= 60)
-        return text("%1h %2m").arg(number(minutes / 60), number(minutes % 60));
-    return text("%1m").arg(number(minutes));
+QString Names::duration(double minutes) const {
+    if (std::isnan(minutes))
+        minutes = 0;
+    if (minutes < 60)
+        return text("%1m").arg(number(minutes));
+    const auto span = TimeSpan::of_number(minutes * 60);
+    const QString shown = text("%1h %2m").arg(number(double(span.hours)), number(span.minutes));
+    return span.over ? u'>' + shown : shown;
+}
+
+QString Names::clock(double elapsed, bool seconds) const {
+    return clock_text(TimeSpan::of_number(elapsed), seconds);
 }
 
 QString Names::hours(float hours) const {

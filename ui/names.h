@@ -42,8 +42,10 @@ public:
     Q_INVOKABLE QString day(const ui::Date& date) const;
     // The same with "Due": "Due today", "Due Mon, 1 Mar".
     Q_INVOKABLE QString due(const ui::Date& date) const;
-    // "45m", "2h 15m"; never an hours-only form.
-    Q_INVOKABLE QString duration(int minutes) const;
+    // "45m", "2h 15m"; never an hours-only form. Beyond the longest span shown, the longest with ">" in front.
+    Q_INVOKABLE QString duration(double minutes) const;
+    // The running clock's text of a number of seconds: "01:02:05", or "01:02" without `seconds` (see TimeSpan).
+    Q_INVOKABLE QString clock(double elapsed, bool seconds) const;
     // The amount to the nearest tenth, halves away from zero: "2.3h".
     Q_INVOKABLE QString hours(float hours) const;
     // The repeat rule in words; the weekdays are shown elsewhere.

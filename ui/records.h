@@ -47,7 +47,7 @@ struct Task {
     Q_PROPERTY(bool has_due MEMBER has_due)
     Q_PROPERTY(bool due_early MEMBER due_early)
     Q_PROPERTY(bool done MEMBER done)
-    Q_PROPERTY(int minutes MEMBER minutes)
+    Q_PROPERTY(double minutes MEMBER minutes)
     Q_PROPERTY(bool preview MEMBER preview)
     Q_PROPERTY(bool recurring MEMBER recurring)
 
@@ -63,7 +63,7 @@ public:
     bool has_due = false;
     bool due_early = false;
     bool done = false;
-    int minutes = 0;
+    double minutes = 0; // tracked on the task; whole to 2^53, as a script's number
     bool preview = false;
     bool recurring = false;
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -41,8 +42,10 @@ class Store : public QObject {
     Q_PROPERTY(int statistics_offset READ statistics_offset NOTIFY statistics_offset_changed)
     Q_PROPERTY(ui::ListModel* variants READ variants CONSTANT)
     Q_PROPERTY(ui::ListModel* blocks READ blocks CONSTANT)
-    Q_PROPERTY(int elapsed READ elapsed NOTIFY elapsed_changed)
-    Q_PROPERTY(int worked READ worked NOTIFY worked_changed)
+    // Seconds and minutes as worked out from the timestamps, as a script's number: whole to 2^53, so a span from
+    // year 0 neither wraps nor stops at 32 bits.
+    Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsed_changed)
+    Q_PROPERTY(double worked READ worked NOTIFY worked_changed)
     Q_PROPERTY(float now READ now NOTIFY now_changed)
     // The open database stands nowhere else and cannot be saved: 0 no, 1 yes, 2 yes and the close waits for the save.
     Q_PROPERTY(int unsaved READ unsaved NOTIFY unsaved_changed)
@@ -120,8 +123,8 @@ public:
     int statistics_offset() const { return m_statistics_offset; }
     ListModel* variants() const { return m_variants; }
     ListModel* blocks() const { return m_blocks; }
-    int elapsed() const { return m_elapsed; }
-    int worked() const { return m_worked; }
+    double elapsed() const { return m_elapsed; }
+    double worked() const { return m_worked; }
     float now() const { return m_now; }
     int unsaved() const { return m_unsaved; }
 
@@ -141,8 +144,12 @@ public:
     void set_statistics_offset(int value) {
         m_changes.assign(m_statistics_offset, value, &Store::statistics_offset_changed);
     }
-    void set_elapsed(int value) { m_changes.assign(m_elapsed, value, &Store::elapsed_changed); }
-    void set_worked(int value) { m_changes.assign(m_worked, value, &Store::worked_changed); }
+    void set_elapsed(std::int64_t value) {
+        m_changes.assign(m_elapsed, static_cast<double>(value), &Store::elapsed_changed);
+    }
+    void set_worked(std::int64_t value) {
+        m_changes.assign(m_worked, static_cast<double>(value), &Store::worked_changed);
+    }
     void set_now(float value) { m_changes.assign(m_now, value, &Store::now_changed); }
     // At once, outside a refresh: the state changes within a look, which may come in the middle of one.
     void show_unsaved(int value)
@@ -241,8 +248,8 @@ private:
     bool m_hours_shown = false;
     ListModel* m_variants;
     ListModel* m_blocks;
-    int m_elapsed = 0;
-    int m_worked = 0;
+    double m_elapsed = 0;
+    double m_worked = 0;
     float m_now = 0;
     int m_unsaved = 0;
 };

@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,22 @@ public:
         server.script(method.toStdString(), path.toStdString(),
             { status, body.toStdString(), std::chrono::milliseconds(delay_ms) });
     }
+    // The next request to method and path is answered as ever, but only once `open_gates` lets it go; answers
+    // the gate's number.
+    Q_INVOKABLE int hold(const QString& method, const QString& path) {
+        gates.push_back(std::make_shared<sync_test::Gate>());
+        server.hold(method.toStdString(), path.toStdString(), gates.back());
+        return static_cast<int>(gates.size()) - 1;
+    }
+    // Whether the server holds the request at gate `gate` now.
+    Q_INVOKABLE bool held(int gate) { return gates.at(std::size_t(gate))->reached(std::chrono::milliseconds(0)); }
+    // Lets every held answer go.
+    Q_INVOKABLE void open_gates() {
+        for (const auto& gate : gates)
+            gate->open();
+    }
+    // Every access token stops working, so the next authorized request refreshes first.
+    Q_INVOKABLE void expire_access_tokens() { server.expire_access_tokens(); }
     // Another device signs in to the account.
     Q_INVOKABLE void open_session(const QString& email) { server.session_for(email.toStdString()); }
     Q_INVOKABLE bool totp_enabled(const QString& email) { return server.totp_enabled(email.toStdString()); }
@@ -71,6 +88,7 @@ public:
 
 private:
     sync_test::Server server;
+    std::vector<std::shared_ptr<sync_test::Gate>> gates;
 };
 
 void register_stand_in() {

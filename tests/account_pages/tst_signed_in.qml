@@ -24,6 +24,15 @@ TestCase {
     }
 
     Component {
+        id: popup_component
+
+        SettingsPopup {
+            width: 640
+            height: 1000
+        }
+    }
+
+    Component {
         id: session_component
 
         SessionRow {
@@ -133,7 +142,8 @@ TestCase {
     }
 
     function test_sync_state_text(data) {
-        compare(test.page.sync_text(data.state, data.minutes), data.text);
+        compare(test.page.sync_text(data.state, data.minutes, false), data.text);
+        compare(test.page.sync_text(data.state, data.minutes, true), "Waiting for the server…", "while signing out");
     }
 
     function test_session_activity_data() {
@@ -366,8 +376,9 @@ TestCase {
         }
     }
 
-    // Back to English after a test that switched, also when it failed half-way.
+    // Back to English after a test that switched, also when it failed half-way; no answer left held.
     function cleanup() {
+        StandIn.open_gates();
         if (Preferences.language !== 1) {
             Preferences.language = 1;
             Preferences.save();
@@ -385,6 +396,58 @@ TestCase {
         verify(line.mapToItem(test.page, 0, 0).y < heading.mapToItem(test.page, 0, 0).y);
         Account.dismiss();
         verify(!find(test.page, (item) => item.text === "Enter the address of your sync server."));
+    }
+
+    // A sign-out queues on the worker behind what runs there. From the press until it is done the page says that it
+    // signs out, and nothing as if none were pending; its button is not live, and no second sign-out goes out. Then
+    // the host shows the signed-out page.
+    function test_sign_out_waits_in_sight_data() {
+        return [
+            { tag: "behind a long sync", method: "POST", path: "/sync" },
+            { tag: "behind a token refresh", method: "POST", path: "/auth/refresh" },
+            { tag: "nothing ahead", method: "", path: "" },
+        ];
+    }
+
+    function test_sign_out_waits_in_sight(data) {
+        const popup = createTemporaryObject(popup_component, test);
+        verify(popup.shown instanceof SignedInPage);
+        test.page = popup.shown;
+        tryCompare(Account, "busy", false);
+        StandIn.forget_requests();
+        if (data.path !== "") {
+            const gate = StandIn.hold(data.method, data.path);
+            if (data.path === "/sync") {
+                Harness.sync_now();
+            } else {
+                StandIn.expire_access_tokens();
+                Account.load();
+            }
+            tryVerify(() => StandIn.held(gate), 10000, "the server holds " + data.path);
+            const out = button("Sign out");
+            mouseClick(out);
+            compare(Account.signing_out, true);
+            compare(Account.signed_in, true, "the sign-out waits");
+            verify(has_text("Signing out…"));
+            verify(has_text("Waiting for the server…"));
+            for (const stale of ["Signed in", "Syncing…", "Synced just now", "Not synced yet"])
+                verify(!has_text(stale), stale);
+            compare(out.enabled, false, "the button is not live");
+            mouseClick(out);
+            Account.sign_out();
+            StandIn.open_gates();
+        } else {
+            mouseClick(button("Sign out"));
+        }
+        tryCompare(Account, "signed_in", false, 10000);
+        compare(Account.signing_out, false);
+        compare(Account.status, 0);
+        verify(popup.shown instanceof SignedOutPage, "the host shows the signed-out page");
+        // A second sign-out would have been queued before this request, and gone out before it comes back.
+        Account.request_reset(test.email);
+        tryCompare(Account, "busy", false);
+        compare(Account.reset_sent, true);
+        compare(lines().filter((line) => line === "POST /auth/logout").length, 1, lines().join(", "));
     }
 
     function test_sign_out() {

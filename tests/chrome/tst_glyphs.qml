@@ -4,8 +4,9 @@ import Brindlow
 
 // Every vector glyph the window shows, in each place that shows one, is drawn whole, in its ink and with smoothed
 // edges: the window's picture of it is told against the same paths drawn by QPainter over what lies beneath
-// (Harness.glyph_faults). A renderer's layer that cuts a glyph, loses it or blurs it fails here. The suite runs
-// again on X servers of their own under both renderers at scales 1, 1.5 and 2.
+// (Harness.glyph_faults). A renderer's layer that cuts a glyph, loses it or blurs it fails here. The close button's
+// cross is drawn in whole device pixels, and its ink is told against the theme's colour as the screen shows it. The suite runs again
+// on X servers of their own under both renderers at scales 1, 1.5 and 2.
 TestCase {
     id: test
 
@@ -36,6 +37,9 @@ TestCase {
 
     function cleanup() {
         const w = test.window;
+        const cross = test.close_cross();
+        if (cross)
+            cross.parent.parent.windows = false;
         w.showing_settings = false;
         w.showing_menu = false;
         w.mobile = false;
@@ -60,7 +64,7 @@ TestCase {
     // open layer only the layer's own are told (`within`), as the rest lie dimmed or covered.
     function test_glyphs_drawn_whole_data() {
         const places = [
-            { place: "Today", tab: 0, glyphs: { control_icon: 3, button_icon: 2, calendar_icon: 1, return_glyph: 1 } },
+            { place: "Today", tab: 0, glyphs: { control_icon: 2, button_icon: 2, calendar_icon: 1, return_glyph: 1 } },
             { place: "Focus", tab: 1, glyphs: { info_glyph: 1, return_glyph: 1 } },
             { place: "Plan", tab: 3, glyphs: { plus: 7, return_glyph: 1 } },
             { place: "Goals", tab: 4, glyphs: { return_glyph: 1 } },
@@ -93,14 +97,17 @@ TestCase {
         w.showing_menu = data.menu === true;
         // Pages fade in, layers fade and slide in, hover backgrounds fade: the picture is told once they have.
         const page = [w.today, w.focus_page, null, w.plan, w.goals][data.tab];
-        tryVerify(() => page && test.drawn_opacity(page) === 1, 3000, "the page shown");
+        tryVerify(() => page && w.fading === -1 && test.drawn_opacity(page) === 1, 3000, "the page shown");
         if (data.about)
             tryVerify(() => findChild(w.contentItem, "settings_layer").item.progress === 1, 3000, "the layer shown");
         wait(200);
 
+        // On an X server the narrow window's size arrives when the server has made it, seconds later on a loaded
+        // machine with each OpenGL frame drawn in software.
+        if (data.mobile)
+            tryVerify(() => w.compact, 30000, "the window narrowed");
         const within = data.within ? findChild(w.contentItem, data.within) : w.contentItem;
         verify(within, data.within);
-        // On an X server the narrow window's size arrives when the server has made it, later on a loaded machine.
         const missing = () => {
             const counts = {};
             for (const glyph of Harness.glyphs(within))
@@ -108,7 +115,51 @@ TestCase {
             return Object.keys(data.glyphs).filter(name => (counts[name] ?? 0) < data.glyphs[name])
                 .map(name => `${name}: ${counts[name] ?? 0} shown`).join(", ");
         };
-        tryVerify(() => missing() === "", 3000, "every glyph shown");
+        for (let waited = 0; missing() !== "" && waited < 3000; waited += 50)
+            wait(50);
+        compare(missing(), "", "every glyph shown");
         compare(Harness.glyph_faults(within).join("\n"), "");
+    }
+
+    // The close button's cross in the header.
+    function close_cross(): Item {
+        return findChild(test.window.contentItem, "close_cross");
+    }
+
+    // The cross at its ink, not grey: its two strokes' device pixels at the theme's colour, or white on the Windows
+    // close button's red under the pointer. A smoothed cross of a device pixel falls between the pixels at scale 1.
+    function test_close_cross_at_its_ink_data() {
+        return [
+            { tag: "circles, light", theme: 1, ink: "#292826" },
+            { tag: "circles, dark", theme: 2, ink: "#ebe9e5" },
+            { tag: "Windows, light", theme: 1, windows: true, ink: "#292826" },
+            { tag: "Windows, dark", theme: 2, windows: true, ink: "#ebe9e5" },
+            { tag: "Windows, light, pointer over the close", theme: 1, windows: true, hover: true, ink: "#ffffff" }
+        ];
+    }
+
+    function test_close_cross_at_its_ink(data) {
+        const w = test.window;
+        Preferences.theme = data.theme;
+        Preferences.save();
+        tryVerify(() => test.close_cross() !== null, 3000, "the close button shown");
+        const cross = test.close_cross();
+        const button = cross.parent;
+        button.parent.windows = data.windows === true;
+        if (data.hover)
+            Harness.mouse(button, "move", button.width / 2, button.height / 2);
+        const ink = Qt.color(data.ink);
+        // Whole device pixels along both diagonals, most of them at the ink: 2 × 10 px long.
+        let shown = null;
+        const enough = () => {
+            shown = Harness.ink_shown(cross, ink, 12);
+            return shown.count >= 0.8 * 2 * 10 * shown.ratio;
+        };
+        // Until the frame with the theme and the look has been shown.
+        for (let tries = 0; tries < 60 && !enough(); ++tries)
+            waitForRendering(w.contentItem, 50);
+        verify(enough(), `${shown.count} device pixels within 12 of ${ink}, the nearest ${shown.nearest} from it`);
+        if (data.hover)
+            Harness.mouse(button, "move", -20, button.height / 2);
     }
 }

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import Brindlow
+import BrindlowFadeFrames
 
 // A page shown by a switch of the tab fades in as its picture, taken once, while the page itself is not drawn; the
 // picture lies on the very pixels the page draws, so each frame of the fade is the page blended over the window's
 // background, and the last is the page itself. The pixels are told on X servers of their own under both renderers
-// at scales 1, 1.5 and 2, as the screen shows them.
+// at scales 1, 1.5 and 2, as the screen shows them: every frame of real switches, read back as the server shows it.
 TestCase {
     id: test
 
@@ -60,6 +61,7 @@ TestCase {
         const w = test.window;
         test.fade().resume();
         Preferences.theme = 0;
+        Preferences.language = 1;
         Preferences.save();
         w.tab = 0;
         w.width = 1120;
@@ -136,6 +138,63 @@ TestCase {
 
     function channels(color: string): var {
         return [1, 3, 5].map(at => parseInt(color.substr(at, 2), 16));
+    }
+
+    // Every frame the screen shows while the tab switches round all five pages, from a page whole and from one
+    // still fading in, is the background with the new page over it at an opacity that never falls, from the first
+    // frame that differs from the page before to the page whole: never the new page whole before its fade, never
+    // a mix with the page before, never a part of the page. Under the software renderer, to the pixel.
+    function test_every_frame_of_switches() {
+        const w = test.window;
+        if (Qt.platform.pluginName !== "xcb")
+            skip("the frames are read back from an X server");
+        const area = test.page(0);
+        verify(FadeFrames.watch(area, 0, 0, area.width, area.height), "the X server's shared memory");
+        // Each page as the screen shows it whole.
+        for (const tab of [1, 2, 3, 4, 0]) {
+            w.tab = tab;
+            test.settle();
+            tryVerify(() => {
+                FadeFrames.keep(String(tab));
+                wait(60);
+                return FadeFrames.shows(String(tab));
+            }, 5000, "the page stands still");
+        }
+        const background = test.window.color;
+        // OpenGL fades the page's items each over what lies beneath: where two overlap (the now-line on its hour
+        // line, in the dark scheme up to 25 steps), a few hundred pixels blend off the page's own blend. A frame of
+        // another page, a part or the page whole shows in thousands.
+        const stray = test.software() ? 0 : 0.0005;
+        // Switches to `tab` once the screen shows a frame, and waits for its fade to end unless `through`.
+        const faults = [];
+        const notes = [];
+        let from = 0;
+        const run = (tab, through) => {
+            FadeFrames.begin();
+            tryVerify(() => FadeFrames.count() >= 1, 3000, "a frame is read before the switch");
+            w.tab = tab;
+            if (through)
+                tryVerify(() => FadeFrames.count() >= 2, 3000, "a frame of the switch is read");
+            else
+                tryVerify(() => w.fading === -1 && test.fade_element(tab).opacity === 1
+                          && FadeFrames.shows(String(tab)), 5000, "the page faded in");
+            const told = FadeFrames.end(String(from), String(tab), background, !through, stray);
+            for (const fault of told.faults)
+                faults.push(`${from} to ${tab}: ${fault}`);
+            notes.push(`${from}>${tab}${through ? " (through)" : ""}: ${told.opacities}`);
+            from = tab;
+        };
+        const switches = [3, 4, 2, 0, 1, 3, 0, 4, 1, 2, 3, 1, 4, 0, 2, 1, 0];
+        for (const tab of switches)
+            run(tab, false);
+        // A switch while a page fades in: the new page fades from its own start.
+        for (const [through, tab] of [[3, 4], [2, 0], [4, 1], [2, 3]]) {
+            run(through, true);
+            run(tab, false);
+        }
+        FadeFrames.close();
+        console.log(notes.join("\n"));
+        compare(faults.join("\n"), "");
     }
 
     // Where OpenGL draws, the page itself fades in, with no picture: the picture would cost it more.

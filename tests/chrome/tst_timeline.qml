@@ -133,46 +133,79 @@ TestCase {
         compare(fills.map(fill => [fill.y, fill.height]), [[94, 40], [134, 30]]);
     }
 
-    // Bars whose edges fall anywhere within a pixel (but not just on its middle), in each theme, as the window
-    // shows them: each is drawn from the pixel edge nearest its top to the one nearest its end, so it is as tall as
-    // its hours. The software renderer rounds a rectangle's size up on its own, which drew a bar whose top falls
-    // at half a pixel or more a row taller.
+    // The device rows of a column of the window, read back from the screen, that show `ink`: first and end.
+    function inked(shown: var, ink: string, from: int, to: int): var {
+        const rows = shown.colors.slice(from, to).map(c => c === ink);
+        const first = rows.indexOf(true);
+        return first < 0 ? null : { first: from + first, end: from + rows.lastIndexOf(true) + 1,
+                                    whole: rows.slice(first, rows.lastIndexOf(true) + 1).every(r => r) };
+    }
+
+    // The device row nearest `at` (a device position): both where it lies within a hair of a row's middle.
+    function nearest(at: real): var {
+        return Math.abs(at - Math.floor(at) - 0.5) < 0.02 ? [Math.floor(at), Math.ceil(at)] : [Math.round(at)];
+    }
+
+    // Bars whose edges fall anywhere within a device pixel, in each theme, as the window shows them at its scale:
+    // each is drawn from the device row nearest its top, whole, as tall as its hours to within a device row, and on
+    // the rows the bar itself says it covers, the same under either renderer. Edges rounded to logical pixels left
+    // bars at scales 1.5 and 2 up to 1.75 device pixels off, and the two renderers apart.
     function test_bar_pixels() {
         blocks.clear();
-        const tops = [];
+        const spans = [];
         for (let k = 0; k < 16; ++k) {
             const top = 14 + 30 * k + k / 16 + 1 / 32;
             const bottom = top + 12.3 + 0.29 * k;
-            tops.push([top, bottom]);
+            spans.push([top, bottom]);
             blocks.append({ label: "", color: "#c03a2b", start: 7 + (top - 14) / 40, end: 7 + (bottom - 14) / 40 });
         }
         const item = make({ from: 7, to: 20, blocks: blocks });
-        const bar_color = "#c03a2b";
         for (const scheme of [1, 2]) {
             Theme.scheme = scheme;
             waitForRendering(item);
             const shown = Harness.shown_column(item, 52 + (item.width - 68) / 2);
             const ratio = shown.ratio;
             const origin = item.mapToItem(null, 0, 0).y;
-            const rows = shown.colors.map(c => c === bar_color);
-            for (let k = 0; k < tops.length; ++k) {
-                // The device rows of the pixel edges nearest the bar's ends; a tie (at scale 1.5) goes either way.
-                const expected = e => {
-                    const at = (origin + Math.round(e)) * ratio;
-                    return at % 1 === 0 ? [at] : [Math.floor(at), Math.ceil(at)];
-                };
-                const top = expected(tops[k][0]);
-                const bottom = expected(tops[k][1]);
-                const from = top[0] - 2;
-                const to = bottom[bottom.length - 1] + 2;
-                const drawn = rows.slice(from, to);
-                const first = from + drawn.indexOf(true);
-                const last = from + drawn.lastIndexOf(true) + 1;
-                const what = "bar " + k + " from " + tops[k][0].toFixed(3) + " to " + tops[k][1].toFixed(3) + " in scheme "
-                             + scheme + ": device rows " + first + " to " + last + " at scale " + ratio;
-                verify(top.includes(first), what);
-                verify(bottom.includes(last), what);
-                verify(drawn.slice(first - from, last - from).every(r => r), what);
+            const drawn_bars = bars(item);
+            const covered = [];
+            for (let k = 0; k < spans.length; ++k) {
+                const top = test.nearest((origin + spans[k][0]) * ratio);
+                const bottom = test.nearest((origin + spans[k][1]) * ratio);
+                const drawn = test.inked(shown, "#c03a2b", top[0] - 3, bottom[bottom.length - 1] + 3);
+                const what = `bar ${k} from ${spans[k][0].toFixed(3)} to ${spans[k][1].toFixed(3)} in scheme ${scheme}`
+                             + ` at scale ${ratio}: device rows ${drawn ? drawn.first + " to " + drawn.end : "none"}`;
+                verify(drawn && drawn.whole, what);
+                verify(top.includes(drawn.first), what);
+                verify(Math.abs(drawn.end - drawn.first - Math.round((spans[k][1] - spans[k][0]) * ratio)) <= 1, what);
+                verify(bottom.some(b => Math.abs(drawn.end - b) <= 1), what);
+                covered.push(drawn.end - drawn.first);
+            }
+            // On the rows each bar says it covers, which are the same under either renderer.
+            compare(covered, drawn_bars.map(bar => bar.down.covered));
+        }
+        Theme.scheme = 0;
+    }
+
+    // The now-line, moved through a pixel, is 1.5 px as whole device rows at every place: 3 at scale 2, 2 at 1.5,
+    // and 2 at scale 1, from the device row nearest its place. It was 2 logical pixels, 4 device rows at scale 2.
+    function test_now_line_pixels() {
+        const thickness = { "1": 2, "1.5": 2, "2": 3 };
+        for (const scheme of [1, 2]) {
+            Theme.scheme = scheme;
+            const ink = Theme.dark ? "#d6d2cb" : "#363431";
+            for (let k = 0; k < 8; ++k) {
+                const item = make({ from: 7, to: 20, now: 7.5 + k / 8 / 40 });
+                waitForRendering(item);
+                // Left of the hour lines and the bars, right of the hour labels: only the now-line crosses there.
+                const shown = Harness.shown_column(item, 46);
+                const ratio = shown.ratio;
+                const at = test.nearest((item.mapToItem(null, 0, 0).y + 14 + (item.now - 7) * 40) * ratio);
+                const drawn = test.inked(shown, ink, at[0] - 4, at[at.length - 1] + 6);
+                const what = `now ${item.now} in scheme ${scheme} at scale ${ratio}: device rows `
+                             + (drawn ? drawn.first + " to " + drawn.end : "none");
+                verify(drawn && drawn.whole, what);
+                verify(at.includes(drawn.first), what);
+                compare(drawn.end - drawn.first, thickness[String(ratio)], what);
             }
         }
         Theme.scheme = 0;

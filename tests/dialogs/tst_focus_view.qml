@@ -73,7 +73,11 @@ TestCase {
             { tag: "one hour", e: 3600, seconds: "01:00:00", minutes: "01:00" },
             { tag: "3725 s", e: 3725, seconds: "01:02:05", minutes: "01:02" },
             { tag: "100 hours", e: 360000, seconds: "100:00:00", minutes: "100:00" },
-            { tag: "negative reads as zero", e: -61, seconds: "00:00:00", minutes: "00:00" }
+            { tag: "negative reads as zero", e: -61, seconds: "00:00:00", minutes: "00:00" },
+            { tag: "past 32 bits", e: 2147483648, seconds: "596523:14:08", minutes: "596523:14" },
+            { tag: "year 0 to 2027", e: 63969483600, seconds: "17769301:00:00", minutes: "17769301:00" },
+            { tag: "year 0 to 9999", e: 315569519999, seconds: "87658199:59:59", minutes: "87658199:59" },
+            { tag: "beyond the longest span", e: 631139039998, seconds: ">99999999:59:59", minutes: ">99999999:59" }
         ];
     }
 
@@ -109,6 +113,22 @@ TestCase {
         Preferences.seconds = false;
         compare(clock.text, "00:00");
         Preferences.seconds = true;
+    }
+
+    // An entry from year 0 runs on the clock with its true time, second by second, as the core stores it.
+    function test_clock_of_an_entry_from_year_0() {
+        test.add_task("Write", "");
+        const item = test.make();
+        const clock = findChild(item, "clock");
+        Store.toggle();
+        Harness.sql("UPDATE entries SET started_at = '0000-01-01 00:00:00' WHERE ended_at IS NULL");
+        Harness.refresh();
+        compare(clock.text, "17767905:00:00");
+        for (let s = 1; s <= 2; ++s) {
+            Harness.advance(1);
+            Harness.refresh();
+            compare(clock.text, "17767905:00:0" + s);
+        }
     }
 
     // The clock's text at a size, in the clock's face, at its natural size.

@@ -60,7 +60,10 @@ TEST(ListModel, RowsWithIdsUpdateInPlaceAndKeepTheirIndexes) {
         { "replace both ends", { "a", "b", "c", "d" }, { "x", "b", "c", "y" }, 2, 2, 0, 0 },
         { "swap", { "a", "b" }, { "b", "a" }, 0, 0, 1, 0 },
         { "last to front", { "a", "b", "c", "d" }, { "d", "a", "b", "c" }, 0, 0, 1, 0 },
-        { "first to end", { "a", "b", "c", "d" }, { "b", "c", "d", "a" }, 0, 0, 3, 0 },
+        // A row moved down is one move, as a row moved up: a view shown the rows it passed each moved up lays them
+        // out anew and loses its place.
+        { "first to end", { "a", "b", "c", "d" }, { "b", "c", "d", "a" }, 0, 0, 1, 0 },
+        { "one down the middle", { "a", "b", "c", "d", "e" }, { "a", "c", "d", "b", "e" }, 0, 0, 1, 0 },
         { "changed and moved", { "a", "b", "c" }, { "c*", "a", "b" }, 0, 0, 1, 1 },
         { "from empty", {}, { "a", "b", "c" }, 3, 0, 0, 0 },
         { "to empty", { "a", "b", "c" }, {}, 0, 3, 0, 0 },

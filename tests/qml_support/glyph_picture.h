@@ -3,10 +3,14 @@
 // What the window draws of its vector glyphs (the `Glyph` items), told against what QPainter draws of the same paths
 // over the same background.
 
+#include <QColor>
+#include <QImage>
 #include <QList>
 #include <QStringList>
+#include <QVariantMap>
 
 class QQuickItem;
+class QQuickWindow;
 
 namespace glyph_picture {
 
@@ -20,5 +24,18 @@ QList<QQuickItem*> shown(QQuickItem& root);
 // of a glyph left out, a faint picture, ink away from the paths, or edges without blending where both references
 // blend them are faults.
 QStringList faults(QQuickItem& root);
+
+// The window's picture as the screen shows it: read back from the X server where there is one (what the renderer
+// drew, partial updates and all), else grabbed from the window.
+QImage on_screen(QQuickWindow& window);
+
+// What the window shows of the glyphs under `view` outside the part of the window that the view's clips leave, one
+// line a glyph; empty where nothing. The screen as shown is told against the screen drawn whole again with those
+// glyphs transparent, around each glyph's box.
+QStringList drawn_outside(QQuickItem& view);
+
+// How the screen shows `ink` in the box of `item`: { count: the device pixels within `tolerance` of it in each
+// channel, nearest: the smallest largest channel difference of any pixel there, ratio: device pixels per pixel }.
+QVariantMap ink_shown(QQuickItem& item, const QColor& ink, int tolerance);
 
 } // namespace glyph_picture

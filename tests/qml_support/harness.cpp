@@ -205,6 +205,8 @@ QVariant Harness::value(QObject* object, const QString& name) const
 
 void Harness::refresh() { m_app->refresh(); }
 
+void Harness::sync_now() { m_app->sync.now(*m_app); }
+
 QStringList Harness::sql(const QString& statement, const QStringList& values)
 {
     const auto text = statement.toStdString();
@@ -240,21 +242,40 @@ void Harness::mouse(QObject* item, const QString& action, qreal x, qreal y, int 
         qFatal("Harness.mouse: unknown action %s", qPrintable(action));
 }
 
-QVariantMap Harness::shown_column(QObject* item, qreal x) const
+namespace {
+
+// The pixels of `item`'s window down the device column at `at` in `item`, or across the device row there.
+QVariantMap shown_line(QObject* item, QPointF at, Qt::Orientation orientation)
 {
     auto* quick = qobject_cast<QQuickItem*>(item);
     if (!quick || !quick->window())
-        qFatal("Harness.shown_column: not an item in a window");
+        qFatal("Harness: not an item in a window");
     QQuickWindow* window = quick->window();
     const qreal ratio = window->devicePixelRatio();
     const QImage image = QGuiApplication::platformName() == QLatin1String("xcb")
         ? window->screen()->grabWindow(window->winId()).toImage()
         : window->grabWindow();
-    const int column = qFloor(quick->mapToScene(QPointF(x, 0)).x() * ratio);
+    const QPointF scene = quick->mapToScene(at) * ratio;
+    const bool down = orientation == Qt::Vertical;
+    const int line = qFloor(down ? scene.x() : scene.y());
+    const int length = down ? image.height() : image.width();
+    const bool inside = line >= 0 && line < (down ? image.width() : image.height());
     QVariantList colors;
-    for (int y = 0; y < image.height(); ++y)
-        colors.append(column >= 0 && column < image.width() ? image.pixelColor(column, y).name() : QString());
+    for (int i = 0; i < length; ++i)
+        colors.append(inside ? image.pixelColor(down ? line : i, down ? i : line).name() : QString());
     return { { QStringLiteral("ratio"), ratio }, { QStringLiteral("colors"), colors } };
+}
+
+} // namespace
+
+QVariantMap Harness::shown_column(QObject* item, qreal x) const
+{
+    return shown_line(item, { x, 0 }, Qt::Vertical);
+}
+
+QVariantMap Harness::shown_row(QObject* item, qreal y) const
+{
+    return shown_line(item, { 0, y }, Qt::Horizontal);
 }
 
 QVariantList Harness::glyphs(QObject* root) const
@@ -271,6 +292,20 @@ QStringList Harness::glyph_faults(QObject* root) const
 {
     auto* item = qobject_cast<QQuickItem*>(root);
     return item ? glyph_picture::faults(*item) : QStringList { QStringLiteral("not an item") };
+}
+
+QStringList Harness::glyphs_outside(QObject* view) const
+{
+    auto* item = qobject_cast<QQuickItem*>(view);
+    return item ? glyph_picture::drawn_outside(*item) : QStringList { QStringLiteral("not an item") };
+}
+
+QVariantMap Harness::ink_shown(QObject* item, const QColor& ink, int tolerance) const
+{
+    auto* quick = qobject_cast<QQuickItem*>(item);
+    if (!quick || !quick->window())
+        qFatal("Harness.ink_shown: not an item in a window");
+    return glyph_picture::ink_shown(*quick, ink, tolerance);
 }
 
 bool Harness::shows(const QRectF& box, const QColor& ink) const

@@ -42,6 +42,8 @@ public:
     Q_INVOKABLE QStringList take_opened();
     // Runs the core's refresh, as a timer or sync would.
     Q_INVOKABLE void refresh();
+    // Starts a sync now, as the periodic timer would.
+    Q_INVOKABLE void sync_now();
     // The root window the core was started with, for screenshots.
     Q_INVOKABLE QObject* root() const;
     // The vector glyphs the window shows under `root`.
@@ -49,6 +51,12 @@ public:
     // What is wrong with the pictures the window draws of the glyphs under `root`, one line a fault (see
     // glyph_picture.h).
     Q_INVOKABLE QStringList glyph_faults(QObject* root) const;
+    // What the screen shows of the glyphs under `view` outside the part of the window that the view's clips leave, one
+    // line a glyph (see glyph_picture.h).
+    Q_INVOKABLE QStringList glyphs_outside(QObject* view) const;
+    // How the screen shows `ink` in the box of `item`: { count: device pixels within `tolerance` of it in every
+    // channel, nearest: the least difference of any pixel there, ratio: device pixels per pixel }.
+    Q_INVOKABLE QVariantMap ink_shown(QObject* item, const QColor& ink, int tolerance) const;
     // Whether the window shows `ink` in the box `box` of the scene (logical pixels), whatever the screen's scale: in
     // a pixel of each of its columns inside its height.
     Q_INVOKABLE bool shows(const QRectF& box, const QColor& ink) const;
@@ -74,6 +82,8 @@ public:
     // back from the server, which shows what the renderer drew at the screen's scale; a renderer's own grab may
     // draw the scene again at another.
     Q_INVOKABLE QVariantMap shown_column(QObject* item, qreal x) const;
+    // The same across the device pixel row at `y` in `item`: a colour per device column from the window's left.
+    Q_INVOKABLE QVariantMap shown_row(QObject* item, qreal y) const;
     // A path for `name` in the temporary folder of the current core, which goes with the next restart.
     Q_INVOKABLE QString scratch(const QString& name) const;
 

@@ -226,7 +226,7 @@ void long_title_clock(Driver& d, bool later) {
     task.title = title.left(300);
     d.store.edit(task, 0);
     d.window().resize(860, 600);
-    d.harness.advance((19 - d.store.elapsed() % 60 + 60) % 60 + (later ? 1 : 0));
+    d.harness.advance(int((19 - std::int64_t(d.store.elapsed()) % 60 + 60) % 60) + (later ? 1 : 0));
     d.harness.refresh();
 }
 
@@ -317,6 +317,14 @@ const std::vector<Shot>& table() {
             [](Driver& d) {
                 start_clock(d);
                 d.window().resize(860, 600);
+            } },
+        // An entry from year 0: the clock's true time, shrunk to fit.
+        { "focus-year-0",
+            [](Driver& d) {
+                start_clock(d);
+                d.harness.sql(QStringLiteral(
+                    "UPDATE entries SET started_at = '0000-01-01 00:00:00' WHERE ended_at IS NULL"));
+                d.harness.refresh();
             } },
         { "focus-description",
             [](Driver& d) {
@@ -471,6 +479,14 @@ const std::vector<Shot>& table() {
                 settled(d, "the two-factor setup", [&] { return !d.account.totp_secret().isEmpty(); });
             } },
         { "account-password", [](Driver& d) { d.set(signed_in(d), "changing_password", true); } },
+        // A sign-out waiting for the server's answer.
+        { "account-signing-out",
+            [](Driver& d) {
+                signed_in(d);
+                d.server.script("POST", "/auth/logout", { 200, "", std::chrono::milliseconds(5000) });
+                d.account.sign_out();
+                d.until([&] { return d.account.signing_out(); }, "the sign-out under way");
+            } },
         { "account-delete",
             [](Driver& d) {
                 d.set(signed_in(d), "deleting", true);

@@ -145,18 +145,20 @@ TestCase {
         compare(segments[0].color, Qt.color("#4a90d9"), "the first goal on top");
         compare(segments[1].color, Qt.color("#d98c4a"));
         verify(segments[0].y < segments[1].y);
-        // 2h and 1h of a 3h scale, their edges on whole pixels; the bar ends on the base line.
-        compare(segments[0].height, Math.round(chart.plot) - Math.round(chart.plot / 3));
-        compare(segments[1].height, Math.round(chart.plot / 3));
-        // Positions settle once the page's entrance and the bars' layout have run.
-        tryVerify(() => Math.abs(segments[1].mapToItem(chart, 0, segments[1].height).y - chart.base_line) < 0.5,
+        // 2h and 1h of a 3h scale, each within a pixel of its height, the one standing on the other.
+        verify(Math.abs(segments[0].height - chart.plot * 2 / 3) <= 1, segments[0].height);
+        verify(Math.abs(segments[1].height - chart.plot / 3) <= 1, segments[1].height);
+        compare(segments[0].y + segments[0].height, segments[1].y);
+        // Positions settle once the page's entrance has run: the bar ends on the pixel nearest the base line.
+        tryVerify(() => Math.abs(segments[1].mapToItem(chart, 0, segments[1].height).y - chart.base_line) <= 0.5,
             1000, "the bar ends on the base line");
-        tryVerify(() => Math.abs(segments[0].mapToItem(chart, 0, 0).y - chart.line_y(6)) < 0.5, 1000,
+        tryVerify(() => Math.abs(segments[0].mapToItem(chart, 0, 0).y - chart.line_y(6)) <= 1, 1000,
             "a bar of steps × step reaches the top line");
     }
 
     // Each total stands 6 px above its own bar, a tall bar just under the top grid line as much as a short
-    // or an empty one; bars are min(column width, 72) wide, unrounded, and centred in their columns.
+    // or an empty one; bars are min(column width, 72) wide and centred in their columns, their boxes unrounded and
+    // what they draw as wide as each other on the pixel nearest.
     function test_bar_geometry_data() {
         return [
             { tag: "week", scale: 0, offset: -1, width: 1120, tall: "2026-12-08", short: "2026-12-10",
@@ -192,19 +194,24 @@ TestCase {
         const totals = all(chart, "bar_total");
         compare(bars.length, v.period.stats.length);
         // The tall bar's top, once the bars' layout has run.
-        tryVerify(() => Math.abs(box(all(bars[data.tall_bar], "segment")[0]).y - chart.line_y(6) - 12) < 1, 1000,
+        tryVerify(() => Math.abs(box(all(bars[data.tall_bar], "segment")[0]).y - chart.line_y(6) - 12) <= 1, 1000,
             "the tall bar's top 12 px under the top line");
         for (const language of [1, 2]) {
             Preferences.language = language;
             Preferences.save();
             waitForRendering(chart);
+            const drawn_width = Math.round(width);
             for (let k = 0; k < bars.length; ++k) {
                 const bar = box(bars[k]);
                 fuzzyCompare(bar.width, width, 0.001);
                 fuzzyCompare(bar.x, 52 + gap + k * (v.column_width + gap) + (v.column_width - width) / 2, 0.001);
-                const top = chart.base_line - Math.round(chart.bar_height(v.period.stats[k].total));
-                for (const segment of all(bars[k], "segment"))
-                    fuzzyCompare(box(segment).width, width, 0.001);
+                const top = bars[k].parent.bar_top;
+                verify(Math.abs(top - (chart.base_line - chart.bar_height(v.period.stats[k].total))) <= 1,
+                       "bar " + k + " tops at " + top);
+                for (const segment of all(bars[k], "segment")) {
+                    compare(box(segment).width, drawn_width);
+                    verify(Math.abs(box(segment).x - bar.x) <= 0.5, "on the pixel nearest the bar's left edge");
+                }
                 compare(totals[k].visible, data.scale !== 1);
                 if (data.scale === 1)
                     continue;
@@ -215,8 +222,7 @@ TestCase {
             }
         }
         const tall = all(bars[data.tall_bar], "segment")[0];
-        fuzzyCompare(box(tall).y, chart.base_line - Math.round(chart.bar_height(v.period.stats[data.tall_bar].total)),
-                     0.01);
+        fuzzyCompare(box(tall).y, bars[data.tall_bar].parent.bar_top, 0.001);
         Preferences.language = 1;
         Preferences.save();
         test.window.width = 1120;
@@ -225,6 +231,9 @@ TestCase {
     // Until the page has faded in.
     function wait_until_shown(page) {
         tryVerify(() => {
+            // A page that fades in as a picture is drawn whole for one frame it is read from, and not shown.
+            if (test.window.fading >= 0)
+                return false;
             let opacity = 1;
             for (let item = page; item; item = item.parent)
                 opacity *= item.opacity;
@@ -239,9 +248,26 @@ TestCase {
         return Math.abs(at - Math.floor(at) - 0.5) < 0.01 ? [Math.floor(at), Math.ceil(at)] : [Math.round(at)];
     }
 
-    // Every bar, of each scale, in each theme, is drawn from its top down to the base line and not onto it: both
-    // edges on the pixels they fall on, a bar of a few minutes on the line not at all. The software renderer
-    // rounds a rectangle's size up on its own, which drew bars a row into the line.
+    // The runs of equal colour among `colors` from index `from` to `to`: colour, first and end.
+    function runs(colors: var, from: int, to: int): var {
+        const found = [];
+        for (let i = from; i < to; ++i) {
+            if (found.length > 0 && found[found.length - 1].color === colors[i] && found[found.length - 1].end === i)
+                ++found[found.length - 1].end;
+            else
+                found.push({ color: colors[i], first: i, end: i + 1 });
+        }
+        return found;
+    }
+
+    // Every bar, of each scale, in each theme and language, as the screen shows it: standing on the base line and
+    // not on it, whole, each of its goals' parts on the one below and its top as high above the line as the hours
+    // up to it, within a device row; a bar of a few minutes on the line not at all. The grid lines and the base line
+    // are whole device rows from the row nearest their place, and the y-axis reaches from the top line down to the
+    // base line. Everything lies on the rows the chart says it draws, which both renderers then draw alike. Edges
+    // rounded to logical pixels left lines and bars off their rows at scales 1.5 and 2 and the two renderers apart;
+    // the software renderer, which rounds a rectangle's size up on its own, drew bars a row into the line, and after a
+    // change of theme it painted over the edge rows of a bar placed between logical pixels.
     function test_bars_end_on_the_base_line_data() {
         return [
             { tag: "year", scale: 2, offset: 0, width: 860 },
@@ -272,7 +298,6 @@ TestCase {
         v.scale = data.scale;
         Store.statistics_turn(data.offset);
         const chart = findChild(v, "chart");
-        const colors = [Qt.color("#4a90d9"), Qt.color("#d98c4a")];
         tryVerify(() => Math.abs(v.width - data.width) < 0.5);
         wait_until_shown(v);
         for (const [language, theme] of [[1, 1], [2, 2], [1, 2], [2, 1]]) {
@@ -280,36 +305,65 @@ TestCase {
             Preferences.theme = theme;
             Preferences.save();
             waitForRendering(w.contentItem);
-            const line = theme === 2 ? "#8b8883" : "#84817b";
-            const base = chart.mapToItem(null, 0, chart.base_line).y;
+            const grey = theme === 2 ? "#8b8883" : "#84817b";
+            const hairline = theme === 2 ? "#363432" : "#e1dfda";
+            const origin = chart.mapToItem(null, 0, 0).y;
+            const named = c => c === "#4a90d9" ? "Work" : c === "#d98c4a" ? "Home" : c === grey ? "line" : "-";
+            // The grid in the gap left of the first bar, and the y-axis down to the base line.
+            const gap = data.scale === 1 ? 3 : 8;
+            const lines = all(chart, "grid_line");
+            compare(lines.length, v.period.steps + 1);
+            const shown_grid = Harness.shown_column(chart, 53 + (gap - 1) / 2);
+            const ratio = shown_grid.ratio;
+            const thickness = Math.max(Math.round(ratio), 1);
+            const base = Math.round((origin + chart.base_line) * ratio);
+            for (let i = 0; i < lines.length; ++i) {
+                const first = Math.round((origin + Harness.value(lines[i], "down").y) * ratio);
+                const at = edge_rows((origin + chart.line_y(i)) * ratio, 1);
+                const run = runs(shown_grid.colors, first - 2, first + thickness + 2).map(
+                    r => r.color + " " + r.first + "-" + r.end);
+                const what = "grid line " + i + " in theme " + theme + " at scale " + ratio + ": " + run.join(", ");
+                verify(at.includes(first), what);
+                verify(run.includes((i === 0 ? grey : hairline) + " " + first + "-" + (first + thickness)), what);
+            }
+            const axis = findChild(chart, "y_axis");
+            const shown_axis = Harness.shown_column(axis, axis.width / 2);
+            const axis_runs = runs(shown_axis.colors, 0, shown_axis.colors.length)
+                              .filter(r => r.color === grey && r.first <= base && r.end >= base);
+            verify(axis_runs.length === 1 && axis_runs[0].end === base + thickness
+                   && Math.abs(base - axis_runs[0].first - chart.plot * ratio) <= 1,
+                   "the y-axis at scale " + ratio + ": " + JSON.stringify(axis_runs) + " to the line at " + base);
+            // The bars, each in the device column through its middle.
             const bars = all(chart, "bar");
             compare(bars.length, v.period.stats.length);
             let drawn = 0;
             for (let k = 0; k < bars.length; ++k) {
+                const column = bars[k].parent;
                 const shown = Harness.shown_column(bars[k], bars[k].width / 2);
-                const ratio = shown.ratio;
-                const line_top = edge_rows(base, ratio);
-                const line_bottom = edge_rows(base + 1, ratio);
-                const height = Math.round(chart.bar_height(v.period.stats[k].total));
-                const bar_top = edge_rows(base - height, ratio);
-                const from = bar_top[0] - 3;
-                // Each row as what it shows: a goal's colour, the axis grey, or anything else.
-                const rows = shown.colors.slice(from, line_bottom[line_bottom.length - 1] + 3)
-                             .map(c => c === "#4a90d9" || c === "#d98c4a" ? "bar" : c === line ? "line" : "-");
-                const first_bar = rows.indexOf("bar");
-                const last_bar = rows.lastIndexOf("bar");
-                const what = "bar " + k + " in language " + language + ", theme " + theme + " at scale " + ratio + ": "
-                             + rows.join(" ");
-                if (height === 0) {
-                    verify(first_bar < 0, "no bar: " + what);
-                } else {
-                    ++drawn;
-                    verify(bar_top.includes(from + first_bar), "top: " + what);
-                    verify(line_top.includes(from + last_bar + 1), "bottom: " + what);
-                    compare(rows.slice(first_bar, last_bar + 1).filter(r => r !== "bar").length, 0, "whole: " + what);
+                const rects = Harness.value(column, "rects");
+                const segments = v.period.stats[k].segments;
+                const from = base - Math.ceil(chart.bar_height(v.period.stats[k].total) * ratio) - 3;
+                const seen = runs(shown.colors.map(named), from, base + thickness + 3).filter(r => r.color !== "-");
+                const what = "bar " + k + " in language " + language + ", theme " + theme + " at scale " + ratio
+                             + ": " + seen.map(r => r.color + " " + r.first + "-" + r.end).join(", ")
+                             + " over the line at " + base;
+                // The line, then above it what each segment says it covers, from the last one up.
+                const expected = [{ color: "line", first: base, end: base + thickness }];
+                let hours = 0;
+                for (let j = segments.length - 1; j >= 0; --j) {
+                    hours += segments[j].hours;
+                    const first = Math.round((origin + rects[j].top) * ratio);
+                    const exact = chart.bar_height(hours) * ratio;
+                    verify(Math.abs(base - first - exact) <= 1, "segment " + j + " from " + first + ", "
+                           + exact.toFixed(2) + " rows above the line: " + what);
+                    if (first < expected[0].first)
+                        expected.unshift({ color: Qt.colorEqual(segments[j].color, "#4a90d9") ? "Work" : "Home",
+                                           first: first, end: expected[0].first });
                 }
-                for (let y = line_top[line_top.length - 1]; y < line_bottom[0]; ++y)
-                    compare(rows[y - from], "line", "the base line: " + what);
+                compare(seen.map(r => r.color + " " + r.first + "-" + r.end).join(", "),
+                        expected.map(r => r.color + " " + r.first + "-" + r.end).join(", "), what);
+                if (expected.length > 1)
+                    ++drawn;
             }
             verify(drawn >= 6, "bars drawn: " + drawn);
         }
@@ -319,37 +373,69 @@ TestCase {
         w.width = 1120;
     }
 
-    // The heat map's cells at a pitch with a fraction, in each theme: each drawn from the pixel edge nearest its
-    // top to the one nearest its bottom, so cells and gaps differ by no more than a pixel down a week.
-    function test_heat_map_cells_on_whole_pixels() {
+    // The heat map's cells in each theme as the screen shows them, down a week and across a row of weeks: each
+    // from the device pixel nearest its place, every one as large, within a device pixel of its size, with equal
+    // gaps where the pitch is whole device pixels and gaps that differ by no more than one where it is not. Edges
+    // rounded to logical pixels drew cells of 22 and 23 device pixels side by side at scale 1.5.
+    function test_heat_map_cells_on_whole_pixels_data() {
+        return [
+            { tag: "pitch 18", width: 1120 },
+            { tag: "pitch with a fraction", width: 860 }
+        ];
+    }
+
+    function test_heat_map_cells_on_whole_pixels(data) {
         const w = test.window;
-        w.width = 860;
+        w.width = data.width;
         const v = test.view;
         v.scale = 2;
-        tryVerify(() => Math.abs(v.width - 860) < 0.5);
+        tryVerify(() => Math.abs(v.width - data.width) < 0.5);
         wait_until_shown(v);
+        // Away from the cells, so that no tool tip covers them.
+        mouseMove(v, v.width - 2, v.height - 2);
         const map = findChild(v, "heat_map").item;
-        verify(map.pitch % 1 !== 0, "a pitch with a fraction: " + map.pitch);
-        const week = all(map, "heat_cell").filter(c => c.modelData.column === 10);
-        compare(week.length, 7);
+        verify(data.width === 1120 ? map.pitch === 18 : map.pitch % 1 !== 0, "pitch " + map.pitch);
+        const cells = all(map, "heat_cell");
+        const lines = [
+            { name: "down week 10", down: true, cells: cells.filter(c => c.modelData.column === 10) },
+            { name: "across row 3", down: false, cells: cells.filter(c => c.modelData.row === 3) }
+        ];
+        compare(lines[0].cells.length, 7);
+        verify(lines[1].cells.length >= 52);
         for (const theme of [1, 2]) {
             Preferences.theme = theme;
             Preferences.save();
             waitForRendering(w.contentItem);
             const empty = theme === 2 ? "#363432" : "#e1dfda";
-            const origin = map.mapToItem(null, 0, 0).y;
-            const shown = Harness.shown_column(week[0], week[0].width / 2);
-            const rows = shown.colors.map(c => c === empty);
-            for (const cell of week) {
-                const r = cell.modelData.row;
-                const top = edge_rows(origin + Math.round(r * map.pitch), shown.ratio);
-                const bottom = edge_rows(origin + Math.round(r * map.pitch + map.pitch - 3), shown.ratio);
-                const from = top[0] - 1;
-                const drawn = rows.slice(from, bottom[bottom.length - 1] + 1);
-                const what = "row " + r + " in theme " + theme + " at scale " + shown.ratio + ": device rows "
-                             + (from + drawn.indexOf(true)) + " to " + (from + drawn.lastIndexOf(true) + 1);
-                verify(top.includes(from + drawn.indexOf(true)), what);
-                verify(bottom.includes(from + drawn.lastIndexOf(true) + 1), what);
+            const origin = map.mapToItem(null, 0, 0);
+            for (const line of lines) {
+                const first_cell = line.cells[0];
+                const shown = line.down ? Harness.shown_column(first_cell, first_cell.width / 2)
+                                        : Harness.shown_row(first_cell, first_cell.height / 2);
+                const ratio = shown.ratio;
+                const o = line.down ? origin.y : origin.x;
+                const start = Math.floor((o + (line.down ? 0 : map.grid_left)) * ratio) - 2;
+                const end = Math.ceil((o + (line.down ? 7 * map.pitch : map.width)) * ratio) + 2;
+                const drawn = runs(shown.colors, start, end).filter(r => r.color === empty);
+                const what = line.name + " in theme " + theme + " at scale " + ratio + ", pitch " + map.pitch + ": "
+                             + drawn.map(r => r.first + "-" + r.end).join(" ");
+                compare(drawn.length, line.cells.length, what);
+                const size = (map.pitch - 3) * ratio;
+                const gaps = [];
+                for (let i = 0; i < drawn.length; ++i) {
+                    const square = line.cells[i].modelData;
+                    const place = line.down ? square.row * map.pitch : map.grid_left + square.column * map.pitch;
+                    const rect = Harness.value(line.cells[i], line.down ? "down" : "across");
+                    verify(edge_rows((o + place) * ratio, 1).includes(drawn[i].first), "cell " + i + ": " + what);
+                    compare(drawn[i].end - drawn[i].first, rect.covered, "cell " + i + ": " + what);
+                    compare(drawn[i].end - drawn[i].first, drawn[0].end - drawn[0].first, "cell " + i + ": " + what);
+                    verify(Math.abs(drawn[i].end - drawn[i].first - size) <= 1, "cell " + i + ": " + what);
+                    if (i > 0)
+                        gaps.push(drawn[i].first - drawn[i - 1].end);
+                }
+                const whole = Math.abs(map.pitch * ratio - Math.round(map.pitch * ratio)) < 1e-6;
+                verify(Math.max(...gaps) - Math.min(...gaps) <= (whole ? 0 : 1),
+                       "gaps " + gaps.join(" ") + ": " + what);
             }
         }
         Preferences.theme = 0;

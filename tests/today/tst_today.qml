@@ -13,6 +13,13 @@ TestCase {
     // A record written field by field: a copy held in a plain variable would drop the writes.
     property task draft
 
+    SignalSpy {
+        id: frames
+
+        target: test.window
+        signalName: "frameSwapped"
+    }
+
     Component {
         id: thumb_component
 
@@ -535,6 +542,103 @@ TestCase {
         compare(page.dragged, -1);
         compare(Store.tasks.get(shown).title, title, "the task landed where the line showed");
         compare(page.selected, shown);
+    }
+
+    // A drag held at the list's bottom edge until the list has scrolled, then released over a row: on every frame
+    // after the drop, a row in full view stays where it stands with the moved task in the gap below it; where that
+    // gap lies beyond the list area's edge, the list scrolls just far enough to show the moved row. The model passed
+    // the drop on as a move up of every row the task passed, and the list, laying those out anew, jumped by some
+    // rows; with one move it still took a spacing off the rows in view.
+    function test_list_keeps_its_place_after_a_drop_data() {
+        return [
+            { tag: "a row in full view", cut: 0 },
+            { tag: "a row cut at the bottom", cut: 12 },
+            { tag: "a row cut at the top", cut: -12 }
+        ];
+    }
+
+    function test_list_keeps_its_place_after_a_drop(data) {
+        for (let i = 0; i < 24; ++i)
+            Store.add(test.new_task("T" + i, "- one\n- two"), 0, false);
+        const page = test.today;
+        const list = findChild(page, "today_list");
+        tryVerify(() => page.max_scroll > 1000, 2000, "the rows overflow the list area by far");
+        const item = test.row(1);
+        const title = Store.tasks.get(1).title;
+        const start = item.mapToItem(null, 40, 20);
+        const screen = test.window.contentItem;
+        const edge = page.list_position.y + page.list_height;
+        mousePress(item, 40, 20);
+        for (let i = 1; i <= 8; ++i)
+            mouseMove(screen, start.x, start.y + (edge - start.y) * i / 8, -1, Qt.LeftButton);
+        compare(page.dragged, 1);
+        const before = list.contentY;
+        tryVerify(() => list.contentY - before >= 400, 15000, "the list scrolled");
+        mouseMove(screen, start.x, page.list_position.y + page.list_height / 2, -1, Qt.LeftButton);
+        compare(page.scroll_speed, 0, "the pointer left the edge");
+        verify(waitForItemPolished(list), "the list laid out");
+        const target = page.drop_row;
+        verify(target > 1 && target < Store.task_count - 1, "a row in the list's middle: " + target);
+        const height = list.height;
+        // The list's guess at its rows' places settles as it builds them: scrolled until the row stands as asked.
+        if (data.cut !== 0) {
+            tryVerify(() => {
+                const row = test.row(target);
+                const top = row.y - list.contentY;
+                const off = data.cut > 0 ? top + row.height - height - data.cut : top - data.cut;
+                if (Math.abs(off) < 0.5)
+                    return true;
+                list.contentY += off;
+                return false;
+            }, 3000, "the row cut at the edge");
+        }
+        // The ghost's middle over the row's part in view, the pointer clear of both edge zones.
+        const row = test.row(target);
+        const top = row.y - list.contentY;
+        const shown_middle = (Math.max(top, 0) + Math.min(top + row.height, height)) / 2;
+        const dragged = test.row_now(page.dragged);
+        const offset = page.grab_y - dragged.height / 2;
+        const pointer = page.list_position.y + Math.max(41, Math.min(shown_middle + offset, height - 41));
+        mouseMove(screen, start.x, pointer, -1, Qt.LeftButton);
+        compare(page.scroll_speed, 0, "the pointer clear of the edges");
+        compare(page.drop_row, target);
+        compare(top < 0 || top + row.height > height, data.cut !== 0, `the row as the case says: ${top} to ${top + row.height} in ${height}`);
+
+        const at_drop = list.contentY;
+        const seen = [];
+        const watch = (() => seen.push(list.contentY));
+        list.contentYChanged.connect(watch);
+        try {
+            mouseRelease(screen, start.x, pointer);
+            compare(page.dragged, -1);
+            compare(Store.tasks.get(target).title, title, "the task landed on the row");
+            compare(page.selected, target);
+            const seen_at_drop = seen.length;
+            // Frame after frame, with the list's and the rows' deferred steps run between them.
+            for (let frame = 0; frame < 8; ++frame) {
+                frames.clear();
+                test.window.update();
+                frames.wait(2000);
+                verify(waitForItemPolished(list), "the list laid out");
+                const moved = test.row_now(target);
+                verify(moved, "the moved row stays built");
+                const beside = test.row_now(target - 1);
+                const where = `frame ${frame}: the row dropped beside at ${beside.y - list.contentY}, the moved one at `
+                              + `${moved.y - list.contentY} (the row at ${top} at the drop); the list went through ${seen}`;
+                // The moved row in the gap below the row dropped beside, scrolled just into view where it stood out.
+                const landed = top + row.height + 6;
+                const scroll = landed < 0 ? landed : Math.max(landed + moved.height - height, 0);
+                fuzzyCompare(beside.y - list.contentY, top - scroll, 0.5, where);
+                fuzzyCompare(moved.y - list.contentY, landed - scroll, 0.5, where);
+                // At most once, at the drop itself, before any frame showed it.
+                // For a row in full view the list moved at most once, at the drop itself, before any frame showed it.
+                // Otherwise the list may also move its origin with the rows' places, which shows nothing.
+                if (data.cut === 0)
+                    verify(seen.length <= 1 && seen.length === seen_at_drop, where);
+            }
+        } finally {
+            list.contentYChanged.disconnect(watch);
+        }
     }
 
     // The moved task is selected after every drop, also when its new row number is the one already

@@ -8,6 +8,14 @@
         <translation>Synchronisiere …</translation>
     </message>
     <message>
+        <source>Waiting for the server…</source>
+        <translation>Warte auf den Server …</translation>
+    </message>
+    <message>
+        <source>Signing out…</source>
+        <translation>Wird abgemeldet …</translation>
+    </message>
+    <message>
         <source>Sync failed</source>
         <translation>Sync fehlgeschlagen</translation>
     </message>

@@ -1,0 +1,138 @@
+import QtQuick
+import QtTest
+import Brindlow
+
+// Whatever clips a view clips every glyph in it: the screen shows nothing of a glyph outside the part of the window
+// that its view leaves, as the view opens and after each step of a scroll, where the software renderer draws only
+// what changed and a stray glyph would stay. Each view that holds glyphs, scrolled; the suite runs again on X servers
+// of their own under both renderers at scales 1, 1.5 and 2, and reads back what the server shows.
+TestCase {
+    id: test
+
+    readonly property QtObject window: Harness.root()
+
+    name: "Clip"
+    when: windowShown
+
+    function init() {
+        Harness.set_now("2026-12-14T10:00:00");
+        Harness.restart();
+        Store.goal_save("", "Work", "", "#8c9a7c");
+        const goal = Store.goals.get(0).id;
+        // Daily routines fill every weekday row, so that Plan's list runs far past its end.
+        for (const title of ["Stretch for ten minutes", "Read a chapter", "Walk", "Plan tomorrow", "Tidy the desk"])
+            Store.routine_save("", title, 1, 0, 0, goal);
+        // Enough goals to scroll the Goals page.
+        for (let i = 0; i < 14; ++i)
+            Store.goal_save("", "Goal " + i, "", "#c07a5c");
+        const w = test.window;
+        w.visible = true;
+        w.requestActivate();
+        tryVerify(() => w.active);
+        w.width = 860;
+        w.height = 600;
+        tryVerify(() => w.height === 600 && w.width === 860, 3000, "the window's size from the server");
+    }
+
+    function cleanup() {
+        const w = test.window;
+        // A page keeps its offset while it lives, and the pages live on for the suite's next tests.
+        for (const place of ["plan", "goals", "menu", "about"]) {
+            const view = test.view_of(place);
+            if (view)
+                view.contentY = view.originY;
+        }
+        w.showing_settings = false;
+        w.showing_menu = false;
+        w.width = 1120;
+        w.height = 760;
+        tryVerify(() => w.height === 760 && w.width === 1120, 3000, "the window's size from the server");
+        w.tab = 0;
+        // The next suite starts once the page has faded in.
+        test.settle(w.today);
+    }
+
+    // The nearest item above `item` that scrolls.
+    function flickable_above(item: Item): Item {
+        for (let at = item; at; at = at.parent) {
+            if (at.contentY !== undefined && at.clip)
+                return at;
+        }
+        return null;
+    }
+
+    // Where an item lies and how opaque it is drawn, as text: two alike in frames that follow each other mean that its
+    // entrance has ended.
+    function placement(item: Item): string {
+        let opacity = 1;
+        for (let at = item; at; at = at.parent)
+            opacity *= at.opacity;
+        const at = item.mapToItem(null, 0, 0);
+        return [at.x, at.y, item.width, item.height, opacity].join(" ");
+    }
+
+    function settle(item: Item) {
+        let last = "";
+        tryVerify(() => {
+            const now = test.placement(item);
+            const same = now === last && now.endsWith(" 1");
+            last = now;
+            waitForRendering(test.window.contentItem, 200);
+            return same;
+        }, 5000, "the view shown and still");
+    }
+
+    // The scrolling view of each place, once it is shown.
+    function view_of(place: string): Item {
+        const w = test.window;
+        if (place === "plan")
+            return w.plan ? test.flickable_above(findChild(w.plan, "plus")) : null;
+        if (place === "goals")
+            return w.goals ? findChild(w.goals, "goals_flick") : null;
+        if (place === "menu")
+            return test.flickable_above(findChild(w.contentItem, "key_cap_0"));
+        return findChild(w.contentItem, "settings_body");
+    }
+
+    // Each view that holds glyphs, with the scroll offsets it is taken through (as parts of its range), a frame drawn
+    // at each, and what comes then: a routine added, which moves the add buttons along.
+    function test_glyphs_kept_inside_their_views_data() {
+        const down = [0.1, 0.2, 0.3, 0.45, 0.6, 0.75, 0.9, 1];
+        const back = down.concat([0.85, 0.7, 0.5, 0.35, 0.15]);
+        return [
+            { tag: "Plan, as it opens", place: "plan", tab: 3, steps: [] },
+            { tag: "Plan, scrolled down step by step", place: "plan", tab: 3, steps: down },
+            { tag: "Plan, scrolled down and back", place: "plan", tab: 3, steps: back },
+            { tag: "Plan, scrolled down, a routine added", place: "plan", tab: 3, steps: down, then: "routine" },
+            { tag: "Goals, scrolled", place: "goals", tab: 4, steps: back },
+            { tag: "action menu, scrolled", place: "menu", tab: 3, steps: back },
+            { tag: "About, scrolled", place: "about", tab: 0, steps: back }
+        ];
+    }
+
+    function test_glyphs_kept_inside_their_views(data) {
+        const w = test.window;
+        w.tab = data.tab;
+        if (data.place === "about") {
+            w.settings_page = 2;
+            w.showing_settings = true;
+        }
+        w.showing_menu = data.place === "menu";
+        tryVerify(() => test.view_of(data.place) !== null, 3000, "the view built");
+        const view = test.view_of(data.place);
+        test.settle(view);
+        verify(Harness.glyphs(view).length > 0 || data.steps.length > 0, "glyphs in the view");
+        if (data.steps.length > 0) {
+            const range = view.contentHeight - view.height;
+            verify(range > 40, `the view scrolls (by ${range})`);
+            for (const step of data.steps) {
+                view.contentY = view.originY + step * range;
+                verify(waitForRendering(w.contentItem, 3000), "a frame drawn");
+            }
+        }
+        if (data.then === "routine") {
+            Store.routine_save("", "Water the plants", 1, 0, 0, Store.goals.get(0).id);
+        }
+        compare(Harness.glyphs_outside(view).join("\n"), "");
+    }
+}
