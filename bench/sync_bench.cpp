@@ -32,7 +32,9 @@ void write_json(std::string& out, const Raw& record) { out += record.text; }
 
 } // namespace bench
 
-template <> std::optional<bench::Raw> shared::from_json<bench::Raw>(std::string_view text, std::string*) {
+template <>
+std::optional<bench::Raw> shared::from_json<bench::Raw>(
+    std::string_view text, std::string*, std::vector<shared::LeftOut>*) {
     return bench::Raw { std::string(text) };
 }
 

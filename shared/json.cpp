@@ -138,6 +138,25 @@ bool Reading::fail(const std::string& why) {
     return false;
 }
 
+bool Reading::refuse(const Scalar& scalar) {
+    if (!refused_) {
+        refused_ = true;
+        refused_key_ = frames_.back()->place();
+        refused_value_.clear();
+        if (scalar.text)
+            write_string(refused_value_, *scalar.text);
+    }
+    return true;
+}
+
+void Reading::leave_out(std::string id) {
+    // The list is the innermost frame; the key it stands under is its parent's place.
+    std::string list = frames_.size() >= 2 ? frames_[frames_.size() - 2]->place() : std::string();
+    if (left_out_)
+        left_out_->push_back({ std::move(list), std::move(id), refused_key_, refused_value_ });
+    take_refused();
+}
+
 bool Reading::end() {
     const bool ended = frames_.back()->end(*this);
     frames_.pop_back();

@@ -42,9 +42,24 @@ template <class T> std::string to_json(const T& record) {
     return out;
 }
 
+// A record of a list that the reader left out: one of its values has the written form but names a day or time
+// beyond the representable years, which the program cannot hold.
+struct LeftOut {
+    std::string list; // the list's key, such as "tasks"; empty for a list that is the whole text
+    std::string id; // the record's id, lower-case hyphenated
+    std::string key; // the value's key, such as "updated_at"
+    std::string value; // the value as it came, written as a JSON string (one line)
+
+    bool operator==(const LeftOut&) const = default;
+};
+
 // Reads the whole text as one record of type T (any type `write_json` takes, including the list of
 // sessions). Any fault fails the whole record; `error`, when given, receives a description for
-// diagnostics, never meant for the user. Never throws.
-template <class T> std::optional<T> from_json(std::string_view text, std::string* error = nullptr);
+// diagnostics, never meant for the user. A record of a list that holds a value beyond the representable
+// years is left out alone and the rest is read; `left_out`, when given, receives each such record, and is
+// left empty when the whole text fails. Never throws.
+template <class T>
+std::optional<T> from_json(
+    std::string_view text, std::string* error = nullptr, std::vector<LeftOut>* left_out = nullptr);
 
 } // namespace shared

@@ -150,8 +150,9 @@ public:
     using string_t = Dom::string_t;
     using binary_t = Dom::binary_t;
 
-    explicit Reading(std::string& error)
-        : error_(error) { }
+    explicit Reading(std::string& error, std::vector<LeftOut>* left_out = nullptr)
+        : error_(error)
+        , left_out_(left_out) { }
 
     bool push(std::unique_ptr<Frame> frame) {
         frames_.push_back(std::move(frame));
@@ -161,12 +162,16 @@ public:
     bool fail(const std::string& why);
     // A value of the right form that the program cannot hold (a day or time beyond the representable years):
     // the record of a list that holds it is left out, and the rest is read on. True, which goes on.
-    bool refuse() {
-        refused_ = true;
-        return true;
-    }
+    bool refuse(const Scalar& scalar);
     // Whether a value was refused since the last call; clears it.
-    bool take_refused() { return std::exchange(refused_, false); }
+    bool refused() const { return refused_; }
+    bool take_refused() {
+        refused_key_.clear();
+        refused_value_.clear();
+        return std::exchange(refused_, false);
+    }
+    // Leaves the record with this id out, for the first value refused in it; clears the refusal.
+    void leave_out(std::string id);
 
     bool null() { return scalar({ Scalar::Kind::null }); }
     bool boolean(bool value) { return scalar({ .kind = Scalar::Kind::boolean, .boolean = value }); }
@@ -189,8 +194,11 @@ private:
     bool end();
 
     std::string& error_;
+    std::vector<LeftOut>* left_out_;
     std::vector<std::unique_ptr<Frame>> frames_;
     bool refused_ = false;
+    std::string refused_key_;
+    std::string refused_value_;
 };
 
 // An object or array whose values are not read; its objects still may not repeat a key.
@@ -260,7 +268,7 @@ template <class T> struct Value {
     static bool scalar(T& value, Scalar& scalar, Reading& reading) {
         if (take(value, scalar))
             return true;
-        return beyond(&value, scalar) ? reading.refuse() : reading.fail(expected(&value));
+        return beyond(&value, scalar) ? reading.refuse(scalar) : reading.fail(expected(&value));
     }
     static bool object(T& value, Reading& reading) { return reading.fail(expected(&value)); }
     static bool array(T& value, Reading& reading) { return reading.fail(expected(&value)); }
@@ -288,11 +296,16 @@ public:
     }
     bool object(Reading& reading) override { return Value<T>::object(values_.emplace_back(), reading); }
     bool array(Reading& reading) override { return Value<T>::array(values_.emplace_back(), reading); }
-    // A record that holds a value the program cannot hold is left out of the list; only that one.
+    // A record that holds a value the program cannot hold is left out of the list; only that one, and it is told.
     bool ended(Reading& reading) override {
         if constexpr (Record<T>) {
-            if (reading.take_refused())
+            if (!values_.empty() && reading.refused()) {
+                std::string id;
+                if constexpr (requires { values_.back().id; })
+                    id = uuid_text(values_.back().id);
+                reading.leave_out(std::move(id));
                 values_.pop_back();
+            }
         }
         return true;
     }
@@ -419,11 +432,13 @@ private:
 // Parses the text as one value of type T followed only by white space.
 bool parse(std::string_view text, Reading& reading);
 
-template <class T> std::optional<T> read(std::string_view text, std::string* error) {
+template <class T> std::optional<T> read(std::string_view text, std::string* error, std::vector<LeftOut>* left_out) {
     std::string problem;
+    if (left_out)
+        left_out->clear();
     try {
         T value {};
-        Reading reading { problem };
+        Reading reading { problem, left_out };
         reading.push(std::make_unique<Root<T>>(value));
         // A refused value outside any list's record refuses the whole text.
         if (parse(text, reading)) {
@@ -436,6 +451,9 @@ template <class T> std::optional<T> read(std::string_view text, std::string* err
     }
     if (error)
         *error = problem;
+    // Nothing of a text that fails is used.
+    if (left_out)
+        left_out->clear();
     return std::nullopt;
 }
 
@@ -444,8 +462,9 @@ template <class T> std::optional<T> read(std::string_view text, std::string* err
 namespace shared {
 
 // Instantiated for each record type next to its description.
-template <class T> std::optional<T> from_json(std::string_view text, std::string* error) {
-    return json_codec::read<T>(text, error);
+template <class T>
+std::optional<T> from_json(std::string_view text, std::string* error, std::vector<LeftOut>* left_out) {
+    return json_codec::read<T>(text, error, left_out);
 }
 
 } // namespace shared
@@ -455,4 +474,4 @@ template <class T> std::optional<T> from_json(std::string_view text, std::string
     void write_json(std::string& out, const Type& record) {                                                            \
         json_codec::write_value(out, record);                                                                          \
     }                                                                                                                  \
-    template std::optional<Type> from_json<Type>(std::string_view, std::string*);
+    template std::optional<Type> from_json<Type>(std::string_view, std::string*, std::vector<LeftOut>*);

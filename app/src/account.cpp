@@ -113,6 +113,9 @@ void request(App& app, Work work, int code401) {
 void connect(const std::shared_ptr<App>& app) {
     namespace auth = shared::auth;
     auto& handlers = app->window().account().handlers;
+    // A new core has no sign-out waiting.
+    app->window().account().set_signing_out(false);
+    app->window().account().emit_changes();
     auto signed_in = [](App& app, const std::string& email) { app.signed_in(email); };
 
     handlers.sign_in
@@ -206,10 +209,20 @@ void connect(const std::shared_ptr<App>& app) {
             1);
     });
     handlers.load = weakly(app, [](App& app) { app.load_account(); });
+    // The sign-out queues behind whatever the worker runs (a long sync, a refresh): the page says so meanwhile, and
+    // a second press adds nothing.
     handlers.sign_out = weakly(app, [](App& app) {
+        auto& account = app.window().account();
+        if (account.signing_out())
+            return;
+        account.set_signing_out(true);
+        account.emit_changes();
         app.sync.run([](app::sync::Client& c) -> std::function<void(App&)> {
             requests::sign_out(c);
-            return [](App& app) { app.signed_out(0); };
+            return [](App& app) {
+                app.window().account().set_signing_out(false);
+                app.signed_out(0);
+            };
         });
     });
     handlers.change_server = weakly(app, [](App& app, const QString& typed) {

@@ -9,6 +9,7 @@
 #include "app/src/shown_text.h"
 #include "app/src/statistics.h"
 #include "app/src/today.h"
+#include "ui/time_span.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -122,7 +123,7 @@ struct Tables {
             times.reserve(window->entries.size());
         for (const auto& entry : window->entries) {
             const auto seconds = statistics::tracked(entry.started_at, entry.ended_at, now);
-            tracked[entry.task] += seconds;
+            tracked[entry.task] = ui::add_spans(tracked[entry.task], seconds);
             if (const auto goal = task_goal[entry.task])
                 times.push_back(statistics::Time { entry.day, *goal, seconds });
         }
@@ -178,7 +179,7 @@ ui::Task task_record(const models::Task& task, Day today, const Tables& tables) 
     record.due_early = task.due_early;
     record.done = task.completed_at.has_value();
     if (const auto seconds = tables.tracked_of(task.id))
-        record.minutes = clamp_int(*seconds / 60);
+        record.minutes = static_cast<double>(*seconds / 60);
     record.recurring = task.routine_id.has_value();
     return record;
 }
@@ -662,7 +663,8 @@ View build(const Load& load, const Inputs& in) {
             continue;
         if (shows_today && !entry->ended_at)
             continue; // the tick adds the running time
-        view.clock.worked += tracked_seconds(entry->started_at, entry->ended_at.value_or(in.now));
+        view.clock.worked
+            = ui::add_spans(view.clock.worked, tracked_seconds(entry->started_at, entry->ended_at.value_or(in.now)));
     }
     view.clock.counts_running = running && load.running->started_at >= from && load.running->started_at < to;
 
@@ -683,27 +685,18 @@ std::int64_t base(std::span<const models::Entry> entries) {
     std::int64_t seconds = 0;
     for (const auto& entry : entries)
         if (entry.ended_at)
-            seconds += tracked_seconds(entry.started_at, *entry.ended_at);
+            seconds = ui::add_spans(seconds, tracked_seconds(entry.started_at, *entry.ended_at));
     return seconds;
 }
 
 Tick tick(const Clock& clock, Timestamp now, bool seconds, const date::time_zone* tz) {
     const std::int64_t running = clock.started ? tracked_seconds(*clock.started, now) : 0;
     Tick result;
-    result.elapsed = clamp_int(clock.base + running);
-    if (clock.started) {
-        const std::int64_t total = running + clock.base;
-        char buffer[64];
-        if (seconds)
-            std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", static_cast<long long>(total / 3600),
-                static_cast<long long>(total / 60 % 60), static_cast<long long>(total % 60));
-        else
-            std::snprintf(buffer, sizeof buffer, "%02lld:%02lld", static_cast<long long>(total / 3600),
-                static_cast<long long>(total / 60 % 60));
-        result.title = buffer;
-    }
+    result.elapsed = ui::add_spans(clock.base, running);
+    if (clock.started)
+        result.title = ui::clock_text(ui::TimeSpan::of(result.elapsed), seconds).toStdString();
     result.worked_minutes
-        = clamp_int((clock.today && clock.counts_running ? clock.worked + running : clock.worked) / 60);
+        = (clock.today && clock.counts_running ? ui::add_spans(clock.worked, running) : clock.worked) / 60;
     const float hours = app::local_hours(now, tz);
     result.now_hours = clock.today ? hours : -1.0f;
     result.blocks = clock.blocks;

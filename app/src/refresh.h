@@ -114,8 +114,8 @@ struct View {
 
 // What one tick shows.
 struct Tick {
-    int elapsed = 0; // seconds on the focus task
-    int worked_minutes = 0; // minutes on the shown day
+    std::int64_t elapsed = 0; // seconds on the focus task
+    std::int64_t worked_minutes = 0; // minutes on the shown day
     float now_hours = -1; // hours of the local time of day; -1 when the shown day is not today
     QList<ui::Block> blocks;
     std::optional<std::string> title; // the clock text for the status item while the clock runs

@@ -1,5 +1,7 @@
 #include "tests/refresh/fixture.h"
+#include "ui/names.h"
 
+#include <cmath>
 #include <limits>
 
 namespace refresh_test {
@@ -65,6 +67,69 @@ TEST(Tick, TitleOfTheRunningClock) {
         EXPECT_EQ(t.title, std::optional<std::string>(c.title));
         EXPECT_EQ(t.elapsed, c.base + c.running.count());
     }
+}
+
+// Every text of a span worked out from stored timestamps goes through one conversion: the tray's clock, the Focus
+// clock (given the seconds as a script's number) and the time worked. Each is true to the second for any span
+// between the years 0000 and 9999, neither wrapped nor stopped at 32 bits; a span that runs backwards is none; a sum
+// beyond the longest span reads as that span, marked.
+TEST(Tick, SpansFromEveryRepresentableYear) {
+    const Timestamp year_0 { date::sys_days { date::year { 0 } / 1 / 1 } };
+    const Timestamp year_9999 { date::sys_days { date::year { 9999 } / 1 / 1 } };
+    const std::int64_t whole_range = 315'569'519'999; // 0000-01-01 00:00:00 to 9999-12-31 23:59:59
+    constexpr auto end = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        std::int64_t base;
+        std::optional<Timestamp> started;
+        const char* clock;
+        const char* clock_minutes;
+        const char* worked;
+    };
+    const Case cases[] = {
+        { "ordinary", 3600, now - 2min - 3s, "01:02:03", "01:02", "1h 2m" },
+        { "nothing yet", 0, now, "00:00:00", "00:00", "0m" },
+        { "past 32 bits", 2'147'483'647, now - 1s, "596523:14:08", "596523:14", "596523h 14m" },
+        { "running since year 0", 0, year_0, "17769301:00:00", "17769301:00", "17769301h 0m" },
+        { "done from year 0 to 9999", whole_range, std::nullopt, "87658199:59:59", "87658199:59", "87658199h 59m" },
+        { "started in year 9999", 0, year_9999, "00:00:00", "00:00", "0m" },
+        { "started in year 9999 after an hour", 3600, year_9999, "01:00:00", "01:00", "1h 0m" },
+        { "two spans of every year", 2 * whole_range, std::nullopt, ">99999999:59:59", ">99999999:59",
+            ">99999999h 59m" },
+        { "at the 64-bit end, running since year 0", end, year_0, ">99999999:59:59", ">99999999:59", ">99999999h 59m" },
+    };
+    ui::Names names(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        refresh::Clock clock;
+        clock.day = today;
+        clock.today = true;
+        clock.counts_running = true;
+        clock.started = c.started;
+        clock.base = c.base;
+        clock.worked = c.base;
+        const auto t = refresh::tick(clock, now, true, berlin());
+        EXPECT_GE(t.elapsed, 0);
+        EXPECT_EQ(names.clock(double(t.elapsed), true).toStdString(), c.clock);
+        EXPECT_EQ(names.clock(double(t.elapsed), false).toStdString(), c.clock_minutes);
+        EXPECT_EQ(names.duration(double(t.worked_minutes)).toStdString(), c.worked);
+        if (c.started) {
+            EXPECT_EQ(t.title, std::optional<std::string>(c.clock));
+            EXPECT_EQ(refresh::tick(clock, now, false, berlin()).title, std::optional<std::string>(c.clock_minutes));
+        }
+    }
+    // The focus task's own entries add up the same way.
+    models::Entry whole;
+    whole.started_at = year_0;
+    whole.ended_at = year_0 + std::chrono::seconds(whole_range);
+    const std::vector<models::Entry> entries(2, whole);
+    EXPECT_EQ(refresh::base(entries), 2 * whole_range);
+    // Odd numbers from a script: none, or beyond every span.
+    EXPECT_EQ(names.clock(std::nan(""), true).toStdString(), "00:00:00");
+    EXPECT_EQ(names.clock(-std::numeric_limits<double>::infinity(), true).toStdString(), "00:00:00");
+    EXPECT_EQ(names.clock(std::numeric_limits<double>::infinity(), true).toStdString(), ">99999999:59:59");
+    EXPECT_EQ(names.clock(59.9, true).toStdString(), "00:00:59");
+    EXPECT_EQ(names.duration(-5).toStdString(), "-5m");
 }
 
 TEST(Tick, ValuesWithAndWithoutARunningClock) {

@@ -298,9 +298,10 @@ TEST_F(Cycle, UnreadableRowsStayOutOfThePushAndAreNeverOverwritten) {
     EXPECT_EQ(ok(statements::preference_query(db, "cursor")), "5");
 }
 
-// Every day and time of a reply at and just past the edges of the representable years: a row holding one value
-// beyond them is left out, and the rest of the reply is merged and the cursor moves; one at the edge is merged and
-// reads back unchanged.
+// Every day and time of a reply at and just past the edges of the representable years, in every row of every table:
+// a row holding one value beyond them (a four-digit year that its offset takes out of 0000..9999) is left out
+// alone and named in one line on standard error, and the rest of the reply is merged and the cursor moves; one at
+// the edge is merged, reads back unchanged and is sent back as the same instant in UTC.
 TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
     sync_test::Server server;
     server.add_user("ada@example.org", "correct horse");
@@ -331,38 +332,58 @@ TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
     reply.changes.routines.push_back(*shared::sync::from(routine));
     const std::string body = shared::to_json(reply);
 
-    const std::vector<std::string> times { "2001-01-01T00:00:01Z", "2001-01-01T00:00:02Z", "2001-01-01T00:00:03Z",
-        "2001-01-01T00:00:04Z", "2001-01-01T00:00:05Z", "2001-01-01T00:00:06Z", "2001-01-01T00:00:07Z" };
-    const std::vector<std::string> days { "2001-01-02", "2001-01-03", "2001-01-04" };
+    // Each marker with the row and the key that hold it.
+    struct Marker {
+        std::string text, list, id, key;
+    };
+    const std::string entry_id = "00000000-0000-4000-8000-0000000000e1";
+    const std::string routine_id = "00000000-0000-4000-8000-0000000000f1";
+    const std::vector<Marker> times {
+        { "2001-01-01T00:00:01Z", "goals", goal_b, "updated_at" },
+        { "2001-01-01T00:00:02Z", "tasks", task_id, "updated_at" },
+        { "2001-01-01T00:00:03Z", "tasks", task_id, "completed_at" },
+        { "2001-01-01T00:00:04Z", "entries", entry_id, "started_at" },
+        { "2001-01-01T00:00:05Z", "entries", entry_id, "ended_at" },
+        { "2001-01-01T00:00:06Z", "entries", entry_id, "updated_at" },
+        { "2001-01-01T00:00:07Z", "routines", routine_id, "updated_at" },
+    };
+    const std::vector<Marker> days { { "2001-01-02", "tasks", task_id, "day" },
+        { "2001-01-03", "tasks", task_id, "due" }, { "2001-01-04", "routines", routine_id, "day" } };
     struct Value {
         std::string text;
         bool accepted;
+        std::string sent; // as an accepted value is sent back
     };
     const std::vector<Value> time_values {
-        { "0000-01-01T00:00:00Z", true },
-        { "9999-12-31T23:59:59.999999999Z", true },
-        { "9999-12-31T23:59:59Z", true },
-        { "0000-01-01T01:00:00+01:00", true },
-        { "1677-09-21T00:12:43.145224191Z", true }, // beyond nanoseconds since 1970 in 64 bits
-        { "2262-04-11T23:47:16.854775808Z", true },
-        { "0000-01-01T00:59:59+01:00", false }, // in year -1 or 10000 once the offset is taken off
-        { "9999-12-31T23:00:00-01:00", false },
+        { "0000-01-01T00:00:00Z", true, "0000-01-01T00:00:00Z" },
+        { "9999-12-31T23:59:59.999999999Z", true, "9999-12-31T23:59:59.999999999Z" },
+        { "9999-12-31T23:59:59Z", true, "9999-12-31T23:59:59Z" },
+        { "0000-01-01T01:00:00+01:00", true, "0000-01-01T00:00:00Z" },
+        { "0000-01-01T00:30:00+00:30", true, "0000-01-01T00:00:00Z" },
+        { "9999-12-31T22:30:00-01:00", true, "9999-12-31T23:30:00Z" },
+        { "1677-09-21T00:12:43.145224191Z", true, "1677-09-21T00:12:43.145224191Z" }, // beyond 64-bit nanoseconds
+        { "2262-04-11T23:47:16.854775808Z", true, "2262-04-11T23:47:16.854775808Z" },
+        // In year -1 or 10000 once the offset is taken off.
+        { "0000-01-01T00:30:00+01:00", false, "" },
+        { "0000-01-01T00:59:59+01:00", false, "" },
+        { "9999-12-31T23:30:00-01:00", false, "" },
+        { "9999-12-31T23:00:00-01:00", false, "" },
     };
     const std::vector<Value> day_values {
-        { "0000-01-01", true },
-        { "9999-12-31", true },
-        { "1677-12-31", true },
-        { "2262-01-01", true },
+        { "0000-01-01", true, "0000-01-01" },
+        { "9999-12-31", true, "9999-12-31" },
+        { "1677-12-31", true, "1677-12-31" },
+        { "2262-01-01", true, "2262-01-01" },
     };
 
     local.run("PRAGMA synchronous = OFF");
     int cursor = 3;
-    const auto run = [&](const std::string& marker, const Value& value) {
-        SCOPED_TRACE(marker + " := " + value.text);
+    const auto run = [&](const Marker& marker, const Value& value) {
+        SCOPED_TRACE(marker.text + " := " + value.text);
         std::string hostile = body;
-        const auto at_marker = hostile.find(marker);
+        const auto at_marker = hostile.find(marker.text);
         ASSERT_NE(at_marker, std::string::npos);
-        hostile.replace(at_marker, marker.size(), value.text);
+        hostile.replace(at_marker, marker.text.size(), value.text);
 
         local.run("DELETE FROM goals; DELETE FROM tasks; DELETE FROM entries; DELETE FROM routines");
         auto& c = db;
@@ -370,10 +391,17 @@ TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
         const auto stored_cursor = std::to_string(++cursor);
         ok(statements::preference_replace(c, "cursor", stored_cursor));
         server.script("POST", "/sync", { 200, hostile });
+        testing::internal::CaptureStderr();
         auto done = cycle(c, client, at(t2));
+        const auto said = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(done);
         EXPECT_FALSE(ok(statements::goal_query(c, goal_a))->dirty);
         EXPECT_EQ(ok(statements::preference_query(c, "cursor")), "9");
+        // A row left out is named, once.
+        EXPECT_EQ(said,
+            value.accepted ? std::string()
+                           : "Sync left out the received row " + marker.id + " of " + marker.list + ": its "
+                    + marker.key + " \"" + value.text + "\" lies beyond the years 0000 to 9999\n");
         // What the wire reader took is what storage gives back: every row, or all but the one beyond the years.
         const auto expected = *shared::from_json<shared::sync::SyncResponse>(hostile);
         const auto& changes = expected.changes;
@@ -400,6 +428,18 @@ TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
         if (stored_routine) {
             EXPECT_EQ(*shared::sync::from(*stored_routine), changes.routines[0]);
         }
+        if (!value.accepted)
+            return;
+        // Every row stored goes up again as it came, the value in its UTC form.
+        ok(statements::goals_dirty_update(c));
+        ok(statements::tasks_dirty_update(c));
+        ok(statements::entries_dirty_update(c));
+        ASSERT_TRUE(database::manager::routines::mark_all_dirty(c));
+        auto pushed = ok(sync::collect(c, 9)).request.changes;
+        std::erase_if(pushed.goals, [&](const auto& row) { return shared::uuid_text(row.id) == goal_a; });
+        EXPECT_EQ(pushed, changes);
+        const auto sent = shared::to_json(pushed);
+        EXPECT_NE(sent.find("\"" + marker.key + "\":\"" + value.sent + "\""), std::string::npos) << sent;
     };
     for (const auto& marker : times)
         for (const auto& value : time_values)

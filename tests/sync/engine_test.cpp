@@ -222,6 +222,79 @@ TEST(SyncWorker, TheCloseKeepsATokenRotatedAtAnyMoment) {
     }
 }
 
+// A close during a refresh, against a server that takes only the last refresh token it issued and rotates it only
+// as its answer goes out. Wherever the answer falls against the cut (while the close lets the refresh run, in the
+// moment after the cut, or once the cut has closed the connection), the token in the file is the one the server
+// takes, and the next start stays signed in.
+TEST(SyncWorker, TheCloseKeepsARefreshAnswerThatHasComeWhateverTheCut) {
+    enum class Moment { before_the_cut, just_after_the_cut, after_the_cut_closed };
+    struct Case {
+        const char* name;
+        Moment moment;
+    };
+    const sync_test::Environment no_proxy("no_proxy", "*");
+    for (const auto& c : std::vector<Case> {
+             { "answer before the cut", Moment::before_the_cut },
+             { "answer just after the cut", Moment::just_after_the_cut },
+             { "the cut before the answer", Moment::after_the_cut_closed },
+         }) {
+        SCOPED_TRACE(c.name);
+        sync_test::HeldServer server("r0");
+        auto refreshed = std::make_shared<sync_test::Gate>();
+        server.hold("POST", "/auth/refresh", refreshed);
+        Taken taken;
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = held;
+        {
+            sync::Engine engine(sync::Client(server.base(), "r0"), taken.wake());
+            ASSERT_TRUE(engine.send([held = std::move(held)](sync::Client& client) -> sync::Completion {
+                (void)sync::exchange(client, shared::sync::SyncRequest {});
+                return [](App&) {};
+            }));
+            ASSERT_TRUE(refreshed->reached());
+            std::thread opener([&] {
+                const auto reached
+                    = [&] { return c.moment == Moment::before_the_cut ? engine.closing() : engine.refresh_cut(); };
+                if (c.moment == Moment::after_the_cut_closed)
+                    return;
+                while (!reached())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                refreshed->open();
+            });
+            engine.close(taken.store());
+            opener.join();
+            EXPECT_TRUE(watched.expired()); // the worker ended within the close
+        }
+        refreshed->open();
+        ASSERT_TRUE(refreshed->answered());
+
+        // The file holds the token the worker stored, or the one it had.
+        ASSERT_LE(taken.stored.size(), 1u);
+        const std::string kept = taken.stored.empty() ? "r0" : taken.stored[0].token;
+        if (!taken.stored.empty()) {
+            EXPECT_EQ(taken.stored[0].kind, Kind::replaced);
+        }
+        EXPECT_EQ(server.refresh_token(), kept);
+        switch (c.moment) {
+        case Moment::before_the_cut:
+            EXPECT_EQ(taken.stored.size(), 1u);
+            break;
+        case Moment::just_after_the_cut:
+            // Kept, unless the cut met the exchange in the moment before the answer came: then the server saw
+            // the connection closed and rotated nothing.
+            EXPECT_EQ(taken.stored.empty(), !server.unanswered().empty());
+            break;
+        case Moment::after_the_cut_closed:
+            EXPECT_TRUE(taken.stored.empty());
+            EXPECT_EQ(server.unanswered(), std::vector<std::string> { "POST /auth/refresh" });
+            break;
+        }
+        // The next start refreshes with the token in the file.
+        sync::Client next(server.base(), kept);
+        ASSERT_TRUE(next.refresh());
+    }
+}
+
 // What a job leaves when the close comes before the event loop took it: a session ended is stored, since the next
 // start must not send its token; a sign-in's new session is not, since its completion, which readies the rows for
 // the account, cannot run any more: the user signs in again.

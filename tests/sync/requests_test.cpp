@@ -174,3 +174,128 @@ TEST_F(Requests, TheBaseAddressChangesAtOnce) {
 }
 
 } // namespace
+
+// Every request, as the owner's cut meets it while its answer is held. An answer that changes the stored session
+// (a refresh, each sign-in, the account's deletion) is kept once it has come, whatever the cut, and the client then
+// holds exactly what the server did; cut before its answer, the connection closes first, so that the server sees
+// that nothing was received and changes nothing. Any other answer is cut at once.
+TEST(RequestsAtTheCut, AnAnswerThatChangesTheSessionIsKeptOnceItHasCome) {
+    struct Case {
+        const char* name;
+        std::string held; // method and path of the request whose answer is held
+        std::function<bool(sync::Client&)> run;
+        bool kept;
+    };
+    const auth::LoginRequest login { "ada@example.org", "correct horse", std::nullopt };
+    const std::vector<Case> cases {
+        { "refresh", "POST /auth/refresh", [](sync::Client& c) { return bool(c.refresh()); }, true },
+        { "sign-in", "POST /auth/login", [&](sync::Client& c) { return bool(requests::login(c, login)); }, true },
+        { "sign-in with a code", "POST /auth/login",
+            [](sync::Client& c) {
+                return bool(requests::login(c, { "ada@example.org", "correct horse", "123456" }));
+            },
+            true },
+        { "registration confirmed", "POST /auth/register/confirm",
+            [](sync::Client& c) {
+                return bool(requests::confirm_registration(c, { "ada@example.org", "123456" }));
+            },
+            true },
+        { "reset confirmed, then sign-in", "POST /auth/login",
+            [](sync::Client& c) {
+                return bool(requests::confirm_reset(c, { "ada@example.org", "654321", "new password" }));
+            },
+            true },
+        { "account deleted", "DELETE /users/me",
+            [](sync::Client& c) { return bool(requests::delete_account(c, { "correct horse" })); }, true },
+        { "sync", "POST /sync",
+            [](sync::Client& c) {
+                shared::sync::SyncRequest request;
+                return bool(c.call<shared::sync::SyncResponse>("POST", "/sync", &request));
+            },
+            false },
+        { "password changed", "PUT /users/me/password",
+            [](sync::Client& c) {
+                return bool(requests::change_password(c, { "correct horse", "new password" }));
+            },
+            false },
+        { "two-factor started", "POST /users/me/totp", [](sync::Client& c) { return bool(requests::totp_start(c)); },
+            false },
+        { "two-factor on", "PUT /users/me/totp",
+            [](sync::Client& c) { return bool(requests::totp_enable(c, { "111222" })); }, false },
+        { "two-factor off", "DELETE /users/me/totp",
+            [](sync::Client& c) { return bool(requests::totp_disable(c, { "111222" })); }, false },
+        { "session revoked", "DELETE /sessions/11111111-2222-4333-8444-555555555555",
+            [](sync::Client& c) { return bool(requests::revoke(c, "/sessions/11111111-2222-4333-8444-555555555555")); },
+            false },
+        { "logout", "POST /auth/logout",
+            [](sync::Client& c) { return bool(c.call<sync::Nothing>("POST", "/auth/logout")); }, false },
+        { "registration", "POST /auth/register",
+            [](sync::Client& c) {
+                return bool(requests::register_account(c, { "ada@example.org", "long enough" }));
+            },
+            false },
+        { "reset code", "POST /auth/password-reset",
+            [](sync::Client& c) { return bool(requests::request_reset(c, { "ada@example.org" })); }, false },
+    };
+    enum class Moment { answer_after_the_cut, cut_before_the_answer };
+    const sync_test::Environment no_proxy("no_proxy", "*");
+    int kept_after_the_cut = 0;
+    for (const auto& c : cases) {
+        for (const auto moment : { Moment::answer_after_the_cut, Moment::cut_before_the_answer }) {
+            // Cut before its answer, a request whose answer is cut at once anyway shows nothing new.
+            if (!c.kept && moment == Moment::cut_before_the_answer)
+                continue;
+            SCOPED_TRACE(std::string(c.name)
+                + (moment == Moment::answer_after_the_cut ? ", answer after the cut" : ", cut before the answer"));
+            sync_test::HeldServer server("r0");
+            auto gate = std::make_shared<sync_test::Gate>();
+            const auto space = c.held.find(' ');
+            server.hold(c.held.substr(0, space), c.held.substr(space + 1), gate);
+            sync::Client client(server.base(), "r0");
+            client.access_token = "a0";
+            const auto cut = std::make_shared<std::atomic<bool>>(false);
+            client.cancel = cut;
+            client.cancel_refresh = cut;
+            std::atomic<bool> finished = false;
+            bool succeeded = false;
+            std::thread worker([&] {
+                succeeded = c.run(client);
+                finished = true;
+            });
+            ASSERT_TRUE(gate->reached());
+            *cut = true;
+            if (moment == Moment::cut_before_the_answer) {
+                // The client lets go within about a second; only then may the server answer.
+                for (int i = 0; i < 3000 && !finished; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_TRUE(finished);
+            }
+            gate->open();
+            worker.join();
+            ASSERT_TRUE(gate->answered());
+
+            const auto answered = server.answered();
+            const bool given = std::find(answered.begin(), answered.end(), c.held) != answered.end();
+            if (moment == Moment::cut_before_the_answer) {
+                EXPECT_FALSE(succeeded);
+                EXPECT_FALSE(given);
+                EXPECT_EQ(server.unanswered(), std::vector<std::string> { c.held });
+            } else if (!c.kept) {
+                EXPECT_FALSE(succeeded);
+            } else {
+                // What the client holds is what the server did: the answer, or (cut in the moment between the cut
+                // and the answer) the connection closed before it and nothing done.
+                EXPECT_EQ(succeeded, given);
+                EXPECT_EQ(given, server.unanswered().empty());
+                kept_after_the_cut += given;
+            }
+            if (c.kept) {
+                // The client and the server agree on the session: both changed it, or neither.
+                EXPECT_EQ(client.refresh_token, server.refresh_token());
+                EXPECT_EQ(client.refresh_token == std::optional<std::string>("r0"), !succeeded);
+            }
+        }
+    }
+    // The cut meets an answer that has come far more often than not; each case above holds either way.
+    EXPECT_GT(kept_after_the_cut, 0);
+}

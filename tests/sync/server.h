@@ -575,6 +575,213 @@ private:
     std::thread thread;
 };
 
+// A bare HTTP/1.1 server on 127.0.0.1 whose answers are made only as they go out, so that what the server did is
+// exactly what a client could have read. A held request waits at its gate; once the gate opens, a connection that
+// the client has closed meanwhile gets nothing and nothing changes (the server saw that no answer was received);
+// otherwise the answer is made and written at once. One session whose refresh token rotates on every refresh, and
+// only the last one issued is taken.
+class HeldServer {
+public:
+    explicit HeldServer(std::string refresh_token)
+        : current(std::move(refresh_token))
+        , listener(listen_on_loopback(port)) {
+        thread = std::thread([this] { run(); });
+    }
+
+    ~HeldServer() {
+        running = false;
+        thread.join();
+        for (auto& connection : connections)
+            connection.join();
+        ::close(listener);
+    }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    // The next request to method and path waits at the gate.
+    void hold(const std::string& method, const std::string& path, std::shared_ptr<Gate> gate) {
+        std::lock_guard lock(mutex);
+        gates[method + " " + path] = std::move(gate);
+    }
+
+    // The one refresh token taken now: none once the account is gone.
+    std::optional<std::string> refresh_token() {
+        std::lock_guard lock(mutex);
+        return current;
+    }
+    // Every request whose answer went out, and every held one whose connection had closed before it could.
+    std::vector<std::string> answered() {
+        std::lock_guard lock(mutex);
+        return given;
+    }
+    std::vector<std::string> unanswered() {
+        std::lock_guard lock(mutex);
+        return closed;
+    }
+    // Waits until a held request has found its connection closed.
+    bool saw_closed(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return !closed.empty(); });
+    }
+
+private:
+    struct Answer {
+        int status = 200;
+        std::string body;
+    };
+
+    void run() {
+        while (running) {
+            pollfd waiting { listener, POLLIN, 0 };
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection >= 0)
+                connections.emplace_back([this, connection] {
+                    serve(connection);
+                    ::close(connection);
+                });
+        }
+    }
+
+    // Requests one after the other on one connection, until the client closes it.
+    void serve(int connection) {
+        std::string buffer;
+        while (running) {
+            const auto head_end = buffer.find("\r\n\r\n");
+            if (head_end == std::string::npos) {
+                if (!receive(connection, buffer))
+                    return;
+                continue;
+            }
+            std::size_t length = 0;
+            const auto at = buffer.find("Content-Length: ");
+            if (at != std::string::npos && at < head_end)
+                length = std::stoul(buffer.substr(at + 16));
+            if (buffer.size() < head_end + 4 + length) {
+                if (!receive(connection, buffer))
+                    return;
+                continue;
+            }
+            const auto line_end = buffer.find("\r\n");
+            const auto first = buffer.substr(0, line_end);
+            const auto blank = first.find(' ');
+            const auto method = first.substr(0, blank);
+            const auto path = first.substr(blank + 1, first.find(' ', blank + 1) - blank - 1);
+            const auto body = buffer.substr(head_end + 4, length);
+            buffer.erase(0, head_end + 4 + length);
+            if (!answer(connection, method, path, body))
+                return;
+        }
+    }
+
+    bool receive(int connection, std::string& buffer) {
+        for (;;) {
+            if (!running)
+                return false;
+            pollfd reading { connection, POLLIN, 0 };
+            if (::poll(&reading, 1, 50) <= 0)
+                continue;
+            char bytes[4096];
+            const auto n = ::recv(connection, bytes, sizeof bytes, 0);
+            if (n <= 0)
+                return false;
+            buffer.append(bytes, static_cast<std::size_t>(n));
+            return true;
+        }
+    }
+
+    static bool closed_by_peer(int connection) {
+        pollfd probe { connection, POLLIN | POLLRDHUP, 0 };
+        if (::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+            return true;
+        char byte = 0;
+        return ::recv(connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
+
+    bool answer(int connection, const std::string& method, const std::string& path, const std::string& body) {
+        const auto key = method + " " + path;
+        std::shared_ptr<Gate> gate;
+        {
+            std::lock_guard lock(mutex);
+            if (auto found = gates.find(key); found != gates.end()) {
+                gate = std::move(found->second);
+                gates.erase(found);
+            }
+        }
+        if (gate)
+            gate->pass();
+        std::string reply;
+        {
+            std::lock_guard lock(mutex);
+            if (gate && closed_by_peer(connection)) {
+                closed.push_back(key);
+                changed.notify_all();
+                gate->sent();
+                return false;
+            }
+            const auto made = respond(method, path, body);
+            reply = "HTTP/1.1 " + std::to_string(made.status)
+                + " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(made.body.size())
+                + "\r\n\r\n" + made.body;
+            // Marked before it leaves: the client may have read it before this thread runs again.
+            given.push_back(key);
+        }
+        const bool sent
+            = ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size());
+        if (gate)
+            gate->sent();
+        return sent;
+    }
+
+    // The server's side of each request, under the lock.
+    Answer respond(const std::string& method, const std::string& path, const std::string& body) {
+        namespace auth = shared::auth;
+        const auto key = method + " " + path;
+        auto issue = [&] {
+            auth::Tokens tokens { "access-" + std::to_string(++counter), "refresh-" + std::to_string(++counter) };
+            current = tokens.refresh_token;
+            access = tokens.access_token;
+            return Answer { 200, shared::to_json(tokens) };
+        };
+        if (key == "POST /auth/refresh") {
+            const auto request = shared::from_json<auth::RefreshRequest>(body);
+            if (!request || !current || request->refresh_token != *current)
+                return { 401, {} };
+            return issue();
+        }
+        if (key == "POST /auth/login" || key == "POST /auth/register/confirm")
+            return issue();
+        if (key == "POST /auth/password-reset/confirm")
+            return { 204, {} };
+        if (key == "DELETE /users/me") {
+            current.reset();
+            access.reset();
+            return { 204, {} };
+        }
+        if (key == "POST /sync")
+            return { 200, shared::to_json(shared::sync::SyncResponse { 1, {} }) };
+        if (key == "POST /users/me/totp")
+            return { 200, shared::to_json(auth::TotpSetup { "S", "otpauth://totp/x?secret=S" }) };
+        return { 204, {} };
+    }
+
+    std::optional<std::string> current;
+    std::optional<std::string> access;
+    int counter = 0;
+    int port = 0; // before the listener, which sets it
+    int listener = -1;
+    std::atomic<bool> running { true };
+    std::thread thread;
+    std::vector<std::thread> connections;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, std::shared_ptr<Gate>> gates;
+    std::vector<std::string> given;
+    std::vector<std::string> closed;
+};
+
 // A bare socket on 127.0.0.1 whose one reader takes a request at `rate` bytes a second through a tiny receive
 // window, as a server on a slow line does, and answers 200 with "null" once the whole body has come.
 class SlowReader {

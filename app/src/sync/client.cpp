@@ -6,6 +6,7 @@
 #include <QFile>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <curl/curl.h>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -180,6 +181,14 @@ bool null_json(std::string_view text) {
     return !value.is_discarded() && value.is_null();
 }
 
+void tell_left_out(const std::vector<shared::LeftOut>& left_out) {
+    for (const auto& row : left_out) {
+        const std::string list = row.list.empty() ? std::string() : " of " + row.list;
+        std::fprintf(stderr, "Sync left out the received row %s%s: its %s %s lies beyond the years 0000 to 9999\n",
+            row.id.c_str(), list.c_str(), row.key.c_str(), row.value.c_str());
+    }
+}
+
 } // namespace detail
 
 Client::Client(std::string base, std::optional<std::string> refresh_token)
@@ -224,20 +233,8 @@ Client& Client::operator=(Client&& other) noexcept {
 Outcome<Nothing> Client::refresh() {
     if (!refresh_token)
         return Error::unauthorized();
-    if (cancel && cancel->load())
-        return Error::network();
     shared::auth::RefreshRequest request { *refresh_token };
-    auto tokens = [&] {
-        // The exchange reads its cut from `cancel`.
-        struct Restore {
-            Client& client;
-            std::shared_ptr<const std::atomic<bool>> cut;
-            ~Restore() { client.cancel = std::move(cut); }
-        } restore { *this, cancel };
-        if (cancel_refresh)
-            cancel = cancel_refresh;
-        return send<shared::auth::Tokens>("POST", "/auth/refresh", std::nullopt, &request);
-    }();
+    auto tokens = send<shared::auth::Tokens>("POST", "/auth/refresh", std::nullopt, &request);
     if (!tokens) {
         if (tokens.error() == Error::status(401)) {
             sign_out();
@@ -250,6 +247,28 @@ Outcome<Nothing> Client::refresh() {
     if (new_token && rotated)
         rotated(*refresh_token);
     return Nothing {};
+}
+
+Client::Cut Client::cut_of(std::string_view method, std::string_view path) const {
+    // The requests whose answer changes the stored session: the worker stores what a refresh brings at once, and
+    // a sign-in's or a deletion's change with its completion.
+    struct Kept {
+        std::string_view method, path;
+        bool refresh;
+    };
+    static constexpr Kept kept[] = {
+        { "POST", "/auth/refresh", true },
+        { "POST", "/auth/login", false },
+        { "POST", "/auth/register/confirm", false },
+        { "DELETE", "/users/me", false },
+    };
+    for (const auto& request : kept) {
+        if (request.method != method || request.path != path)
+            continue;
+        const auto& flag = request.refresh && cancel_refresh ? cancel_refresh : cancel;
+        return { flag.get(), app::Watch::Cut::before_answer };
+    }
+    return { cancel.get(), app::Watch::Cut::at_once };
 }
 
 void Client::sign_out() {
@@ -313,7 +332,8 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    m_watch->arm(curl, idle, cancel.get());
+    const auto cut = cut_of(method, path);
+    m_watch->arm(curl, idle, cut.flag, cut.when);
     if (verb == "GET" && !body) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {

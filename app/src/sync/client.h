@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace app::sync {
 
@@ -99,12 +100,12 @@ public:
     // merges a large push for a while before it answers, runs to its end, such as a first sync of years of rows
     // over a slow line.
     std::chrono::milliseconds idle { app::idle_limit };
-    // Once this is set (by the worker's owner at the end), a running exchange is cut off within about a second
-    // and ends as Network.
+    // Once this is set (by the worker's owner at the end), no exchange begins, and a running one is cut off within
+    // about a second and ends as Network; but an exchange whose answer changes the session is cut only before any
+    // byte of its answer has come (`cut_of`).
     std::shared_ptr<const std::atomic<bool>> cancel;
     // Cuts a refresh under way in place of `cancel` (none: `cancel` does). The server may rotate the token as soon
-    // as it has the request, so the owner lets a running refresh end a while longer and keeps what it brings; once
-    // `cancel` is set no refresh begins.
+    // as it has the request, so the owner lets a running refresh end a while longer and keeps what it brings.
     std::shared_ptr<const std::atomic<bool>> cancel_refresh;
     // Told of each new refresh token a refresh answer brings, before any further request: the server takes the
     // old one no more, so it must be kept before the job goes on.
@@ -136,6 +137,17 @@ public:
     // Stores the two tokens of a sign-in or refresh answer.
     void keep(const shared::auth::Tokens& tokens);
 
+    // How the owner's cut meets an exchange, one rule for every request: the flag that cuts it, and whether an
+    // answer begun is let finish. The answers that change the session the program stores (a refresh, a sign-in, the
+    // deletion of the account) are kept once any byte of them has come, whatever the cut: the server may have acted
+    // on the request already, and a cut before the answer closes the connection, so that the server sees that
+    // nothing was received. Any other answer is cut at once.
+    struct Cut {
+        const std::atomic<bool>* flag = nullptr;
+        app::Watch::Cut when = app::Watch::Cut::at_once;
+    };
+    Cut cut_of(std::string_view method, std::string_view path) const;
+
 private:
     Outcome<Reply> exchange(std::string_view method, std::string_view path, const std::optional<std::string>& token,
         const std::optional<std::string>& body);
@@ -150,6 +162,9 @@ namespace detail {
 // Whether the text is the JSON value null (blanks around it allowed).
 bool null_json(std::string_view text);
 
+// One line on standard error for each received record left out, naming it: this device never holds that row.
+void tell_left_out(const std::vector<shared::LeftOut>& left_out);
+
 template <class Answer> Outcome<Answer> decode(const Reply& reply) {
     auto status = static_cast<std::uint16_t>(reply.status);
     std::string_view text = reply.body.empty() ? std::string_view("null") : std::string_view(reply.body);
@@ -158,9 +173,11 @@ template <class Answer> Outcome<Answer> decode(const Reply& reply) {
             return Error::status(status);
         return Nothing {};
     } else {
-        auto decoded = shared::from_json<Answer>(text);
+        std::vector<shared::LeftOut> left_out;
+        auto decoded = shared::from_json<Answer>(text, nullptr, &left_out);
         if (!decoded)
             return Error::status(status);
+        tell_left_out(left_out);
         return std::move(*decoded);
     }
 }

@@ -138,6 +138,10 @@ bool Engine::closing() const {
     return m_state->stopping->load();
 }
 
+bool Engine::refresh_cut() const {
+    return m_state->refresh_cut->load();
+}
+
 void Engine::take(const Store& store, const std::function<void(const Completion&)>& run) {
     auto& state = *m_state;
     for (;;) {
@@ -189,7 +193,7 @@ void Engine::close(const Store& store) {
     state.channel.close();
     const auto begun = std::chrono::steady_clock::now();
     const auto refresh_until = begun + refresh_wait;
-    const auto until = begun + stop_wait;
+    auto until = begun + stop_wait;
     std::unique_lock lock(state.mutex);
     for (;;) {
         // Completions cannot run any more; the token changes that stand alone are stored all the same.
@@ -208,8 +212,12 @@ void Engine::close(const Store& store) {
         const auto now = std::chrono::steady_clock::now();
         if (state.finished || now >= until)
             break;
-        if (now >= refresh_until)
+        if (now >= refresh_until && !state.refresh_cut->load()) {
             state.refresh_cut->store(true);
+            // The refresh notices the cut at libcurl's next progress call, and ends at once unless its answer has
+            // come: the worker is waited for that long, so that it is not left behind inside libcurl.
+            until = std::max(until, now + cut_reach);
+        }
         state.changed.wait_until(lock, state.refresh_cut->load() ? until : refresh_until,
             [&] { return state.finished || !state.mailbox.empty(); });
     }

@@ -52,10 +52,15 @@ inline bool ended_before(const Error& error, bool session_at_start) {
 
 class Engine {
 public:
-    // At most this long the close waits for the worker to let go of libcurl.
+    // At most this long the close waits for the worker to let go of libcurl, and at least `cut_reach` after it
+    // has cut a refresh.
     static constexpr std::chrono::seconds stop_wait { 5 };
-    // At most this long of it a refresh under way is let run: the server may have rotated the token already, and
-    // the close stores the one its answer brings. Anything else is cut off at once.
+    // How long libcurl may take to meet a cut: its progress calls come about once a second while nothing moves.
+    static constexpr std::chrono::milliseconds cut_reach { 1500 };
+    // At most this long of it a refresh under way is let run before it is cut: the server may have rotated the
+    // token already, and the close stores the one its answer brings. Anything else is cut at once. A cut meets an
+    // answer that changes the session only before any byte of it has come (Client::cut_of): one that has come is
+    // kept and stored.
     static constexpr std::chrono::seconds refresh_wait { 4 };
 
     // Starts the worker thread with the client.
@@ -81,6 +86,8 @@ public:
 
     // Whether the close has begun.
     bool closing() const;
+    // Whether the close cuts a refresh under way by now.
+    bool refresh_cut() const;
 
     // What the engine and its worker share.
     struct State;
