@@ -10,6 +10,7 @@
 #include "app/src/dates.h"
 #include "app/src/language.h"
 #include "app/src/markdown.h"
+#include "app/src/post.h"
 #include "app/src/statistics.h"
 #include "app/src/today.h"
 #include "shared/clock.h"
@@ -264,12 +265,12 @@ void App::defer_checkpoints()
     m_keeper.connection().defer_checkpoints(1000, [this] { m_checkpoint.start(); });
 }
 
-void App::close(const std::function<bool()>& hurry)
+void App::close(const std::function<bool()>& hurry, const std::string& ending)
 {
     // The sync worker ends first, and what the server sent meanwhile (a rotated refresh token) is stored before the
     // database's last look.
     sync.close(*this);
-    m_keeper.close(hurry);
+    m_keeper.close(hurry, ending);
 }
 
 void App::show_unsaved()
@@ -472,6 +473,12 @@ std::shared_ptr<App> App::start(
         if (auto kept = weak.lock())
             kept->m_keeper.keep(message);
     });
+    // Every end that goes on, the loop's and those that cannot be turned away, takes the close's steps first.
+    DatabaseKeeper::close_on_end([weak = std::weak_ptr<App>(app)](const std::string& ending) {
+        if (auto closed = weak.lock())
+            closed->close(DatabaseKeeper::asked_again, ending);
+        app::close_posting();
+    });
     if (!done.error.empty()) {
         // The file went or was replaced while the start readied it: put back (and readied there) or saved and named.
         done.view.reset();
@@ -519,6 +526,7 @@ std::shared_ptr<App> App::current()
 
 void App::stop()
 {
+    DatabaseKeeper::close_on_end({});
     app::keep_before_end({});
     APP.reset();
 }
@@ -532,7 +540,10 @@ AppWindow& App::window()
 
 std::optional<std::string> App::preference(std::string_view key)
 {
-    return db([&](database::Connection& c) { return database::manager::preferences::get(c, key); });
+    // A read changes nothing that a copy under way could miss (a sync's look at its token every minute): it need not
+    // finish that copy in one turn of the loop.
+    return m_keeper.beside_copy(
+        [&] { return db([&](database::Connection& c) { return database::manager::preferences::get(c, key); }); });
 }
 
 void App::set_preference(std::string_view key, const std::optional<std::string>& value)

@@ -84,8 +84,8 @@ public:
     // file, and another file put at a path ends the program with its line, as while it runs. Where a reader elsewhere
     // keeps a removed log from being folded, it waits for it a while, saying so (less once `hurry` says that the user
     // asked again), then writes the database out. Where the database can be neither folded, put back nor saved, it
-    // stays open and the close looks again until it can.
-    void close(const std::function<bool()>& hurry = {});
+    // stays open and the close looks again until it can. `ending`: the line of the end that takes the close.
+    void close(const std::function<bool()>& hurry = {}, const std::string& ending = {});
 
     ~App();
 

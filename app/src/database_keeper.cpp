@@ -43,16 +43,16 @@ std::string standing_at(const std::vector<std::string>& paths)
 }
 
 // What to do with a database saved elsewhere where `closed_way` refuses the way to `file`: close it to other users
-// first, where that is in the user's power (the folder or link refused is their own), else choose another path; none
-// where the way is not refused.
-std::optional<std::string> refused_way(const std::string& file)
+// first and then `move` ("move it to {file}"), where that is in the user's power (the folder or link refused is their
+// own), else choose another path; none where the way is not refused.
+std::optional<std::string> refused_way(const std::string& file, const std::string& move)
 {
     auto way = database::closed_way(file);
     if (way || way.error().system)
         return std::nullopt;
     struct stat status { };
     if (::lstat(way.error().refused.c_str(), &status) == 0 && status.st_uid == ::geteuid())
-        return "close that way to other users and then move it to " + file + ", or choose another path for it,";
+        return "close that way to other users and then " + move + ", or choose another path for it,";
     return "choose another path for it";
 }
 
@@ -60,14 +60,16 @@ std::optional<std::string> refused_way(const std::string& file)
 // there (`closed_way`; else as `refused_way` says).
 std::string move_to(const std::string& file)
 {
-    return refused_way(file).value_or("move it to " + file);
+    const std::string move = "move it to " + file;
+    return refused_way(file, move).value_or(move);
 }
 
 // The same where another file stands at the path: following it must not put the database where another user could
-// take it away again either.
+// take it away again either, nor over that file.
 std::string move_away(const std::string& file)
 {
-    return refused_way(file).value_or("move that file away and this one to " + file);
+    const std::string move = "move that file away and this one to " + file;
+    return refused_way(file, move).value_or(move);
 }
 
 // Takes the hold of `hold` on the copy `made` too before it is put at the path of the database, so that a later start
@@ -93,6 +95,15 @@ std::optional<database::Identity> through_descriptor(const std::string& path)
     const auto identity = database::identity_of(descriptor);
     ::close(descriptor);
     return identity;
+}
+
+// Lets go of the own name of the copy `made` once it stands at `file` as `put`: only where that name is not its last,
+// and only where the path leads to it still once the name went. False where it does not: the copy's own name then
+// stays where it could be its last (`Copied::kept` names it), or the file went from the path in the moment between, and
+// the database is to be saved again from what this program holds open.
+bool let_go_of_copy(const database::manager::Copied& made, const std::string& file, database::Identity put)
+{
+    return made.let_go() && through_descriptor(file) == put;
 }
 
 } // namespace
@@ -158,7 +169,7 @@ void DatabaseKeeper::stand()
         m_try->standing = m_file ? m_file->standing() : Standing::same;
     const auto standing = *m_try->standing;
     if (standing == Standing::same) {
-        saved();
+        leave_unsaved();
         return;
     }
     // Until it is put back or saved, the open database stands in this process alone: an end on another thread waits
@@ -231,7 +242,7 @@ void DatabaseKeeper::look(Copying how)
     // A file put back or a log begun again leaves nothing unsaved: the end that waits for it need not wait for the
     // next try.
     if (!m_unsaved.empty() && !m_held_again && m_file && m_file->standing() == database::File::Standing::same)
-        saved();
+        leave_unsaved();
     // A removed log that could not be folded holds the last commits alone.
     app::only_copy(!m_unsaved.empty() || !m_fold_blocked.empty());
     if (m_unsaved.empty()) {
@@ -355,7 +366,7 @@ void DatabaseKeeper::keep_unsaved(const std::string& line)
         m_hooks.unsaved(true);
 }
 
-void DatabaseKeeper::saved()
+void DatabaseKeeper::leave_unsaved()
 {
     if (m_unsaved.empty())
         return;
@@ -399,6 +410,8 @@ void DatabaseKeeper::put_back(const std::string& file)
         if (there)
             return false;
         m_file->drop_prepared();
+        // Nothing unnamed stays in the folder moved away: the open database is saved and named.
+        (void)made->folder.remove(made->beside, database::Removal { put });
         made->remove();
         give_up(failed + there.error().message, file, std::nullopt, false, move_to(file));
         return true;
@@ -421,10 +434,17 @@ void DatabaseKeeper::put_back(const std::string& file)
         // database is saved where it is not.
         if (auto way = database::closed_way(file); !way && !way.error().system) {
             m_file->drop_prepared();
+            // Nor does anything of the user's stay there: the file put at the path and the copy go, and the lost
+            // connection still holds the whole database.
+            (void)made->folder.remove(made->beside, database::Removal { put });
+            made->remove();
             give_up(line, file, std::nullopt, false, move_to(file));
             return;
         }
-        made->remove();
+        if (!let_go_of_copy(*made, file, put)) {
+            taken();
+            return;
+        }
         app::fatal(line);
     };
     // A log, index or journal that another hand put at the path meanwhile (a backup's) stays as it is, beside the
@@ -435,14 +455,19 @@ void DatabaseKeeper::put_back(const std::string& file)
     };
     if (moved())
         return;
-    auto prepared = m_file->prepare_journal();
+    // The log and index are readied, and the file opened again, in the folder the file was put in, wherever its name
+    // leads by then.
+    auto held = made->hold_beside();
+    if (!held)
+        return end_put_back(failed + "its folder cannot be held open");
+    auto prepared = m_file->prepare_journal(held);
     if (!prepared)
         return end_put_back(failed + prepared.error().message);
     if (!prepared->empty())
         return end_put_back(beside_others(*prepared));
     // The lost connection stays open until SQLite has the very file put there open: a file moved onto the path in
     // the meantime is refused before SQLite reads it.
-    auto again = database::manager::reopen(std::nullopt, file, put);
+    auto again = database::manager::reopen(std::nullopt, file, put, true, std::move(held));
     if (!again) {
         if (again.error().system == EEXIST)
             return taken();
@@ -514,7 +539,8 @@ bool DatabaseKeeper::open_again(const std::string& file, const std::string& fail
 {
     // A log or index that another hand put at the path (a backup's) would be taken for the file's own and emptied:
     // it stays as it is, and the program ends with every commit in its file.
-    auto prepared = m_file->prepare_journal();
+    // In the folder that the connection made them in.
+    auto prepared = m_file->prepare_journal(m_connection.held());
     if (!prepared)
         app::fatal(failed + prepared.error().message);
     if (!prepared->empty())
@@ -616,14 +642,22 @@ bool DatabaseKeeper::write_out()
         give_up(failed(database::what_stands(file) + " stands there now"), file, kept, !kept, move_away(file));
         return false;
     }
-    made->remove();
+    // Another file moved onto the path as the copy's own name goes would leave the database under no name at all: it is
+    // then saved again from the open connection, and named.
+    if (!let_go_of_copy(*made, file, *placed)) {
+        const auto kept = copy();
+        give_up(failed(database::what_stands(file) + " stands there now"), file, kept, !kept, move_away(file));
+        return false;
+    }
     std::fprintf(stderr, "%s while another program reads the file: the open database was written out in its place\n",
         m_fold_blocked.c_str());
     return true;
 }
 
-void DatabaseKeeper::close(const std::function<bool()>& hurry)
+void DatabaseKeeper::close(const std::function<bool()>& hurry, const std::string& ending)
 {
+    // An end that takes the close's steps is said before the line that names a copy saved on the way.
+    m_ending = ending;
     // What went from the path or came to it since the last look is taken as the running program takes it: a file
     // removed is put back, one replaced ends the program with its line, a log removed is folded and begun again.
     look();
@@ -644,7 +678,13 @@ void DatabaseKeeper::close(const std::function<bool()>& hurry)
             return;
     }
     // Nothing is dropped: until the database is folded into its file or saved, the program keeps it open and looks
-    // again; only a kill that cannot be caught ends it.
+    // again; only a kill that cannot be caught ends it. The end that waits says so once, with its line (a lost
+    // display's), and not again before the line of a save.
+    if (waiting()) {
+        std::fprintf(stderr, "%s%s runs on until the open database is put back or saved\n", m_ending.c_str(),
+            m_ending.empty() ? "Brindlow" : ": Brindlow");
+        m_ending.clear();
+    }
     while (waiting()) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         look();

@@ -3,8 +3,10 @@
 // The open database and the file it stands in, kept safe while the program runs: whatever goes from the path or
 // comes to it, no confirmed change is lost and nothing another hand put there is overwritten. Every way the program
 // lets go of its file is here: the put back, the log begun again, the opening again, the hold on a file that can
-// only be read, the save elsewhere, the write-out at the close and the ends they choose. UI thread only.
+// only be read, the save elsewhere, the write-out at the close and the ends they choose. UI thread only. The copies
+// and their placement that it calls are in database/copy.h.
 
+#include "app/src/database/copy.h"
 #include "app/src/database/file.h"
 #include "app/src/database/manager.h"
 #include "app/src/database/sqlite.h"
@@ -65,9 +67,10 @@ public:
     void look(Copying how = Copying::at_once);
     // A try waits for its copy of the whole database, made a part at each turn of the loop.
     bool copying() const { return m_try && m_try->copy; }
-    // Runs `work`, the tick's own use of the database, whose looks are the tick's: a copy under way goes on at the
-    // turns of the loop. Whatever else uses the database meanwhile, an end included, finishes it first.
-    template <class F> void beside_copy(F&& work);
+    // Runs `work`, the tick's own use of the database or a read that changes nothing, whose looks are the tick's: a
+    // copy under way goes on at the turns of the loop. Whatever else uses the database meanwhile, an end included,
+    // finishes it first.
+    template <class F> decltype(auto) beside_copy(F&& work);
     // Makes the next part of that copy; once it has ended, the try goes on from it at once, so that nothing is
     // committed between the copy's end and its use.
     void copy_on();
@@ -79,8 +82,9 @@ public:
     // file, and another file put at a path ends the program with its line, as while it runs. Where a reader elsewhere
     // keeps a removed log from being folded, it waits for it a while, saying so (less once `hurry` says that the user
     // asked again), then writes the database out. Where the database can be neither folded, put back nor saved, it
-    // stays open and the close looks again until it can.
-    void close(const std::function<bool()>& hurry = {});
+    // stays open and the close looks again until it can. `ending`: the line of the end that takes the close, said
+    // before the line of a save.
+    void close(const std::function<bool()>& hurry = {}, const std::string& ending = {});
 
     // Runs `work(connection)` after a look, with the connection lent to it until it returns; "Database connection is
     // already in use" where it is lent already.
@@ -92,6 +96,37 @@ public:
     // The connection as it stands, for what needs no look (a checkpoint between actions).
     database::Connection& connection() { return m_connection; }
     const std::string& database_path() const { return m_database_path; }
+
+    // Every end of the program lets go of the database through one of these (database_keeper_ends.cpp).
+
+    // Takes every signal whose default ends a process, KILL and STOP aside, as a request to end: SIGTERM at logout,
+    // SIGHUP as a terminal closes, SIGUSR1, SIGALRM, SIGXCPU at a CPU limit, the real-time signals, a SIGSEGV or
+    // SIGABRT that another process sent. `request` runs on the UI thread's loop, as a close button would (a request
+    // during the start waits for the loop). A fault of the program's own (a bad access, its own abort()) ends it as
+    // before. SIGPIPE and SIGXFSZ only fail their write. Once, at the start.
+    static void end_on_request(std::function<void()> request);
+    // A request to end as a signal makes it, for an end the program chose (an update installed); ends the loop at
+    // once where no request is taken.
+    static void request_end();
+    // Xlib's loss of the toolkit's display, met on any thread (GLX's on the render thread under OpenGL), ends the
+    // program as the toolkit's own broken connection does: `exit` on the UI thread, and so the close's steps; never an
+    // exit from the thread that met it. Once, after the toolkit has opened its display; nothing without one.
+    static void end_on_lost_display();
+    // The line of an `exit` that the program did not choose: "The display is gone" where the display was lost; empty
+    // where nothing tells why.
+    static std::string why_exit();
+    // Whether the user asked to end more than once: the close waits less.
+    static bool asked_again();
+    // The close's steps, in their order (the sync worker ends and its last token is stored; the last look at the
+    // database; no more posts), with the line of the end that takes them: set by the App that runs on this thread;
+    // none, nothing to close.
+    static void close_on_end(std::function<void(const std::string& ending)> steps);
+    // Takes the close's steps once, on the UI thread, before whatever end follows: the loop's end, and every end that
+    // cannot be turned away (an `exit` from anywhere, as the toolkit's on a lost display; `std::terminate`; the
+    // toolkit's fatal message), with that end's line. Where the database stands nowhere else, they wait until it is
+    // saved. Elsewhere, and once they have run, the look before the end (`app::before_leaving`). Whether this call
+    // took them.
+    static bool close_before_end(const std::string& ending = {});
 
 private:
     // The folders a save goes to, as a try finds them: a change lets the next try come at once.
@@ -130,8 +165,8 @@ private:
     // The database stands nowhere else and cannot be saved, for the reason `line`: said once while that lasts,
     // however the reason's details (the free bytes) change from try to try.
     void keep_unsaved(const std::string& line);
-    // The database stands at its path again, or was saved.
-    void saved();
+    // The database stands at its path again, or was saved: the unsaved state ends, and the owner hears of it.
+    void leave_unsaved();
     // Works with `connection` from now on, in place of the one before.
     void adopt(database::Connection connection);
     // Whether the held file still stands at its path (or none is held).
@@ -205,13 +240,15 @@ private:
     std::optional<Try> m_try;
 };
 
-template <class F> void DatabaseKeeper::beside_copy(F&& work)
+template <class F> decltype(auto) DatabaseKeeper::beside_copy(F&& work)
 {
+    // Within another use beside the copy, it stays beside it once this one returns.
     struct Beside {
         bool& beside;
-        ~Beside() { beside = false; }
-    } beside { m_beside_copy = true };
-    std::forward<F>(work)();
+        bool was;
+        ~Beside() { beside = was; }
+    } beside { m_beside_copy, std::exchange(m_beside_copy, true) };
+    return std::forward<F>(work)();
 }
 
 template <class F> auto DatabaseKeeper::lend(F&& work)

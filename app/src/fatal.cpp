@@ -1,5 +1,6 @@
 #include "app/src/fatal.h"
 
+#include "app/src/database_keeper.h"
 #include "app/src/post.h"
 
 #include <atomic>
@@ -51,10 +52,11 @@ void before_end(const std::string& message) {
             return;
         // The connection is the UI thread's: the end is taken there (where the loop still runs; after it, the close
         // looks until it can save), and this thread does nothing more.
-        (void)post([message] { fatal(message); });
-        ++waiting;
-        for (;;)
-            ::pause();
+        (void)post([message] {
+            DatabaseKeeper::close_before_end(message);
+            end(message);
+        });
+        wait_for_ever();
     }
     if (kept.looking)
         return;
@@ -83,7 +85,7 @@ std::string about(const std::exception_ptr& exception) {
 
 // An exception that nothing caught.
 void on_terminate() {
-    before_leaving(about(std::current_exception()));
+    DatabaseKeeper::close_before_end(about(std::current_exception()));
     if (ended_before)
         ended_before();
     std::abort();
@@ -122,6 +124,12 @@ void keep_before_end(std::function<void(const std::string& message)> look) {
         only.store(false);
 }
 
+void wait_for_ever() {
+    ++waiting;
+    for (;;)
+        ::pause();
+}
+
 void only_copy(bool copy) {
     only.store(copy);
 }
@@ -156,10 +164,12 @@ bool ending_by_exception() {
 // before the end comes first, before any exit handler or destructor has run, on the thread that called it. It stands
 // in for the C library's own, which then ends the process.
 extern "C" void exit(int status) noexcept {
-    app::before_leaving({});
+    // An exit from within the loop (the toolkit's on a lost display) takes the close's steps; the exit handlers would
+    // then tear the libraries down under threads that still use them (the QML loader's), and have nothing left to keep.
+    const bool closed = DatabaseKeeper::close_before_end(DatabaseKeeper::why_exit());
     // A thread that waits in its own end may hold what the exit handlers need (Xlib's lock, where the render thread
     // met the broken connection first): they would wait for it for ever. Every commit is in the file by now.
-    if (app::waiting.load() > 0) {
+    if (closed || app::waiting.load() > 0) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

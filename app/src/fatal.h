@@ -29,6 +29,10 @@ struct Kept { };
 // the other thread waits for ever. None: every end goes on at once.
 void keep_before_end(std::function<void(const std::string& message)> look);
 
+// Stops the calling thread for good, its end handed to the UI thread: the `exit` there then runs no exit handler, which
+// could wait for what this thread holds (Xlib's lock, where the render thread met a broken connection).
+[[noreturn]] void wait_for_ever();
+
 // Whether the open database stands nowhere else but in this process, for an end on another thread.
 void only_copy(bool only);
 

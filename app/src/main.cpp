@@ -4,17 +4,13 @@
 #include "app/src/app_window.h"
 #include "app/src/database/location.h"
 #include "app/src/database/manager.h"
+#include "app/src/database_keeper.h"
 #include "app/src/fatal.h"
 #include "app/src/instance.h"
-#include "app/src/post.h"
 #include "ui/about.h"
 
 #include <QApplication>
 #include <QQuickWindow>
-#include <QSocketNotifier>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
@@ -34,55 +30,9 @@ void end_on_fatal(QtMsgType type, const QMessageLogContext& context, const QStri
         const auto line = qFormatLogMessage(type, context, message).toStdString();
         if (!toolkit_started)
             app::fatal(line);
-        app::before_leaving(line);
+        DatabaseKeeper::close_before_end(line);
     }
     toolkit_output(type, context, message);
-}
-
-// Written by the signal handler, read on the UI thread: a byte for each request to end, and their count.
-int requests[2] = { -1, -1 };
-volatile std::sig_atomic_t asked = 0;
-
-// A request to end (SIGTERM at logout or shutdown, SIGINT or SIGQUIT from a terminal, SIGHUP as the terminal
-// closes) closes the window as its close button does, so that the close takes its last look at the database. One
-// that comes during the start is taken once the loop runs. A later one only hurries the close: it never cuts it
-// short of writing the database out.
-void close_on_request(const std::unique_ptr<AppWindow>& window)
-{
-    if (::pipe2(requests, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(requests[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, [&window] {
-        char request = 0;
-        while (::read(requests[0], &request, 1) > 0) { }
-        if (auto* shown = window ? window->window() : nullptr)
-            shown->close();
-        else
-            QCoreApplication::quit();
-    });
-    struct sigaction action { };
-    action.sa_handler = [](int) {
-        if (asked < 2)
-            asked = asked + 1;
-        const char request = 1;
-        (void)!::write(requests[1], &request, 1);
-    };
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : { SIGTERM, SIGINT, SIGQUIT, SIGHUP })
-        ::sigaction(signal, &action, nullptr);
-    // A write to a pipe nobody reads any more (standard error) or past the file-size limit (a copy of the database)
-    // fails as any failed write does, rather than ending the program. Caught rather than ignored: programs that
-    // this one starts get them back as they were.
-    action.sa_handler = [](int) { };
-    for (const int signal : { SIGPIPE, SIGXFSZ })
-        ::sigaction(signal, &action, nullptr);
-}
-
-// Whether the user asked to end more than once.
-bool asked_again()
-{
-    return asked >= 2;
 }
 
 } // namespace
@@ -92,6 +42,7 @@ int main(int argc, char** argv)
     toolkit_output = qInstallMessageHandler(end_on_fatal);
     QApplication application(argc, argv);
     toolkit_started = true;
+    DatabaseKeeper::end_on_lost_display();
     application.setApplicationName(QStringLiteral("Brindlow"));
     // The tray item outlives a closed window until the loop ends.
     application.setQuitOnLastWindowClosed(true);
@@ -121,9 +72,16 @@ int main(int argc, char** argv)
     };
     if (made)
         app::keep_before_end([&remove_made](const std::string&) { remove_made(); });
-    // A request that comes before the window is built finds the window shown by the loop's start anyway.
+    // A request to end closes the window as its close button does, so that the close takes its last look at the
+    // database; one that comes before the window is built finds the window shown by the loop's start anyway. A later
+    // one only hurries the close: it never cuts it short of writing the database out.
     std::unique_ptr<AppWindow> window;
-    close_on_request(window);
+    DatabaseKeeper::end_on_request([&window] {
+        if (auto* shown = window ? window->window() : nullptr)
+            shown->close();
+        else
+            QCoreApplication::quit();
+    });
     if (claim.holder)
         claim.holder->on_raise([&window] {
             if (auto* shown = window ? window->window() : nullptr) {
@@ -152,8 +110,7 @@ int main(int argc, char** argv)
         hold_file = [holder = claim.holder.get()](int descriptor) { return holder->hold(descriptor); };
     auto app = App::start(*window, std::move(opening), std::move(hold_file));
     const int code = window->run_loop();
-    app->close(asked_again);
-    app::close_posting();
+    DatabaseKeeper::close_before_end();
     if (code != 0)
         return 1;
     app->update.relaunch();

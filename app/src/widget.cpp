@@ -47,12 +47,14 @@ std::optional<std::string> write_atomically(const std::string& path, std::string
         }
         written += static_cast<std::size_t>(n);
     }
+    const auto made = database::identity_of(fd);
     if (::close(fd) != 0 && !error)
         error = std::strerror(errno);
-    if (!error && ::renameat(folder, temp->c_str(), folder, spot->name.c_str()) != 0)
-        error = std::strerror(errno);
-    if (error)
-        ::unlinkat(folder, temp->c_str(), 0);
+    if (!error)
+        if (auto replaced = database::replace_in(folder, *temp, spot->name); !replaced)
+            error = replaced.error().message;
+    if (error && made)
+        (void)spot->folder.remove(*temp, database::Removal { *made });
     return error;
 }
 

@@ -16,13 +16,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/inotify.h>
@@ -1702,6 +1706,9 @@ database::Result<void> ballast(database::Connection& c)
                    "i < 48) INSERT INTO ballast SELECT randomblob(1048576) FROM n");
 }
 
+// Every frame drawn by a `Drawing`, for the syncs below to wait on from another thread.
+std::atomic<int> frames_drawn { 0 };
+
 // Counts the frames that a shown window draws, asking for the next one as each is drawn, and the turns of the loop.
 class Drawing {
 public:
@@ -1710,6 +1717,7 @@ public:
         window->show();
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, window] {
             ++frames;
+            ++frames_drawn;
             window->update();
         });
         window->update();
@@ -1734,38 +1742,173 @@ private:
     QTimer m_turn;
 };
 
+// The syncs of the files of a database's copies ("{path}-XXXXXX" and what SQLite makes beside them) while watched: how
+// many ran on the UI thread and how many whole ones beside it. One whole one beside it waits until the window has drawn
+// two more frames (for at most about 10 s), so that a copy that ended without waiting for its sync would be seen.
+class CopySyncs {
+public:
+    explicit CopySyncs(const std::string& path)
+    {
+        const std::lock_guard lock(mutex);
+        prefix = path + "-";
+        ui = std::this_thread::get_id();
+        on_ui = beside = early = 0;
+    }
+    ~CopySyncs()
+    {
+        const std::lock_guard lock(mutex);
+        prefix.clear();
+    }
+
+    static int seen_on_ui()
+    {
+        const std::lock_guard lock(mutex);
+        return on_ui;
+    }
+    static int seen_beside()
+    {
+        const std::lock_guard lock(mutex);
+        return beside;
+    }
+    // Whole syncs beside the UI thread that ended after the copy stood at the path.
+    static int seen_late()
+    {
+        const std::lock_guard lock(mutex);
+        return early;
+    }
+
+    // Notes a sync of `descriptor` about to run: of the whole file, or only a head start (`sync_file_range`), which
+    // alone would not make the copy whole on the disk.
+    static void note(int descriptor, bool whole)
+    {
+        char target[4096];
+        const ssize_t length
+            = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), target, sizeof target);
+        if (length <= 0)
+            return;
+        const std::string_view file(target, std::size_t(length));
+        {
+            const std::lock_guard lock(mutex);
+            if (prefix.empty() || !file.starts_with(prefix))
+                return;
+            // Six characters of its own: the log of the database itself is not a copy's.
+            const auto own = file.substr(prefix.size());
+            if (own.substr(0, own.find_first_of("- ")).size() != 6)
+                return;
+            if (std::this_thread::get_id() == ui) {
+                ++on_ui;
+                return;
+            }
+            if (!whole)
+                return;
+            ++beside;
+        }
+        const int from = frames_drawn;
+        for (int i = 0; i < 5'000 && frames_drawn < from + 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The sync has not ended yet: nothing may stand at the path from the copy.
+        const std::lock_guard lock(mutex);
+        if (!prefix.empty() && fs::exists(prefix.substr(0, prefix.size() - 1)))
+            ++early;
+    }
+
+private:
+    static inline std::mutex mutex;
+    static inline std::string prefix;
+    static inline std::thread::id ui;
+    static inline int on_ui = 0;
+    static inline int beside = 0;
+    static inline int early = 0;
+};
+
+template <class F> F system_call(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
 } // namespace
 
+// Every sync of this process passes `CopySyncs` on its way: SQLite's, and the program's own.
+extern "C" int fsync(int descriptor)
+{
+    CopySyncs::note(descriptor, true);
+    return system_call<int (*)(int)>("fsync")(descriptor);
+}
+
+extern "C" int fdatasync(int descriptor)
+{
+    CopySyncs::note(descriptor, true);
+    return system_call<int (*)(int)>("fdatasync")(descriptor);
+}
+
+extern "C" int sync_file_range(int descriptor, off64_t offset, off64_t bytes, unsigned int flags)
+{
+    CopySyncs::note(descriptor, false);
+    return system_call<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range")(
+        descriptor, offset, bytes, flags);
+}
+
 // The tick finds a large database removed from its path: its copy for the put back is made a part at each turn of the
-// loop, and the window goes on drawing meanwhile.
+// loop, and synced beside the UI thread, so that the window goes on drawing through all of it, its last sync included.
+// Nothing that comes meanwhile and changes nothing holds it either: the pointer moving over the header's tabs, whose
+// hover starts an animation, or a read of a preference (a sync's look at its token). The copy still reaches the disk
+// before it is put at the path.
 TEST_F(AppTest, TheWindowGoesOnDrawingWhileTheTickCopiesTheDatabase)
 {
-    seed(ballast);
-    auto draft = start_with_goal();
-    draft.title = "Before";
-    ASSERT_FALSE(store().add(draft, 0, false).isEmpty());
-    const fs::path data = folder.path().toStdString();
-    Copies copies(data, "brindlow.sqlite");
-    Drawing drawing(window->window());
+    enum class Comes { nothing, hover, read };
+    for (const auto comes : { Comes::nothing, Comes::hover, Comes::read }) {
+        const std::string name
+            = comes == Comes::nothing ? "still.sqlite" : comes == Comes::hover ? "hovered.sqlite" : "read.sqlite";
+        SCOPED_TRACE(name);
+        App::stop();
+        app.reset();
+        window.reset();
+        const fs::path data = folder.path().toStdString();
+        path = (data / name).string();
+        seed(ballast);
+        auto draft = start_with_goal();
+        draft.title = "Before";
+        ASSERT_FALSE(store().add(draft, 0, false).isEmpty());
+        Copies copies(data, name);
+        Drawing drawing(window->window());
+        ASSERT_TRUE(Drawing::until([&] { return drawing.frames > 0; }));
+        const CopySyncs syncs(path);
 
-    testing::internal::CaptureStderr();
-    fs::remove(path);
-    ASSERT_TRUE(Drawing::until([&] { return copies.count() > 0; }));
-    const int frames = drawing.frames;
-    const int turns = drawing.turns;
-    EXPECT_TRUE(Drawing::until([&] { return fs::exists(path); }));
-    EXPECT_GE(drawing.frames - frames, 5) << "the copy was made within a few frames";
-    EXPECT_GE(drawing.turns - turns, 20);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "Database file " + path + " was removed: put back from the open database\n");
-    EXPECT_EQ(copies.count(), 1);
-    auto beside = named(data, "brindlow.sqlite-");
-    std::sort(beside.begin(), beside.end());
-    EXPECT_EQ(beside, (std::vector<std::string> { "brindlow.sqlite-shm", "brindlow.sqlite-wal" }));
-    App::stop();
-    app.reset();
-    window.reset();
-    EXPECT_EQ(stored_titles(path), std::vector<std::string> { "Before" });
+        testing::internal::CaptureStderr();
+        fs::remove(path);
+        ASSERT_TRUE(Drawing::until([&] { return copies.count() > 0; }));
+        const int frames = drawing.frames;
+        const int turns = drawing.turns;
+        if (comes == Comes::read) {
+            EXPECT_EQ(app->preference("refresh_token"), std::nullopt);
+            EXPECT_FALSE(fs::exists(path)) << "the read finished the copy in one turn";
+        }
+        if (comes == Comes::hover) {
+            QQuickWindow* shown = window->window();
+            // Across the tabs in the middle of the header.
+            for (int x = shown->width() / 2 - 90; x <= shown->width() / 2 + 90; x += 15) {
+                QMouseEvent move(QEvent::MouseMove, QPointF(x, 26), shown->mapToGlobal(QPointF(x, 26)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(shown, &move);
+            }
+        }
+        EXPECT_TRUE(Drawing::until([&] { return fs::exists(path); }));
+        EXPECT_GE(drawing.frames - frames, 5) << "the copy was made within a few frames";
+        EXPECT_GE(drawing.turns - turns, 20);
+        EXPECT_EQ(CopySyncs::seen_on_ui(), 0) << "a sync of the copy held the window";
+        EXPECT_GE(CopySyncs::seen_beside(), 1) << "the copy was put at the path unsynced";
+        EXPECT_EQ(CopySyncs::seen_late(), 0) << "the copy was put at the path before its sync ended";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Database file " + path + " was removed: put back from the open database\n");
+        EXPECT_EQ(copies.count(), 1);
+        auto beside = named(data, name + "-");
+        std::sort(beside.begin(), beside.end());
+        EXPECT_EQ(beside, (std::vector<std::string> { name + "-shm", name + "-wal" }));
+        App::stop();
+        app.reset();
+        window.reset();
+        EXPECT_EQ(stored_titles(path), std::vector<std::string> { "Before" });
+    }
 }
 
 // The tick's try again, once the disk has room, copies the database a part at each turn. Whatever comes meanwhile takes
@@ -1843,3 +1986,4 @@ TEST_F(AppTest, WhatComesDuringTheCopyFinishesItFirst)
         EXPECT_EQ(stored_titles(path), kept);
     }
 }
+

@@ -2,9 +2,7 @@
 // while the worker sets libcurl up, waits for the server, reads its answer or hands it back, and after. Each close
 // ends the program cleanly, whatever the worker is doing, and leaves a refresh token that the server still takes.
 
-#include "app/src/database/manager.h"
-#include "app/src/database/statements.h"
-#include "program.h"
+#include "ends.h"
 #include "tests/sync/server.h"
 
 #include <csignal>
@@ -19,19 +17,6 @@ using namespace std::chrono_literals;
 
 constexpr int runs = 24;
 constexpr const char* email = "ada@example.org";
-
-// Stores the address of the stand-in server and a session's refresh token, as a sign-in leaves them.
-void sign_in(const fs::path& file, const std::string& server, const std::string& token) {
-    auto connection = database::manager::open(file.string());
-    ASSERT_TRUE(connection) << connection.error().message;
-    auto stored = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
-        for (const auto& [key, value] : { std::pair { "server", server }, std::pair { "refresh_token", token } })
-            if (auto done = database::statements::preference_replace(c, key, value); !done)
-                return done.error();
-        return {};
-    });
-    ASSERT_TRUE(stored) << stored.error().message;
-}
 
 // A sync answer with some rows, so that reading and merging it take a moment.
 std::string answer(int run) {
@@ -49,16 +34,6 @@ std::string answer(int run) {
     return shared::to_json(response);
 }
 
-// The refresh token stored in the file; none when there is none or the file cannot be read.
-std::optional<std::string> stored_token(const fs::path& file) {
-    auto connection = database::manager::open(file.string());
-    if (!connection)
-        return std::nullopt;
-    auto token = database::transaction(*connection,
-        [](database::Connection& c) { return database::manager::preferences::get(c, "refresh_token"); });
-    return token ? *token : std::nullopt;
-}
-
 bool seen(sync_test::Server& server, const std::string& line) {
     const auto lines = server.lines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -70,15 +45,7 @@ TEST(Close, ARequestToEndAroundTheFirstSyncEndsCleanly) {
     const World world;
     const auto file = world.path("home/data/brindlow.sqlite");
     make_database(file);
-    auto environment = world.environment();
-    // The stand-in server is reached directly; the release check still goes to the closed port.
-    environment.insert("no_proxy", "127.0.0.1");
-    environment.insert("NO_PROXY", "127.0.0.1");
-    // The sanitizer build's settings reach the program too.
-    const auto system = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" })
-        if (system.contains(name))
-            environment.insert(name, system.value(name));
+    const auto environment = reaching_stand_in(world.environment());
 
     sync_test::Server server;
     server.add_user(email, "correct horse");

@@ -1,10 +1,11 @@
-#include "program.h"
+#include "ends.h"
 #include "tests/unprivileged/unprivileged.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <csignal>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +13,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -137,51 +138,6 @@ void make_large_database(const fs::path& file) {
 bool putting_back(const fs::path& file) {
     return wait_for(
         [&] { return !fs::exists(file.string() + "-wal") && !fs::exists(file.string() + "-shm"); }, 30s);
-}
-
-// The environment of a program whose disk under `world` is full while `flag` stands.
-QProcessEnvironment full_while(const World& world, const fs::path& flag) {
-    auto environment = world.environment();
-    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
-    environment.insert("BRINDLOW_FULL", QString::fromStdString(fs::weakly_canonical(world.root()).string()));
-    environment.insert("BRINDLOW_FULL_WHILE", QString::fromStdString(flag.string()));
-    return environment;
-}
-
-// Fills the disk of the program on `file` (started in `full_while` of `flag`) and removes the file: the open database
-// then stands in the program alone and can be saved nowhere until `flag` goes.
-void corner(const fs::path& file, const fs::path& flag) {
-    std::ofstream(flag) << "no room";
-    fs::remove(file);
-}
-
-// Has the X server end the connection of the program with process id `pid`, found by the windows that carry that id:
-// the program then finds it broken, as when the server ends. False where no such window stands.
-bool break_display(qint64 pid) {
-    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
-    bool broken = false;
-    if (!xcb_connection_has_error(x)) {
-        const auto root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-        const char name[] = "_NET_WM_PID";
-        auto* atom = xcb_intern_atom_reply(x, xcb_intern_atom(x, true, sizeof name - 1, name), nullptr);
-        auto* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
-        const auto* windows = tree ? xcb_query_tree_children(tree) : nullptr;
-        for (int i = 0; atom && tree && i < xcb_query_tree_children_length(tree); ++i) {
-            auto* property = xcb_get_property_reply(
-                x, xcb_get_property(x, false, windows[i], atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            if (property && xcb_get_property_value_length(property) == 4
-                && *static_cast<const std::uint32_t*>(xcb_get_property_value(property)) == pid) {
-                xcb_kill_client(x, windows[i]);
-                broken = true;
-            }
-            std::free(property);
-        }
-        std::free(tree);
-        std::free(atom);
-        std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
-    }
-    xcb_disconnect(x);
-    return broken;
 }
 
 // The program, run as an ordinary user, finds out at its next tick, without an edit: a file removed is put back from
@@ -424,7 +380,8 @@ Outcome removed_under(const World& world, const fs::path& file, const std::vecto
 
 // The folder of the file is opened to other users while the program puts the file back: as its copy is made there,
 // or the moment the file is put at the path. The program never lets go of its database while it stands only where
-// others can reach it: it saves it in the default folder, names it, and puts nothing into the opened folder.
+// others can reach it: it saves it in the default folder, names it, and leaves nothing in the opened folder, neither
+// the file put at the path nor its copy.
 TEST(DatabaseFile, PutsNothingBackIntoAFolderOpenedMeanwhile) {
     for (const char* moment : { "copy", "link" }) {
         SCOPED_TRACE(moment);
@@ -438,9 +395,9 @@ TEST(DatabaseFile, PutsNothingBackIntoAFolderOpenedMeanwhile) {
             "Database file " + file.string() + " was removed and cannot be put back: its folder "
                 + file.parent_path().string() + " can be written by other users",
             home_folder(world), file, elsewhere(file));
-        if (moment == std::string("copy")) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
-        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string())) << entry.path();
     }
 }
 
@@ -676,32 +633,61 @@ TEST(DatabaseFile, NoRequestToEndLosesADatabaseThatCanBeSavedNowhere) {
 }
 
 // Its display gone (the X server ends its connection, as when the server ends) while the open database stands in the
-// program alone and can be saved nowhere: the program waits, puts the file back with every row once the disk has room,
-// and only then ends as the toolkit ends it. Under either renderer. Runs on an X server of its own.
+// program alone and can be saved nowhere: the program says that it runs on, puts the file back with every row once
+// the disk has room, and only then ends as the toolkit ends it. Under either renderer, and under OpenGL also where its
+// render thread meets the loss first, through Xlib, while the UI thread waits for it. Runs on an X server of its own.
 TEST(DatabaseFile, ALostDisplayWaitsUntilTheDatabaseIsPutBack) {
     const auto system = QProcessEnvironment::systemEnvironment();
     if (!system.contains("DISPLAY") || system.value("QT_QPA_PLATFORM") != "xcb")
         GTEST_SKIP() << "Runs on an X server of its own";
-    for (const char* renderer : { "", "opengl" }) {
-        SCOPED_TRACE(*renderer ? renderer : "the renderer it chooses");
+    struct Case {
+        const char* name;
+        const char* renderer; // QSG_RHI_BACKEND; empty: the renderer it chooses
+        bool render_thread_first = false;
+    };
+    const std::vector<Case> cases = {
+        { "the renderer it chooses", "" },
+        { "OpenGL", "opengl" },
+        { "OpenGL, its render thread first", "opengl", true },
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
         const World world;
         const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
         const auto flag = file.parent_path() / "full";
+        const auto trigger = world.path("lose");
         make_database(file);
         auto environment = full_while(world, flag);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         for (const char* name : { "DISPLAY", "XAUTHORITY" })
             if (system.contains(name))
                 environment.insert(name, system.value(name));
-        if (*renderer)
-            environment.insert("QSG_RHI_BACKEND", renderer);
+        if (*one.renderer)
+            environment.insert("QSG_RHI_BACKEND", one.renderer);
+        if (one.render_thread_first) {
+            environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + END_LIBRARY);
+            environment.insert("BRINDLOW_END", "display");
+            environment.insert("BRINDLOW_END_WHEN", QString::fromStdString(trigger.string()));
+        }
         auto program = start_on(file, environment);
         ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
         corner(file, flag);
         EXPECT_TRUE(first_line(*program, 30s).ends_with(": Brindlow keeps it open and tries again\n"));
 
+        // Where the render thread meets the loss first: as it swaps the next frame, which it then holds.
+        if (one.render_thread_first) {
+            std::ofstream(trigger) << "lose";
+            ASSERT_TRUE(expose(program->processId()));
+            ASSERT_TRUE(wait_for([&] { return fs::exists(trigger.string() + ".ending"); }, 30s));
+        }
         ASSERT_TRUE(break_display(program->processId()));
-        EXPECT_NE(first_line(*program, 10s).find("The X11 connection broke"), std::string::npos);
+        fs::remove(trigger);
+        // The toolkit's line, then the program's own that it runs on; nothing more while it waits.
+        constexpr const char* runs_on
+            = "The display is gone: Brindlow runs on until the open database is put back or saved\n";
+        const auto errors = said_until(*program, runs_on, 30s);
+        EXPECT_TRUE(errors.starts_with("The X11 connection broke")) << errors;
+        EXPECT_TRUE(errors.ends_with(runs_on)) << errors;
         ASSERT_FALSE(program->waitForFinished(2000)) << program->readAllStandardError().toStdString();
 
         fs::remove(flag);
@@ -709,9 +695,7 @@ TEST(DatabaseFile, ALostDisplayWaitsUntilTheDatabaseIsPutBack) {
         EXPECT_TRUE(outcome.ended) << outcome.errors;
         EXPECT_FALSE(outcome.crashed);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_NE(outcome.errors.find("Database file " + file.string() + " was removed: put back from the open database\n"),
-            std::string::npos)
-            << outcome.errors;
+        EXPECT_EQ(outcome.errors, "Database file " + file.string() + " was removed: put back from the open database\n");
         EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
     }
 }
@@ -997,9 +981,139 @@ TEST(DatabaseFile, NothingLandsInWhatAnotherUserPutsAtTheFolderAfterItsLook) {
             EXPECT_TRUE(fs::is_empty(folder));
             EXPECT_TRUE(fs::is_empty(world.path("theirs")));
             for (const auto& entry : fs::directory_iterator(moved))
-                EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string() + "-"))
-                    << entry.path();
+                EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string())) << entry.path();
         }
 }
 
+// The folder goes while the program writes its copy there to put the file back: moved away with another made at its
+// name, or removed with everything in it. The line says that the folder was moved away, not what the disk said of the
+// copy's files that went with it, and the database is saved in the default folder.
+TEST(DatabaseFile, AFolderThatGoesDuringTheCopyIsSaidToHaveGone) {
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    const std::pair<const char*, void (*)(const World&, const fs::path&)> ways[] = {
+        { "moved away, another made at its name",
+            [](const World&, const fs::path& made) {
+                fs::create_directory(made);
+                fs::permissions(made, fs::perms::owner_all);
+                unprivileged::hand_over(made);
+            } },
+        { "removed", [](const World& world, const fs::path&) { fs::remove_all(world.path("moved")); } },
+    };
+    for (const auto& [way, make] : ways) {
+        SCOPED_TRACE(way);
+        const World world;
+        const auto folder = fs::weakly_canonical(world.root()) / "data";
+        const auto file = folder / "brindlow.sqlite";
+        const auto outcome = swapped_while_paused(world, file, "BRINDLOW_PAUSE_AT_COPY", {}, make, world.path("moved"));
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        expect_saved(outcome.errors,
+            "Database file " + file.string() + " was removed and cannot be put back: its folder " + folder.string()
+                + " was moved away meanwhile",
+            home_folder(world), file, move_it(file));
+    }
+}
+
+// The user moves the folder of the file away just as the program puts the file back into it, and makes a new one at its
+// name: the program says that the folder was moved away, saves the database in the default folder, and leaves nothing
+// unnamed in the folder moved, neither the file put there nor its copy.
+TEST(DatabaseFile, NothingIsLeftUnnamedInAFolderMovedAwayAsItIsPutBack) {
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    for (const bool links : { true, false }) {
+        SCOPED_TRACE(links ? "as a second link" : "made anew");
+        const World world;
+        const auto folder = fs::weakly_canonical(world.root()) / "data";
+        const auto file = folder / "brindlow.sqlite";
+        const auto moved = fs::weakly_canonical(world.root()) / "moved";
+        const auto outcome = swapped_while_paused(world, file, "BRINDLOW_PAUSE_AT_LINK",
+            links ? std::vector<std::pair<QString, QString>> {}
+                  : std::vector<std::pair<QString, QString>> { { "BRINDLOW_REFUSE_LINK", "1" },
+                      { "BRINDLOW_REFUSE_NOREPLACE", "1" } },
+            [](const World&, const fs::path& made) {
+                fs::create_directory(made);
+                fs::permissions(made, fs::perms::owner_all);
+                unprivileged::hand_over(made);
+            },
+            moved);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.status, 1);
+        expect_saved(outcome.errors,
+            "Database file " + file.string() + " was removed and cannot be put back: its folder " + folder.string()
+                + " was moved away meanwhile",
+            home_folder(world), file, move_it(file));
+        for (const auto& entry : fs::directory_iterator(moved))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string())) << entry.path();
+    }
+}
+
 } // namespace
+
+namespace {
+
+// The names ever made in `folder` from the moment `watch` began (an inotify descriptor), and what stands there now.
+std::vector<std::string> made_in(int watch, const fs::path& folder) {
+    std::vector<std::string> made;
+    alignas(inotify_event) char buffer[sizeof(inotify_event) + NAME_MAX + 1];
+    for (ssize_t read; (read = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + read;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            made.push_back(event->len ? event->name : "?");
+            at += sizeof(inotify_event) + event->len;
+        }
+    for (const auto& entry : fs::directory_iterator(folder))
+        made.push_back(entry.path().filename().string());
+    return made;
+}
+
+} // namespace
+
+// A first start on a folder that lies in a folder everyone may write, as under /tmp. In the moment after the program
+// looked at the folder and before it makes the database file, the folder is moved away and another user puts a folder
+// of theirs, open to all, at its name: the file, its journal, log and index are made in the folder looked at, where
+// the migrated database stays, and nothing at all lands in theirs; the program, whose path no longer leads to its
+// file, ends with its database saved where no other user reaches it.
+TEST(DatabaseFile, AFirstStartMakesNothingInAFolderPutAtItsNameAfterItsLook) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can play another user here";
+    if (unprivileged::drop() == unprivileged::Drop::impossible)
+        GTEST_SKIP() << unprivileged::impossible_reason;
+    const World world;
+    const auto shared = fs::weakly_canonical(folder_open_to_all(world));
+    const auto folder = shared / "data";
+    const auto moved = shared / "moved";
+    const auto file = folder / "brindlow.sqlite";
+    fs::create_directory(folder);
+    const auto paused = world.path("paused");
+    unprivileged::hand_over(world.root());
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_PAUSE_AT_MAKE", QString::fromStdString(paused.string()));
+    environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
+    auto program = start(environment, true);
+    ASSERT_TRUE(wait_for([&] { return fs::exists(paused); }, 30s)) << "the program never paused";
+    fs::rename(folder, moved);
+    ASSERT_NO_FATAL_FAILURE(make_their_folder(world, folder));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0) << std::strerror(errno);
+    fs::remove(paused);
+    const auto outcome = finish(*program, 30s);
+    EXPECT_EQ(made_in(watch, folder), std::vector<std::string> {});
+    ::close(watch);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(goal_names(moved / "brindlow.sqlite"), std::vector<std::string> {}) << outcome.errors;
+    // Its first refresh cannot write the widget file into their folder, and the end that this takes saves the
+    // database first.
+    const auto copy = saved_as(outcome.errors);
+    ASSERT_TRUE(copy) << outcome.errors;
+    const std::string theirs = "its folder " + folder.string() + " can be written by other users";
+    EXPECT_EQ(outcome.errors,
+        "Failed to write " + (folder / "widget.json").string() + ": " + theirs + "\nDatabase file " + file.string()
+            + " was removed and cannot be put back: " + theirs + saved_line(*copy, another_path(file)) + "\n");
+    EXPECT_EQ(copy->parent_path(), home_folder(world));
+    EXPECT_EQ(goal_names(*copy), std::vector<std::string> {});
+}

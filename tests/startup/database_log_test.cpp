@@ -325,50 +325,52 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
     }
 }
 
-// As the close writes the database out, another program moves its own file onto the path the moment the copy appears
-// beside it: the write-out never replaces it. The program ends with its database saved and named, and what the other
-// put there stays as it was.
+// As the close writes the database out, another program moves its own file onto the path: the moment the copy appears
+// beside it, or the moment the copy's own name goes once it was put at the path. The write-out never replaces that
+// file, nor lets go of the last name of its database: the program ends with its database saved and named, and what
+// the other put there stays as it was.
 TEST(DatabaseLog, TheWriteOutNeverReplacesAFileMovedOntoThePath) {
-    for (const bool pipe : { false, true }) {
-        SCOPED_TRACE(pipe ? "a named pipe" : "another database");
-        const World world;
-        fs::path file;
-        Process program;
-        const auto theirs = pipe ? world.path("theirs.pipe") : make_theirs(world.path("theirs"), false);
-        if (pipe) {
-            ASSERT_EQ(::mkfifo(theirs.c_str(), 0600), 0);
-        }
-        const auto put = pipe ? std::nullopt : bytes(theirs);
-        const auto environment = moving_theirs(world, "BRINDLOW_AFTER_COPY", theirs);
-        sqlite3* reader = nullptr;
-        file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
-        make_database_with_routine(file);
-        reader = begin_reading(file);
-        program = start_on(file, environment);
-        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-        fs::remove(file.string() + "-wal");
-        ASSERT_EQ(first_line(*program, 30s), held_up(file));
+    for (const char* moment : { "BRINDLOW_AFTER_COPY", "BRINDLOW_BEFORE_COPY_GOES" })
+        for (const bool pipe : { false, true }) {
+            SCOPED_TRACE(std::string(moment) + (pipe ? ", a named pipe" : ", another database"));
+            const World world;
+            fs::path file;
+            Process program;
+            const auto theirs = pipe ? world.path("theirs.pipe") : make_theirs(world.path("theirs"), false);
+            if (pipe) {
+                ASSERT_EQ(::mkfifo(theirs.c_str(), 0600), 0);
+            }
+            const auto put = pipe ? std::nullopt : bytes(theirs);
+            const auto environment = moving_theirs(world, moment, theirs);
+            sqlite3* reader = nullptr;
+            file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+            make_database_with_routine(file);
+            reader = begin_reading(file);
+            program = start_on(file, environment);
+            ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+            fs::remove(file.string() + "-wal");
+            ASSERT_EQ(first_line(*program, 30s), held_up(file));
 
-        program->terminate();
-        first_line(*program, 30s);
-        program->terminate(); // asked again: the close waits no longer
-        const auto outcome = finish(*program, 30s);
-        EXPECT_TRUE(outcome.ended);
-        EXPECT_EQ(outcome.status, 1);
-        const auto copy = saved_as(outcome.errors);
-        ASSERT_TRUE(copy) << outcome.errors;
-        EXPECT_EQ(outcome.errors,
-            "Database log of " + file.string() + " was removed while another program reads the file, and the "
-                + "database cannot be written out in its place (another file stands there now); the open database "
-                + "was saved as " + copy->string() + ": move that file away and this one to " + file.string()
-                + " to go on with it\n");
-        EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
-        EXPECT_EQ(fs::symlink_status(file).type(), pipe ? fs::file_type::fifo : fs::file_type::regular);
-        if (!pipe) {
-            EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+            program->terminate();
+            first_line(*program, 30s);
+            program->terminate(); // asked again: the close waits no longer
+            const auto outcome = finish(*program, 30s);
+            EXPECT_TRUE(outcome.ended);
+            EXPECT_EQ(outcome.status, 1);
+            const auto copy = saved_as(outcome.errors);
+            ASSERT_TRUE(copy) << outcome.errors;
+            EXPECT_EQ(outcome.errors,
+                "Database log of " + file.string() + " was removed while another program reads the file, and the "
+                    + "database cannot be written out in its place (" + (pipe ? "a named pipe" : "another file")
+                    + " stands there now); the open database was saved as " + copy->string()
+                    + ": move that file away and this one to " + file.string() + " to go on with it\n");
+            EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
+            EXPECT_EQ(fs::symlink_status(file).type(), pipe ? fs::file_type::fifo : fs::file_type::regular);
+            if (!pipe) {
+                EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+            }
+            end_reading(reader);
         }
-        end_reading(reader);
-    }
 }
 
 // Each time a reader elsewhere holds up the fold of a removed log, the program says so once: also where the time
@@ -510,14 +512,16 @@ TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
                     + file.string() + " to go on with it\n";
             },
             "" },
-        // Following the advice would put the database where another user could take it away again.
+        // Following the advice would put the database where another user could take it away again, or over the
+        // other file.
         { "another database moved over the file in a folder opened to all",
             [](const World& world, const fs::path& file) {
                 fs::rename(make_theirs(world.path("theirs"), false), file);
                 fs::permissions(file.parent_path(), fs::perms::all);
                 return "Database file " + file.string() + " was replaced by another file: Brindlow ends without "
                     + "writing to it; the open database was saved as {}: close that way to other users and then move "
-                    + "it to " + file.string() + ", or choose another path for it, to go on with it\n";
+                    + "that file away and this one to " + file.string() + ", or choose another path for it, to go on "
+                    + "with it\n";
             },
             "" },
     };

@@ -17,7 +17,8 @@
 // which each second link ("link {path}"), sync of a folder ("sync {folder}") and new log ("log {path}") is added.
 // BRINDLOW_PAUSE_AT_COPY names a file that the program makes the moment it has made that copy, and then waits (up to
 // 20 s) until another hand has taken it away; BRINDLOW_PAUSE_BEFORE_COPY the same just before it makes that copy;
-// BRINDLOW_PAUSE_AT_LINK the same just before it tries a second link (also where second links are refused).
+// BRINDLOW_PAUSE_AT_LINK the same just before it tries a second link (also where second links are refused);
+// BRINDLOW_PAUSE_AT_MAKE the same just before it makes the database file at BRINDLOW_DATABASE where none stands (once).
 // BRINDLOW_AT_FIRST_LOG names a file that is moved onto the database path the moment its log is first opened to be
 // made, once (just after SQLite opened the file at the start), the database file moved to "{file}.moved" first.
 // BRINDLOW_KEEP_JOURNAL refuses the first removal of a copy's rollback journal ("{file}-XXXXXX-journal"), as SQLite
@@ -28,11 +29,15 @@
 // failure moves the file that BRINDLOW_AFTER_FULL names onto BRINDLOW_DATABASE (a program that puts its file there in
 // that moment).
 //
+// BRINDLOW_BEFORE_COPY_GOES names a file that is moved onto BRINDLOW_DATABASE the moment the program first takes the
+// name of a copy beside it ("{file}-XXXXXX") away, by a removal or by a move, once it has made a second link at that
+// path (a program that puts its file there just as the write-out lets go of its copy's name).
+//
 // BRINDLOW_NOTE_HELD names a file into which a line is written for each file that is linked or renamed onto
 // BRINDLOW_DATABASE: "held" where a program holds it as its own in that moment, else "unheld".
 //
 // Each is played alike whether the program names the files by their paths or within a folder it holds open
-// (`linkat`, `renameat2`, `unlinkat`, `openat`).
+// (`linkat`, `renameat2`, `unlinkat`, `openat`, `fchmodat`).
 
 #include "app/src/instance.h"
 
@@ -144,6 +149,18 @@ void pause(const char* variable) {
         ::usleep(10000);
 }
 
+} // namespace
+
+extern "C" int fchmodat(int folder, const char* name, mode_t mode, int flags) {
+    if (refused_chmod(path_in(folder, name))) {
+        errno = EPERM;
+        return -1;
+    }
+    return real<int (*)(int, const char*, mode_t, int)>("fchmodat")(folder, name, mode, flags);
+}
+
+namespace {
+
 // Opens the folder of `file` to every user where BRINDLOW_OPEN_FOLDER_AT names `moment`.
 void open_folder_at(const char* moment, std::string_view file) {
     const char* named = std::getenv("BRINDLOW_OPEN_FOLDER_AT");
@@ -162,6 +179,25 @@ extern "C" int rename(const char* from, const char* to) {
 
 namespace {
 
+// A second link was made at BRINDLOW_DATABASE.
+std::atomic<bool> placed = false;
+
+// The program takes the name `path` away: the first time it is a copy's beside the database, once a file was put at
+// the database's path, what other programs do in that moment.
+void copy_goes(const std::string& path) {
+    static std::atomic<bool> went = false;
+    const char* database = std::getenv("BRINDLOW_DATABASE");
+    const char* moved = std::getenv("BRINDLOW_BEFORE_COPY_GOES");
+    if (!database || !moved || !placed || path.size() != std::strlen(database) + 7 || !path.starts_with(database)
+        || path[std::strlen(database)] != '-' || went.exchange(true))
+        return;
+    ::rename(moved, database);
+}
+
+} // namespace
+
+namespace {
+
 // A second link of `from` at `to` (paths of both, as `link` takes them), made by `make`, with what the other programs
 // do at that moment.
 template <class Make> int linked(const std::string& from, const std::string& to, Make make) {
@@ -175,6 +211,8 @@ template <class Make> int linked(const std::string& from, const std::string& to,
     if (const char* moved = std::getenv("BRINDLOW_AFTER_LINK"); made == 0 && moved)
         ::rename(moved, to.c_str());
     if (made == 0) {
+        if (const char* database = std::getenv("BRINDLOW_DATABASE"); database && to == database)
+            placed = true;
         note("link", to);
         open_folder_at("link", to);
     }
@@ -223,6 +261,8 @@ extern "C" int unlink(const char* path) {
 extern "C" int unlinkat(int folder, const char* path, int flags) {
     if (journal_kept(path))
         return -1;
+    if (!(flags & AT_REMOVEDIR))
+        copy_goes(path_in(folder, path));
     return real<int (*)(int, const char*, int)>("unlinkat")(folder, path, flags);
 }
 
@@ -275,19 +315,6 @@ void made_copy(std::string_view copy) {
     pause("BRINDLOW_PAUSE_AT_COPY");
 }
 
-template <class Open> int open_at(const char* real_name, int folder, const char* name, int flags, va_list list) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
-        mode = static_cast<mode_t>(va_arg(list, int));
-    const bool copy = (flags & O_CREAT) && (flags & O_EXCL) && (flags & O_TMPFILE) != O_TMPFILE;
-    if (copy)
-        before_copy(name);
-    const int opened = real<Open>(real_name)(folder, name, flags, mode);
-    if (copy && opened >= 0)
-        made_copy(path_in(folder, name));
-    return opened;
-}
-
 } // namespace
 
 extern "C" int mkostemp(char* name, int flags) {
@@ -296,22 +323,6 @@ extern "C" int mkostemp(char* name, int flags) {
     if (made >= 0)
         made_copy(name);
     return made;
-}
-
-extern "C" int openat(int folder, const char* name, int flags, ...) {
-    va_list list;
-    va_start(list, flags);
-    const int opened = open_at<int (*)(int, const char*, int, ...)>("openat", folder, name, flags, list);
-    va_end(list);
-    return opened;
-}
-
-extern "C" int openat64(int folder, const char* name, int flags, ...) {
-    va_list list;
-    va_start(list, flags);
-    const int opened = open_at<int (*)(int, const char*, int, ...)>("openat64", folder, name, flags, list);
-    va_end(list);
-    return opened;
 }
 
 namespace {
@@ -340,37 +351,78 @@ void before_open(const char* path, int flags) {
     ::rename(folder.c_str(), gone.c_str());
 }
 
-template <class Open> int open_with(const char* name, const char* path, int flags, va_list list) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
-        mode = static_cast<mode_t>(va_arg(list, int));
+// Plays what other programs do as the program opens `path` with `flags`, named by its path or within a folder it holds
+// open; `open` opens it.
+template <class F> int played_open(const std::string& path, int flags, F&& open) {
+    static std::atomic<bool> making = false;
+    if (const char* file = std::getenv("BRINDLOW_DATABASE");
+        file && path == file && (flags & O_CREAT) && (flags & O_EXCL) && !making.exchange(true))
+        pause("BRINDLOW_PAUSE_AT_MAKE");
     const bool log_made_before = acted.load();
-    before_open(path, flags);
-    const int opened = real<Open>(name)(path, flags, mode);
+    before_open(path.c_str(), flags);
+    const int opened = open();
     static std::atomic<bool> removed = false;
     if (const char* file = std::getenv("BRINDLOW_REMOVE_OPENED");
-        file && opened >= 0 && std::string_view(path) == file && !removed.exchange(true))
+        file && opened >= 0 && path == file && !removed.exchange(true))
         ::unlink(file);
-    if (opened >= 0 && (flags & O_CREAT) && std::string_view(path).ends_with("-wal")) {
+    if (opened >= 0 && (flags & O_CREAT) && path.ends_with("-wal")) {
         note("log", path);
         static std::atomic<bool> first = false;
         if (const char* moved = std::getenv("BRINDLOW_AT_FIRST_LOG"); moved && !first.exchange(true)) {
-            const std::string_view log = path;
-            const std::string file(log.substr(0, log.size() - 4));
+            const std::string file(path.substr(0, path.size() - 4));
             ::rename(file.c_str(), (file + ".moved").c_str());
             ::rename(moved, file.c_str());
         }
     }
     if (const char* moved = std::getenv("BRINDLOW_AFTER_LOG");
         moved && !log_made_before && acted.load() && opened >= 0 && (flags & O_EXCL)) {
-        const std::string_view log = path;
-        const std::string file(log.substr(0, log.size() - 4));
+        const std::string file(path.substr(0, path.size() - 4));
         ::rename(moved, file.c_str());
     }
     return opened;
 }
 
+template <class Open> int open_with(const char* name, const char* path, int flags, va_list list) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
+        mode = static_cast<mode_t>(va_arg(list, int));
+    return played_open(path, flags, [&] { return real<Open>(name)(path, flags, mode); });
+}
+
+template <class Open> int open_at(const char* real_name, int folder, const char* name, int flags, va_list list) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
+        mode = static_cast<mode_t>(va_arg(list, int));
+    // A look at a place on the way (`O_PATH`) opens nothing.
+    if (flags & O_PATH)
+        return real<Open>(real_name)(folder, name, flags, mode);
+    const bool copy = (flags & O_CREAT) && (flags & O_EXCL) && (flags & O_TMPFILE) != O_TMPFILE;
+    if (copy)
+        before_copy(name);
+    const int opened
+        = played_open(path_in(folder, name), flags, [&] { return real<Open>(real_name)(folder, name, flags, mode); });
+    if (copy && opened >= 0)
+        made_copy(path_in(folder, name));
+    return opened;
+}
+
 } // namespace
+
+extern "C" int openat(int folder, const char* name, int flags, ...) {
+    va_list list;
+    va_start(list, flags);
+    const int opened = open_at<int (*)(int, const char*, int, ...)>("openat", folder, name, flags, list);
+    va_end(list);
+    return opened;
+}
+
+extern "C" int openat64(int folder, const char* name, int flags, ...) {
+    va_list list;
+    va_start(list, flags);
+    const int opened = open_at<int (*)(int, const char*, int, ...)>("openat64", folder, name, flags, list);
+    va_end(list);
+    return opened;
+}
 
 extern "C" int open(const char* path, int flags, ...) {
     va_list list;
@@ -390,6 +442,7 @@ extern "C" int open64(const char* path, int flags, ...) {
 
 extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
     note_held(path_in(from_folder, from).c_str(), path_in(to_folder, to).c_str());
+    copy_goes(path_in(from_folder, from));
     if ((flags & RENAME_NOREPLACE) && std::getenv("BRINDLOW_REFUSE_NOREPLACE")) {
         if (const char* moved = std::getenv("BRINDLOW_AFTER_NOREPLACE"))
             ::rename(moved, path_in(to_folder, to).c_str());

@@ -189,13 +189,19 @@ std::optional<std::string> bytes(const fs::path& file) {
 }
 
 std::string first_line(QProcess& process, std::chrono::milliseconds wait) {
+    return said_until(process, "", wait);
+}
+
+std::string said_until(QProcess& process, const std::string& text, std::chrono::milliseconds wait) {
     // Qt reads the program's standard error as its events are processed.
     std::string errors;
     wait_for(
         [&] {
             QCoreApplication::processEvents();
             errors += process.readAllStandardError().toStdString();
-            return errors.find('\n') != std::string::npos || process.state() != QProcess::Running;
+            const auto found = errors.find(text);
+            return (found != std::string::npos && errors.find('\n', found) != std::string::npos)
+                || process.state() != QProcess::Running;
         },
         wait);
     return errors;

@@ -94,6 +94,10 @@ std::optional<std::string> bytes(const fs::path& file);
 // (less where the program ends first).
 std::string first_line(QProcess& process, std::chrono::milliseconds wait);
 
+// What the running program writes on standard error up to the end of the first line that contains `text`, waiting up to
+// `wait` for it (less where the program ends first).
+std::string said_until(QProcess& process, const std::string& text, std::chrono::milliseconds wait);
+
 // Whether `signal` was sent to the running program and it has not yet taken it.
 bool signal_pending(const QProcess& process, int signal);
 

@@ -1,3 +1,4 @@
+#include "app/src/database/copy.h"
 #include "app/src/database/file.h"
 #include "app/src/database/manager.h"
 #include "storage.h"

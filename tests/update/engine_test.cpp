@@ -1,3 +1,4 @@
+#include "app/src/database_keeper.h"
 #include "app/src/update/download.h"
 #include "app/src/update/engine.h"
 #include "support.h"
@@ -381,6 +382,28 @@ TEST(Percent, WholePercentagesNeverPastOne) {
 
 TEST(ArchiveName, ReplacesTheVersionPlaceholder) {
     EXPECT_EQ(update::archive_name("0.19.0"), "Brindlow-0.19.0.zip");
+}
+
+// Where the program takes requests to end, the installed update's restart is one: the window closes through its guard
+// (which keeps it, saying so, while the database is unsaved) and the close's steps follow, rather than an end of the
+// loop past them. Last: from here on the process takes requests to end.
+int restart_requests = 0;
+TEST_F(Updating, TheRestartIsARequestToEnd) {
+    const auto archive = good_archive();
+    offer();
+    publish(archive, key.sign(archive, "Brindlow 0.19.0"));
+    DatabaseKeeper::end_on_request([] {
+        ++restart_requests;
+        QCoreApplication::exit(0);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(20'000);
+    engine().install(updater);
+    ASSERT_EQ(QCoreApplication::exec(), 0) << updater.error().toStdString();
+    EXPECT_EQ(restart_requests, 1);
+    EXPECT_EQ(engine().installed(), std::optional<fs::path>(bundle));
 }
 
 } // namespace

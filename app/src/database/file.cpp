@@ -2,6 +2,7 @@
 
 #include "app/src/database/location.h"
 #include "app/src/database/manager.h"
+#include "app/src/database/system_calls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -88,25 +89,36 @@ std::optional<bool> File::Beside::stands() const {
 
 void File::remove_journal() const {
     for (const auto& beside : m_journal)
-        if (beside.stands() == true)
-            ::unlink(beside.path.c_str());
+        (void)remove_at(beside.path, Removal { Identity { beside.device, beside.inode } });
 }
 
-Result<std::vector<std::string>> File::prepare_journal() {
+Result<std::vector<std::string>> File::prepare_journal(std::shared_ptr<const manager::Holding> held) {
     m_prepared.clear();
     m_made.clear();
+    m_prepared_in.reset();
     if (auto way = closed_way(m_path); !way)
         return way.error();
+    if (!held) {
+        auto spot = closed_spot(m_path);
+        if (!spot)
+            return spot.error();
+        held = manager::hold(std::move(spot->folder), spot->name);
+        if (!held)
+            return Error { "its folder cannot be held open" };
+    }
+    // From the look on, the paths are readied in the folder held, wherever its name leads by then.
+    testing::holding(held->folder().path());
+    const int folder = held->folder().descriptor();
+    const auto in_folder = [&](const char* suffix) { return held->name() + suffix; };
     std::vector<std::string> others;
     // A rollback journal there would be played into the file, or removed, as SQLite opens it.
-    if (struct stat status {}; ::lstat((m_path + "-journal").c_str(), &status) == 0)
+    if (struct stat status {}; ::fstatat(folder, in_folder("-journal").c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         others.push_back(m_path + "-journal");
     // What it made goes again where it stops.
-    std::vector<Beside> made_here;
+    std::vector<std::pair<std::string, Beside>> made_here;
     const auto refused = [&](auto reason) {
-        for (const auto& made : made_here)
-            if (made.stands() == true)
-                ::unlink(made.path.c_str());
+        for (const auto& [name, made] : made_here)
+            (void)held->folder().remove(name, Removal { Identity { made.device, made.inode } });
         m_prepared.clear();
         m_made.clear();
         return reason;
@@ -114,8 +126,9 @@ Result<std::vector<std::string>> File::prepare_journal() {
     using Found = Result<std::vector<std::string>>;
     for (const char* suffix : { "-wal", "-shm" }) {
         Beside made { m_path + suffix };
+        const std::string name = in_folder(suffix);
         struct stat status { };
-        if (::lstat(made.path.c_str(), &status) == 0) {
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
             const auto own
                 = std::find(m_journal.begin(), m_journal.end(), Beside { made.path, status.st_dev, status.st_ino });
             if (own == m_journal.end())
@@ -127,7 +140,7 @@ Result<std::vector<std::string>> File::prepare_journal() {
         if (errno != ENOENT)
             return refused(Found(Error { made.path + ": " + std::strerror(errno) }));
         // Made by this program before SQLite opens the path, so that whatever stands there later can be told apart.
-        const int descriptor = ::open(made.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int descriptor = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0) {
             const int error = errno;
             if (error == EEXIST) {
@@ -142,21 +155,25 @@ Result<std::vector<std::string>> File::prepare_journal() {
             return refused(Found(Error { made.path + ": " + std::strerror(errno) }));
         made.device = status.st_dev;
         made.inode = status.st_ino;
-        made_here.push_back(made);
+        made_here.emplace_back(name, made);
         m_prepared.push_back(std::move(made));
     }
     if (!others.empty())
         return refused(Found(std::move(others)));
-    m_made = std::move(made_here);
+    for (auto& [name, made] : made_here)
+        m_made.push_back(std::move(made));
+    m_prepared_in = std::move(held);
     return others;
 }
 
 void File::drop_prepared() {
+    // In the folder they were made in.
     for (const auto& made : m_made)
-        if (made.stands() == true)
-            ::unlink(made.path.c_str());
+        (void)m_prepared_in->folder().remove(
+            m_prepared_in->name() + made.path.substr(m_path.size()), Removal { Identity { made.device, made.inode } });
     m_made.clear();
     m_prepared.clear();
+    m_prepared_in.reset();
 }
 
 std::vector<std::string> File::gone_journal() const {
@@ -190,28 +207,49 @@ std::optional<Identity> standing_at(const std::string& path) {
 } // namespace
 
 void remove_if(const std::string& path, Identity file) {
-    if (standing_at(path) == file)
-        ::unlink(path.c_str());
+    (void)remove_at(path, Removal { file });
 }
 
-std::optional<Made> made_at(const std::string& file, int descriptor) {
+namespace {
+
+// What stands at `suffix` beside what `made` names, not followed.
+std::optional<Identity> beside_made(const Made& made, const char* suffix) {
+    if (!made.held)
+        return standing_at(made.path + suffix);
+    struct stat status { };
+    if (::fstatat(made.held->folder().descriptor(), (made.held->name() + suffix).c_str(), &status, AT_SYMLINK_NOFOLLOW)
+        != 0)
+        return std::nullopt;
+    return Identity { status.st_dev, status.st_ino };
+}
+
+// Removes `suffix` beside what `made` names where it is `file`.
+void remove_beside_made(const Made& made, const char* suffix, Identity file) {
+    if (made.held)
+        (void)made.held->folder().remove(made.held->name() + suffix, Removal { file });
+    else
+        remove_if(made.path + suffix, file);
+}
+
+} // namespace
+
+std::optional<Made> made_at(const std::string& file, int descriptor, std::shared_ptr<const manager::Holding> held) {
     const auto identity = identity_of(descriptor);
     if (!identity)
         return std::nullopt;
-    Made made { file, *identity, {} };
+    Made made { file, *identity, {}, std::move(held) };
     for (const char* suffix : side_suffixes)
-        if (const auto beside = standing_at(file + suffix))
+        if (const auto beside = beside_made(made, suffix))
             made.beside.push_back(*beside);
     return made;
 }
 
 void remove_made(const Made& made) {
-    remove_if(made.path, made.file);
+    remove_beside_made(made, "", made.file);
     for (const char* suffix : side_suffixes) {
-        const std::string side = made.path + suffix;
-        const auto identity = standing_at(side);
+        const auto identity = beside_made(made, suffix);
         if (identity && std::find(made.beside.begin(), made.beside.end(), *identity) == made.beside.end())
-            remove_if(side, *identity);
+            remove_beside_made(made, suffix, *identity);
     }
 }
 
@@ -233,8 +271,12 @@ const char* kind(mode_t mode) {
 } // namespace
 
 std::string what_stands(const std::string& path) {
+    return what_stands_in(AT_FDCWD, path);
+}
+
+std::string what_stands_in(int folder, const std::string& name) {
     struct stat status { };
-    if (::lstat(path.c_str(), &status) != 0)
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return "nothing";
     return S_ISREG(status.st_mode) ? "another file" : kind(status.st_mode);
 }
@@ -258,6 +300,12 @@ namespace testing {
 [[gnu::weak]] void between_looks() {
 }
 
+[[gnu::weak]] void removing(Removing, const std::string&) {
+}
+
+[[gnu::weak]] void holding(const std::string&) {
+}
+
 } // namespace testing
 
 File::File(std::string path, int descriptor, dev_t device, ino_t inode)
@@ -274,7 +322,8 @@ File::File(File&& other) noexcept
     , m_inode(other.m_inode)
     , m_journal(std::move(other.m_journal))
     , m_prepared(std::move(other.m_prepared))
-    , m_made(std::move(other.m_made)) {
+    , m_made(std::move(other.m_made))
+    , m_prepared_in(std::move(other.m_prepared_in)) {
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -288,6 +337,7 @@ File& File::operator=(File&& other) noexcept {
         m_journal = std::move(other.m_journal);
         m_prepared = std::move(other.m_prepared);
         m_made = std::move(other.m_made);
+        m_prepared_in = std::move(other.m_prepared_in);
     }
     return *this;
 }

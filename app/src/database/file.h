@@ -9,12 +9,17 @@
 #include "app/src/database/result.h"
 #include "app/src/database/sqlite.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace database {
+
+namespace manager {
+class Holding;
+}
 
 // A file as the system tells files apart, whatever its names.
 struct Identity {
@@ -75,8 +80,11 @@ public:
     // owner-only, never through a link. The paths of other files where any stand at either, or at the rollback
     // journal's, all of them: SQLite would take them for the file's own and empty them, or play them into the file.
     // The error names a folder or link on the way that other users may change (`closed_way`) or why a path cannot be
-    // made.
-    Result<std::vector<std::string>> prepare_journal();
+    // made. All of it is looked at and made in `held`, the folder that the file is opened again in (where none, the
+    // folder of the path, held from the look on: `prepared_in`).
+    Result<std::vector<std::string>> prepare_journal(std::shared_ptr<const manager::Holding> held = {});
+    // The folder held that `prepare_journal` readied the paths in, for the connection that opens the file again there.
+    const std::shared_ptr<const manager::Holding>& prepared_in() const { return m_prepared_in; }
     // The paths of the noted log and index where they no longer stand: removed, or another file in their place.
     std::vector<std::string> gone_journal() const;
     // Notes the log and index that `connection` opened after `prepare_journal`: the path of another file that SQLite
@@ -111,6 +119,7 @@ private:
     // Those that `prepare_journal` left at the paths, and those of them it made.
     std::vector<Beside> m_prepared;
     std::vector<Beside> m_made;
+    std::shared_ptr<const manager::Holding> m_prepared_in;
 };
 
 // Removes `path` where the file that stands there (not followed through a link) is `file`: never another file that
@@ -123,10 +132,13 @@ struct Made {
     Identity file;
     // The files at the paths of the log, index and rollback journal as the file was made.
     std::vector<Identity> beside;
+    // The folder held that it was made in, where it was: looked at and removed there, wherever its name leads by then.
+    std::shared_ptr<const manager::Holding> held;
 };
 
-// Notes the file just made at `file` and open at `descriptor`; none where it cannot be looked at.
-std::optional<Made> made_at(const std::string& file, int descriptor);
+// Notes the file just made at `file` (in `held`, where given) and open at `descriptor`; none where it cannot be looked
+// at.
+std::optional<Made> made_at(const std::string& file, int descriptor, std::shared_ptr<const manager::Holding> held = {});
 
 // Removes what a start that fails made: the file, where it still stands at its path, and the log, index and rollback
 // journal made beside it since. Anything else stays: what stood there before, and what another program put in their
@@ -136,6 +148,8 @@ void remove_made(const Made& made);
 // What stands at a path where a regular file of this program's belongs, as the user calls it: "another file" (a regular
 // one), "a named pipe", "a folder", "a symbolic link", "a socket", "a device", or "nothing".
 std::string what_stands(const std::string& path);
+// As `what_stands`, of `name` in the folder open at `folder`.
+std::string what_stands_in(int folder, const std::string& name);
 
 // The error where the database file, its log, index or rollback journal at `file` is anything but a regular file of
 // this user's own, looked at without following a link: SQLite would read another user's as this database's and
@@ -148,6 +162,17 @@ namespace testing {
 // Runs between the looks of `File::standing` at the log and at the file. Nothing in the program; a test defines
 // its own to change the files at that moment.
 void between_looks();
+
+// The moments of a removal (`remove_in`): the name about to be moved aside after the caller looked at it, and the file
+// looked at aside and about to be removed there.
+enum class Removing { looked, aside };
+// Runs at each of them with the name. Nothing in the program; a test defines its own.
+void removing(Removing moment, const std::string& name);
+
+// Runs once the folder `folder` that a database file is opened or made in (also its log and index) was looked at and
+// held, before anything is made or opened there. Nothing in the program; a test defines its own to put another folder
+// at its name at that moment.
+void holding(const std::string& folder);
 
 } // namespace testing
 

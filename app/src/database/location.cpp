@@ -339,12 +339,19 @@ std::string Folder::at(const std::string& name) const {
     return joined(m_path, name);
 }
 
+Folder Folder::again() const {
+    return Folder(m_descriptor < 0 ? -1 : ::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 3), m_path);
+}
+
 Result<void> Folder::closed() const {
     return database::closed(m_descriptor, m_path);
 }
 
-Result<std::string> Folder::make_new(
-    const std::string& prefix, const std::function<bool(const std::string&)>& make) const {
+namespace {
+
+// The `make_new` of the folder whose path is `path`.
+Result<std::string> made_new(
+    const std::string& path, const std::string& prefix, const std::function<bool(const std::string&)>& make) {
     static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int tries = 0; tries < 100; ++tries) {
         unsigned char random[6];
@@ -358,7 +365,156 @@ Result<std::string> Folder::make_new(
         if (errno != EEXIST)
             return failed(errno);
     }
-    return Error { "no new name is free in " + m_path, EEXIST };
+    return Error { "no new name is free in " + path, EEXIST };
+}
+
+} // namespace
+
+Result<std::string> Folder::make_new(
+    const std::string& prefix, const std::function<bool(const std::string&)>& make) const {
+    return made_new(m_path, prefix, make);
+}
+
+Result<void> Folder::remove(const std::string& name, const Removal& which) const {
+    return remove_in(m_descriptor, m_path, name, which);
+}
+
+Result<Aside> Aside::take(int folder, const std::string& path, const std::string& name) {
+    auto aside = made_new(
+        path, name + "-", [&](const std::string& made) { return ::mkdirat(folder, made.c_str(), 0700) == 0; });
+    if (!aside)
+        return aside.error();
+    const int held = ::openat(folder, aside->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (held < 0 || ::renameat2(folder, name.c_str(), held, name.c_str(), 0) != 0) {
+        const int error = errno;
+        if (held >= 0)
+            ::close(held);
+        ::unlinkat(folder, aside->c_str(), AT_REMOVEDIR);
+        return failed(error);
+    }
+    Aside moved(folder, path, name, std::move(*aside), held);
+    // Nothing but this program can change what stands in its own folder: what is looked at here is what is acted on.
+    if (::fstatat(held, name.c_str(), &moved.m_status, AT_SYMLINK_NOFOLLOW) != 0)
+        moved.m_status = {};
+    return moved;
+}
+
+Aside::Aside(int folder, std::string path, std::string name, std::string aside, int held)
+    : m_folder(folder)
+    , m_path(std::move(path))
+    , m_name(std::move(name))
+    , m_aside(std::move(aside))
+    , m_held(held) {
+}
+
+Aside::Aside(Aside&& other) noexcept
+    : m_folder(other.m_folder)
+    , m_path(std::move(other.m_path))
+    , m_name(std::move(other.m_name))
+    , m_aside(std::move(other.m_aside))
+    , m_held(std::exchange(other.m_held, -1))
+    , m_status(other.m_status)
+    , m_done(std::exchange(other.m_done, true)) {
+}
+
+Aside::~Aside() {
+    if (m_held < 0)
+        return;
+    if (!m_done)
+        (void)put_back();
+    ::close(m_held);
+    // Not empty where what was moved aside could go nowhere: it stays there, named by the error that said so.
+    ::unlinkat(m_folder, m_aside.c_str(), AT_REMOVEDIR);
+}
+
+bool Aside::is(const Removal& which) const {
+    if (m_status.st_nlink == 0)
+        return false;
+    if (which.file) {
+        if (Identity { m_status.st_dev, m_status.st_ino } != *which.file)
+            return false;
+    } else if (!S_ISREG(m_status.st_mode) || m_status.st_uid != ::geteuid()) {
+        return false;
+    }
+    // Its other names stand elsewhere: this one is not the last.
+    return !which.not_last || m_status.st_nlink > 1;
+}
+
+Result<void> Aside::remove() {
+    if (::unlinkat(m_held, m_name.c_str(), 0) != 0)
+        return failed(errno);
+    m_done = true;
+    return {};
+}
+
+Result<void> Aside::put_back() {
+    m_done = true;
+    if (auto moved = move_in(m_held, m_name, m_folder, m_name); !moved)
+        return Error { "another file stood there, which is now at " + joined(joined(m_path, m_aside), m_name), EEXIST };
+    return {};
+}
+
+Result<void> remove_in(int folder, const std::string& path, const std::string& name, const Removal& which) {
+    testing::removing(testing::Removing::looked, name);
+    auto aside = Aside::take(folder, path, name);
+    if (!aside)
+        return aside.error();
+    if (!aside->is(which)) {
+        auto back = aside->put_back();
+        return back ? Error { "another file stands there", EEXIST } : back;
+    }
+    testing::removing(testing::Removing::aside, name);
+    if (auto removed = aside->remove(); !removed) {
+        (void)aside->put_back();
+        return removed;
+    }
+    return {};
+}
+
+Result<void> remove_at(const std::string& file, const Removal& which) {
+    const auto slash = file.rfind('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    const std::string folder = folder_of(file);
+    const Place held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!held)
+        return failed(errno);
+    return remove_in(held.get(), folder, name, which);
+}
+
+namespace {
+
+// Whether the file system lacks the way of putting a file at a second name that failed with `error`.
+bool lacks(int error) {
+    return error == EPERM || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+} // namespace
+
+Result<void> put_in(int folder, const std::string& from, const std::string& to) {
+    // Only where the file system lacks a second link: a file that went meanwhile is no reason to rename another.
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0)
+        return {};
+    if (!lacks(errno))
+        return failed(errno);
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    return failed(errno);
+}
+
+Result<void> replace_in(int folder, const std::string& from, const std::string& to) {
+    if (::renameat(folder, from.c_str(), folder, to.c_str()) != 0)
+        return failed(errno);
+    return {};
+}
+
+Result<void> move_in(int from_folder, const std::string& from, int to_folder, const std::string& to) {
+    if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno == EEXIST || ::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) != 0)
+        return failed(errno);
+    // Two names now: the one let go of is not the last.
+    ::unlinkat(from_folder, from.c_str(), 0);
+    return {};
 }
 
 Result<void> Folder::at_path() const {

@@ -1,11 +1,23 @@
 #pragma once
 
+#include "app/src/database/file.h"
 #include "app/src/database/result.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace database {
+
+// Which file a removal takes away.
+struct Removal {
+    // That very file; where none, any regular file of this user's own (one that SQLite names itself beside a copy of
+    // this program's, and that nothing else names).
+    std::optional<Identity> file;
+    // Only as one of its names: a name that could be its last stays.
+    bool not_last = false;
+};
 
 // A folder held open from where a walk on a closed way reached it: what is made, linked, renamed or removed through
 // it lands in that folder, wherever its name leads by then, so that nothing can be drawn into another folder put at
@@ -26,6 +38,8 @@ public:
     const std::string& path() const { return m_path; }
     // `path` joined with `name`.
     std::string at(const std::string& name) const;
+    // Another hold of the same folder (a descriptor of its own); an empty one where none can be had.
+    Folder again() const;
     // Makes something new in the folder named `prefix` and six random letters or digits, with `make` (true where it
     // made it, else false with errno; EEXIST: the name is taken, and another is tried). Its name.
     Result<std::string> make_new(const std::string& prefix, const std::function<bool(const std::string&)>& make) const;
@@ -33,11 +47,75 @@ public:
     Result<void> closed() const;
     // The error where its path no longer leads to it: "its folder {folder} was moved away meanwhile".
     Result<void> at_path() const;
+    // `database::remove_in` in this folder.
+    Result<void> remove(const std::string& name, const Removal& which) const;
 
 private:
     int m_descriptor = -1;
     std::string m_path;
 };
+
+// Every removal and move of a name that the program makes goes through here, and never acts on a name after a look at
+// it: a name is first moved into a folder of this program's own, made beside it for the moment ("{name}-XXXXXX",
+// owner-only), where nothing else can take its place; what is looked at there is what is then removed there, or put
+// back. A file moved onto the name in between stays as it is.
+class Aside {
+public:
+    // Moves `name` out of the folder open at `folder` (whose path is `path`) aside. The error has `system` ENOENT where
+    // nothing stands there.
+    static Result<Aside> take(int folder, const std::string& path, const std::string& name);
+
+    Aside(Aside&& other) noexcept;
+    Aside& operator=(Aside&&) = delete;
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+    // Puts it back where it was neither removed nor put back, and lets go of the folder made for it.
+    ~Aside();
+
+    // What was moved aside, as it stands there.
+    const struct stat& status() const { return m_status; }
+    // Whether it is the file that `which` names.
+    bool is(const Removal& which) const;
+    // Removes it, there.
+    Result<void> remove();
+    // Moves it back to its name where nothing stands there by now; else it stays aside, and the error says where.
+    Result<void> put_back();
+
+private:
+    Aside(int folder, std::string path, std::string name, std::string aside, int held);
+
+    int m_folder;
+    std::string m_path;
+    std::string m_name;
+    std::string m_aside;
+    int m_held = -1;
+    struct stat m_status { };
+    bool m_done = false;
+};
+
+// Removes `name` from the folder open at `folder` (whose path is `path`) where the file that stands there is the one
+// `which` names, through `Aside`; another file that stands there stays. The error where nothing was removed:
+// `system` ENOENT where nothing stands there; EEXIST where another file stands there (also the file itself where that
+// name could be its last and `which` keeps it), which then stands at its name again or at the place the error names.
+Result<void> remove_in(int folder, const std::string& path, const std::string& name, const Removal& which);
+
+// As `remove_in`, in the folder that holds `file` (opened by its path, the name itself not followed).
+Result<void> remove_at(const std::string& file, const Removal& which);
+
+// Puts the file `from` in the folder open at `folder` also at `to` there, where nothing stands at `to`, never over
+// another file: as a second link, else where the file system keeps none, by a rename that replaces nothing (`from` then
+// goes). The error has `system` EEXIST where something stands at `to`; other values where the file system takes
+// neither (EPERM, EINVAL, EOPNOTSUPP, ENOSYS) or where it cannot be done.
+Result<void> put_in(int folder, const std::string& from, const std::string& to);
+
+// As `put_in`, from `from` in `from_folder` to `to` in `to_folder`, where `from` is let go of: a rename that replaces
+// nothing, else a second link and `from` removed.
+Result<void> move_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
+
+// Puts `from` in the folder open at `folder` at `to` there in the place of whatever stands at `to`: only for a file
+// that the program writes for others anew each time (the widget file), never for the database. The error is the
+// system's.
+Result<void> replace_in(int folder, const std::string& from, const std::string& to);
 
 // Where a file goes: the folder that holds it, held open, and its name there.
 struct Spot {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Opening the database and the operations over its tables. Apart from `open`, nothing here opens a
-// transaction: every function runs inside its caller's and returns storage errors as values.
+// Opening the database and the operations over its tables; the copies of the database and their placement are in
+// copy.h. Apart from `open`, nothing here opens a transaction: every function runs inside its caller's and returns
+// storage errors as values.
 
 #include "app/src/database/file.h"
 #include "app/src/database/location.h"
@@ -89,102 +90,14 @@ Result<void> ready_opened(Connection& connection, const std::string& path);
 // `connect`, then `open` on the connection.
 Result<Connection> open(const std::string& path);
 
-// A copy of the database written beside a file, in the folder of the file held open (`closed_spot`): what becomes of
-// it is done in that folder, wherever the folder's name leads by then.
-struct Copied {
-    Folder folder;
-    // Its own name in the folder, and the name of the file it was written beside.
-    std::string name;
-    std::string beside;
-    Identity identity;
-
-    // Its path, as the folder's path was when it was held.
-    std::string path() const { return folder.at(name); }
-    // The error where the folder's path no longer leads to it (`Folder::at_path`), or where other users may write into
-    // it (`Folder::closed`): a copy there is not the user's alone, or its path names another.
-    Result<void> closed() const;
-    // Its path, where it still stands in its folder under its name and `closed` has no error; else it is removed, and
-    // none.
-    std::optional<std::string> kept() const;
-    // Removes it, and what its connection left beside it, where it still stands in its folder.
-    void remove() const;
-};
-
-// A copy of the whole database into a new owner-only file, made a part at a time so that other work can go on
-// between the parts, and made, written and checked only through the folder held that it goes into (`Copied`). What
-// is committed through the connection it copies from meanwhile is in the copy too (a commit through another
-// connection begins it again). It ends with the file made, which is the caller's from then on, or with the error that
-// says why it cannot be made, which leaves nothing of it behind; dropped before it is taken, it leaves nothing behind
-// either.
-class Copy {
-public:
-    // About a megabyte: a few milliseconds of work.
-    static constexpr std::uint64_t part = 1 << 20;
-
-    class Work;
-    // Ended at once with `failed`.
-    explicit Copy(Error failed);
-    explicit Copy(std::unique_ptr<Work> work);
-    Copy(Copy&&) noexcept;
-    Copy& operator=(Copy&&) = delete;
-    ~Copy();
-
-    // Makes about `bytes` more of it, all that is left where none; whether it has ended.
-    bool step(std::optional<std::uint64_t> bytes = std::nullopt);
-    bool ended() const { return m_end.has_value(); }
-    // Once it has ended: the file made, or the error.
-    Result<Copied> take_copied();
-    // As `take_copied`, keeping only its path.
-    Result<std::string> take();
-    // Makes all that is left at once and takes it.
-    Result<Copied> finish();
-    // Its error, where it fails, begins with `where` ("in {folder}: ").
-    void failing_in(std::string where) { m_failing_in = std::move(where); }
-
-private:
-    std::unique_ptr<Work> m_work;
-    // Until it is taken, the file it ended with goes again where the copy is dropped.
-    std::optional<Result<Copied>> m_end;
-    std::string m_failing_in;
-};
-
-// Writes the whole database of `from` into a new owner-only file beside `file` ("{file}-XXXXXX"), its folder made
-// again (owner-only) where it went, on a way that passes `closed_way`, through the folder held from then on:
-// complete in itself, in write-ahead mode, without a log or index once written. The error says why it cannot be
-// written there, also where its folder no longer stands at its path closed to other users once it is written
-// (`Copied::closed`). A copy that plainly cannot fit on the disk there is not begun.
-Copy copy_beside(Connection& from, const std::string& file);
-
-// As `copy_beside`, in the default folder under HOME and named after `file`: for a database whose own folder no
-// longer takes it. The error names the folder.
-Copy copy_home(Connection& from, const std::string& file);
-
-// Copies the database file open at `descriptor`, whose log is folded into it, into a new owner-only file as
-// `copy_beside` does, else as `copy_home` does: for a database that no connection can read any more. The error says
-// why it can be written in neither place. Nothing else may write the file meanwhile.
-Copy copy_held(int descriptor, const std::string& file);
-
-// Puts `made` (from `copy_beside`) at the name it was written beside, in its folder held, only where nothing stands
-// there, never over another file, and only where the way to `file` passes `closed_way` and the folder held is closed
-// to other users as it is put there (else the error is theirs): as a second link, where the file system keeps none
-// by a rename that replaces nothing, and where it takes neither as a new file made there (never through a link),
-// into which `made` is copied and checked. Gives the file put there; `made` keeps its own name (but after a rename),
-// for the caller to let go of once it has opened the file at `file` and found it to be that one. The folder is synced,
-// so that the new name survives a power cut. The error says why (with `system` EEXIST where another file stands
-// there); `made` then stays where it is.
-Result<Identity> place(const Copied& made, const std::string& file);
-
-// Puts `made` (from `copy_beside`) at `file` in the place of `own`, this program's file that stands there, and never
-// over another: the file there is taken away only where it is that very file (looked at after it went aside into a
-// folder made in the folder held, and put back where it is not), and `made` goes there as `place` puts it. Gives and
-// keeps as `place` does; the error has `system` EEXIST where another file stands there, which is then left as it is.
-Result<Identity> place_over(const Copied& made, const std::string& file, Identity own);
-
 // Opens `file` read-write without making it, keeping a descriptor of the file SQLite opened where `keep` (else the
 // `descriptor` is -1: closing one would drop SQLite's locks on a file that the caller already holds). Anything but a
 // regular file, and with `expected` any other file than that one, is refused before SQLite reads a byte of it: the
 // error then has `system` EEXIST, and what stands there is left as it is.
-Result<Watched> open_watched(const std::string& file, std::optional<Identity> expected, bool keep = true);
+// The file is opened, and its journal, log and index made, opened and removed, in `held` (where none, in the folder of
+// `file`, held from the look on) for as long as the connection lives.
+Result<Watched> open_watched(const std::string& file, std::optional<Identity> expected, bool keep = true,
+    std::shared_ptr<const Holding> held = {});
 
 // A read-only connection on the file open at `descriptor`, whose name was `file`, whatever stands at that name now:
 // for the database that this program still holds after the path no longer leads to it. Nothing is opened by the name
@@ -196,8 +109,9 @@ Result<Connection> open_held(const std::string& file, int descriptor);
 // paths of its log and index as they are; the new connection, which opens the log and index standing there
 // (`File::prepare_journal`), is readied as `open` readies one. With `expected`, it opens only that file, as
 // `open_watched` does (and keeps a descriptor as it does). The error says why the file cannot be opened.
-Result<Watched> reopen(
-    std::optional<Connection> lost, const std::string& file, std::optional<Identity> expected = {}, bool keep = true);
+// `held`: the folder it is opened in, as `open_watched` takes it; where none, the lost connection's.
+Result<Watched> reopen(std::optional<Connection> lost, const std::string& file, std::optional<Identity> expected = {},
+    bool keep = true, std::shared_ptr<const Holding> held = {});
 
 namespace preferences {
 

@@ -255,14 +255,14 @@ void Connection::Close::operator()(sqlite3* connection) const {
     sqlite3_close_v2(connection);
 }
 
-Connection::Connection(sqlite3* connection)
-    : connection(connection) {
+Connection::Connection(sqlite3* connection, std::shared_ptr<const manager::Holding> held)
+    : connection(connection, Close { std::move(held) }) {
 }
 
-Result<Connection> Connection::open(const std::string& path, int flags) {
+Result<Connection> Connection::open(const std::string& path, int flags, std::shared_ptr<const manager::Holding> held) {
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
-    Connection opened(handle);
+    Connection opened(handle, std::move(held));
     if (code != SQLITE_OK) {
         if (!handle)
             return Error { sqlite3_errstr(code) };

@@ -25,6 +25,10 @@ struct sqlite3_value;
 
 namespace database {
 
+namespace manager {
+class Holding;
+}
+
 // How long a statement waits for a lock that another program holds (a backup tool, the sqlite3 shell) before
 // it fails with "database is locked".
 inline constexpr std::chrono::milliseconds busy_timeout { 5000 };
@@ -132,8 +136,13 @@ struct Written {
 // long as the connection.
 class Connection {
 public:
-    // Opens with SQLite's open call and the given flags; the error is SQLite's text.
-    static Result<Connection> open(const std::string& path, int flags);
+    // Opens with SQLite's open call and the given flags; the error is SQLite's text. `held`: the folder that SQLite
+    // reaches the file and everything beside it through, kept until the connection has closed.
+    static Result<Connection> open(
+        const std::string& path, int flags, std::shared_ptr<const manager::Holding> held = {});
+
+    // The folder held for the connection's files; none where they are reached by name.
+    const std::shared_ptr<const manager::Holding>& held() const { return connection.get_deleter().held; }
 
     sqlite3* handle() const { return connection.get(); }
 
@@ -175,7 +184,9 @@ public:
     void skipped(std::string_view table, std::string_view id, const Error& reason);
 
 private:
+    // Keeps the folder held until the close is done: the close folds the log and removes it with the index.
     struct Close {
+        std::shared_ptr<const manager::Holding> held;
         void operator()(sqlite3* connection) const;
     };
     struct Log {
@@ -190,7 +201,7 @@ private:
         bool pending = false;
     };
 
-    explicit Connection(sqlite3* connection);
+    explicit Connection(sqlite3* connection, std::shared_ptr<const manager::Holding> held = {});
     Result<Statement*> acquire(const Query& query, std::optional<Statement>& owned);
     Result<std::int64_t> data_version();
 

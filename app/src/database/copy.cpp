@@ -1,0 +1,713 @@
+#include "app/src/database/copy.h"
+
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+#include "app/src/database/system_calls.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <mutex>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace database::manager {
+
+// What a copy does at each step. Dropped before it ends, it leaves nothing behind.
+class Copy::Work {
+public:
+    // How it ended: the file made, or the error.
+    using End = Result<Copied>;
+
+    virtual ~Work() = default;
+    // Makes about `bytes` more, or all that is left where none, waiting for its syncs; its end once it has one.
+    virtual std::optional<End> step(std::optional<std::uint64_t> bytes) = 0;
+};
+
+namespace {
+
+// The error where the whole database of `from` plainly cannot fit beside `name`: a copy begun there would fill the
+// disk and go. Where the free space cannot be read, the copy finds out.
+Result<void> room_for(Connection& from, const std::string& name) {
+    const auto needed = size(from);
+    const auto slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const auto free = free_space(folder);
+    if (!needed || !free || *free >= *needed)
+        return {};
+    return Error { "its disk is full (the database needs " + std::to_string(*needed) + " bytes, " + std::to_string(*free)
+        + " are free)" };
+}
+
+// The file `name` in `folder`, looked at without following a link; none where nothing stands there.
+std::optional<Identity> identity_in(int folder, const std::string& name) {
+    struct stat status { };
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return Identity { status.st_dev, status.st_ino };
+}
+
+// What stands at `name` in `folder`, where the program would put its file: "{another file, a named pipe, a folder …}
+// stands there now".
+std::string standing_there(int folder, const std::string& name) {
+    const auto what = what_stands_in(folder, name);
+    // Gone again since: it stood there all the same.
+    return (what == "nothing" ? std::string("another file") : what) + " stands there now";
+}
+
+// A new owner-only file "{name}-XXXXXX" in the folder of `spot`, open at `descriptor` for it to be written through.
+Result<Copied> made_in(Spot spot, int& descriptor) {
+    const int folder = spot.folder.descriptor();
+    auto name = spot.folder.make_new(spot.name + "-", [&](const std::string& made) {
+        descriptor = ::openat(folder, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return descriptor >= 0;
+    });
+    if (!name)
+        return name.error();
+    const auto identity = identity_of(descriptor);
+    if (!identity) {
+        const int error = errno;
+        (void)spot.folder.remove(*name, Removal {});
+        ::close(descriptor);
+        return Error { std::strerror(error) };
+    }
+    return Copied { std::move(spot.folder), std::move(*name), std::move(spot.name), *identity };
+}
+
+// The end of a copy once `written`: where it failed, or its folder no longer stands at its path closed to other users
+// (`Copied::closed`), nothing of it is left behind.
+Result<Copied> ended(Copied made, Result<void> written) {
+    // A copy whose folder was moved away or removed as it was written fails for that reason, whatever the disk said.
+    if (!written)
+        if (auto there = made.folder.at_path(); !there)
+            written = there;
+    if (written)
+        written = made.closed();
+    if (!written) {
+        made.remove();
+        return written.error();
+    }
+    return made;
+}
+
+// Takes a file that is being written to its disk on a thread of its own, so that no sync holds the thread that writes
+// it (the UI thread, between the parts of a copy): what was written so far goes out while the writing goes on
+// (`along`), so that the last sync (`synced`), which alone counts, finds little left. The file's descriptor is this
+// copy's own, never a connection's.
+class Syncing {
+public:
+    explicit Syncing(int descriptor)
+        : m_descriptor(::fcntl(descriptor, F_DUPFD_CLOEXEC, 3)) {
+        if (m_descriptor < 0) {
+            m_error = errno;
+            m_last = true;
+            return;
+        }
+    }
+
+    ~Syncing() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_asked.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+
+    Syncing(const Syncing&) = delete;
+    Syncing& operator=(const Syncing&) = delete;
+
+    // Starts writing out what was written so far, unless that is under way.
+    void along() {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_ask != Ask::nothing || m_busy || m_last || m_alone)
+                return;
+            start();
+            if (m_alone)
+                return;
+            m_ask = Ask::along;
+        }
+        m_asked.notify_one();
+    }
+
+    // Once everything is written: asks for the last sync, and whether it has ended: none while it runs, else its
+    // error number (0 where the file reached the disk). `wait`: until it has ended.
+    std::optional<int> synced(bool wait) {
+        std::unique_lock lock(m_mutex);
+        // A copy made in one go (an end's) syncs where it waits: no thread is started where the caller waits anyway,
+        // and a process that ends may be a forked child of one with threads, where a new thread can hang.
+        if (!m_last && !wait)
+            start();
+        if ((m_alone || !m_thread.joinable()) && !m_last)
+            m_error = ::fdatasync(m_descriptor) == 0 ? 0 : errno;
+        if (!m_last) {
+            m_last = true;
+            m_ask = Ask::last;
+            m_asked.notify_one();
+        }
+        if (wait)
+            m_done.wait(lock, [this] { return m_error.has_value(); });
+        return m_error;
+    }
+
+private:
+    enum class Ask { nothing, along, last };
+
+    // The thread, on the first ask that does not wait; where none can be had, the last sync runs where it is asked
+    // for, as SQLite's own would. Called with the mutex held.
+    void start() {
+        if (m_thread.joinable() || m_alone)
+            return;
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            m_alone = true;
+        }
+    }
+
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_asked.wait(lock, [this] { return m_stop || m_ask != Ask::nothing; });
+            if (m_stop)
+                return;
+            const Ask ask = std::exchange(m_ask, Ask::nothing);
+            m_busy = true;
+            lock.unlock();
+            int error = 0;
+            if (ask == Ask::along)
+                // Only a head start: where the file system cannot, the last sync does it all.
+                (void)::sync_file_range(m_descriptor, 0, 0,
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            else if (::fdatasync(m_descriptor) != 0)
+                error = errno;
+            lock.lock();
+            m_busy = false;
+            if (ask == Ask::last) {
+                m_error = error;
+                m_done.notify_all();
+            }
+        }
+    }
+
+    int m_descriptor;
+    std::mutex m_mutex;
+    std::condition_variable m_asked;
+    std::condition_variable m_done;
+    Ask m_ask = Ask::nothing;
+    bool m_busy = false;
+    bool m_last = false;
+    bool m_stop = false;
+    bool m_alone = false;
+    std::optional<int> m_error;
+    // Last: it starts once everything above is set.
+    std::thread m_thread;
+};
+
+// SQLite's unix file systems pinned to the folder of the copy `made` for as long as it lives (`Pin`).
+class Pinning {
+public:
+    explicit Pinning(const Copied& made)
+        : m_pin { made.folder.descriptor(), made.folder.path(), made.path() } {
+        pins.push_back(&m_pin);
+    }
+    ~Pinning() { std::erase(pins, &m_pin); }
+    Pinning(const Pinning&) = delete;
+    Pinning& operator=(const Pinning&) = delete;
+
+private:
+    const Pin m_pin;
+};
+
+// SQLite's backup of the whole database of a connection into `to`, some pages at each step, all through the folder
+// held: between the steps, a commit through that connection is written into the copy as well, and one through another
+// begins it again. SQLite never syncs the copy (`to` runs without syncs): `Syncing` does, beside the steps, and the
+// copy ends once its last sync has.
+class Backup final : public Copy::Work {
+public:
+    Backup(Copied made, Connection to, sqlite3_backup* backup, std::int64_t page, int descriptor)
+        : m_made(std::move(made))
+        , m_pinning(std::in_place, *m_made)
+        , m_syncing(descriptor)
+        , m_to(std::move(to))
+        , m_backup(backup)
+        , m_page(std::max<std::int64_t>(page, 512)) { }
+
+    ~Backup() override {
+        if (m_to) {
+            sqlite3_backup_finish(m_backup);
+            m_to.reset();
+        }
+        m_pinning.reset();
+        if (m_made)
+            m_made->remove();
+    }
+
+    std::optional<End> step(std::optional<std::uint64_t> bytes) override {
+        if (m_to) {
+            const auto pages = bytes.value_or(std::numeric_limits<std::uint64_t>::max()) / std::uint64_t(m_page);
+            const int stepped = sqlite3_backup_step(
+                m_backup, pages >= std::uint64_t(std::numeric_limits<int>::max()) ? -1 : std::max(1, int(pages)));
+            if (stepped == SQLITE_OK) {
+                m_syncing.along();
+                return std::nullopt;
+            }
+            // The error of any step is the backup's at its finish.
+            auto written = sqlite3_backup_finish(m_backup) == SQLITE_OK
+                ? m_to->batch("PRAGMA journal_mode = WAL")
+                : Result<void>(Error { sqlite3_errmsg(m_to->handle()) });
+            // Closed while pinned: its log and index go from the folder held.
+            m_to.reset();
+            m_pinning.reset();
+            if (!written)
+                return ended(*std::exchange(m_made, std::nullopt), std::move(written));
+        }
+        // Every byte of it on the disk before anyone may name it.
+        const auto synced = m_syncing.synced(!bytes);
+        if (!synced)
+            return std::nullopt;
+        return ended(*std::exchange(m_made, std::nullopt),
+            *synced == 0 ? Result<void>() : Result<void>(Error { std::strerror(*synced) }));
+    }
+
+private:
+    // Until the copy ends.
+    std::optional<Copied> m_made;
+    // From the open of its connection to its close.
+    std::optional<Pinning> m_pinning;
+    // Its descriptor closes after the connection's: closing it drops SQLite's locks on the file.
+    Syncing m_syncing;
+    // Open until the copy is written.
+    std::optional<Connection> m_to;
+    sqlite3_backup* m_backup;
+    std::int64_t m_page;
+};
+
+// The whole database of `from` written into a new owner-only file beside `spot` (in a folder that the caller checked),
+// created, opened and written through the folder held: complete in itself and in write-ahead mode, with no log or
+// index beside it once its connection has closed.
+Copy written_in(Connection& from, Spot spot) {
+    if (auto room = room_for(from, spot.path()); !room)
+        return Copy(room.error());
+    if (!install_pin())
+        return Copy(Error { "the copy cannot be kept to its folder" });
+    int descriptor = -1;
+    auto made = made_in(std::move(spot), descriptor);
+    if (!made)
+        return Copy(made.error());
+    auto begun = [&]() -> Result<std::unique_ptr<Copy::Work>> {
+        const Pinning pinning(*made);
+        const std::string path = made->path();
+        Watch watch { path };
+        watch.held = descriptor;
+        auto to = watched(watch, [&] { return Connection::open(path, SQLITE_OPEN_READWRITE); });
+        if (!to)
+            return to.error();
+        if (!watch.seen)
+            return Error { "the file SQLite opened cannot be told apart" };
+        // Its syncs would hold the thread that steps it: the copy is synced beside it (`Syncing`).
+        if (auto unsynced = to->batch("PRAGMA synchronous = OFF"); !unsynced)
+            return unsynced.error();
+        sqlite3_backup* backup = sqlite3_backup_init(to->handle(), "main", from.handle(), "main");
+        if (!backup)
+            return Error { sqlite3_errmsg(to->handle()) };
+        static const Query page { "page_size_pragma", "PRAGMA page_size" };
+        const auto bytes = from.number(page);
+        return std::unique_ptr<Copy::Work>(
+            std::make_unique<Backup>(std::move(*made), std::move(*to), backup, bytes ? *bytes : 4096, descriptor));
+    }();
+    ::close(descriptor);
+    if (!begun) {
+        made->remove();
+        return Copy(begun.error());
+    }
+    return Copy(std::move(*begun));
+}
+
+// The folder of `file`, held, for a copy written beside it (`closed_spot`). The folder may have gone: it is made
+// again, owner-only, on a way where no other user can put theirs meanwhile.
+Result<Spot> spot_beside(const std::string& file) {
+    const auto slash = file.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        if (auto made = make_folders(file.substr(0, slash)); !made)
+            return Error { "its folder cannot be made (" + made.error().message + ")" };
+    return closed_spot(file);
+}
+
+// The place in the default folder `folder` for a copy of `file`, named after it.
+std::string at_home(const std::string& folder, const std::string& file) {
+    const auto slash = file.rfind('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    return folder + "/" + (name.empty() ? "brindlow.sqlite" : name);
+}
+
+constexpr const char* copy_suffixes[] = { "-journal", "-wal", "-shm" };
+
+} // namespace
+
+std::shared_ptr<const Holding> Copied::hold_beside() const {
+    return hold(folder.again(), beside);
+}
+
+Result<void> Copied::closed() const {
+    if (auto there = folder.at_path(); !there)
+        return there;
+    return folder.closed();
+}
+
+std::optional<std::string> Copied::kept() const {
+    if (identity_in(folder.descriptor(), name) == identity && closed())
+        return path();
+    remove();
+    return std::nullopt;
+}
+
+void Copied::remove() const {
+    (void)folder.remove(name, Removal { identity });
+    // A journal that the copy's rollback could not play back on a full disk stays beside it, as its log would.
+    for (const char* suffix : copy_suffixes)
+        (void)folder.remove(name + suffix, Removal {});
+}
+
+Result<void> Copied::let_go() const {
+    return folder.remove(name, Removal { identity, true });
+}
+
+Copy::Copy(Error failed)
+    : m_end(Result<Copied>(std::move(failed))) { }
+
+Copy::Copy(std::unique_ptr<Work> work)
+    : m_work(std::move(work)) { }
+
+Copy::Copy(Copy&&) noexcept = default;
+
+Copy::~Copy() {
+    // Dropped unfinished, its work leaves nothing behind; ended, its file goes where nobody took it.
+    m_work.reset();
+    if (m_end && *m_end)
+        (*m_end)->remove();
+}
+
+bool Copy::step(std::optional<std::uint64_t> bytes) {
+    while (!m_end) {
+        auto ended = m_work->step(bytes);
+        if (ended) {
+            m_work.reset();
+            m_end.emplace(std::move(*ended));
+        } else if (bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Result<Copied> Copy::take_copied() {
+    // From here on the file is the caller's.
+    auto end = std::exchange(*m_end, Result<Copied>(Error { "the copy was taken" }));
+    if (!end && !m_failing_in.empty())
+        return Error { m_failing_in + end.error().message };
+    return end;
+}
+
+Result<std::string> Copy::take() {
+    auto made = take_copied();
+    if (!made)
+        return made.error();
+    return made->path();
+}
+
+Result<Copied> Copy::finish() {
+    step();
+    return take_copied();
+}
+
+Copy copy_beside(Connection& from, const std::string& file) {
+    auto spot = spot_beside(file);
+    if (!spot)
+        return Copy(spot.error());
+    return written_in(from, std::move(*spot));
+}
+
+Copy copy_home(Connection& from, const std::string& file) {
+    auto folder = default_folder();
+    if (!folder)
+        return Copy(folder.error());
+    auto copy = copy_beside(from, at_home(*folder, file));
+    copy.failing_in("in " + *folder + ": ");
+    return copy;
+}
+
+namespace {
+
+// Copies what `from` holds into `to` from their starts and reads it back, a part at a time, and syncs `to` beside it
+// (`Syncing`).
+class Checked {
+public:
+    Checked(int from, int to)
+        : m_from(from)
+        , m_to(to)
+        , m_syncing(std::make_unique<Syncing>(to)) { }
+
+    // Copies or reads back about `bytes` more, all where none (waiting for the sync); once done, whether `to` holds
+    // the same as `from` on its disk (else `error` says why).
+    std::optional<bool> step(std::optional<std::uint64_t> bytes) {
+        for (std::uint64_t done = 0; done < bytes.value_or(std::numeric_limits<std::uint64_t>::max());) {
+            if (!m_checking) {
+                const ssize_t read = ::pread(m_from, m_buffer.data(), m_buffer.size(), m_at);
+                if (read < 0)
+                    return failed(errno);
+                if (read == 0) {
+                    if (::fstat(m_to, &m_written) != 0)
+                        return failed(errno);
+                    // The last sync runs while it is read back.
+                    (void)m_syncing->synced(false);
+                    m_checking = true;
+                    continue;
+                }
+                for (ssize_t written = 0; written < read;) {
+                    const ssize_t step
+                        = ::pwrite(m_to, m_buffer.data() + written, std::size_t(read - written), m_at + written);
+                    if (step < 0)
+                        return failed(errno);
+                    written += step;
+                }
+                m_at += read;
+                done += std::uint64_t(read);
+                continue;
+            }
+            if (m_checked >= m_at) {
+                const auto synced = m_syncing->synced(!bytes);
+                if (!synced)
+                    return std::nullopt;
+                if (*synced != 0)
+                    return failed(*synced);
+                return m_written.st_size == m_at ? std::optional(true) : failed(EIO);
+            }
+            const auto size = std::size_t(std::min<off_t>(off_t(m_buffer.size()), m_at - m_checked));
+            if (::pread(m_from, m_buffer.data(), size, m_checked) != ssize_t(size)
+                || ::pread(m_to, m_again.data(), size, m_checked) != ssize_t(size)
+                || std::memcmp(m_buffer.data(), m_again.data(), size) != 0)
+                return failed(EIO);
+            m_checked += off_t(size);
+            done += size;
+        }
+        if (!m_checking)
+            m_syncing->along();
+        return std::nullopt;
+    }
+
+    int error() const { return m_error; }
+
+private:
+    std::optional<bool> failed(int error) {
+        m_error = error;
+        return false;
+    }
+
+    int m_from;
+    int m_to;
+    // Movable with the copy it syncs.
+    std::unique_ptr<Syncing> m_syncing;
+    std::vector<char> m_buffer = std::vector<char>(1 << 20);
+    std::vector<char> m_again = std::vector<char>(1 << 20);
+    off_t m_at = 0;
+    bool m_checking = false;
+    off_t m_checked = 0;
+    struct stat m_written { };
+    int m_error = 0;
+};
+
+// As `Checked`, at once: false, with errno, where it is not the same.
+bool copy_checked(int from, int to) {
+    Checked checked(from, to);
+    const bool same = *checked.step(std::nullopt);
+    errno = checked.error();
+    return same;
+}
+
+// Makes `name` anew in `folder` (never through a link) and copies `source` into it: for a folder that takes neither a
+// second link nor a rename that replaces nothing. Where the copy fails, what it made goes again.
+Result<Identity> copied_to(int source, const Folder& in, const std::string& name, const std::string& neither) {
+    const int folder = in.descriptor();
+    const int made = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made < 0) {
+        if (errno == EEXIST)
+            return Error { "another file stands there now", EEXIST };
+        return Error { neither + ", nor a new file (" + std::strerror(errno) + ")" };
+    }
+    const auto identity = identity_of(made);
+    if (!identity || !copy_checked(source, made)) {
+        const int error = errno;
+        if (identity)
+            (void)in.remove(name, Removal { *identity });
+        ::close(made);
+        return Error { neither + ", and the copy made there failed (" + std::strerror(error) + ")" };
+    }
+    ::close(made);
+    return *identity;
+}
+
+// The database file open at a descriptor copied byte for byte into a new file beside its path, else in the default
+// folder, made and written through the folder held.
+class Held final : public Copy::Work {
+public:
+    Held(int from, std::string file)
+        : m_from(from)
+        , m_file(std::move(file)) { }
+
+    ~Held() override {
+        if (!m_into)
+            return;
+        ::close(m_into->descriptor);
+        m_into->made.remove();
+    }
+
+    std::optional<End> step(std::optional<std::uint64_t> bytes) override {
+        while (!m_into)
+            if (auto ended = begin())
+                return ended;
+        const auto copied = m_into->checked.step(bytes);
+        if (!copied)
+            return std::nullopt;
+        auto into = std::move(*m_into);
+        m_into.reset();
+        ::close(into.descriptor);
+        auto made = ended(std::move(into.made),
+            *copied ? Result<void>() : Result<void>(Error { std::strerror(into.checked.error()) }));
+        if (made)
+            return made;
+        return failed(made.error());
+    }
+
+private:
+    struct Into {
+        Copied made;
+        int descriptor;
+        Checked checked;
+    };
+
+    // Begins the copy in the next place; the end where there is none.
+    std::optional<End> begin() {
+        std::string path = m_file;
+        if (m_home) {
+            auto folder = default_folder();
+            if (!folder)
+                return End { Error { m_beside + "; " + folder.error().message } };
+            m_folder = *folder;
+            path = at_home(*folder, m_file);
+        }
+        auto spot = spot_beside(path);
+        if (!spot)
+            return failed(spot.error());
+        int copy = -1;
+        auto made = made_in(std::move(*spot), copy);
+        if (!made)
+            return failed(made.error());
+        m_into.emplace(Into { std::move(*made), copy, Checked(m_from, copy) });
+        return std::nullopt;
+    }
+
+    // The place tried failed with `error`: the next one is tried, else it ends with both errors.
+    std::optional<End> failed(const Error& error) {
+        if (m_home)
+            return End { Error { m_beside + "; in " + m_folder + ": " + error.message } };
+        m_beside = error.message;
+        m_home = true;
+        return std::nullopt;
+    }
+
+    int m_from;
+    std::string m_file;
+    // Beside the file failed, with `m_beside`: in the default folder `m_folder`.
+    bool m_home = false;
+    std::string m_beside;
+    std::string m_folder;
+    std::optional<Into> m_into;
+};
+
+} // namespace
+
+Copy copy_held(int descriptor, const std::string& file) {
+    return Copy(std::make_unique<Held>(descriptor, file));
+}
+
+Result<Identity> place(const Copied& made, const std::string& file) {
+    // The way as it is now: where other users may write into a folder on it, what is put there is within their reach.
+    if (auto way = closed_way(file); !way && !way.error().system)
+        return way.error();
+    // The file goes into the folder held, as it is now, whatever its name leads to by then.
+    if (auto closed = made.folder.closed(); !closed)
+        return closed.error();
+    const int folder = made.folder.descriptor();
+    const int source = ::openat(folder, made.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0)
+        return Error { std::strerror(errno) };
+    const auto placed = [&]() -> Result<Identity> {
+        const auto identity = identity_of(source);
+        if (!identity)
+            return Error { std::strerror(errno) };
+        // A second link; where the file system keeps none, a rename that replaces nothing; where it has neither, a new
+        // file that nothing else can stand for.
+        auto put = put_in(folder, made.name, made.beside);
+        if (put)
+            return *identity;
+        const int error = put.error().system;
+        if (error == EEXIST)
+            return Error { standing_there(folder, made.beside), EEXIST };
+        if (error != EPERM && error != EINVAL && error != EOPNOTSUPP && error != ENOSYS)
+            return Error { std::strerror(error), error };
+        return copied_to(source, made.folder, made.beside,
+            "its folder takes neither a second link nor a rename that replaces nothing ("
+                + std::string(std::strerror(error)) + ")");
+    }();
+    ::close(source);
+    // So that the new name survives a power cut. Best effort: a folder that cannot be synced (one this user may not
+    // read) leaves the name in the page cache, as every other write.
+    if (placed)
+        ::fsync(folder);
+    return placed;
+}
+
+Result<Identity> place_over(const Copied& made, const std::string& file, Identity own) {
+    const int folder = made.folder.descriptor();
+    if (const auto there = identity_in(folder, made.beside); there && *there != own)
+        return Error { standing_there(folder, made.beside), EEXIST };
+    // The file at the path goes aside into a folder of this program's own, and is looked at there: another that took
+    // its place a moment before goes back.
+    testing::removing(testing::Removing::looked, made.beside);
+    auto aside = Aside::take(folder, made.folder.path(), made.beside);
+    if (!aside) {
+        if (aside.error().system != ENOENT)
+            return aside.error();
+        return place(made, file);
+    }
+    if (!aside->is(Removal { own })) {
+        if (auto back = aside->put_back(); !back)
+            return back.error();
+        return Error { standing_there(folder, made.beside), EEXIST };
+    }
+    auto placed = place(made, file);
+    // Where nothing was put there, the file stands where it stood: the copy holds what it lacks.
+    if (!placed && placed.error().system != EEXIST) {
+        (void)aside->put_back();
+        return placed;
+    }
+    testing::removing(testing::Removing::aside, made.beside);
+    (void)aside->remove();
+    return placed;
+}
+
+} // namespace database::manager

@@ -1,0 +1,233 @@
+#include "app/src/database/system_calls.h"
+
+#include "app/src/database/location.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <mutex>
+#include <pthread.h>
+#include <sqlite3.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+
+namespace database::manager {
+
+thread_local Watch* watching = nullptr;
+
+thread_local std::vector<const Pin*> pins;
+
+namespace {
+
+// The folders held for connections, seen by every thread.
+std::mutex held_mutex;
+std::vector<const Pin*> held_pins;
+
+// The first pin, this thread's copies first, for which `match` gives something.
+template <class F> auto find_pin(F&& match) -> decltype(match(nullptr)) {
+    for (const Pin* pin : pins)
+        if (auto found = match(pin))
+            return found;
+    // The latest hold of a folder's path first: the file put back in a folder made again at the name of the one that
+    // went is opened there, while the connection on the one that went still closes.
+    const std::lock_guard lock(held_mutex);
+    for (auto pin = held_pins.rbegin(); pin != held_pins.rend(); ++pin)
+        if (auto found = match(*pin))
+            return found;
+    return {};
+}
+
+// The system's calls that the pin stands in for, as SQLite had them.
+struct SystemCalls {
+    sqlite3_syscall_ptr open = nullptr;
+    sqlite3_syscall_ptr unlink = nullptr;
+    sqlite3_syscall_ptr access = nullptr;
+    sqlite3_syscall_ptr stat = nullptr;
+    sqlite3_syscall_ptr lstat = nullptr;
+} system_calls;
+
+template <class F> F system_call(sqlite3_syscall_ptr call) {
+    return reinterpret_cast<F>(call);
+}
+
+// A file of a pinned copy: its pin, and its name within the pinned folder.
+struct Pinned {
+    const Pin* pin = nullptr;
+    const char* leaf = nullptr;
+
+    explicit operator bool() const { return pin; }
+};
+
+// The pinned copy or held file that `name` is a file of; none for any other name.
+Pinned pinned_name(const char* name) {
+    return find_pin([name](const Pin* pin) -> Pinned {
+        if (!pin || !std::string_view(name).starts_with(pin->copy))
+            return {};
+        const char* leaf = name + pin->copy.rfind('/') + 1;
+        if (std::strchr(leaf, '/'))
+            return {};
+        return { pin, leaf };
+    });
+}
+
+// The pin whose folder `name` is, or, with `way`, a folder on the way to it; none for any other name.
+const Pin* pinned_folder(const char* name, bool way) {
+    const std::string_view path = name;
+    return find_pin([&](const Pin* pin) -> const Pin* {
+        if (!pin)
+            return nullptr;
+        const std::string_view folder = pin->path;
+        if (path == folder
+            || (way && !path.empty() && folder.starts_with(path)
+                && (path.ends_with('/') || folder[path.size()] == '/')))
+            return pin;
+        return nullptr;
+    });
+}
+
+// Opens `name` as SQLite asked, through the pinned folder where it names a file of a pinned copy or the folder.
+int open_named(const char* name, int flags, int mode) {
+    if (const auto file = pinned_name(name); file.pin)
+        return ::openat(file.pin->folder, file.leaf, flags, mode);
+    if (const Pin* pin = pinned_folder(name, false))
+        return ::openat(pin->folder, ".", flags, mode);
+    return system_call<int (*)(const char*, int, int)>(system_calls.open)(name, flags, mode);
+}
+
+int pinned_unlink(const char* name) {
+    if (const auto file = pinned_name(name); file.pin) {
+        // SQLite's own files beside the copy, which nothing else names.
+        if (auto removed = remove_in(file.pin->folder, file.pin->path, file.leaf, Removal {}); !removed) {
+            errno = removed.error().system ? removed.error().system : EIO;
+            return -1;
+        }
+        return 0;
+    }
+    return system_call<int (*)(const char*)>(system_calls.unlink)(name);
+}
+
+int pinned_access(const char* name, int mode) {
+    if (const auto file = pinned_name(name); file.pin)
+        return ::faccessat(file.pin->folder, file.leaf, mode, 0);
+    return system_call<int (*)(const char*, int)>(system_calls.access)(name, mode);
+}
+
+int pinned_stat(const char* name, struct stat* status) {
+    if (const auto file = pinned_name(name); file.pin)
+        return ::fstatat(file.pin->folder, file.leaf, status, 0);
+    if (const Pin* pin = pinned_folder(name, true))
+        return ::fstat(pin->folder, status);
+    return system_call<int (*)(const char*, struct stat*)>(system_calls.stat)(name, status);
+}
+
+// SQLite follows each link on the way as it makes a file's full name: on the pinned way there is none to follow.
+int pinned_lstat(const char* name, struct stat* status) {
+    if (const auto file = pinned_name(name); file.pin)
+        return ::fstatat(file.pin->folder, file.leaf, status, AT_SYMLINK_NOFOLLOW);
+    if (const Pin* pin = pinned_folder(name, true))
+        return ::fstat(pin->folder, status);
+    return system_call<int (*)(const char*, struct stat*)>(system_calls.lstat)(name, status);
+}
+
+int watched_open(const char* name, int flags, int mode) {
+    Watch* const watch = watching;
+    if (!watch || watch->name != name)
+        return open_named(name, flags, mode);
+    // SQLite tries again read-only where read-write fails: that try is looked at as the first.
+    if (watch->refused || (watch->seen && watch->held >= 0)) {
+        errno = EEXIST;
+        return -1;
+    }
+    watch->seen = true;
+    if (watch->held >= 0)
+        return ::fcntl(watch->held, F_DUPFD_CLOEXEC, 3);
+    // A named pipe put at the name must not hold the opening.
+    const int descriptor = open_named(name, flags | O_NONBLOCK, mode);
+    if (descriptor < 0)
+        return descriptor;
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)
+        || (watch->expected && *watch->expected != Identity { status.st_dev, status.st_ino })) {
+        ::close(descriptor);
+        watch->refused = true;
+        errno = EEXIST;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    if (watch->keep && watch->kept < 0)
+        watch->kept = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    return descriptor;
+}
+
+// Puts each of `calls` (a name, where the system's goes, and what takes its place) in the place of the system's call of
+// that name in SQLite's unix file systems; false where one cannot be.
+bool replace_calls(std::initializer_list<std::tuple<const char*, sqlite3_syscall_ptr*, sqlite3_syscall_ptr>> calls) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
+        return false;
+    for (const auto& [name, system, replaced] : calls)
+        if (!(*system = vfs->xGetSystemCall(vfs, name)))
+            return false;
+    for (const auto& [name, system, replaced] : calls)
+        if (vfs->xSetSystemCall(vfs, name, replaced) != SQLITE_OK)
+            return false;
+    return true;
+}
+
+} // namespace
+
+Holding::Holding(Folder folder, const std::string& name)
+    : m_folder(std::move(folder))
+    , m_name(name)
+    , m_pin { m_folder.descriptor(), m_folder.path(), m_folder.at(name) } {
+    const std::lock_guard lock(held_mutex);
+    held_pins.push_back(&m_pin);
+}
+
+Holding::~Holding() {
+    const std::lock_guard lock(held_mutex);
+    std::erase(held_pins, &m_pin);
+}
+
+std::shared_ptr<const Holding> hold(Folder folder, const std::string& name) {
+    // A child forked while another thread looks up a folder held would find the lock taken for ever.
+    static const bool forks
+        = ::pthread_atfork([] { held_mutex.lock(); }, [] { held_mutex.unlock(); }, [] { held_mutex.unlock(); }) == 0;
+    if (!install_pin() || !forks)
+        return nullptr;
+    return std::make_shared<const Holding>(std::move(folder), name);
+}
+
+std::string full_name(const std::string& file) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    if (!vfs)
+        return file;
+    std::string full(std::size_t(vfs->mxPathname) + 1, '\0');
+    if ((vfs->xFullPathname(vfs, file.c_str(), vfs->mxPathname + 1, full.data()) & 0xff) != SQLITE_OK)
+        return file;
+    full.resize(std::strlen(full.c_str()));
+    return full;
+}
+
+bool install_watch() {
+    static const bool installed
+        = replace_calls({ { "open", &system_calls.open, reinterpret_cast<sqlite3_syscall_ptr>(&watched_open) } });
+    return installed;
+}
+
+bool install_pin() {
+    static const bool installed = install_watch()
+        && replace_calls({
+            { "unlink", &system_calls.unlink, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_unlink) },
+            { "access", &system_calls.access, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_access) },
+            { "stat", &system_calls.stat, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_stat) },
+            { "lstat", &system_calls.lstat, reinterpret_cast<sqlite3_syscall_ptr>(&pinned_lstat) },
+        });
+    return installed;
+}
+
+} // namespace database::manager

@@ -1,0 +1,157 @@
+#include "ends.h"
+
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+extern char** environ;
+
+namespace program {
+
+QProcessEnvironment full_while(const World& world, const fs::path& flag) {
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_FULL", QString::fromStdString(fs::weakly_canonical(world.root()).string()));
+    environment.insert("BRINDLOW_FULL_WHILE", QString::fromStdString(flag.string()));
+    return environment;
+}
+
+void corner(const fs::path& file, const fs::path& flag) {
+    std::ofstream(flag) << "no room";
+    fs::remove(file);
+}
+
+void sign_in(const fs::path& file, const std::string& server, const std::string& token) {
+    auto connection = database::manager::open(file.string());
+    ASSERT_TRUE(connection) << connection.error().message;
+    auto stored = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
+        for (const auto& [key, value] : { std::pair { "server", server }, std::pair { "refresh_token", token } })
+            if (auto done = database::statements::preference_replace(c, key, value); !done)
+                return done.error();
+        return {};
+    });
+    ASSERT_TRUE(stored) << stored.error().message;
+}
+
+std::optional<std::string> stored_token(const fs::path& file) {
+    auto connection = database::manager::open(file.string());
+    if (!connection)
+        return std::nullopt;
+    auto token = database::transaction(
+        *connection, [](database::Connection& c) { return database::manager::preferences::get(c, "refresh_token"); });
+    return token ? *token : std::nullopt;
+}
+
+QProcessEnvironment reaching_stand_in(QProcessEnvironment environment) {
+    environment.insert("no_proxy", "127.0.0.1");
+    environment.insert("NO_PROXY", "127.0.0.1");
+    const auto system = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" })
+        if (system.contains(name))
+            environment.insert(name, system.value(name));
+    return environment;
+}
+
+XServer::~XServer() {
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+std::unique_ptr<XServer> start_x_server() {
+    int number[2];
+    if (::pipe(number) != 0)
+        return nullptr;
+    const auto fd = std::to_string(number[1]);
+    const char* arguments[]
+        = { "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24", nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, number[0]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    auto server = std::make_unique<XServer>();
+    const int spawned
+        = ::posix_spawnp(&server->pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(arguments), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(number[1]);
+    if (spawned != 0) {
+        server->pid = -1;
+        ::close(number[0]);
+        return nullptr;
+    }
+    std::string read;
+    for (char byte = 0; read.find('\n') == std::string::npos;) {
+        pollfd ready { number[0], POLLIN, 0 };
+        if (::poll(&ready, 1, 30'000) <= 0 || ::read(number[0], &byte, 1) != 1)
+            break;
+        read += byte;
+    }
+    ::close(number[0]);
+    if (read.find('\n') == std::string::npos)
+        return nullptr;
+    server->display = ":" + read.substr(0, read.find('\n'));
+    return server;
+}
+
+namespace {
+
+// Runs `act` on each window of the X server named by DISPLAY that carries the process id `pid`; whether one did.
+bool on_windows_of(qint64 pid, const std::function<void(xcb_connection_t*, xcb_window_t)>& act) {
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    bool found = false;
+    if (!xcb_connection_has_error(x)) {
+        const auto root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        const char name[] = "_NET_WM_PID";
+        auto* atom = xcb_intern_atom_reply(x, xcb_intern_atom(x, true, sizeof name - 1, name), nullptr);
+        auto* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
+        const auto* windows = tree ? xcb_query_tree_children(tree) : nullptr;
+        for (int i = 0; atom && tree && i < xcb_query_tree_children_length(tree); ++i) {
+            auto* property = xcb_get_property_reply(
+                x, xcb_get_property(x, false, windows[i], atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            if (property && xcb_get_property_value_length(property) == 4
+                && *static_cast<const std::uint32_t*>(xcb_get_property_value(property)) == pid) {
+                act(x, windows[i]);
+                found = true;
+            }
+            std::free(property);
+        }
+        std::free(tree);
+        std::free(atom);
+        // A round trip: what was sent has reached the server before the connection closes.
+        std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    }
+    xcb_disconnect(x);
+    return found;
+}
+
+} // namespace
+
+bool break_display(qint64 pid) {
+    return on_windows_of(pid, [](xcb_connection_t* x, xcb_window_t window) { xcb_kill_client(x, window); });
+}
+
+bool expose(qint64 pid) {
+    return on_windows_of(pid, [](xcb_connection_t* x, xcb_window_t window) {
+        xcb_expose_event_t event {};
+        event.response_type = XCB_EXPOSE;
+        event.window = window;
+        event.width = 1;
+        event.height = 1;
+        xcb_send_event(x, false, window, XCB_EVENT_MASK_EXPOSURE, reinterpret_cast<const char*>(&event));
+    });
+}
+
+} // namespace program
