@@ -113,6 +113,9 @@ bool PageSnapshot::take() {
     m_taking = true;
     ++m_asked;
     if (m_watched != shown) {
+        // A window the item has left must no longer end this item's fades.
+        if (m_watched)
+            disconnect(m_watched, &QQuickWindow::frameSwapped, this, &PageSnapshot::frame_shown);
         // Queued, so that it comes after the picture that the same frame hands over.
         connect(shown, &QQuickWindow::frameSwapped, this, &PageSnapshot::frame_shown, Qt::QueuedConnection);
         m_watched = shown;

@@ -31,8 +31,7 @@ TestCase {
         w.visible = true;
         w.requestActivate();
         tryVerify(() => w.active);
-        w.width = 1120;
-        w.height = 760;
+        verify(Harness.resize(w, 1120, 760), "the window's size from the server");
     }
 
     function cleanup() {
@@ -44,8 +43,7 @@ TestCase {
         w.showing_menu = false;
         w.mobile = false;
         w.tab = 0;
-        w.width = 1120;
-        w.height = 760;
+        verify(Harness.resize(w, 1120, 760), "the window's size from the server");
         Preferences.theme = 0;
         Preferences.language = 1;
         Preferences.save();
@@ -87,7 +85,7 @@ TestCase {
         Preferences.save();
         if (data.mobile) {
             w.mobile = true;
-            w.width = 560;
+            verify(Harness.resize(w, 560, 760), "the narrow window's size from the server");
         }
         w.tab = data.tab;
         if (data.about) {
@@ -102,10 +100,8 @@ TestCase {
             tryVerify(() => findChild(w.contentItem, "settings_layer").item.progress === 1, 3000, "the layer shown");
         wait(200);
 
-        // On an X server the narrow window's size arrives when the server has made it, seconds later on a loaded
-        // machine with each OpenGL frame drawn in software.
         if (data.mobile)
-            tryVerify(() => w.compact, 30000, "the window narrowed");
+            verify(w.compact, "the window narrowed");
         const within = data.within ? findChild(w.contentItem, data.within) : w.contentItem;
         verify(within, data.within);
         const missing = () => {

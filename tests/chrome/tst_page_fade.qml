@@ -47,8 +47,7 @@ TestCase {
         w.visible = true;
         w.requestActivate();
         tryVerify(() => w.active);
-        w.width = 1120;
-        w.height = 760;
+        verify(Harness.resize(w, 1120, 760), "the window's size from the server");
         // The pointer on the header, where nothing lights up under it.
         mouseMove(w.contentItem, 300, 20);
         // Every page made before, as a visit makes it.
@@ -64,8 +63,7 @@ TestCase {
         Preferences.language = 1;
         Preferences.save();
         w.tab = 0;
-        w.width = 1120;
-        w.height = 760;
+        verify(Harness.resize(w, 1120, 760), "the window's size from the server");
         test.settle();
     }
 

@@ -29,9 +29,7 @@ TestCase {
         w.visible = true;
         w.requestActivate();
         tryVerify(() => w.active);
-        w.width = 860;
-        w.height = 600;
-        tryVerify(() => w.height === 600 && w.width === 860, 3000, "the window's size from the server");
+        verify(Harness.resize(w, 860, 600), "the window's size from the server");
     }
 
     function cleanup() {
@@ -44,9 +42,7 @@ TestCase {
         }
         w.showing_settings = false;
         w.showing_menu = false;
-        w.width = 1120;
-        w.height = 760;
-        tryVerify(() => w.height === 760 && w.width === 1120, 3000, "the window's size from the server");
+        verify(Harness.resize(w, 1120, 760), "the window's size from the server");
         w.tab = 0;
         // The next suite starts once the page has faded in.
         test.settle(w.today);

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -240,6 +241,29 @@ void Harness::mouse(QObject* item, const QString& action, qreal x, qreal y, int 
         QTest::mouseMove(quick->window(), at);
     else
         qFatal("Harness.mouse: unknown action %s", qPrintable(action));
+}
+
+bool Harness::resize(QObject* object, int width, int height) const
+{
+    auto* window = qobject_cast<QWindow*>(object);
+    if (!window)
+        qFatal("Harness.resize: not a window");
+    const QSize size(width, height);
+    QElapsedTimer waited;
+    waited.start();
+    qint64 kept_since = -1;
+    while (waited.elapsed() < 30000) {
+        if (window->size() != size) {
+            kept_since = -1;
+            window->resize(size);
+        } else if (kept_since < 0) {
+            kept_since = waited.elapsed();
+        } else if (waited.elapsed() - kept_since >= 150) {
+            return true;
+        }
+        QTest::qWait(10);
+    }
+    return false;
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "ends.h"
+#include "tests/support/made_names.h"
 #include "tests/unprivileged/unprivileged.h"
 
 #include <QCoreApplication>
@@ -1050,25 +1051,6 @@ TEST(DatabaseFile, NothingIsLeftUnnamedInAFolderMovedAwayAsItIsPutBack) {
 
 } // namespace
 
-namespace {
-
-// The names ever made in `folder` from the moment `watch` began (an inotify descriptor), and what stands there now.
-std::vector<std::string> made_in(int watch, const fs::path& folder) {
-    std::vector<std::string> made;
-    alignas(inotify_event) char buffer[sizeof(inotify_event) + NAME_MAX + 1];
-    for (ssize_t read; (read = ::read(watch, buffer, sizeof buffer)) > 0;)
-        for (char* at = buffer; at < buffer + read;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(at);
-            made.push_back(event->len ? event->name : "?");
-            at += sizeof(inotify_event) + event->len;
-        }
-    for (const auto& entry : fs::directory_iterator(folder))
-        made.push_back(entry.path().filename().string());
-    return made;
-}
-
-} // namespace
-
 // A first start on a folder that lies in a folder everyone may write, as under /tmp. In the moment after the program
 // looked at the folder and before it makes the database file, the folder is moved away and another user puts a folder
 // of theirs, open to all, at its name: the file, its journal, log and index are made in the folder looked at, where
@@ -1100,7 +1082,7 @@ TEST(DatabaseFile, AFirstStartMakesNothingInAFolderPutAtItsNameAfterItsLook) {
     ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0) << std::strerror(errno);
     fs::remove(paused);
     const auto outcome = finish(*program, 30s);
-    EXPECT_EQ(made_in(watch, folder), std::vector<std::string> {});
+    EXPECT_EQ(test_support::made_names(watch, folder), std::vector<std::string> {});
     ::close(watch);
     EXPECT_TRUE(outcome.ended);
     EXPECT_FALSE(outcome.crashed);

@@ -2,6 +2,7 @@
 #include "app/src/database/file.h"
 #include "app/src/database/manager.h"
 #include "storage.h"
+#include "tests/support/made_names.h"
 
 #include <cerrno>
 #include <climits>
@@ -42,19 +43,7 @@ struct Swap {
     }
 
     // The names ever made in their folder, and what stands there now.
-    std::vector<std::string> made_in_theirs() const {
-        std::vector<std::string> made;
-        alignas(inotify_event) char buffer[sizeof(inotify_event) + NAME_MAX + 1];
-        for (ssize_t read; notes >= 0 && (read = ::read(notes, buffer, sizeof buffer)) > 0;)
-            for (char* at = buffer; at < buffer + read;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                made.push_back(event->len ? event->name : "?");
-                at += sizeof(inotify_event) + event->len;
-            }
-        for (const auto& entry : fs::directory_iterator(folder))
-            made.push_back(entry.path().filename().string());
-        return made;
-    }
+    std::vector<std::string> made_in_theirs() const { return test_support::made_names(notes, folder); }
 };
 
 std::optional<Swap> armed;
@@ -222,4 +211,30 @@ TEST(HeldFolder, AFailedFirstStartRemovesTheFileItMadeFromTheFolderHeld) {
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(moved), fs::directory_iterator()), std::vector<fs::path> {});
     EXPECT_TRUE(fs::exists(file));
     armed.reset();
+}
+
+// SQLite's temporary files, here a TEMP table many times its cache and a sort of it, never go to the system's
+// temporary folder, which other users can write: nothing is made there.
+TEST(HeldFolder, NothingOfAConnectionGoesToTheSystemsTemporaryFolder) {
+    const Folder root;
+    const auto temporary = root.path / "tmp";
+    fs::create_directory(temporary);
+    char* const before = sqlite3_temp_directory;
+    sqlite3_temp_directory = sqlite3_mprintf("%s", temporary.c_str());
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, temporary.c_str(), IN_CREATE | IN_MOVED_TO), 0) << std::strerror(errno);
+    {
+        auto connection = ok(database::Connection::open(root.file("data.sqlite"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+        const auto done = connection.batch(
+            "PRAGMA temp.cache_size = 10;"
+            "CREATE TEMP TABLE spilled (x BLOB);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000)"
+            "  INSERT INTO spilled SELECT randomblob(1000) FROM n;"
+            "CREATE TEMP TABLE sorted AS SELECT x FROM spilled ORDER BY x;");
+        EXPECT_TRUE(done) << (done ? "" : done.error().message);
+    }
+    EXPECT_EQ(test_support::made_names(watch, temporary), std::vector<std::string> {});
+    ::close(watch);
+    sqlite3_free(sqlite3_temp_directory);
+    sqlite3_temp_directory = before;
 }

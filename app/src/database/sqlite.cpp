@@ -273,6 +273,10 @@ Result<Connection> Connection::open(const std::string& path, int flags, std::sha
         return Error { text };
     }
     sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));
+    // SQLite's temporary files (a sort's spill, a statement's journal, TEMP tables) would go to the system's
+    // temporary folder, which other users can write; they stay in memory instead.
+    if (sqlite3_exec(handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Error { sqlite3_errmsg(handle) };
     return opened;
 }
 
