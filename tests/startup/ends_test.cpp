@@ -191,6 +191,10 @@ TEST(Ends, EveryEndStoresTheTokenOfARefreshUnderWay) {
             std::ofstream(trigger) << "end";
             EXPECT_TRUE(wait_for([&] { return fs::exists(trigger.string() + ".ending"); }, 10s));
         } else if (display) {
+            // Killed while the window sits on the screen. A server that goes in the middle of an OpenGL frame can
+            // meet the render thread inside libX11, which then asserts or reads past its buffer: no handler of the
+            // program's is called there.
+            EXPECT_TRUE(wait_until_still(process->processId(), 20s)) << "the window never came to rest";
             ::kill(display->pid, SIGKILL);
             const auto said = said_until(*process, "The X11 connection broke", 10s);
             EXPECT_NE(said.find("The X11 connection broke"), std::string::npos) << said;
