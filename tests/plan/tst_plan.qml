@@ -27,8 +27,7 @@ TestCase {
         w.requestActivate();
         tryVerify(() => w.active);
         w.drafting = false;
-        w.width = 1120;
-        w.height = 760;
+        test.resize(1120, 760);
         w.tab = 3;
         test.plan.cancel_drag();
         test.plan.cancelled_item = null;
@@ -37,6 +36,16 @@ TestCase {
         w.focus_tab();
         tryVerify(() => test.plan.activeFocus, 1000, "the page has the keys");
         test.goal = "";
+    }
+
+    // A window system applies a size later, while the window reports the size asked for at once: its content
+    // shows when the size arrived, so that the pointer and the checks meet the page at it.
+    function resize(width: int, height: int) {
+        const w = test.window;
+        w.width = width;
+        w.height = height;
+        tryVerify(() => w.contentItem.width === width && w.contentItem.height === height, 2000,
+                  "the window at " + width + " x " + height);
     }
 
     function add_goal() {
@@ -215,7 +224,7 @@ TestCase {
             keyClick(Qt.Key_Down);
         compare(p.selected_day, 8, "no row below the yearly one");
         // The selected row is scrolled into view.
-        test.window.height = 600;
+        test.resize(1120, 600);
         p.selected_day = 0;
         tryVerify(() => p.scroll_range > 0, 1000, "list overflows");
         keyClick(Qt.Key_Down);
@@ -247,16 +256,15 @@ TestCase {
         const w = test.window;
         const p = test.plan;
         w.mobile = data.mobile ?? false;
-        w.width = data.width;
-        w.height = data.height;
-        tryCompare(p, "width", data.width);
+        test.resize(data.width, data.height);
         const bar = findChild(p, "plan_bar");
         const area = findChild(p, "plan_list_area");
         for (let day = 0; day < Store.days.count; ++day) {
             if (day > 0)
                 keyClick(Qt.Key_Down);
             compare(p.selected_day, day);
-            verify(waitForItemPolished(area));
+            // The bar is placed by the page's column, at its next polish after a resize.
+            verify(waitForItemPolished(area.parent));
             const row = test.row(day);
             const top = row.mapToItem(null, 0, row.box_top - row.y).y;
             const bottom = top + row.box_height;
@@ -289,7 +297,7 @@ TestCase {
         for (let i = 0; i < 40; ++i)
             test.add_routine("Yearly routine with a long title " + i, 4, 64);
         const p = test.plan;
-        test.window.height = 600;
+        test.resize(1120, 600);
         p.selected_day = 8;
         const area = findChild(p, "plan_list_area") as Item;
         tryVerify(() => p.scroll_range > test.row(7).box_top + 10, 1000, "the list scrolls past the monthly row");
@@ -470,7 +478,7 @@ TestCase {
 
     function test_edit_drafts(data) {
         // Tall enough that every row is in view for the pointer.
-        test.window.height = 1100;
+        test.resize(1120, 1100);
         test.seed_drafts();
         test.open_editor(data.how, data.day, data.index);
         const e = test.editor();
@@ -567,7 +575,7 @@ TestCase {
     }
 
     function test_drag(data) {
-        test.window.height = 1100;
+        test.resize(1120, 1100);
         test.seed_week();
         const p = test.plan;
         test.start_drag(data.from[0], data.from[1]);
@@ -658,7 +666,7 @@ TestCase {
         test.add_routine("Lift", 0, 16, ["Push", "Pull"]);
         test.add_routine("Y", 4, 64);
         const p = test.plan;
-        test.window.height = 600;
+        test.resize(1120, 600);
         tryVerify(() => p.scroll_range > 0, 1000, "list overflows");
         const area = findChild(p, "plan_list_area") as Item;
         const middle = test.at(area, area.width / 2, area.height / 2);
@@ -706,7 +714,7 @@ TestCase {
     function test_auto_scroll() {
         test.seed_week();
         const p = test.plan;
-        test.window.height = 600;
+        test.resize(1120, 600);
         tryVerify(() => p.scroll_range > 0, 1000, "list overflows");
         test.start_drag(0, 0);
         const left = p.list_origin.x + 100;
