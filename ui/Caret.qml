@@ -24,7 +24,7 @@ Rectangle {
         x: {
             if (!root.input)
                 return 0;
-            void root.Window.width;
+            void root.Window?.width;
             const ratio = Screen.devicePixelRatio;
             const left = root.input.mapToItem(null, root.x, 0).x * ratio;
             return (Math.ceil(left - 0.001) - left) / ratio;

@@ -19,14 +19,14 @@ Item {
         x: {
             for (let at = root.parent; at; at = at.parent)
                 void at.x;
-            void root.Window.width;
+            void root.Window?.width;
             const left = root.parent ? root.parent.mapToItem(null, root.x, 0).x * root.ratio : 0;
             return (Math.round(left) - left) / root.ratio;
         }
         y: {
             for (let at = root.parent; at; at = at.parent)
                 void at.y;
-            void root.Window.height;
+            void root.Window?.height;
             const top = root.parent ? root.parent.mapToItem(null, 0, root.y).y * root.ratio : 0;
             return (Math.round(top) - top) / root.ratio;
         }

@@ -18,8 +18,8 @@ Item {
         const item = root.parent;
         if (!item)
             return Qt.point(0, 0);
-        void root.Window.width;
-        void root.Window.height;
+        void root.Window?.width;
+        void root.Window?.height;
         void item.width;
         void item.height;
         let up = item;

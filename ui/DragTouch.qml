@@ -58,7 +58,7 @@ MouseArea {
     // The release of any button ends a drag: also that of a button pressed away from the area, whose release
     // reaches the area without a signal.
     ReleaseWatch {
-        window: gesture.dragging ? root.Window.window : null
+        window: gesture.dragging ? root.Window?.window ?? null : null
 
         onReleased: root.end_drag()
     }

@@ -83,7 +83,7 @@ Item {
         // host's scroll settles, the top and bottom it reports may come from two positions, and a band between
         // them would build a long text whole.
         readonly property point band: column.band_of(root.shown_top, root.shown_bottom, root.height,
-                                                     root.Window.height)
+                                                     root.Window?.height ?? 0)
 
         // Set while the band moves the list.
         property bool aligning: false

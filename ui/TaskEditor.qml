@@ -186,10 +186,10 @@ FocusScope {
     }
 
     Connections {
-        target: root.Window.window
+        target: root.Window?.window ?? null
 
         function onActiveFocusItemChanged() {
-            const item = root.Window.activeFocusItem;
+            const item = root.Window?.activeFocusItem;
             if (item)
                 root.reveal(item);
         }

@@ -39,7 +39,7 @@ Item {
 
     // Hands a drag on the empty header to the window manager, the only way to move a frameless window.
     function start_move() {
-        const window = root.Window.window;
+        const window = root.Window?.window;
         if (!window)
             return;
         window.startSystemMove();

@@ -94,7 +94,7 @@ TestCase {
         }
         w.showing_menu = data.menu === true;
         // Pages fade in, layers fade and slide in, hover backgrounds fade: the picture is told once they have.
-        const page = [w.today, w.focus_page, null, w.plan, w.goals][data.tab];
+        const page = [w.today, w.focus_page, null, Harness.value(w, "plan"), Harness.value(w, "goals")][data.tab];
         tryVerify(() => page && w.fading === -1 && test.drawn_opacity(page) === 1, 3000, "the page shown");
         if (data.about)
             tryVerify(() => findChild(w.contentItem, "settings_layer").item.progress === 1, 3000, "the layer shown");

@@ -89,7 +89,7 @@ TestCase {
     // The page of `tab`.
     function page(tab: int): var {
         const w = test.window;
-        return [w.today, w.focus_page, null, w.plan, w.goals][tab];
+        return [w.today, w.focus_page, null, Harness.value(w, "plan"), Harness.value(w, "goals")][tab];
     }
 
     function drawn_opacity(item: Item): real {

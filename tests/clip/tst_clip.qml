@@ -82,9 +82,11 @@ TestCase {
     function view_of(place: string): Item {
         const w = test.window;
         if (place === "plan")
-            return w.plan ? test.flickable_above(findChild(w.plan, "plus")) : null;
+            const plan = Harness.value(w, "plan");
+            return plan ? test.flickable_above(findChild(plan, "plus")) : null;
         if (place === "goals")
-            return w.goals ? findChild(w.goals, "goals_flick") : null;
+            const goals = Harness.value(w, "goals");
+            return goals ? findChild(goals, "goals_flick") : null;
         if (place === "menu")
             return test.flickable_above(findChild(w.contentItem, "key_cap_0"));
         return findChild(w.contentItem, "settings_body");

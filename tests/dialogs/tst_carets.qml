@@ -70,7 +70,7 @@ TestCase {
         if (data.goals) {
             keyClick(Qt.Key_5);
             // The Goals page is made on its first visit; its selection takes the key.
-            tryVerify(() => w.goals !== null && w.goals.activeFocus);
+            tryVerify(() => Harness.value(w, "goals")?.activeFocus === true);
         }
         keyClick(data.key);
         const layer = findChild(w.contentItem, data.layer);

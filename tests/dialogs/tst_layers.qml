@@ -85,7 +85,7 @@ TestCase {
         case "goal editor":
             keyClick(Qt.Key_5);
             // The Goals page is made on its first visit; its selection takes the key.
-            tryVerify(() => w.goals !== null && w.goals.activeFocus);
+            tryVerify(() => Harness.value(w, "goals")?.activeFocus === true);
             keyClick(Qt.Key_Return);
             return () => w.editing_goal;
         case "settings":
@@ -169,7 +169,7 @@ TestCase {
         test.close(data.layer, data.way);
         verify(!shown(), "closed");
         verify(w.idle, "no layer left");
-        const page = [w.today, w.focus_page, null, w.plan, w.goals][w.tab];
+        const page = [w.today, w.focus_page, null, Harness.value(w, "plan"), Harness.value(w, "goals")][w.tab];
         verify(page.activeFocus, "the page has the keys");
         keyClick(Qt.Key_Comma);
         verify(w.showing_settings, "the page's next key ran its command");

@@ -8,7 +8,9 @@ TestCase {
     id: test
 
     readonly property QtObject window: Harness.root()
-    readonly property Item goals: test.window.goals
+    // Through the harness: the window's page properties are script values of its own engine. Read again as the tab
+    // changes, as the page is made on its first visit.
+    readonly property Item goals: test.window.tab >= 0 ? Harness.value(test.window, "goals") as Item : null
 
     name: "GoalsWindow"
     when: windowShown

@@ -8,7 +8,9 @@ TestCase {
     id: test
 
     readonly property QtObject window: Harness.root()
-    readonly property Item plan: test.window.plan
+    // Through the harness: the window's page properties are script values of its own engine. Read again as the tab
+    // changes, as the page is made on its first visit.
+    readonly property Item plan: test.window.tab >= 0 ? Harness.value(test.window, "plan") as Item : null
     property string goal: ""
 
     name: "Plan"
@@ -27,7 +29,7 @@ TestCase {
         w.requestActivate();
         tryVerify(() => w.active);
         w.drafting = false;
-        test.resize(1120, 760);
+        test.resize_window(1120, 760);
         w.tab = 3;
         test.plan.cancel_drag();
         test.plan.cancelled_item = null;
@@ -40,12 +42,9 @@ TestCase {
 
     // A window system applies a size later, while the window reports the size asked for at once: its content
     // shows when the size arrived, so that the pointer and the checks meet the page at it.
-    function resize(width: int, height: int) {
-        const w = test.window;
-        w.width = width;
-        w.height = height;
-        tryVerify(() => w.contentItem.width === width && w.contentItem.height === height, 2000,
-                  "the window at " + width + " x " + height);
+    // On an X server the content takes a new size later than the window reports it.
+    function resize_window(width: int, height: int) {
+        verify(Harness.resize(test.window, width, height), "the window at " + width + " x " + height);
     }
 
     function add_goal() {
@@ -224,7 +223,7 @@ TestCase {
             keyClick(Qt.Key_Down);
         compare(p.selected_day, 8, "no row below the yearly one");
         // The selected row is scrolled into view.
-        test.resize(1120, 600);
+        test.resize_window(1120, 600);
         p.selected_day = 0;
         tryVerify(() => p.scroll_range > 0, 1000, "list overflows");
         keyClick(Qt.Key_Down);
@@ -256,7 +255,7 @@ TestCase {
         const w = test.window;
         const p = test.plan;
         w.mobile = data.mobile ?? false;
-        test.resize(data.width, data.height);
+        test.resize_window(data.width, data.height);
         const bar = findChild(p, "plan_bar");
         const area = findChild(p, "plan_list_area");
         for (let day = 0; day < Store.days.count; ++day) {
@@ -297,7 +296,7 @@ TestCase {
         for (let i = 0; i < 40; ++i)
             test.add_routine("Yearly routine with a long title " + i, 4, 64);
         const p = test.plan;
-        test.resize(1120, 600);
+        test.resize_window(1120, 600);
         p.selected_day = 8;
         const area = findChild(p, "plan_list_area") as Item;
         tryVerify(() => p.scroll_range > test.row(7).box_top + 10, 1000, "the list scrolls past the monthly row");
@@ -478,7 +477,7 @@ TestCase {
 
     function test_edit_drafts(data) {
         // Tall enough that every row is in view for the pointer.
-        test.resize(1120, 1100);
+        test.resize_window(1120, 1100);
         test.seed_drafts();
         test.open_editor(data.how, data.day, data.index);
         const e = test.editor();
@@ -575,7 +574,7 @@ TestCase {
     }
 
     function test_drag(data) {
-        test.resize(1120, 1100);
+        test.resize_window(1120, 1100);
         test.seed_week();
         const p = test.plan;
         test.start_drag(data.from[0], data.from[1]);
@@ -666,7 +665,7 @@ TestCase {
         test.add_routine("Lift", 0, 16, ["Push", "Pull"]);
         test.add_routine("Y", 4, 64);
         const p = test.plan;
-        test.resize(1120, 600);
+        test.resize_window(1120, 600);
         tryVerify(() => p.scroll_range > 0, 1000, "list overflows");
         const area = findChild(p, "plan_list_area") as Item;
         const middle = test.at(area, area.width / 2, area.height / 2);
@@ -714,7 +713,7 @@ TestCase {
     function test_auto_scroll() {
         test.seed_week();
         const p = test.plan;
-        test.resize(1120, 600);
+        test.resize_window(1120, 600);
         tryVerify(() => p.scroll_range > 0, 1000, "list overflows");
         test.start_drag(0, 0);
         const left = p.list_origin.x + 100;

@@ -25,9 +25,11 @@
 #include <QMetaMethod>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSizeF>
 #include <QTest>
@@ -35,6 +37,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -81,13 +84,33 @@ void Harness::set_now(const QString& local)
 
 void Harness::advance(int seconds) { clock_value += std::chrono::seconds(seconds); }
 
+namespace {
+
+// The script errors of the program's own QML met while the suite ran: a binding or handler that threw, which the
+// engine only reports.
+QStringList& script_errors()
+{
+    static QStringList errors;
+    return errors;
+}
+
+} // namespace
+
 void Harness::applicationAvailable()
 {
     ui::register_fonts();
     for (const char* scheme : { "http", "https", "mailto" })
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open_url");
     QString error;
-    m_window = AppWindow::make(&error, {}, [this](QQmlEngine& engine) { prepare(engine); });
+    m_window = AppWindow::make(&error, {}, [this](QQmlEngine& engine) {
+        QObject::connect(&engine, &QQmlEngine::warnings, [](const QList<QQmlError>& warnings) {
+            static const QRegularExpression error(QStringLiteral("\\b[A-Za-z]*Error: "));
+            for (const auto& warning : warnings)
+                if (error.match(warning.description()).hasMatch())
+                    script_errors().append(warning.toString());
+        });
+        prepare(engine);
+    });
     if (!m_window)
         qFatal("Harness: the window could not be created: %s", qPrintable(error));
     // The tests' own screen, roomy for the window, in place of the platform's (offscreen: 800 × 600).
@@ -104,6 +127,13 @@ void Harness::qmlEngineAvailable(QQmlEngine* engine) { engine->rootContext()->se
 
 void Harness::cleanupTestCase()
 {
+    // A script error fails the suite, whichever test met it: the program's QML must run clean under every test.
+    if (!script_errors().isEmpty()) {
+        std::fprintf(stderr, "FAIL!  : the program's QML met %lld script errors, the first:\n%s\n",
+            static_cast<long long>(script_errors().size()), qPrintable(script_errors().first()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     drop();
     for (const char* scheme : { "http", "https", "mailto" })
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
@@ -249,6 +279,11 @@ bool Harness::resize(QObject* object, int width, int height) const
     if (!window)
         qFatal("Harness.resize: not a window");
     const QSize size(width, height);
+    // The window reports the size asked for at once; its content follows once the server has made it.
+    auto* quick = qobject_cast<QQuickWindow*>(window);
+    const auto content_has = [&] {
+        return !quick || (qRound(quick->contentItem()->width()) == width && qRound(quick->contentItem()->height()) == height);
+    };
     QElapsedTimer waited;
     waited.start();
     qint64 kept_since = -1;
@@ -256,6 +291,8 @@ bool Harness::resize(QObject* object, int width, int height) const
         if (window->size() != size) {
             kept_since = -1;
             window->resize(size);
+        } else if (!content_has()) {
+            kept_since = -1;
         } else if (kept_since < 0) {
             kept_since = waited.elapsed();
         } else if (waited.elapsed() - kept_since >= 150) {

@@ -84,9 +84,9 @@ public:
     Q_INVOKABLE QVariantMap shown_column(QObject* item, qreal x) const;
     // The same across the device pixel row at `y` in `item`: a colour per device column from the window's left.
     Q_INVOKABLE QVariantMap shown_row(QObject* item, qreal y) const;
-    // Gives `window` the size `width` × `height` and waits until the window system has made it and kept it for a
-    // moment; false when it has not within 30 s. On an X server sizes arrive late, one asked before may land after
-    // the last, and a size asked while the window still reports it is taken for done, so it is asked again whenever
+    // Gives `window` the size `width` × `height` and waits until the window system has made it, its content has it
+    // and both kept it for a moment; false when not within 30 s. On an X server the window reports the size asked for
+    // at once and its content follows later; one asked before may land after the last, so it is asked again whenever
     // the window reports another.
     Q_INVOKABLE bool resize(QObject* window, int width, int height) const;
     // A path for `name` in the temporary folder of the current core, which goes with the next restart.

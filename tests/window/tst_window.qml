@@ -34,11 +34,11 @@ TestCase {
         w.today.placing = false;
         w.today.picking = false;
         w.today.reset();
-        w.plan.selected_routine = -1;
-        w.plan.selected_day = 0;
-        w.plan.reset();
-        w.goals.selected = 0;
-        w.goals.reset();
+        Harness.value(w, "plan").selected_routine = -1;
+        Harness.value(w, "plan").selected_day = 0;
+        Harness.value(w, "plan").reset();
+        Harness.value(w, "goals").selected = 0;
+        Harness.value(w, "goals").reset();
         w.focus_page.showing_description = false;
         w.focus_tab();
     }
@@ -65,8 +65,8 @@ TestCase {
         compare(w.minimumWidth, 860);
         compare(w.minimumHeight, 600);
         verify(w.today.activeFocus);
-        compare(w.sections[0].title, "File");
-        compare(w.sections[4].commands.length, 9);
+        compare(Harness.value(w, "sections")[0].title, "File");
+        compare(Harness.value(w, "sections")[4].commands.length, 9);
     }
 
     // The pages read on their first visit still reach the window with what they ask for.
@@ -75,16 +75,16 @@ TestCase {
         add_goal("Work");
         test.draft.goal_id = Store.goals.get(0).id;
         w.tab = 3;
-        w.plan.edit_draft(test.draft);
+        Harness.value(w, "plan").edit_draft(test.draft);
         verify(w.drafting, "the Plan page's draft opens the editor");
         w.drafting = false;
-        w.plan.add_goal();
+        Harness.value(w, "plan").add_goal();
         compare(w.tab, 4, "the Plan page's new goal goes to Goals");
-        compare(w.goals.count("new_goal"), 1);
+        compare(Harness.value(w, "goals").count("new_goal"), 1);
         const goal = Store.goals.get(0);
-        w.goals.edit_goal(goal);
+        Harness.value(w, "goals").edit_goal(goal);
         verify(w.editing_goal, "the Goals page's goal opens the goal editor");
-        compare(w.goal.id, goal.id);
+        compare(Harness.value(w, "goal").id, goal.id);
         w.editing_goal = false;
     }
 
@@ -92,7 +92,7 @@ TestCase {
     // area is left to scroll or cut itself, and the window never grows past its stated limits for it.
     function test_minimum_size_ignores_the_pages() {
         const w = test.window;
-        const pages = [w.today, w.focus_page, w.plan, w.goals];
+        const pages = [w.today, w.focus_page, Harness.value(w, "plan"), Harness.value(w, "goals")];
         for (const page of pages) {
             page.implicitWidth = 1500;
             page.implicitHeight = 1400;
@@ -104,8 +104,8 @@ TestCase {
         w.height = 600;
         tryCompare(w.contentItem, "width", 860);
         tryCompare(w.contentItem, "height", 600);
-        compare(w.goals.width, 860, "a page is as wide as the window");
-        compare(w.goals.height, 600 - 52, "a page fills the content area below the header");
+        compare(Harness.value(w, "goals").width, 860, "a page is as wide as the window");
+        compare(Harness.value(w, "goals").height, 600 - 52, "a page fills the content area below the header");
         w.mobile = true;
         compare(w.minimumWidth, 0);
         compare(w.minimumHeight, 0);
@@ -191,8 +191,8 @@ TestCase {
         verify(layer.item.dialog.activeFocus);
         layer.item.dialog.save("Health");
         verify(!w.editing_goal);
-        compare(w.goals.selected, Store.goal_count - 1);
-        verify(w.goals.activeFocus);
+        compare(Harness.value(w, "goals").selected, Store.goal_count - 1);
+        verify(Harness.value(w, "goals").activeFocus);
     }
 
     function test_keys() {
@@ -377,7 +377,7 @@ TestCase {
         compare(Harness.call(w, "label", [0]), "Neue Aufgabe");
         compare(Harness.call(w, "label", [2]), "Einstellungen…");
         compare(w.tab_titles[3], "Planen");
-        compare(w.sections[0].title, "Ablage");
+        compare(Harness.value(w, "sections")[0].title, "Ablage");
         compare(w.keys(14), "Leertaste");
         compare(Names.hours(2.25), "2,3 h");
         compare(Names.months_short[2], "Mär");
