@@ -27,7 +27,7 @@ std::string side_replaced(const std::string& file, const std::string& other)
     if (other.ends_with("-journal"))
         return "Database file " + file + " has a rollback journal beside it that Brindlow did not make" + then;
     return std::string("Database ") + (other.ends_with("-shm") ? "index" : "log") + " of " + file + " was replaced by "
-        + database::what_stands(other) + then;
+        + database::what_took_its_place(other) + then;
 }
 
 // What stands at each path: "another file stands at {a}", "…, a folder at {b} and a named pipe at {c}".
@@ -37,7 +37,7 @@ std::string standing_at(const std::vector<std::string>& paths)
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0)
             text += i + 1 == paths.size() ? " and " : ", ";
-        text += database::what_stands(paths[i]) + (i == 0 ? " stands at " : " at ") + paths[i];
+        text += database::what_took_its_place(paths[i]) + (i == 0 ? " stands at " : " at ") + paths[i];
     }
     return text;
 }
@@ -183,7 +183,7 @@ void DatabaseKeeper::stand()
     if (standing == Standing::replaced) {
         (void)m_connection.fold();
         m_file->remove_journal();
-        give_up("Database file " + file + " was replaced by " + database::what_stands(file)
+        give_up("Database file " + file + " was replaced by " + database::what_took_its_place(file)
                 + ": Brindlow ends without writing to it",
             file, std::nullopt, true, move_away(file));
         return;
@@ -422,7 +422,7 @@ void DatabaseKeeper::put_back(const std::string& file)
             return;
         m_file->drop_prepared();
         const auto kept = copy();
-        give_up(failed + database::what_stands(file) + " stands there now", file, kept, !kept, move_away(file));
+        give_up(failed + database::what_took_its_place(file) + " stands there now", file, kept, !kept, move_away(file));
     };
     // The program ends with the file it put at the path, which makes the copy needless.
     const auto end_put_back = [&](const std::string& line) {
@@ -594,7 +594,7 @@ void DatabaseKeeper::hold_on(const std::string& file, const std::string& failed,
         return put_back(file);
     if (standing == Standing::replaced) {
         m_file->remove_journal();
-        give_up("Database file " + file + " was replaced by " + database::what_stands(file)
+        give_up("Database file " + file + " was replaced by " + database::what_took_its_place(file)
                 + ": Brindlow ends without writing to it",
             file, std::nullopt, true, move_away(file));
         return;
@@ -639,14 +639,14 @@ bool DatabaseKeeper::write_out()
             return false;
         }
         const auto kept = copy();
-        give_up(failed(database::what_stands(file) + " stands there now"), file, kept, !kept, move_away(file));
+        give_up(failed(database::what_took_its_place(file) + " stands there now"), file, kept, !kept, move_away(file));
         return false;
     }
     // Another file moved onto the path as the copy's own name goes would leave the database under no name at all: it is
     // then saved again from the open connection, and named.
     if (!let_go_of_copy(*made, file, *placed)) {
         const auto kept = copy();
-        give_up(failed(database::what_stands(file) + " stands there now"), file, kept, !kept, move_away(file));
+        give_up(failed(database::what_took_its_place(file) + " stands there now"), file, kept, !kept, move_away(file));
         return false;
     }
     std::fprintf(stderr, "%s while another program reads the file: the open database was written out in its place\n",

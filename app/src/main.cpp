@@ -47,6 +47,18 @@ int main(int argc, char** argv)
     // The tray item outlives a closed window until the loop ends.
     application.setQuitOnLastWindowClosed(true);
 
+    // A request to end closes the window as its close button does, so that the close takes its last look at the
+    // database. It is taken before the file is made, which a start cut short would leave behind; one that comes
+    // before the window is built finds the window shown by the loop's start anyway. A later one only hurries the
+    // close: it never cuts it short of writing the database out.
+    std::unique_ptr<AppWindow> window;
+    DatabaseKeeper::end_on_request([&window] {
+        if (auto* shown = window ? window->window() : nullptr)
+            shown->close();
+        else
+            QCoreApplication::quit();
+    });
+
     auto path = database::location();
     if (!path)
         app::fatal(path.error().message);
@@ -72,16 +84,6 @@ int main(int argc, char** argv)
     };
     if (made)
         app::keep_before_end([&remove_made](const std::string&) { remove_made(); });
-    // A request to end closes the window as its close button does, so that the close takes its last look at the
-    // database; one that comes before the window is built finds the window shown by the loop's start anyway. A later
-    // one only hurries the close: it never cuts it short of writing the database out.
-    std::unique_ptr<AppWindow> window;
-    DatabaseKeeper::end_on_request([&window] {
-        if (auto* shown = window ? window->window() : nullptr)
-            shown->close();
-        else
-            QCoreApplication::quit();
-    });
     if (claim.holder)
         claim.holder->on_raise([&window] {
             if (auto* shown = window ? window->window() : nullptr) {

@@ -225,6 +225,31 @@ void limit_cpu() {
     ::setrlimit(RLIMIT_CPU, &seconds);
 }
 
+// A request to end that comes while the first start makes its file is taken like any later one: the start goes on,
+// its window closes as the loop begins, and the program ends cleanly with the file it made a whole database, rather
+// than ending by the signal's default in the middle of making it.
+TEST(Ends, ARequestDuringTheFirstStartEndsItCleanly) {
+    const World world;
+    const auto file = world.path("data/brindlow.sqlite");
+    fs::create_directory(file.parent_path());
+    fs::permissions(file.parent_path(), fs::perms::owner_all);
+    const auto paused = world.path("paused");
+    auto environment = world.environment();
+    environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+    environment.insert("BRINDLOW_PAUSE_AT_MAKE", QString::fromStdString(paused.string()));
+    environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
+    auto program = start(environment);
+    ASSERT_TRUE(wait_for([&] { return fs::exists(paused); }, 30s)) << "the program never paused";
+    ASSERT_EQ(::kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+    EXPECT_TRUE(wait_for([&] { return !signal_pending(*program, SIGTERM); }, 10s));
+    fs::remove(paused);
+    const auto outcome = finish(*program, 30s);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_FALSE(outcome.crashed) << outcome.errors;
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(goal_names(file), std::vector<std::string> {}) << outcome.errors;
+}
+
 // A fault of the program's own still ends it, as before its signals were taken: its own abort(), a fault signal it
 // raises itself, a bad access met (the sanitizers' report first, where they run).
 TEST(Ends, AFaultOfItsOwnStillEndsIt) {

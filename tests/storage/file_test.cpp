@@ -35,6 +35,25 @@ namespace {
 namespace fs = std::filesystem;
 using Standing = database::File::Standing;
 
+// The line that says what took the place of the program's file names it as the user would, and never says "nothing":
+// something stood there when the program looked, and one that is gone again by the line was a file all the same.
+TEST(File, WhatTookItsPlaceIsNamedEvenWhenItIsGoneAgain) {
+    const Folder folder;
+    const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+        { "another file", [](const std::string& path) { std::ofstream(path) << "theirs"; } },
+        { "another file", [](const std::string&) {} },
+        { "a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); } },
+        { "a folder", [](const std::string& path) { fs::create_directory(path); } },
+        { "a symbolic link", [](const std::string& path) { fs::create_symlink("elsewhere", path); } },
+    };
+    int n = 0;
+    for (const auto& [said, make] : cases) {
+        const auto path = folder.file("taken-" + std::to_string(++n));
+        make(path);
+        EXPECT_EQ(database::what_took_its_place(path), said) << path;
+    }
+}
+
 // A folder taken away between the looks at the log and at the file reads as the file gone, never as the log removed
 // from beside a file that still stands.
 TEST(File, AFolderTakenAwayBetweenItsLooksReadsAsTheFileGone) {

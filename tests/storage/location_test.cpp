@@ -99,6 +99,13 @@ TEST(Open, ExistingFileIsMadeOwnerOnly) {
         ok(database::manager::open(path));
         EXPECT_EQ(mode(path), after) << std::oct << before;
     }
+    // A file that is no database fails to open and is left as it was, its mode too.
+    const auto text = folder.file("notes.txt");
+    std::ofstream(text) << "Not a database\n";
+    ASSERT_EQ(::chmod(text.c_str(), 0644), 0);
+    const auto refused = database::manager::open(text);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(mode(text), 0644u);
 }
 
 std::string text_of(database::Connection& db, const std::string& sql) {

@@ -59,9 +59,7 @@ std::optional<Identity> identity_in(int folder, const std::string& name) {
 // What stands at `name` in `folder`, where the program would put its file: "{another file, a named pipe, a folder …}
 // stands there now".
 std::string standing_there(int folder, const std::string& name) {
-    const auto what = what_stands_in(folder, name);
-    // Gone again since: it stood there all the same.
-    return (what == "nothing" ? std::string("another file") : what) + " stands there now";
+    return what_took_its_place_in(folder, name) + " stands there now";
 }
 
 // A new owner-only file "{name}-XXXXXX" in the folder of `spot`, open at `descriptor` for it to be written through.

@@ -270,15 +270,15 @@ const char* kind(mode_t mode) {
 
 } // namespace
 
-std::string what_stands(const std::string& path) {
-    return what_stands_in(AT_FDCWD, path);
+std::string what_took_its_place(const std::string& path) {
+    return what_took_its_place_in(AT_FDCWD, path);
 }
 
-std::string what_stands_in(int folder, const std::string& name) {
+std::string what_took_its_place_in(int folder, const std::string& name) {
     struct stat status { };
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return "nothing";
-    return S_ISREG(status.st_mode) ? "another file" : kind(status.st_mode);
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(status.st_mode))
+        return "another file";
+    return kind(status.st_mode);
 }
 
 Result<void> owned(const std::string& file) {

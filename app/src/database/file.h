@@ -145,11 +145,12 @@ std::optional<Made> made_at(const std::string& file, int descriptor, std::shared
 // place.
 void remove_made(const Made& made);
 
-// What stands at a path where a regular file of this program's belongs, as the user calls it: "another file" (a regular
-// one), "a named pipe", "a folder", "a symbolic link", "a socket", "a device", or "nothing".
-std::string what_stands(const std::string& path);
-// As `what_stands`, of `name` in the folder open at `folder`.
-std::string what_stands_in(int folder, const std::string& name);
+// What took the place of a file of this program's at a path, as the user calls it, for the line that says so:
+// "another file" (a regular one), "a named pipe", "a folder", "a symbolic link", "a socket" or "a device". Something
+// stood there when the program looked; where it is gone again by the time of the line, it was a file all the same.
+std::string what_took_its_place(const std::string& path);
+// As `what_took_its_place`, of `name` in the folder open at `folder`.
+std::string what_took_its_place_in(int folder, const std::string& name);
 
 // The error where the database file, its log, index or rollback journal at `file` is anything but a regular file of
 // this user's own, looked at without following a link: SQLite would read another user's as this database's and

@@ -63,13 +63,28 @@ bool valid_utf8(std::string_view text) {
     return true;
 }
 
+// Whether the file `at` in `folder` is a database, or one still to be written (empty): only then is it the program's
+// to change. Another file at the path fails to open as a database and is left as it was.
+bool database_or_empty(int folder, const std::string& at) {
+    const int descriptor = ::openat(folder, at.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    static constexpr char header[] = "SQLite format 3";
+    char start[sizeof header] = {};
+    const auto read = ::read(descriptor, start, sizeof start);
+    ::close(descriptor);
+    return read == 0 || (read == sizeof start && std::equal(start, start + sizeof start, header));
+}
+
 // The file holds the refresh token: it and the journal files beside it are made owner-only where they are open to
 // others, as a file that another tool made. The owner's own bits stay: a file made read-only stays so. A failure is
-// named on standard error once (in `named`) and the start goes on.
+// named on standard error once (in `named`) and the start goes on. A file that is no database is not touched.
 void restrict_files(const Connection& connection, const std::string& file, std::vector<std::string>& named) {
     // In the folder held for the connection, where it has one.
     const Holding* held = connection.held().get();
     const int folder = held ? held->folder().descriptor() : AT_FDCWD;
+    if (!database_or_empty(folder, held ? held->name() : file))
+        return;
     for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
         const std::string name = file + suffix;
         const std::string at = held ? held->name() + suffix : name;
