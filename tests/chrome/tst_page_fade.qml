@@ -141,11 +141,25 @@ TestCase {
     // Every frame the screen shows while the tab switches round all five pages, from a page whole and from one
     // still fading in, is the background with the new page over it at an opacity that never falls, from the first
     // frame that differs from the page before to the page whole: never the new page whole before its fade, never
-    // a mix with the page before, never a part of the page. Under the software renderer, to the pixel.
-    function test_every_frame_of_switches() {
+    // a mix with the page before, never a part of the page. Under the software renderer, to the pixel. In the light
+    // scheme in English and the dark one in German.
+    function test_every_frame_of_switches_data() {
+        return [
+            { tag: "light, English", theme: 1, language: 1 },
+            { tag: "dark, German", theme: 2, language: 2 }
+        ];
+    }
+
+    function test_every_frame_of_switches(data) {
         const w = test.window;
         if (Qt.platform.pluginName !== "xcb")
             skip("the frames are read back from an X server");
+        Preferences.theme = data.theme;
+        Preferences.language = data.language;
+        Preferences.save();
+        test.settle();
+        // The colours of the scheme fade in on every page.
+        wait(400);
         const area = test.page(0);
         verify(FadeFrames.watch(area, 0, 0, area.width, area.height), "the X server's shared memory");
         // Each page as the screen shows it whole.
@@ -172,7 +186,9 @@ TestCase {
             tryVerify(() => FadeFrames.count() >= 1, 3000, "a frame is read before the switch");
             w.tab = tab;
             if (through)
-                tryVerify(() => FadeFrames.count() >= 2, 3000, "a frame of the switch is read");
+                // Frames read as the switch is made may still be of the page before.
+                tryVerify(() => FadeFrames.count() >= 2 && !FadeFrames.shows(String(from)), 3000,
+                          "a frame of the switch is read");
             else
                 tryVerify(() => w.fading === -1 && test.fade_element(tab).opacity === 1
                           && FadeFrames.shows(String(tab)), 5000, "the page faded in");
