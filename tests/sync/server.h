@@ -20,11 +20,13 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -578,8 +580,8 @@ private:
 // A bare HTTP/1.1 server on 127.0.0.1 whose answers are made only as they go out, so that what the server did is
 // exactly what a client could have read. A held request waits at its gate; once the gate opens, a connection that
 // the client has closed meanwhile gets nothing and nothing changes (the server saw that no answer was received);
-// otherwise the answer is made and written at once. One session whose refresh token rotates on every refresh, and
-// only the last one issued is taken.
+// otherwise the answer is made and written at once, and undone where the client turns out to have refused it. One
+// session whose refresh token rotates on every refresh, and only the last one issued is taken.
 class HeldServer {
 public:
     explicit HeldServer(std::string refresh_token)
@@ -712,26 +714,53 @@ private:
         if (gate)
             gate->pass();
         std::string reply;
-        {
-            std::lock_guard lock(mutex);
-            if (gate && closed_by_peer(connection)) {
-                closed.push_back(key);
-                changed.notify_all();
-                gate->sent();
-                return false;
-            }
-            const auto made = respond(method, path, body);
-            reply = "HTTP/1.1 " + std::to_string(made.status)
-                + " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(made.body.size())
-                + "\r\n\r\n" + made.body;
+        std::unique_lock lock(mutex);
+        if (gate && closed_by_peer(connection)) {
+            closed.push_back(key);
+            changed.notify_all();
+            lock.unlock();
+            gate->sent();
+            return false;
+        }
+        // What the server held before, for a held answer that turns out never to have been received.
+        const auto before = std::tuple(current, access, counter);
+        const auto made = respond(method, path, body);
+        reply = "HTTP/1.1 " + std::to_string(made.status)
+            + " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(made.body.size())
+            + "\r\n\r\n" + made.body;
+        if (!gate) {
             // Marked before it leaves: the client may have read it before this thread runs again.
             given.push_back(key);
+            lock.unlock();
+            return ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size());
         }
+        // A held answer counts as given only once the client is seen not to have refused it: a client that closed
+        // just after the look above answers it with a reset, and then nothing changed.
         const bool sent
             = ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size());
-        if (gate)
-            gate->sent();
+        if (sent && !refused(connection)) {
+            given.push_back(key);
+        } else {
+            std::tie(current, access, counter) = before;
+            closed.push_back(key);
+        }
+        changed.notify_all();
+        lock.unlock();
+        gate->sent();
         return sent;
+    }
+
+    // Whether the client reset the connection on an answer just sent, as a socket closed before the answer came
+    // (or closed with it unread) does at once on loopback. One that read it and closed, or keeps it open, did not.
+    static bool refused(int connection) {
+        for (int i = 0; i < 40; ++i) {
+            tcp_info info { };
+            socklen_t size = sizeof info;
+            if (::getsockopt(connection, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state == TCP_CLOSE)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
 
     // The server's side of each request, under the lock.
