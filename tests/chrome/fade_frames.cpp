@@ -36,40 +36,40 @@ struct Fit {
     QPoint first { -1, -1 };
 };
 
+// Calls `each` with the colour channels of every pixel of `frame` and `picture` alike, then its place.
+template <typename Each>
+void for_each_pixel(const QImage& frame, const QImage& picture, Each each) {
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* f = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        const auto* p = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            const int fc[3] = { qRed(f[x]), qGreen(f[x]), qBlue(f[x]) };
+            const int pc[3] = { qRed(p[x]), qGreen(p[x]), qBlue(p[x]) };
+            each(fc, pc, QPoint(x, y));
+        }
+    }
+}
+
 Fit fit(const QImage& frame, const QImage& picture, const QColor& background) {
     const int b[3] = { background.red(), background.green(), background.blue() };
     double num = 0;
     double den = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-        const auto* f = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-        const auto* p = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < frame.width(); ++x) {
-            const int fc[3] = { qRed(f[x]), qGreen(f[x]), qBlue(f[x]) };
-            const int pc[3] = { qRed(p[x]), qGreen(p[x]), qBlue(p[x]) };
-            for (int c = 0; c < 3; ++c) {
-                num += double(fc[c] - b[c]) * (pc[c] - b[c]);
-                den += double(pc[c] - b[c]) * (pc[c] - b[c]);
-            }
+    for_each_pixel(frame, picture, [&](const int* fc, const int* pc, QPoint) {
+        for (int c = 0; c < 3; ++c) {
+            num += double(fc[c] - b[c]) * (pc[c] - b[c]);
+            den += double(pc[c] - b[c]) * (pc[c] - b[c]);
         }
-    }
+    });
     Fit result;
     result.opacity = den > 0 ? std::clamp(num / den, 0.0, 1.0) : 1.0;
-    for (int y = 0; y < frame.height(); ++y) {
-        const auto* f = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-        const auto* p = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < frame.width(); ++x) {
-            const int fc[3] = { qRed(f[x]), qGreen(f[x]), qBlue(f[x]) };
-            const int pc[3] = { qRed(p[x]), qGreen(p[x]), qBlue(p[x]) };
-            int worst = 0;
-            for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, int(std::lround(std::abs(fc[c] - b[c] - result.opacity * (pc[c] - b[c])))));
-            if (worst > tolerance) {
-                if (result.off++ == 0)
-                    result.first = { x, y };
-            }
-            result.worst = std::max(result.worst, worst);
-        }
-    }
+    for_each_pixel(frame, picture, [&](const int* fc, const int* pc, QPoint at) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, int(std::lround(std::abs(fc[c] - b[c] - result.opacity * (pc[c] - b[c])))));
+        if (worst > tolerance && result.off++ == 0)
+            result.first = at;
+        result.worst = std::max(result.worst, worst);
+    });
     return result;
 }
 
