@@ -28,7 +28,7 @@ void choose() {
 }
 
 void draw_on_ui_thread() {
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
         qputenv("QSG_RENDER_LOOP", "basic");
 }
 
