@@ -108,9 +108,10 @@ public:
     // A request to end as a signal makes it, for an end the program chose (an update installed); ends the loop at
     // once where no request is taken.
     static void request_end();
-    // Xlib's loss of the toolkit's display, met on any thread (GLX's on the render thread under OpenGL), ends the
-    // program as the toolkit's own broken connection does: `exit` on the UI thread, and so the close's steps; never an
-    // exit from the thread that met it. Once, after the toolkit has opened its display; nothing without one.
+    // Xlib's loss of the toolkit's display, met on any thread (GLX's on a render thread, where the user asked Qt for
+    // one), ends the program as the toolkit's own broken connection does: `exit` on the UI thread, and so the close's
+    // steps; never an exit from the thread that met it. Once, after the toolkit has opened its display; nothing
+    // without one.
     static void end_on_lost_display();
     // The line of an `exit` that the program did not choose: "The display is gone" where the display was lost; empty
     // where nothing tells why.

@@ -152,10 +152,10 @@ void (*unlock_display)(Display*) = nullptr;
 
 // The display's loss met by Xlib. Neither Xlib nor what draws through it goes on safely past the error, so this never
 // returns where it can end: on the UI thread it ends the program as the toolkit does for its own broken connection,
-// through `exit` and so the close's steps. On another (the render thread, through GLX under OpenGL) the UI thread is
-// asked to, and this thread waits, leaving the display's lock to the UI thread, which may still draw a cursor through
-// Xlib; unless the UI thread waits for this one's frame: then the frame ends, against a display that answers nothing,
-// and the UI thread takes the end after it.
+// through `exit` and so the close's steps. On another (a render thread drawing through GLX, where the user asked Qt for
+// one) the UI thread is asked to, and this thread waits, leaving the display's lock to the UI thread, which may still
+// draw a cursor through Xlib; unless the UI thread waits for this one's frame: then the frame ends, against a display
+// that answers nothing, as far as Xlib lets it, and the UI thread takes the end after it.
 void on_display_lost(Display* display, void* connection) {
     if (!display_lost.exchange(true))
         std::fprintf(stderr, "The X11 connection broke (error %d). Did the X11 server die?\n",

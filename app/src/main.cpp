@@ -7,6 +7,7 @@
 #include "app/src/database_keeper.h"
 #include "app/src/fatal.h"
 #include "app/src/instance.h"
+#include "app/src/scene_graph.h"
 #include "ui/about.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ void end_on_fatal(QtMsgType type, const QMessageLogContext& context, const QStri
 int main(int argc, char** argv)
 {
     toolkit_output = qInstallMessageHandler(end_on_fatal);
+    scene_graph::draw_on_ui_thread();
     QApplication application(argc, argv);
     toolkit_started = true;
     DatabaseKeeper::end_on_lost_display();

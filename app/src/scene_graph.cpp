@@ -27,4 +27,9 @@ void choose() {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+void draw_on_ui_thread() {
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 } // namespace scene_graph

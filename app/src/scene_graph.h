@@ -16,4 +16,11 @@ bool software_wanted(const QProcessEnvironment& environment, const QString& devi
 // Chooses the renderer for every window made from here on, as `software_wanted` says for this process.
 void choose();
 
+// Has Qt Quick draw every window on the UI thread, unless the user names its render loop. Drawn by OpenGL on X11, a
+// frame goes through Xlib, which goes on safely past the display's loss on no thread: met by a render thread that the
+// UI thread waits for, neither the frame nor the end could go on; met on the UI thread, it ends the program through
+// the close's steps. Through the environment, which the programs it starts inherit; before the application and any
+// other thread.
+void draw_on_ui_thread();
+
 } // namespace scene_graph

@@ -635,8 +635,9 @@ TEST(DatabaseFile, NoRequestToEndLosesADatabaseThatCanBeSavedNowhere) {
 
 // Its display gone (the X server ends its connection, as when the server ends) while the open database stands in the
 // program alone and can be saved nowhere: the program says that it runs on, puts the file back with every row once
-// the disk has room, and only then ends as the toolkit ends it. Under either renderer, and under OpenGL also where its
-// render thread meets the loss first, through Xlib, while the UI thread waits for it. Runs on an X server of its own.
+// the disk has room, and only then ends as the toolkit ends it. Under either renderer, and under OpenGL also where a
+// frame meets the loss first, through Xlib in its swap, and then goes on asking the X server: a frame that the UI
+// thread waits for (one of an expose). Runs on an X server of its own.
 TEST(DatabaseFile, ALostDisplayWaitsUntilTheDatabaseIsPutBack) {
     const auto system = QProcessEnvironment::systemEnvironment();
     if (!system.contains("DISPLAY") || system.value("QT_QPA_PLATFORM") != "xcb")
@@ -644,12 +645,12 @@ TEST(DatabaseFile, ALostDisplayWaitsUntilTheDatabaseIsPutBack) {
     struct Case {
         const char* name;
         const char* renderer; // QSG_RHI_BACKEND; empty: the renderer it chooses
-        bool render_thread_first = false;
+        bool frame_first = false;
     };
     const std::vector<Case> cases = {
         { "the renderer it chooses", "" },
         { "OpenGL", "opengl" },
-        { "OpenGL, its render thread first", "opengl", true },
+        { "OpenGL, in the middle of a frame", "opengl", true },
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);
@@ -665,7 +666,7 @@ TEST(DatabaseFile, ALostDisplayWaitsUntilTheDatabaseIsPutBack) {
                 environment.insert(name, system.value(name));
         if (*one.renderer)
             environment.insert("QSG_RHI_BACKEND", one.renderer);
-        if (one.render_thread_first) {
+        if (one.frame_first) {
             environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + END_LIBRARY);
             environment.insert("BRINDLOW_END", "display");
             environment.insert("BRINDLOW_END_WHEN", QString::fromStdString(trigger.string()));
@@ -675,8 +676,8 @@ TEST(DatabaseFile, ALostDisplayWaitsUntilTheDatabaseIsPutBack) {
         corner(file, flag);
         EXPECT_TRUE(first_line(*program, 30s).ends_with(": Brindlow keeps it open and tries again\n"));
 
-        // Where the render thread meets the loss first: as it swaps the next frame, which it then holds.
-        if (one.render_thread_first) {
+        // Where a frame meets the loss first: as it swaps, the next frame is held.
+        if (one.frame_first) {
             std::ofstream(trigger) << "lose";
             ASSERT_TRUE(expose(program->processId()));
             ASSERT_TRUE(wait_for([&] { return fs::exists(trigger.string() + ".ending"); }, 30s));

@@ -1,10 +1,10 @@
 // Preloaded into the program to end it as a library would: once the file named by BRINDLOW_END_WHEN stands, the UI
 // thread's next wait in its loop writes BRINDLOW_END_WHEN with ".ending" added and calls what BRINDLOW_END names:
 // "exit" (exit(1), as the toolkit does when its display goes) or "terminate" (std::terminate, as for an exception that
-// nothing caught). With "display", the render thread of a window drawn by OpenGL meets the display's loss first, as
-// when the X server goes while it swaps a frame that the UI thread waits for (one of an expose): the next swap writes
-// the ".ending" file, and once BRINDLOW_END_WHEN is removed (the display is broken by then) swaps and asks the X server
-// for an answer through Xlib.
+// nothing caught). With "display", a frame drawn by OpenGL meets the display's loss in its swap, whatever thread draws
+// it, as when the X server goes in the middle of a frame that the UI thread may wait for (one of an expose): the next
+// swap has the toolkit ask the X server through xcb, writes the ".ending" file, and once BRINDLOW_END_WHEN is removed
+// (the display is broken by then) swaps and asks the X server for an answer through Xlib.
 
 #include <chrono>
 #include <cstdlib>
@@ -56,8 +56,16 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     static const auto real = next<void(void*, unsigned long)>("glXSwapBuffers");
     static const auto sync = next<int(void*, int)>("XSync");
     static bool lost = false;
-    if (!lost && ::gettid() != ::getpid() && now("display")) {
+    if (!lost && now("display")) {
         lost = true;
+        // A request of the toolkit's own through xcb on the same connection, answered: Xlib gives its hold on the
+        // connection back, and has to take it again for the swap's requests.
+        static const auto connection = reinterpret_cast<void* (*)(void*)>(::dlsym(RTLD_DEFAULT, "XGetXCBConnection"));
+        static const auto ask = reinterpret_cast<unsigned (*)(void*)>(::dlsym(RTLD_DEFAULT, "xcb_get_input_focus"));
+        static const auto answer
+            = reinterpret_cast<void* (*)(void*, unsigned, void*)>(::dlsym(RTLD_DEFAULT, "xcb_get_input_focus_reply"));
+        if (connection && ask && answer)
+            std::free(answer(connection(display), ask(connection(display)), nullptr));
         mark_ending();
         while (::access(when, F_OK) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

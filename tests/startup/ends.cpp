@@ -12,9 +12,7 @@
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -144,47 +142,6 @@ bool on_windows_of(qint64 pid, const std::function<void(xcb_connection_t*, xcb_w
 
 bool break_display(qint64 pid) {
     return on_windows_of(pid, [](xcb_connection_t* x, xcb_window_t window) { xcb_kill_client(x, window); });
-}
-
-namespace {
-
-// The CPU time the process has used so far, in clock ticks; none once it is gone.
-std::optional<long long> cpu_ticks(qint64 pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return std::nullopt;
-    // After the name in parentheses, which may hold spaces: the state is field 3, utime and stime fields 14 and 15.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long long user = 0;
-    long long system = 0;
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number == 14)
-            user = std::stoll(field);
-        else if (number == 15)
-            system = std::stoll(field);
-    }
-    return user + system;
-}
-
-} // namespace
-
-bool wait_until_still(qint64 pid, std::chrono::seconds limit) {
-    const auto ticks_per_second = ::sysconf(_SC_CLK_TCK);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    constexpr auto window = std::chrono::milliseconds(250);
-    while (std::chrono::steady_clock::now() < end) {
-        const auto before = cpu_ticks(pid);
-        std::this_thread::sleep_for(window);
-        const auto after = cpu_ticks(pid);
-        if (!before || !after)
-            return false;
-        // Under a tenth of the window's time.
-        if ((*after - *before) * 1000 * 10 < ticks_per_second * window.count())
-            return true;
-    }
-    return false;
 }
 
 bool expose(qint64 pid) {

@@ -6,7 +6,6 @@
 #include "program.h"
 
 #include <QProcessEnvironment>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,10 +43,6 @@ std::unique_ptr<XServer> start_x_server();
 // Has the X server named by DISPLAY end the connection of the program with process id `pid`, found by the windows that
 // carry that id: the program then finds it broken, as when the server ends. False where no such window stands.
 bool break_display(qint64 pid);
-
-// Waits until the program with process id `pid` has drawn its window and sits still: it used under a tenth of the
-// CPU time over a quarter of a second. False where that did not come within `limit`.
-bool wait_until_still(qint64 pid, std::chrono::seconds limit);
 
 // Has the X server named by DISPLAY tell the program with process id `pid` that its windows must be drawn again; false
 // where it has none.

@@ -138,7 +138,7 @@ constexpr const char* email = "ada@example.org";
 // close's steps run first, in their order, so the token that the answer brings is stored before the program goes.
 // The server takes only the last token it issued: the next start stays signed in. A request to end (SIGTERM), an
 // `exit` that a library calls on the UI thread (as the toolkit's on a lost display), `std::terminate` there, and the
-// X server killed under either renderer (under OpenGL, the render thread may meet its loss first).
+// X server killed under either renderer (under OpenGL, in the middle of a frame drawn through Xlib).
 TEST(Ends, EveryEndStoresTheTokenOfARefreshUnderWay) {
     struct Case {
         const char* name;
@@ -191,10 +191,8 @@ TEST(Ends, EveryEndStoresTheTokenOfARefreshUnderWay) {
             std::ofstream(trigger) << "end";
             EXPECT_TRUE(wait_for([&] { return fs::exists(trigger.string() + ".ending"); }, 10s));
         } else if (display) {
-            // Killed while the window sits on the screen. A server that goes in the middle of an OpenGL frame can
-            // meet the render thread inside libX11, which then asserts or reads past its buffer: no handler of the
-            // program's is called there.
-            EXPECT_TRUE(wait_until_still(process->processId(), 20s)) << "the window never came to rest";
+            // Killed while the start's frames are still drawn: under OpenGL, one may be in the middle of its requests
+            // through Xlib.
             ::kill(display->pid, SIGKILL);
             const auto said = said_until(*process, "The X11 connection broke", 10s);
             EXPECT_NE(said.find("The X11 connection broke"), std::string::npos) << said;
