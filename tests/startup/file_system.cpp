@@ -7,9 +7,9 @@
 // It also plays the user's other programs at the moment the program does something: BRINDLOW_AFTER_LINK names a file
 // that is moved onto each second link the moment it is made (a program watching the folder); BRINDLOW_AFTER_LOG one
 // that is moved onto the database file the moment the program makes a new log beside it (once); BRINDLOW_REMOVE_AT a
-// suffix ("-wal", "-journal" …): as the program first opens the file of that name beside the database, the database
-// file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set. BRINDLOW_AFTER_COPY names a file that is
-// moved onto the database file the moment the program makes its first copy beside it ("{file}-XXXXXX");
+// suffix ("-wal", "-journal" …): as the program first opens the file of that name beside the database to write it,
+// the database file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set. BRINDLOW_AFTER_COPY names a
+// file that is moved onto the database file the moment the program makes its first copy beside it ("{file}-XXXXXX");
 // BRINDLOW_OPEN_FOLDER_AT ("copy" or "link") opens the database's folder to every user at that moment or the moment a
 // second link is made there (another user who made the folder again). BRINDLOW_AFTER_NOREPLACE names a file that is
 // moved onto the path the moment a rename that must replace nothing is refused; BRINDLOW_SPOIL_COPY_TO names a path
@@ -37,7 +37,7 @@
 // BRINDLOW_DATABASE: "held" where a program holds it as its own in that moment, else "unheld".
 //
 // Each is played alike whether the program names the files by their paths or within a folder it holds open
-// (`linkat`, `renameat2`, `unlinkat`, `openat`, `fchmodat`).
+// (`linkat`, `renameat2`, `unlinkat`, `openat`, `fchmodat`), or through a descriptor of the file (`fchmod`).
 
 #include "app/src/instance.h"
 
@@ -157,6 +157,14 @@ extern "C" int fchmodat(int folder, const char* name, mode_t mode, int flags) {
         return -1;
     }
     return real<int (*)(int, const char*, mode_t, int)>("fchmodat")(folder, name, mode, flags);
+}
+
+extern "C" int fchmod(int descriptor, mode_t mode) {
+    if (refused_chmod(path_of(descriptor))) {
+        errno = EPERM;
+        return -1;
+    }
+    return real<int (*)(int, mode_t)>("fchmod")(descriptor, mode);
 }
 
 namespace {
@@ -337,8 +345,9 @@ void before_open(const char* path, int flags) {
         // After the log is made: the open itself runs first, in `open_with`.
         return;
     }
+    // Not at a look that only reads, which the program takes before SQLite opens the file.
     const char* suffix = std::getenv("BRINDLOW_REMOVE_AT");
-    if (!suffix || !*suffix || !name.ends_with(suffix) || acted.exchange(true))
+    if (!suffix || !*suffix || (flags & O_ACCMODE) == O_RDONLY || !name.ends_with(suffix) || acted.exchange(true))
         return;
     const std::string file(name.substr(0, name.size() - std::string_view(suffix).size()));
     if (!std::getenv("BRINDLOW_REMOVE_FOLDER")) {

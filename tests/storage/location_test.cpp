@@ -108,6 +108,39 @@ TEST(Open, ExistingFileIsMadeOwnerOnly) {
     EXPECT_EQ(mode(text), 0644u);
 }
 
+// A symbolic link put at the file's name, or at its log, index or journal, while the program has it open leads to
+// another file of the user's: readying the connection again leaves that file as it was, its mode too, and still
+// closes the database itself to others.
+TEST(Open, LinksAtItsNamesAreNotFollowed) {
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const std::string suffix : { "", "-wal", "-shm", "-journal" }) {
+        SCOPED_TRACE("at \"" + suffix + "\"");
+        Folder folder;
+        const auto path = folder.file("old.sqlite");
+        auto db = ok(database::manager::open(path));
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        const auto notes = folder.file("notes.txt");
+        const std::string text = "Notes, not a database.\n";
+        std::ofstream(notes) << text;
+        ASSERT_EQ(::chmod(notes.c_str(), 0644), 0);
+        const auto at = path + suffix;
+        if (std::filesystem::exists(at))
+            std::filesystem::rename(at, at + ".aside");
+        std::filesystem::create_symlink(notes, at);
+
+        ok(database::manager::ready_opened(db, path));
+        EXPECT_EQ(mode(notes), 0644u);
+        EXPECT_EQ(bytes(notes), text);
+        EXPECT_TRUE(std::filesystem::is_symlink(at));
+        if (!suffix.empty()) {
+            EXPECT_EQ(mode(path), 0600u);
+        }
+    }
+}
+
 std::string text_of(database::Connection& db, const std::string& sql) {
     std::string text;
     ok(db.load(database::Query { "text_of", sql, database::Cache::none }, {}, [&](database::Row& row) {

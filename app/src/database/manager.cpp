@@ -63,38 +63,49 @@ bool valid_utf8(std::string_view text) {
     return true;
 }
 
-// Whether the file `at` in `folder` is a database, or one still to be written (empty): only then is it the program's
-// to change. Another file at the path fails to open as a database and is left as it was.
-bool database_or_empty(int folder, const std::string& at) {
-    const int descriptor = ::openat(folder, at.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
+// Whether the file open at `descriptor` is a database, or one still to be written (empty): only then is it the
+// program's to change. Another file at the path fails to open as a database and is left as it was.
+bool database_or_empty(int descriptor) {
     static constexpr char header[] = "SQLite format 3";
     char start[sizeof header] = {};
-    const auto read = ::read(descriptor, start, sizeof start);
-    ::close(descriptor);
+    const auto read = ::pread(descriptor, start, sizeof start, 0);
     return read == 0 || (read == sizeof start && std::equal(start, start + sizeof start, header));
 }
 
 // The file holds the refresh token: it and the journal files beside it are made owner-only where they are open to
 // others, as a file that another tool made. The owner's own bits stay: a file made read-only stays so. A failure is
-// named on standard error once (in `named`) and the start goes on. A file that is no database is not touched.
-void restrict_files(const Connection& connection, const std::string& file, std::vector<std::string>& named) {
+// named on standard error once (in `named`) and the start goes on. A file that is no database is not touched; once
+// `database` is known, its header is not read again.
+void restrict_files(
+    const Connection& connection, const std::string& file, bool& database, std::vector<std::string>& named) {
     // In the folder held for the connection, where it has one.
     const Holding* held = connection.held().get();
     const int folder = held ? held->folder().descriptor() : AT_FDCWD;
-    if (!database_or_empty(folder, held ? held->name() : file))
-        return;
     for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
         const std::string name = file + suffix;
         const std::string at = held ? held->name() + suffix : name;
+        // Looked at and changed through one descriptor: a link at the name is not followed, and a file put there in
+        // between is not the one changed.
+        const int descriptor = ::openat(folder, at.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) {
+            if (!*suffix)
+                return;
+            continue;
+        }
         struct stat status { };
-        if (::fstatat(folder, at.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & 077) == 0)
+        const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+        // Only the file's own header says whether the files are the program's.
+        if (!*suffix && !(regular && (database || (database = database_or_empty(descriptor))))) {
+            ::close(descriptor);
+            return;
+        }
+        const bool changed
+            = !regular || (status.st_mode & 077) == 0 || ::fchmod(descriptor, status.st_mode & 0700) == 0;
+        const int error = errno;
+        ::close(descriptor);
+        if (changed || std::find(named.begin(), named.end(), name) != named.end())
             continue;
-        if (::fchmodat(folder, at.c_str(), status.st_mode & 0700, 0) == 0
-            || std::find(named.begin(), named.end(), name) != named.end())
-            continue;
-        std::fprintf(stderr, "Failed to make %s owner-only: %s\n", name.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "Failed to make %s owner-only: %s\n", name.c_str(), std::strerror(error));
         named.push_back(name);
     }
 }
@@ -388,13 +399,14 @@ Result<void> ready_opened(Connection& connection, const std::string& path) {
     if (const auto name = opened_file(connection); !name.empty()) {
         // Before SQLite makes a log and index beside the file with its mode.
         std::vector<std::string> named;
-        restrict_files(connection, name, named);
+        bool database = false;
+        restrict_files(connection, name, database, named);
         if (auto writable = check_writable(connection, name); !writable)
             return Error { "Failed to open database " + path + ": " + writable.error().message };
         if (auto logged = use_write_ahead_log(connection); !logged)
             return Error { "Failed to open database " + path + ": " + logged.error().message };
         // Those made with the mode of a file that could not be restricted.
-        restrict_files(connection, name, named);
+        restrict_files(connection, name, database, named);
     }
     // The page cache holds what a refresh reads (about 4 MiB on ten years of rows: the year's entries and the
     // shown days); a larger one only keeps the pages of whole-table passes, such as a sync's search for dirty
