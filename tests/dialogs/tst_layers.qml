@@ -202,9 +202,10 @@ TestCase {
         }
     }
 
-    // Every blur of the effects module under `item` (an item with a source, samples and a cache), into `found`.
+    // Every blur of the effects module under `item` (an item with a source, samples and a cache), into `found`. The
+    // effects' sources are untyped: read through the harness, as script values of the window's engine.
     function collect_blurs(item: var, found: var) {
-        if (item.source !== undefined && item.samples !== undefined && item.cached !== undefined)
+        if (item.samples !== undefined && item.cached !== undefined && Harness.value(item, "source") !== undefined)
             found.push(item);
         for (let i = 0; i < item.children.length; ++i)
             test.collect_blurs(item.children[i], found);
@@ -246,7 +247,7 @@ TestCase {
             return found.length > 0;
         }, 1000, "the layer's shadow is built");
         for (const blur of found) {
-            const source = blur.source as Item;
+            const source = Harness.value(blur, "source") as Item;
             verify(source, "the shadow blurs an item");
             compare(source.children.length, 0, "what the shadow blurs has nothing drawn in it");
             verify(blur.cached, "the shadow keeps its blur");

@@ -86,7 +86,7 @@ TestCase {
         verify(test.window.editing_goal, "and stays open");
         const e = test.editor();
         verify(e, "the layer holds the editor");
-        compare(e.goal.name, "B");
+        compare(Harness.value(e, "goal").name, "B");
         compare(test.goals.selected, 1);
         verify(findChild(e, "goal_name").input.activeFocus);
         // A single click on the backdrop still closes it.

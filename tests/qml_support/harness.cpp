@@ -223,6 +223,15 @@ QVariant Harness::call(QObject* object, const QString& name, const QVariantList&
         QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, i, argv.data());
         return detached(result);
     }
+    // A function held in an untyped property runs in the engine that made it, with arguments of that engine.
+    const QVariant held = object->property(name.toUtf8().constData());
+    QQmlEngine* engine = qmlEngine(object);
+    if (engine && held.metaType() == QMetaType::fromType<QJSValue>() && held.value<QJSValue>().isCallable()) {
+        QJSValueList values;
+        for (const auto& argument : arguments)
+            values.append(engine->toScriptValue(argument));
+        return held.value<QJSValue>().call(values).toVariant();
+    }
     qFatal("Harness.call: %s has no function %s of %lld arguments", meta->className(), qPrintable(name),
            static_cast<long long>(arguments.size()));
 }

@@ -66,7 +66,8 @@ public:
     // `var` property of one, directly gets the window engine's own script value: its collector then marks
     // and keeps the other engine's memory, which breaks both heaps. These two go through the meta-object,
     // so the test's engine gets a value of its own: an item as an item, a script object as a plain copy.
-    // Calls the function `name` of `object` with `arguments` and answers its result.
+    // Calls the function `name` of `object`, or the function its untyped property `name` holds, with `arguments` and
+    // answers its result.
     Q_INVOKABLE QVariant call(QObject* object, const QString& name, const QVariantList& arguments = {}) const;
     // The value of the property `name` of `object`.
     Q_INVOKABLE QVariant value(QObject* object, const QString& name) const;

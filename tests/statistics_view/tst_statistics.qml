@@ -61,6 +61,12 @@ TestCase {
         Harness.refresh();
     }
 
+    // The period the page shows, through the harness as every untyped property of the window's items: read straight
+    // from this engine it would be a script value of the window's engine.
+    function period(): var {
+        return Harness.value(test.view, "period");
+    }
+
     function all(item, name: string): var {
         let found = [];
         for (let i = 0; i < item.children.length; ++i) {
@@ -77,7 +83,7 @@ TestCase {
     }
 
     function shown(item, name: string): var {
-        return all(item, name).filter(c => c.visible).map(c => c.goal.name);
+        return all(item, name).filter(c => c.visible).map(c => Harness.value(c, "goal").name);
     }
 
     function test_periods_data() {
@@ -107,9 +113,9 @@ TestCase {
         compare(v.range(), data.range);
         compare(findChild(v, "range").text, data.range);
         compare(findChild(v, "total_line").text, data.total);
-        compare(v.period.stats.length, data.columns);
-        compare(v.period.step, data.step);
-        compare(v.period.steps, data.steps);
+        compare(test.period().stats.length, data.columns);
+        compare(test.period().step, data.step);
+        compare(test.period().steps, data.steps);
         const chart = findChild(v, "chart");
         if (data.labels)
             compare(texts(chart, "bar_label"), data.labels);
@@ -184,7 +190,7 @@ TestCase {
         work(0, data.tall, 0, minutes);
         work(0, data.short, 0, 60);
         Store.statistics_turn(data.offset);
-        compare(v.period.steps * v.period.step, 6);
+        compare(test.period().steps * test.period().step, 6);
         const gap = data.scale === 1 ? 3 : 8;
         const width = Math.min(v.column_width, 72);
         if (data.scale !== 0)
@@ -192,7 +198,7 @@ TestCase {
         const box = item => item.mapToItem(chart, 0, 0, item.width, item.height);
         const bars = all(chart, "bar");
         const totals = all(chart, "bar_total");
-        compare(bars.length, v.period.stats.length);
+        compare(bars.length, test.period().stats.length);
         // The tall bar's top, once the bars' layout has run.
         tryVerify(() => Math.abs(box(all(bars[data.tall_bar], "segment")[0]).y - chart.line_y(6) - 12) <= 1, 1000,
             "the tall bar's top 12 px under the top line");
@@ -206,7 +212,7 @@ TestCase {
                 fuzzyCompare(bar.width, width, 0.001);
                 fuzzyCompare(bar.x, 52 + gap + k * (v.column_width + gap) + (v.column_width - width) / 2, 0.001);
                 const top = bars[k].parent.bar_top;
-                verify(Math.abs(top - (chart.base_line - chart.bar_height(v.period.stats[k].total))) <= 1,
+                verify(Math.abs(top - (chart.base_line - chart.bar_height(test.period().stats[k].total))) <= 1,
                        "bar " + k + " tops at " + top);
                 for (const segment of all(bars[k], "segment")) {
                     compare(box(segment).width, drawn_width);
@@ -312,7 +318,7 @@ TestCase {
             // The grid in the gap left of the first bar, and the y-axis down to the base line.
             const gap = data.scale === 1 ? 3 : 8;
             const lines = all(chart, "grid_line");
-            compare(lines.length, v.period.steps + 1);
+            compare(lines.length, test.period().steps + 1);
             const shown_grid = Harness.shown_column(chart, 53 + (gap - 1) / 2);
             const ratio = shown_grid.ratio;
             const thickness = Math.max(Math.round(ratio), 1);
@@ -335,14 +341,14 @@ TestCase {
                    "the y-axis at scale " + ratio + ": " + JSON.stringify(axis_runs) + " to the line at " + base);
             // The bars, each in the device column through its middle.
             const bars = all(chart, "bar");
-            compare(bars.length, v.period.stats.length);
+            compare(bars.length, test.period().stats.length);
             let drawn = 0;
             for (let k = 0; k < bars.length; ++k) {
                 const column = bars[k].parent;
                 const shown = Harness.shown_column(bars[k], bars[k].width / 2);
                 const rects = Harness.value(column, "rects");
-                const segments = v.period.stats[k].segments;
-                const from = base - Math.ceil(chart.bar_height(v.period.stats[k].total) * ratio) - 3;
+                const segments = test.period().stats[k].segments;
+                const from = base - Math.ceil(chart.bar_height(test.period().stats[k].total) * ratio) - 3;
                 const seen = runs(shown.colors.map(named), from, base + thickness + 3).filter(r => r.color !== "-");
                 const what = "bar " + k + " in language " + language + ", theme " + theme + " at scale " + ratio
                              + ": " + seen.map(r => r.color + " " + r.first + "-" + r.end).join(", ")
@@ -397,8 +403,8 @@ TestCase {
         verify(data.width === 1120 ? map.pitch === 18 : map.pitch % 1 !== 0, "pitch " + map.pitch);
         const cells = all(map, "heat_cell");
         const lines = [
-            { name: "down week 10", down: true, cells: cells.filter(c => c.modelData.column === 10) },
-            { name: "across row 3", down: false, cells: cells.filter(c => c.modelData.row === 3) }
+            { name: "down week 10", down: true, cells: cells.filter(c => Harness.value(c, "modelData").column === 10) },
+            { name: "across row 3", down: false, cells: cells.filter(c => Harness.value(c, "modelData").row === 3) }
         ];
         compare(lines[0].cells.length, 7);
         verify(lines[1].cells.length >= 52);
@@ -423,7 +429,7 @@ TestCase {
                 const size = (map.pitch - 3) * ratio;
                 const gaps = [];
                 for (let i = 0; i < drawn.length; ++i) {
-                    const square = line.cells[i].modelData;
+                    const square = Harness.value(line.cells[i], "modelData");
                     const place = line.down ? square.row * map.pitch : map.grid_left + square.column * map.pitch;
                     const rect = Harness.value(line.cells[i], line.down ? "down" : "across");
                     verify(edge_rows((o + place) * ratio, 1).includes(drawn[i].first), "cell " + i + ": " + what);
@@ -450,10 +456,10 @@ TestCase {
         v.scale = 2;
         const map = findChild(v, "heat_map").item;
         verify(map);
-        compare(v.period.weeks, 53);
-        compare(v.period.squares.length, 365);
+        compare(test.period().weeks, 53);
+        compare(test.period().squares.length, 365);
         const levels = {};
-        for (const s of v.period.squares) {
+        for (const s of test.period().squares) {
             if (s.level > 0)
                 levels[(s.month + 1) + "-" + s.day] = s.level;
         }
@@ -462,7 +468,7 @@ TestCase {
         // The tool tip of a hovered cell, kept inside the map.
         const cells = all(map, "heat_cell");
         compare(cells.length, 365);
-        const first = v.period.squares.findIndex(s => s.month === 10 && s.day === 2);
+        const first = test.period().squares.findIndex(s => s.month === 10 && s.day === 2);
         mouseMove(cells[first], 5, 5);
         tryCompare(map, "hovered", first);
         const tip = findChild(map, "heat_tooltip");
@@ -471,7 +477,7 @@ TestCase {
         compare(tip.item.hours_text, "4h");
         // Level 4 is the opaque shade, lower levels the same shade at level / 4, level 0 the hairline.
         compare(cells[first].color, Qt.color("#363431"));
-        const third = v.period.squares.findIndex(s => s.month === 11 && s.day === 7);
+        const third = test.period().squares.findIndex(s => s.month === 11 && s.day === 7);
         compare(cells[third].color, Qt.rgba(Qt.color("#363431").r, Qt.color("#363431").g,
                                             Qt.color("#363431").b, 0.75));
         compare(cells[0].color, Qt.color("#e1dfda"));
@@ -492,7 +498,7 @@ TestCase {
         Preferences.language = 1;
         Preferences.save();
         verify(tip.item.x >= 0 && tip.item.x + tip.item.width <= map.width);
-        compare(tip.item.y, v.period.squares[first].row * map.pitch - tip.item.height - 6);
+        compare(tip.item.y, test.period().squares[first].row * map.pitch - tip.item.height - 6);
         mouseMove(cells[0], 2, 2);
         tryCompare(map, "hovered", 0);
         verify(tip.item.x >= 0, "the first column keeps the tool tip inside");
@@ -523,8 +529,8 @@ TestCase {
         v.scale = 2;
         Store.statistics_turn(data.year - 2026);
         compare(v.range(), String(data.year));
-        compare(v.period.weeks, data.weeks);
-        compare(v.period.squares.length, data.days);
+        compare(test.period().weeks, data.weeks);
+        compare(test.period().squares.length, data.days);
         const map = findChild(v, "heat_map").item;
         verify(data.weeks * map.pitch - 3 <= v.content_width - 52 + 0.01, "the columns fit right of the gutter");
         const row_labels = texts(map, "heat_label");
@@ -546,7 +552,7 @@ TestCase {
         compare(shown(v, "legend_entry"), ["Work", "Home"]);
         const work_chip = all(v, "chip")[0];
         mouseClick(work_chip);
-        compare(JSON.stringify(v.included), "[false,true]");
+        compare(JSON.stringify(Harness.value(v, "included")), "[false,true]");
         compare(findChild(v, "total_line").text, "1.5h total");
         compare(shown(v, "chip"), ["Work", "Home"], "a left-out goal keeps its chip");
         compare(shown(v, "legend_entry"), ["Home"]);
@@ -558,7 +564,7 @@ TestCase {
         v.scale = 0;
         Store.statistics_turn(-1);
         mouseClick(all(v, "chip")[0]);
-        compare(JSON.stringify(v.included), "[true,true]");
+        compare(JSON.stringify(Harness.value(v, "included")), "[true,true]");
         compare(findChild(v, "total_line").text, "6.5h total");
         compare(shown(v, "legend_entry"), ["Work", "Home"]);
     }
@@ -614,13 +620,13 @@ TestCase {
         v.scale = 2;
         Store.statistics_turn(-2147483647);
         Store.statistics_turn(-2147483647);
-        const year = v.period.year;
+        const year = test.period().year;
         verify(year >= 0 && year <= 2026, "year " + year);
-        compare(v.period.squares.length >= 365, true);
+        compare(test.period().squares.length >= 365, true);
         compare(v.range(), String(year));
         v.scale = 0;
         Store.statistics_turn(-2147483647);
-        verify(v.period.stats.length === 7);
+        verify(test.period().stats.length === 7);
     }
 
     function test_narrow_page() {

@@ -806,10 +806,11 @@ TestCase {
         test.editor = test.find_editor();
     }
 
-    // What the editor received: its draft, as a plain object of this engine (the draft's fields do
-    // not read across engines, its JSON does), checked against the fields the editor copied from it.
+    // What the editor received: its draft, read through the harness as a value of this engine (the
+    // editor's untyped property holds a script value of the window's engine), as a plain object, checked
+    // against the fields the editor copied from it.
     function check_draft(expected: var) {
-        const draft = JSON.parse(JSON.stringify(test.editor.draft));
+        const draft = JSON.parse(JSON.stringify(Harness.value(test.editor, "draft")));
         compare(Object.keys(draft).sort().join(" "),
                 "anchor convertible description due due_early goal_id has_due id offset open recurring repeat "
                 + "title variants weekdays");
@@ -924,7 +925,7 @@ TestCase {
         compare(Store.tasks.get(0).title, shown);
         compare(Store.focus.title, shown);
         test.open_editor("return", 0, 0);
-        compare(JSON.parse(JSON.stringify(test.editor.draft)).title, title);
+        compare(JSON.parse(JSON.stringify(Harness.value(test.editor, "draft"))).title, title);
         compare(test.editor.title, title);
         test.editor.save();
         tryVerify(() => test.find_editor() === null, 1000, "the editor closed");
@@ -1051,7 +1052,7 @@ TestCase {
         const at = view.mapToItem(item, 0, 0);
         mouseClick(item, at.x + 7, at.y + 9);
         compare(Store.tasks.get(1).description, "- [x] one\n- [ ] two");
-        verify(view.blocks.get(0).checked, "the row shows the tick");
+        verify(Harness.value(view, "blocks").get(0).checked, "the row shows the tick");
         compare(test.today.selected, 0);
         item = test.row(1);
         mouseMove(item, at.x + 60, at.y + 9);

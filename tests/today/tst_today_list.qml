@@ -98,7 +98,7 @@ TestCase {
                 rows.push(row);
             else
                 verify(!test.drawn(row), what + ": a row left by the list is drawn at " + row.y + ": \""
-                       + row.task.title + "\" (index " + row.index + ")");
+                       + Harness.value(row, "task").title + "\" (index " + row.index + ")");
         }
         return rows;
     }
@@ -109,7 +109,7 @@ TestCase {
         const rows = test.shown_rows(what, list);
         verify(rows.length > 0, what + ": rows are shown");
         for (const row of rows)
-            compare(row.task.id, list.model.get(row.index).task.id,
+            compare(Harness.value(row, "task").id, list.model.get(row.index).task.id,
                     what + ": " + row.objectName + " shows its row's task");
         rows.sort((a, b) => a.y - b.y);
         for (let i = 1; i < rows.length; ++i) {

@@ -249,11 +249,13 @@ TestCase {
         const menu = layer.item.children[1];
         verify(menu.activeFocus);
         compare(menu.width, 360);
-        verify(menu.available(0), "rows judge without the open menu");
-        compare(menu.keys(1), "Shift+N");
-        compare(menu.keys(15), "Ctrl+");
-        verify(menu.return_key(15) && menu.return_key(16) && !menu.return_key(14));
-        compare(menu.keys(22), "Del");
+        // The menu's functions are held in untyped properties: the harness runs them in the window's engine.
+        const call = (name, n) => Harness.call(menu, name, [n]);
+        verify(call("available", 0), "rows judge without the open menu");
+        compare(call("keys", 1), "Shift+N");
+        compare(call("keys", 15), "Ctrl+");
+        verify(call("return_key", 15) && call("return_key", 16) && !call("return_key", 14));
+        compare(call("keys", 22), "Del");
         keyClick(Qt.Key_Up);
         compare(menu.selected, 22);
         keyClick(Qt.Key_Down);
