@@ -40,20 +40,29 @@ QtObject {
     // more or less, the one nearer `exact`, the height in device pixels that the rows stand for.
     function rows(first: int, end: int, exact: real, origin: real, ratio: real): var {
         const n = Math.max(end - first, 0);
-        let best = null;
-        for (const height of [Math.floor(n / ratio), Math.ceil(n / ratio)]) {
-            for (const offset of [0, -0.25, 0.25]) {
-                const bottom = offset + height * ratio;
+        // Plain loops and numbers: this runs for every bar, line and cell a page places, and iterating arrays and
+        // making an object for each candidate cost the start a few percent.
+        let height = 0;
+        let offset = 0;
+        let covered = -1;
+        for (let h = 0; h < 2; ++h) {
+            const tall = h === 0 ? Math.floor(n / ratio) : Math.ceil(n / ratio);
+            for (let k = 0; k < 3; ++k) {
+                const shift = k === 0 ? 0 : k === 1 ? -0.25 : 0.25;
+                const bottom = shift + tall * ratio;
                 if (Math.abs(bottom - Math.floor(bottom) - 0.5) < 0.1)
                     continue;
-                const covered = Math.round(bottom);
-                const off = Math.abs(covered - n);
-                if (!best || off < Math.abs(best.covered - n)
-                    || (off === Math.abs(best.covered - n) && Math.abs(covered - exact) < Math.abs(best.covered - exact)))
-                    best = { height: height, offset: offset, covered: covered };
+                const rows = Math.round(bottom);
+                const off = Math.abs(rows - n);
+                const best = Math.abs(covered - n);
+                if (covered < 0 || off < best || (off === best && Math.abs(rows - exact) < Math.abs(covered - exact))) {
+                    height = tall;
+                    offset = shift;
+                    covered = rows;
+                }
             }
         }
-        return { y: (first + best.offset) / ratio - origin, height: best.height, covered: best.covered };
+        return { y: (first + offset) / ratio - origin, height: height, covered: covered };
     }
 
     // One colour of a pair.
