@@ -45,6 +45,7 @@
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
 #include "app/src/dates.h"
+#include "app/src/scene_graph.h"
 #include "app/src/today.h"
 #include "bench/bare_window.h"
 #include "bench/generate.h"
@@ -680,6 +681,8 @@ int main(int argc, char** argv) {
         QGuiApplication application(argc, argv);
         return bench::bare_window(application);
     }
+    // As the program: before the application and any other thread.
+    scene_graph::draw_on_ui_thread();
     QApplication application(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "bare") == 0)
         return bench::bare_window(application);
