@@ -731,6 +731,12 @@ TEST(Start, EndsWithOneLineWhereASideFileIsNoRegularFileOfItsOwn) {
                 fs::create_symlink(world.path("notes.txt"), made);
             },
             "is a symbolic link, not a regular file" },
+        { "a hard link at the log to a file of the user's own", "-wal",
+            [](const World& world, const fs::path& made) {
+                std::ofstream(world.path("notes.txt")) << "Notes, not a log.\n";
+                fs::create_hard_link(world.path("notes.txt"), made);
+            },
+            "is a hard link, not a file of its own" },
         { "another user's log, open to all", "-wal",
             [&](const World&, const fs::path& made) {
                 std::ofstream(made) << "Their notes.\n";

@@ -108,16 +108,17 @@ TEST(Open, ExistingFileIsMadeOwnerOnly) {
     EXPECT_EQ(mode(text), 0644u);
 }
 
-// A symbolic link put at the file's name, or at its log, index or journal, while the program has it open leads to
-// another file of the user's: readying the connection again leaves that file as it was, its mode too, and still
-// closes the database itself to others.
+// A symbolic link put at the file's name, or a symbolic or hard link at its log, index or journal, while the program
+// has it open leads to another file of the user's: readying the connection again leaves that file as it was, its mode
+// too, and still closes the database itself to others.
 TEST(Open, LinksAtItsNamesAreNotFollowed) {
     const auto bytes = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    for (const std::string suffix : { "", "-wal", "-shm", "-journal" }) {
-        SCOPED_TRACE("at \"" + suffix + "\"");
+    for (const auto& [suffix, hard] : std::vector<std::pair<std::string, bool>> { { "", false }, { "-wal", false },
+             { "-shm", false }, { "-journal", false }, { "-wal", true }, { "-shm", true }, { "-journal", true } }) {
+        SCOPED_TRACE((hard ? "hard link at \"" : "symbolic link at \"") + suffix + "\"");
         Folder folder;
         const auto path = folder.file("old.sqlite");
         auto db = ok(database::manager::open(path));
@@ -129,12 +130,15 @@ TEST(Open, LinksAtItsNamesAreNotFollowed) {
         const auto at = path + suffix;
         if (std::filesystem::exists(at))
             std::filesystem::rename(at, at + ".aside");
-        std::filesystem::create_symlink(notes, at);
+        if (hard)
+            std::filesystem::create_hard_link(notes, at);
+        else
+            std::filesystem::create_symlink(notes, at);
 
         ok(database::manager::ready_opened(db, path));
         EXPECT_EQ(mode(notes), 0644u);
         EXPECT_EQ(bytes(notes), text);
-        EXPECT_TRUE(std::filesystem::is_symlink(at));
+        EXPECT_EQ(std::filesystem::is_symlink(at), !hard);
         if (!suffix.empty()) {
             EXPECT_EQ(mode(path), 0600u);
         }

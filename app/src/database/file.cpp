@@ -291,6 +291,9 @@ Result<void> owned(const std::string& file) {
             return Error { name + " belongs to another user" };
         if (!S_ISREG(status.st_mode))
             return Error { name + " is " + kind(status.st_mode) + ", not a regular file" };
+        // SQLite would write the log into it, and empty it at the close, under each of its names.
+        if (*suffix && status.st_nlink > 1)
+            return Error { name + " is a hard link, not a file of its own" };
     }
     return {};
 }

@@ -153,9 +153,10 @@ std::string what_took_its_place(const std::string& path);
 std::string what_took_its_place_in(int folder, const std::string& name);
 
 // The error where the database file, its log, index or rollback journal at `file` is anything but a regular file of
-// this user's own, looked at without following a link: SQLite would read another user's as this database's and
-// write into it what the next commits hold, wait for ever on a named pipe, and end with its generic texts on the
-// rest. The error names the file and what stands there.
+// this user's own, looked at without following a link, or where one of the last three has another name as well:
+// SQLite would read another user's as this database's and write into it what the next commits hold, wait for ever on
+// a named pipe, empty a file linked at the log, and end with its generic texts on the rest. The error names the file
+// and what stands there.
 Result<void> owned(const std::string& file);
 
 namespace testing {

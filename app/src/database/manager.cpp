@@ -93,7 +93,9 @@ void restrict_files(
             continue;
         }
         struct stat status { };
-        const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+        // A file beside it with another name as well is another file's: its mode is not this program's to change.
+        const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
+            && (!*suffix || status.st_nlink == 1);
         // Only the file's own header says whether the files are the program's.
         if (!*suffix && !(regular && (database || (database = database_or_empty(descriptor))))) {
             ::close(descriptor);
