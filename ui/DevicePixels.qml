@@ -3,7 +3,8 @@ import Brindlow
 
 // The device pixels under the item this stands in (its parent): how many there are to a logical pixel and where
 // the item's origin falls on them, so that the item draws its rectangles on whole device rows and columns
-// through Theme.rows. Holds no size and draws nothing.
+// through DeviceRows.rows. Holds no size and draws nothing. For rectangles that are worked out together (a stack,
+// the cells of a grid); an item placed by itself follows its own inputs through PixelPlace.
 Item {
     id: root
 
@@ -35,14 +36,14 @@ Item {
     // the other: its y, height and the rows it covers.
     function down(top: real, bottom: real): var {
         const o = root.origin.y;
-        return Theme.rows(Math.round((o + top) * root.ratio), Math.round((o + bottom) * root.ratio),
+        return DeviceRows.rows(Math.round((o + top) * root.ratio), Math.round((o + bottom) * root.ratio),
                           (bottom - top) * root.ratio, o, root.ratio);
     }
 
     // The same across the parent: the x and width are the y and height of the answer.
     function across(left: real, right: real): var {
         const o = root.origin.x;
-        return Theme.rows(Math.round((o + left) * root.ratio), Math.round((o + right) * root.ratio),
+        return DeviceRows.rows(Math.round((o + left) * root.ratio), Math.round((o + right) * root.ratio),
                           (right - left) * root.ratio, o, root.ratio);
     }
 
@@ -79,9 +80,9 @@ Item {
         for (const height of heights) {
             const exact = Math.max(height, 0) * root.ratio;
             // The rows above the base that one rectangle can cover nearest the height, less those already stacked.
-            const reach = Theme.rows(0, Math.round(exact), exact, o, root.ratio).covered;
+            const reach = DeviceRows.rows(0, Math.round(exact), exact, o, root.ratio).covered;
             const count = Math.max(reach - (base - end), 0);
-            const rect = Theme.rows(end - count, end, count, o, root.ratio);
+            const rect = DeviceRows.rows(end - count, end, count, o, root.ratio);
             end -= rect.covered;
             rect.top = end / root.ratio - o;
             result.push(rect);
@@ -97,14 +98,14 @@ Item {
 
     function sized(o: real, at: real, size: real): var {
         const first = Math.round((o + at) * root.ratio);
-        return Theme.rows(first, first + Math.round(size * root.ratio), size * root.ratio, o, root.ratio);
+        return DeviceRows.rows(first, first + Math.round(size * root.ratio), size * root.ratio, o, root.ratio);
     }
 
     function band(o: real, at: real, thickness: real): var {
         const first = Math.round((o + at) * root.ratio);
         const end = first + Math.max(Math.round(thickness * root.ratio), 1);
-        const head = Theme.rows(first, end, end - first, o, root.ratio);
-        return [head, Theme.rows(end - head.covered, end, head.covered, o, root.ratio)];
+        const head = DeviceRows.rows(first, end, end - first, o, root.ratio);
+        return [head, DeviceRows.rows(end - head.covered, end, head.covered, o, root.ratio)];
     }
 
     visible: false

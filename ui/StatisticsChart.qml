@@ -61,14 +61,11 @@ Item {
         delegate: PixelRectangle {
             required property int index
 
-            readonly property var across: pixels.across(52, root.width)
-            readonly property var down: pixels.line(root.line_y(index), 1)[0]
-
             objectName: "grid_line"
-            x: across.y
-            y: down.y
-            width: Math.max(across.height, 0)
-            height: down.height
+            PixelPlace.left: 52
+            PixelPlace.right: root.width
+            PixelPlace.top: root.line_y(index)
+            PixelPlace.thickness: 1
             color: index === 0 ? Theme.grey : Theme.line
         }
     }

@@ -31,40 +31,6 @@ QtObject {
         return root.animations ? ms : 0;
     }
 
-    // How to draw device rows `first` to `end` (end not included) of a window of `ratio` device pixels to the logical
-    // one, from an item whose origin lies `origin` down the window: the y and height to give a rectangle, and how
-    // many rows it then covers. Both renderers draw that rectangle on the same rows: OpenGL fills the rows whose
-    // middles it covers, while the software renderer rounds the rectangle's height up to whole logical pixels and
-    // then its edges to the nearest device row. So the height is whole logical pixels and the top lies within a
-    // quarter of a device row of `first`, never on a row's middle; at scale 2 that leaves an odd count of rows one
-    // more or less, the one nearer `exact`, the height in device pixels that the rows stand for.
-    function rows(first: int, end: int, exact: real, origin: real, ratio: real): var {
-        const n = Math.max(end - first, 0);
-        // Plain loops and numbers: this runs for every bar, line and cell a page places, and iterating arrays and
-        // making an object for each candidate cost the start a few percent.
-        let height = 0;
-        let offset = 0;
-        let covered = -1;
-        for (let h = 0; h < 2; ++h) {
-            const tall = h === 0 ? Math.floor(n / ratio) : Math.ceil(n / ratio);
-            for (let k = 0; k < 3; ++k) {
-                const shift = k === 0 ? 0 : k === 1 ? -0.25 : 0.25;
-                const bottom = shift + tall * ratio;
-                if (Math.abs(bottom - Math.floor(bottom) - 0.5) < 0.1)
-                    continue;
-                const rows = Math.round(bottom);
-                const off = Math.abs(rows - n);
-                const best = Math.abs(covered - n);
-                if (covered < 0 || off < best || (off === best && Math.abs(rows - exact) < Math.abs(covered - exact))) {
-                    height = tall;
-                    offset = shift;
-                    covered = rows;
-                }
-            }
-        }
-        return { y: (first + offset) / ratio - origin, height: height, covered: covered };
-    }
-
     // One colour of a pair.
     function pair(dark_value: color, light_value: color): color {
         return root.dark ? dark_value : light_value;

@@ -20,7 +20,7 @@ Rectangle {
     // `hour_step` hours, never more than 48 lines, instead of building one per hour until memory runs out.
     readonly property int hour_step: Math.max(1, Math.ceil((root.to - root.from + 1) / 48))
     readonly property color line_color: Theme.line
-    // Everything is drawn on whole device rows (Theme.rows), also what follows the clock: the running bar's end
+    // Everything is drawn on whole device rows (PixelPlace), also what follows the clock: the running bar's end
     // and the now-line move only when what is drawn moves, so a tick that moves nothing draws no frame.
 
     color: Theme.surface
@@ -55,13 +55,10 @@ Rectangle {
                     readonly property real line_y: 14 + hour.index * root.hour_step * root.hour_height
 
                     Rectangle {
-                        readonly property var across: pixels.across(48, root.width - 12)
-                        readonly property var down: pixels.line(hour.line_y, 1)[0]
-
-                        x: across.y
-                        y: down.y
-                        width: Math.max(across.height, 0)
-                        height: down.height
+                        PixelPlace.left: 48
+                        PixelPlace.right: root.width - 12
+                        PixelPlace.top: hour.line_y
+                        PixelPlace.thickness: 1
                         color: root.line_color
                     }
 
@@ -90,13 +87,10 @@ Rectangle {
                     readonly property real top_y: 14 + (bar.start - root.from) * root.hour_height
                     // From the device row nearest its start to the one nearest its end, as near as both renderers
                     // can draw it alike: the bar is as tall as its hours to within a device row.
-                    readonly property var down: pixels.down(bar.top_y, bar.top_y + bar.bar_height)
-                    readonly property var across: pixels.across(52, root.width - 16)
-
-                    x: bar.across.y
-                    y: bar.down.y
-                    width: Math.max(bar.across.height, 0)
-                    height: Math.max(bar.down.height, 0)
+                    PixelPlace.left: 52
+                    PixelPlace.right: root.width - 16
+                    PixelPlace.top: bar.top_y
+                    PixelPlace.bottom: bar.top_y + bar.bar_height
                     visible: bar.height > 0
 
                     Rectangle {
@@ -126,40 +120,35 @@ Rectangle {
 
             // 1.5 px as whole device rows, the same wherever the line stands: 3 at scale 2 (two rectangles, as the
             // software renderer draws none of an odd count there), 2 at scale 1.5 (the nearest), and 2 at scale 1,
-            // where 1 would be no stronger than the hour line under it.
-            Item {
+            // where 1 would be no stronger than the hour line under it. OpenGL draws any whole count of rows in one
+            // rectangle; two that overlap would show their overlap darker while a page fades in, as it fades each
+            // item by itself.
+            // The line's second rectangle, where the software renderer draws it as two.
+            Rectangle {
+                PixelPlace.left: 44
+                PixelPlace.right: root.width - 12
+                PixelPlace.top: now_line.line_top
+                PixelPlace.thickness: 1.5
+                PixelPlace.part: 1
+                visible: now_line.visible && !now_line.one
+                color: now_line.color
+            }
+
+            Rectangle {
                 id: now_line
 
-                readonly property var across: pixels.across(44, root.width - 12)
-                readonly property var down: pixels.line(14 + (root.now - root.from) * root.hour_height, 1.5)
-                // OpenGL draws any whole count of rows in one rectangle; two that overlap would show their overlap
-                // darker while a page fades in, as it fades each item by itself.
+                readonly property real line_top: 14 + (root.now - root.from) * root.hour_height
                 readonly property bool one: now_line.GraphicsInfo.api !== GraphicsInfo.Software
 
                 objectName: "now_line"
-                x: now_line.across.y
-                y: now_line.down[0].y
-                width: Math.max(now_line.across.height, 0)
+                PixelPlace.left: 44
+                PixelPlace.right: root.width - 12
+                PixelPlace.top: now_line.line_top
+                PixelPlace.thickness: 1.5
+                PixelPlace.part: now_line.one ? -1 : 0
                 visible: root.now >= root.from && root.now <= root.to
-
-                Repeater {
-                    model: now_line.one ? 1 : 2
-
-                    delegate: Rectangle {
-                        required property int index
-
-                        y: now_line.down[index].y - now_line.down[0].y
-                        width: now_line.width
-                        height: now_line.one ? Math.max(Math.round(1.5 * pixels.ratio), 1) / pixels.ratio
-                                             : now_line.down[index].height
-                        color: Theme.dark ? "#d6d2cb" : "#363431"
-                    }
-                }
+                color: Theme.dark ? "#d6d2cb" : "#363431"
             }
         }
-    }
-
-    DevicePixels {
-        id: pixels
     }
 }

@@ -133,6 +133,57 @@ TestCase {
         compare(fills.map(fill => [fill.y, fill.height]), [[94, 40], [134, 30]]);
     }
 
+    Component {
+        id: held_timeline
+
+        Item {
+            readonly property Item timeline: inner
+
+            Timeline {
+                id: inner
+
+                width: 340
+                height: 548
+            }
+        }
+    }
+
+    // Lines, bars and the now-line follow the panel to whole device pixels wherever it moves, also by a fraction of a
+    // pixel and through an item above it: each drawn edge within a quarter of a device pixel of a whole one.
+    function test_places_follow_the_panel_data() {
+        return [
+            { tag: "the panel moved", panel: [0.3, 0.6], above: [0, 0] },
+            { tag: "an item above moved", panel: [0, 0], above: [10.45, 20.7] },
+            { tag: "both", panel: [0.2, 0.35], above: [3.3, 0.1] }
+        ];
+    }
+
+    function test_places_follow_the_panel(data) {
+        blocks.clear();
+        blocks.append({ label: "Write", color: "#8c9a7c", start: 9.1, end: 10.37 });
+        const holder = createTemporaryObject(held_timeline, test);
+        const item = holder.timeline;
+        item.from = 7;
+        item.to = 20;
+        item.now = 12.3;
+        item.blocks = blocks;
+        waitForRendering(item);
+        item.x = data.panel[0];
+        item.y = data.panel[1];
+        holder.x = data.above[0];
+        holder.y = data.above[1];
+        waitForRendering(item);
+        const ratio = Screen.devicePixelRatio;
+        const placed = [...hour_lines(item).map(hour => hour.children[0]), ...bars(item), now_line(item)];
+        for (const drawn of placed) {
+            const box = drawn.mapToItem(null, 0, 0, drawn.width, drawn.height);
+            for (const edge of [box.x, box.y]) {
+                const off = Math.abs(edge * ratio - Math.round(edge * ratio));
+                verify(off <= 0.25 + 1e-6, `${drawn} at ${box.x}, ${box.y}: ${off} of a device pixel off`);
+            }
+        }
+    }
+
     // The device rows of a column of the window, read back from the screen, that show `ink`: first and end.
     function inked(shown: var, ink: string, from: int, to: int): var {
         const rows = shown.colors.slice(from, to).map(c => c === ink);
@@ -181,7 +232,7 @@ TestCase {
                 covered.push(drawn.end - drawn.first);
             }
             // On the rows each bar says it covers, which are the same under either renderer.
-            compare(covered, drawn_bars.map(bar => bar.down.covered));
+            compare(covered, drawn_bars.map(bar => bar.PixelPlace.covered));
         }
         Theme.scheme = 0;
     }

@@ -324,7 +324,7 @@ TestCase {
             const thickness = Math.max(Math.round(ratio), 1);
             const base = Math.round((origin + chart.base_line) * ratio);
             for (let i = 0; i < lines.length; ++i) {
-                const first = Math.round((origin + Harness.value(lines[i], "down").y) * ratio);
+                const first = Math.round((origin + lines[i].y) * ratio);
                 const at = edge_rows((origin + chart.line_y(i)) * ratio, 1);
                 const run = runs(shown_grid.colors, first - 2, first + thickness + 2).map(
                     r => r.color + " " + r.first + "-" + r.end);

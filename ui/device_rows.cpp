@@ -1,0 +1,197 @@
+#include "ui/device_rows.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ui {
+
+namespace {
+
+constexpr double unset = std::numeric_limits<double>::quiet_NaN();
+
+// Rows from the one nearest `from` to the one nearest `to`, in a parent at `origin`.
+DeviceRows span(double origin, double from, double to, double ratio) {
+    return device_rows(
+        nearest_row((origin + from) * ratio), nearest_row((origin + to) * ratio), (to - from) * ratio, origin, ratio);
+}
+
+// A line `thickness` thick from the row nearest `at`, as whole rows, at least one: its first rectangle, the second
+// that ends where the line ends, or all its rows as one.
+DeviceRows band(double origin, double at, double thickness, double ratio, int part) {
+    const double first = nearest_row((origin + at) * ratio);
+    const double end = first + std::max(nearest_row(thickness * ratio), 1.0);
+    const DeviceRows head = device_rows(first, end, end - first, origin, ratio);
+    if (part < 0)
+        return { head.y, (end - first) / ratio, end - first };
+    if (part == 0)
+        return head;
+    return device_rows(end - head.covered, end, head.covered, origin, ratio);
+}
+
+bool same(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+} // namespace
+
+double nearest_row(double at) {
+    return std::floor(at + 0.5);
+}
+
+DeviceRows device_rows(double first, double end, double exact, double origin, double ratio) {
+    const double n = std::max(end - first, 0.0);
+    double height = 0;
+    double offset = 0;
+    double covered = -1;
+    for (const double tall : { std::floor(n / ratio), std::ceil(n / ratio) }) {
+        for (const double shift : { 0.0, -0.25, 0.25 }) {
+            const double bottom = shift + tall * ratio;
+            if (std::abs(bottom - std::floor(bottom) - 0.5) < 0.1)
+                continue;
+            const double rows = nearest_row(bottom);
+            const double off = std::abs(rows - n);
+            const double best = std::abs(covered - n);
+            if (covered < 0 || off < best || (off == best && std::abs(rows - exact) < std::abs(covered - exact))) {
+                height = tall;
+                offset = shift;
+                covered = rows;
+            }
+        }
+    }
+    return { (first + offset) / ratio - origin, height, covered };
+}
+
+QVariantMap DeviceRowsMath::rows(double first, double end, double exact, double origin, double ratio) const {
+    const DeviceRows rows = device_rows(first, end, exact, origin, ratio);
+    return { { QStringLiteral("y"), rows.y }, { QStringLiteral("height"), rows.height },
+        { QStringLiteral("covered"), rows.covered } };
+}
+
+PixelPlace::PixelPlace(QObject* parent)
+    : QObject(parent)
+    , m_item(qobject_cast<QQuickItem*>(parent))
+    , m_left(unset)
+    , m_right(unset)
+    , m_top(unset)
+    , m_bottom(unset)
+    , m_thickness(unset) {
+    if (!m_item)
+        return;
+    connect(m_item, &QQuickItem::parentChanged, this, &PixelPlace::place);
+    connect(m_item, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) {
+        watch(window);
+        place();
+    });
+    watch(m_item->window());
+}
+
+PixelPlace* PixelPlace::qmlAttachedProperties(QObject* object) {
+    return new PixelPlace(object);
+}
+
+void PixelPlace::set_left(double value) {
+    set(m_left, value);
+}
+
+void PixelPlace::set_right(double value) {
+    set(m_right, value);
+}
+
+void PixelPlace::set_top(double value) {
+    set(m_top, value);
+}
+
+void PixelPlace::set_bottom(double value) {
+    set(m_bottom, value);
+}
+
+void PixelPlace::set_thickness(double value) {
+    set(m_thickness, value);
+}
+
+void PixelPlace::set_part(int value) {
+    if (value == m_part)
+        return;
+    m_part = value;
+    emit inputs_changed();
+    place();
+}
+
+void PixelPlace::set(double& field, double value) {
+    if (same(field, value))
+        return;
+    field = value;
+    emit inputs_changed();
+    place();
+}
+
+void PixelPlace::watch(QQuickWindow* window) {
+    disconnect(m_frame);
+    m_frame = {};
+    // Before each frame, on the window's own thread, once its items are laid out: whatever moved the parent in the
+    // window (its size, a layout, an item above) has moved it by then, and a place changed here is in that frame.
+    if (window)
+        m_frame = connect(window, &QQuickWindow::afterAnimating, this, &PixelPlace::follow);
+}
+
+void PixelPlace::follow() {
+    const QQuickItem* above = m_item->parentItem();
+    const QPointF origin = above ? above->mapToScene(QPointF(0, 0)) : QPointF();
+    const QQuickWindow* window = m_item->window();
+    const double ratio = window ? window->effectiveDevicePixelRatio() : m_ratio;
+    if (origin != m_origin || ratio != m_ratio)
+        place();
+}
+
+void PixelPlace::place() {
+    if (!m_item)
+        return;
+    const QQuickItem* above = m_item->parentItem();
+    const QQuickWindow* window = m_item->window();
+    m_origin = above ? above->mapToScene(QPointF(0, 0)) : QPointF();
+    m_ratio = window ? window->effectiveDevicePixelRatio() : qGuiApp->devicePixelRatio();
+    if (!(m_ratio > 0))
+        return;
+
+    if (std::isfinite(m_left)) {
+        if (std::isfinite(m_right)) {
+            const DeviceRows across = span(m_origin.x(), m_left, m_right, m_ratio);
+            if (std::isfinite(across.y) && std::isfinite(across.height)) {
+                m_item->setX(across.y);
+                m_item->setWidth(std::max(across.height, 0.0));
+            }
+        } else {
+            const double x = nearest_row((m_origin.x() + m_left) * m_ratio) / m_ratio - m_origin.x();
+            if (std::isfinite(x))
+                m_item->setX(x);
+        }
+    }
+
+    if (!std::isfinite(m_top))
+        return;
+    DeviceRows down;
+    if (std::isfinite(m_bottom)) {
+        down = span(m_origin.y(), m_top, m_bottom, m_ratio);
+    } else if (std::isfinite(m_thickness)) {
+        down = band(m_origin.y(), m_top, m_thickness, m_ratio, m_part);
+    } else {
+        const double y = nearest_row((m_origin.y() + m_top) * m_ratio) / m_ratio - m_origin.y();
+        if (std::isfinite(y))
+            m_item->setY(y);
+        return;
+    }
+    if (!std::isfinite(down.y) || !std::isfinite(down.height))
+        return;
+    m_item->setY(down.y);
+    m_item->setHeight(std::max(down.height, 0.0));
+    if (down.covered != m_covered) {
+        m_covered = down.covered;
+        emit placed();
+    }
+}
+
+} // namespace ui
