@@ -140,7 +140,9 @@ void PixelPlace::watch(QQuickWindow* window) {
 
 void PixelPlace::follow() {
     const QQuickItem* above = m_item->parentItem();
-    const QPointF origin = above ? above->mapToScene(QPointF(0, 0)) : QPointF();
+    if (!above)
+        return;
+    const QPointF origin = above->mapToScene(QPointF(0, 0));
     const QQuickWindow* window = m_item->window();
     const double ratio = window ? window->effectiveDevicePixelRatio() : m_ratio;
     if (origin != m_origin || ratio != m_ratio)
@@ -148,11 +150,12 @@ void PixelPlace::follow() {
 }
 
 void PixelPlace::place() {
-    if (!m_item)
+    // Without a parent there is nothing to place it in: also where the item is taken out as it is destroyed.
+    const QQuickItem* above = m_item ? m_item->parentItem() : nullptr;
+    if (!above)
         return;
-    const QQuickItem* above = m_item->parentItem();
     const QQuickWindow* window = m_item->window();
-    m_origin = above ? above->mapToScene(QPointF(0, 0)) : QPointF();
+    m_origin = above->mapToScene(QPointF(0, 0));
     m_ratio = window ? window->effectiveDevicePixelRatio() : qGuiApp->devicePixelRatio();
     if (!(m_ratio > 0))
         return;
