@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -48,12 +49,16 @@ struct Swap {
 
 std::optional<Swap> armed;
 bool swapped = false;
+// Another hand at the moment the folder is held, once.
+std::function<void()> at_hold;
 
 } // namespace
 
 namespace database::testing {
 
 void holding(const std::string& folder) {
+    if (auto act = std::exchange(at_hold, nullptr))
+        act();
     if (!armed || swapped || fs::path(folder) != armed->folder)
         return;
     swapped = true;
@@ -237,4 +242,55 @@ TEST(HeldFolder, NothingOfAConnectionGoesToTheSystemsTemporaryFolder) {
     ::close(watch);
     sqlite3_free(sqlite3_temp_directory);
     sqlite3_temp_directory = before;
+}
+
+// A link to another file of the user's put at the log's or index's name after the start looked at them, before SQLite
+// opens them, on a first start or a later one: that file keeps its bytes and mode, and a start that ends says why with
+// a line that names the link. SQLite would have written the log into a hard-linked file and emptied it at the close, and the index's
+// pages into one linked at the index.
+TEST(HeldFolder, ALinkPutBesideTheFileAfterTheLookIsRefusedWhereSQLiteOpensIt) {
+    struct Row {
+        std::string suffix;
+        bool hard;
+        bool first;
+    };
+    for (const auto& [suffix, hard, first] : std::vector<Row> { { "-wal", true, false }, { "-wal", false, false },
+             { "-shm", true, false }, { "-shm", false, false }, { "-wal", true, true }, { "-shm", false, true } }) {
+        SCOPED_TRACE(std::string(hard ? "hard link at \"" : "symbolic link at \"") + suffix + "\""
+            + (first ? " on a first start" : ""));
+        const Folder root;
+        const auto file = root.path / "brindlow.sqlite";
+        if (!first)
+            ok(database::manager::open(file.string()));
+        const auto notes = root.path / "notes.txt";
+        const std::string text = "Notes, not a database.\n";
+        std::ofstream(notes) << text;
+        const auto readable
+            = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+        fs::permissions(notes, readable);
+        const auto at = fs::path(file.string() + suffix);
+        at_hold = [&] {
+            fs::remove(at);
+            if (hard)
+                fs::create_hard_link(notes, at);
+            else
+                fs::create_symlink(notes, at);
+        };
+        {
+            auto opened = database::manager::open(file.string());
+            ASSERT_FALSE(at_hold);
+            // A first start may begin its log afresh, the link's name removed (never what it leads to).
+            EXPECT_TRUE(first || !opened);
+            if (opened)
+                ok(opened->batch("CREATE TABLE written (n INTEGER)"));
+            else
+                EXPECT_NE(opened.error().message.find(at.string() + (hard ? " is a hard link" : " is a symbolic link")),
+                    std::string::npos)
+                    << opened.error().message;
+        }
+        std::ifstream in(notes, std::ios::binary);
+        const std::string kept(std::istreambuf_iterator<char>(in), {});
+        EXPECT_TRUE(kept == text) << "the other file now holds " << kept.size() << " bytes";
+        EXPECT_EQ(fs::status(notes).permissions() & fs::perms::all, readable);
+    }
 }

@@ -281,19 +281,25 @@ std::string what_took_its_place_in(int folder, const std::string& name) {
     return kind(status.st_mode);
 }
 
+Result<void> owned_as(const std::string& name, const struct stat& status, bool beside) {
+    if (status.st_uid != ::geteuid())
+        return Error { name + " belongs to another user" };
+    if (!S_ISREG(status.st_mode))
+        return Error { name + " is " + kind(status.st_mode) + ", not a regular file" };
+    // SQLite would write the log into it, and empty it at the close, under each of its names.
+    if (beside && status.st_nlink > 1)
+        return Error { name + " is a hard link, not a file of its own" };
+    return {};
+}
+
 Result<void> owned(const std::string& file) {
     for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
         const std::string name = file + suffix;
         struct stat status { };
         if (::lstat(name.c_str(), &status) != 0)
             continue;
-        if (status.st_uid != ::geteuid())
-            return Error { name + " belongs to another user" };
-        if (!S_ISREG(status.st_mode))
-            return Error { name + " is " + kind(status.st_mode) + ", not a regular file" };
-        // SQLite would write the log into it, and empty it at the close, under each of its names.
-        if (*suffix && status.st_nlink > 1)
-            return Error { name + " is a hard link, not a file of its own" };
+        if (auto own = owned_as(name, status, *suffix); !own)
+            return own;
     }
     return {};
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -158,6 +159,8 @@ std::string what_took_its_place_in(int folder, const std::string& name);
 // a named pipe, empty a file linked at the log, and end with its generic texts on the rest. The error names the file
 // and what stands there.
 Result<void> owned(const std::string& file);
+// The same of one file, `name`, as `status` gives it; `beside`: a log, index or journal, which has no other name.
+Result<void> owned_as(const std::string& name, const struct stat& status, bool beside);
 
 namespace testing {
 

@@ -353,6 +353,7 @@ Result<Watched> connect_watched(const std::string& path) {
         }
     }
     const mode_t mask = ::umask(077);
+    (void)take_beside_refused();
     auto connection = watched(watch, [&] { return Connection::open(target, flags, held); });
     ::umask(mask);
     if (!connection) {
@@ -360,6 +361,8 @@ Result<Watched> connect_watched(const std::string& path) {
             ::close(watch.kept);
         if (made)
             remove_made(*made);
+        if (auto beside = take_beside_refused(); !beside.empty())
+            return refused(Error { beside });
         return refused(watch.refused ? Error { named.name + " is not a regular file" } : connection.error());
     }
     // Where SQLite opened another file than the one made (put there meanwhile), this start made nothing it uses.
@@ -397,6 +400,15 @@ Result<Connection> open(Connection opened, const std::string& path) {
 }
 
 Result<void> ready_opened(Connection& connection, const std::string& path) {
+    // SQLite's generic text where it was refused a log or index put at its name since the start looked: the line says
+    // what stands there.
+    (void)take_beside_refused();
+    const auto said = [](const Error& error) {
+        const auto beside = take_beside_refused();
+        return beside.empty() ? error.message : beside;
+    };
+    const auto failed
+        = [&](const Error& error) { return Error { "Failed to open database " + path + ": " + said(error) }; };
     // A temporary or in-memory database has no file name, nothing to check and no log.
     if (const auto name = opened_file(connection); !name.empty()) {
         // Before SQLite makes a log and index beside the file with its mode.
@@ -404,9 +416,9 @@ Result<void> ready_opened(Connection& connection, const std::string& path) {
         bool database = false;
         restrict_files(connection, name, database, named);
         if (auto writable = check_writable(connection, name); !writable)
-            return Error { "Failed to open database " + path + ": " + writable.error().message };
+            return failed(writable.error());
         if (auto logged = use_write_ahead_log(connection); !logged)
-            return Error { "Failed to open database " + path + ": " + logged.error().message };
+            return failed(logged.error());
         // Those made with the mode of a file that could not be restricted.
         restrict_files(connection, name, database, named);
     }
@@ -414,9 +426,9 @@ Result<void> ready_opened(Connection& connection, const std::string& path) {
     // shown days); a larger one only keeps the pages of whole-table passes, such as a sync's search for dirty
     // rows, for the rest of the run. Refreshes measured alike from 1 to 64 MiB.
     if (auto cached = set_cache(connection, cache_kib); !cached)
-        return Error { "Failed to open database " + path + ": " + cached.error().message };
+        return failed(cached.error());
     if (auto migrated = migrations::run(connection); !migrated)
-        return Error { "Failed to run pending database migrations: " + migrated.error().message };
+        return Error { "Failed to run pending database migrations: " + said(migrated.error()) };
     return {};
 }
 

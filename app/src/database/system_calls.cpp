@@ -1,5 +1,6 @@
 #include "app/src/database/system_calls.h"
 
+#include "app/src/database/file.h"
 #include "app/src/database/location.h"
 
 #include <cerrno>
@@ -13,10 +14,21 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace database::manager {
 
 thread_local Watch* watching = nullptr;
+
+namespace {
+
+thread_local std::string beside_refused;
+
+} // namespace
+
+std::string take_beside_refused() {
+    return std::exchange(beside_refused, {});
+}
 
 thread_local std::vector<const Pin*> pins;
 
@@ -88,10 +100,35 @@ const Pin* pinned_folder(const char* name, bool way) {
     });
 }
 
+// Opens a log, index or journal beside a pinned file as SQLite asked, but only a regular file of this user's own with
+// no other name, as the start looked for: one put at the name since (a link to another file of the user's, which the
+// log would be written into and emptied) is refused on the descriptor SQLite would get, and what stood there noted
+// for the line.
+int open_beside(const Pinned& file, const char* name, int flags, int mode) {
+    const int descriptor = ::openat(file.pin->folder, file.leaf, flags | O_NOFOLLOW, mode);
+    struct stat status { };
+    const bool looked = descriptor >= 0
+        ? ::fstat(descriptor, &status) == 0
+        : errno == ELOOP && ::fstatat(file.pin->folder, file.leaf, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!looked)
+        return descriptor;
+    const auto own = owned_as(name, status, true);
+    if (own)
+        return descriptor;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    beside_refused = own.error().message;
+    errno = EPERM;
+    return -1;
+}
+
 // Opens `name` as SQLite asked, through the pinned folder where it names a file of a pinned copy or the folder.
 int open_named(const char* name, int flags, int mode) {
-    if (const auto file = pinned_name(name); file.pin)
+    if (const auto file = pinned_name(name); file.pin) {
+        if (std::strlen(name) > file.pin->copy.size())
+            return open_beside(file, name, flags, mode);
         return ::openat(file.pin->folder, file.leaf, flags, mode);
+    }
     if (const Pin* pin = pinned_folder(name, false))
         return ::openat(pin->folder, ".", flags, mode);
     return system_call<int (*)(const char*, int, int)>(system_calls.open)(name, flags, mode);

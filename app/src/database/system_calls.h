@@ -34,6 +34,11 @@ struct Watch {
 // The watch of this thread, while `watched` runs.
 extern thread_local Watch* watching;
 
+// What stood at the name of a log, index or journal beside a held file or pinned copy that this thread's SQLite last
+// tried to open and was refused (a link, another user's file, anything but a file of its own), as a line names it;
+// empty where none was. Taken once: cleared as it is read.
+std::string take_beside_refused();
+
 // While a copy is written into a folder held open, SQLite's unix file systems reach each file of the copy (the copy
 // and its journal, log and index beside it) and the folder through the folder's descriptor and not by name, and see
 // the way to the folder as plain folders: a folder moved away meanwhile, and another (or a link) put at its name, draws
