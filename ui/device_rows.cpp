@@ -65,9 +65,9 @@ DeviceRows device_rows(double first, double end, double exact, double origin, do
     return { (first + offset) / ratio - origin, height, covered };
 }
 
-QVariantMap DeviceRowsMath::rows(double first, double end, double exact, double origin, double ratio) const {
+QVariant DeviceRowsMath::rows(double first, double end, double exact, double origin, double ratio) const {
     const DeviceRows rows = device_rows(first, end, exact, origin, ratio);
-    return { { QStringLiteral("y"), rows.y }, { QStringLiteral("height"), rows.height },
+    return QVariantMap { { QStringLiteral("y"), rows.y }, { QStringLiteral("height"), rows.height },
         { QStringLiteral("covered"), rows.covered } };
 }
 

@@ -41,7 +41,7 @@ public:
     explicit DeviceRowsMath(QObject* parent = nullptr)
         : QObject(parent) { }
 
-    Q_INVOKABLE QVariantMap rows(double first, double end, double exact, double origin, double ratio) const;
+    Q_INVOKABLE QVariant rows(double first, double end, double exact, double origin, double ratio) const;
 };
 
 // Places the item it is attached to on whole device pixels, drawn alike by both renderers: across from `left` to
@@ -54,7 +54,7 @@ class PixelPlace : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("PixelPlace is attached to an item.")
-    QML_ATTACHED(PixelPlace)
+    QML_ATTACHED(ui::PixelPlace)
 
     Q_PROPERTY(double left READ left WRITE set_left NOTIFY inputs_changed)
     Q_PROPERTY(double right READ right WRITE set_right NOTIFY inputs_changed)

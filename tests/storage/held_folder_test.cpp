@@ -246,16 +246,20 @@ TEST(HeldFolder, NothingOfAConnectionGoesToTheSystemsTemporaryFolder) {
 
 // A link to another file of the user's put at the log's or index's name after the start looked at them, before SQLite
 // opens them, on a first start or a later one: that file keeps its bytes and mode, and a start that ends says why with
-// a line that names the link. SQLite would have written the log into a hard-linked file and emptied it at the close, and the index's
-// pages into one linked at the index.
+// a line that names the link. SQLite would have written the log into a hard-linked file and emptied it at the close,
+// and the index's pages into one linked at the index.
 TEST(HeldFolder, ALinkPutBesideTheFileAfterTheLookIsRefusedWhereSQLiteOpensIt) {
     struct Row {
         std::string suffix;
         bool hard;
         bool first;
     };
-    for (const auto& [suffix, hard, first] : std::vector<Row> { { "-wal", true, false }, { "-wal", false, false },
-             { "-shm", true, false }, { "-shm", false, false }, { "-wal", true, true }, { "-shm", false, true } }) {
+    for (const Row& row : std::vector<Row> { { "-wal", true, false }, { "-wal", false, false }, { "-shm", true, false },
+             { "-shm", false, false }, { "-wal", true, true }, { "-shm", false, true } }) {
+        // Named apart, not bound: a lambda takes them.
+        const std::string& suffix = row.suffix;
+        const bool hard = row.hard;
+        const bool first = row.first;
         SCOPED_TRACE(std::string(hard ? "hard link at \"" : "symbolic link at \"") + suffix + "\""
             + (first ? " on a first start" : ""));
         const Folder root;
