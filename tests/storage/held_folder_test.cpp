@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -297,4 +298,22 @@ TEST(HeldFolder, ALinkPutBesideTheFileAfterTheLookIsRefusedWhereSQLiteOpensIt) {
         EXPECT_TRUE(kept == text) << "the other file now holds " << kept.size() << " bytes";
         EXPECT_EQ(fs::status(notes).permissions() & fs::perms::all, readable);
     }
+}
+
+// A named pipe put at the log's name after the look holds neither the start nor SQLite's try again to read it: the
+// start ends with a line that names it.
+TEST(HeldFolder, ANamedPipePutBesideTheFileAfterTheLookHoldsNothing) {
+    const Folder root;
+    const auto file = root.path / "brindlow.sqlite";
+    ok(database::manager::open(file.string()));
+    const auto at = fs::path(file.string() + "-wal");
+    at_hold = [&] {
+        fs::remove(at);
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << std::strerror(errno);
+    };
+    const auto opened = database::manager::open(file.string());
+    ASSERT_FALSE(at_hold);
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.error().message.find(at.string() + " is a named pipe"), std::string::npos)
+        << opened.error().message;
 }

@@ -105,16 +105,25 @@ const Pin* pinned_folder(const char* name, bool way) {
 // log would be written into and emptied) is refused on the descriptor SQLite would get, and what stood there noted
 // for the line.
 int open_beside(const Pinned& file, const char* name, int flags, int mode) {
-    const int descriptor = ::openat(file.pin->folder, file.leaf, flags | O_NOFOLLOW, mode);
+    // A named pipe put there must not hold the opening, nor SQLite's try again to read it.
+    const int descriptor = ::openat(file.pin->folder, file.leaf, flags | O_NOFOLLOW | O_NONBLOCK, mode);
     struct stat status { };
     const bool looked = descriptor >= 0
         ? ::fstat(descriptor, &status) == 0
         : errno == ELOOP && ::fstatat(file.pin->folder, file.leaf, &status, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!looked)
-        return descriptor;
+    if (!looked) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            errno = EIO;
+        }
+        return -1;
+    }
     const auto own = owned_as(name, status, true);
-    if (own)
+    if (own) {
+        if (!(flags & O_NONBLOCK))
+            ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
         return descriptor;
+    }
     if (descriptor >= 0)
         ::close(descriptor);
     beside_refused = own.error().message;
