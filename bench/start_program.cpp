@@ -684,6 +684,7 @@ int main(int argc, char** argv) {
     // As the program: before the application and any other thread.
     scene_graph::draw_on_ui_thread();
     QApplication application(argc, argv);
+    scene_graph::step_animations_by_frames();
     if (argc >= 2 && std::strcmp(argv[1], "bare") == 0)
         return bench::bare_window(application);
     if (argc >= 3 && std::strcmp(argv[1], "app") == 0)

@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     scene_graph::draw_on_ui_thread();
     QApplication application(argc, argv);
     toolkit_started = true;
+    scene_graph::step_animations_by_frames();
     DatabaseKeeper::end_on_lost_display();
     application.setApplicationName(QStringLiteral("Brindlow"));
     // The tray item outlives a closed window until the loop ends.
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
     Opening opening(*path, std::move(*connection));
     QString error;
     window = AppWindow::make(&error, [&opening] { return opening.strong_text(); });
+    scene_graph::forget_chosen_loop();
     if (!window) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         { auto done = std::move(opening); }

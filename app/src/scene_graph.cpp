@@ -1,8 +1,18 @@
 #include "app/src/scene_graph.h"
 
+#include <QAnimationDriver>
+#include <QBasicTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace scene_graph {
 
@@ -27,9 +37,75 @@ void choose() {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+namespace {
+bool loop_chosen_here = false;
+}
+
 void draw_on_ui_thread() {
-    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
-        qputenv("QSG_RENDER_LOOP", "basic");
+    if (!qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        return;
+    qputenv("QSG_RENDER_LOOP", "basic");
+    loop_chosen_here = true;
+}
+
+void forget_chosen_loop() {
+    if (std::exchange(loop_chosen_here, false))
+        qunsetenv("QSG_RENDER_LOOP");
+}
+
+double next_animation_time(double time, double wall, double frame) {
+    return std::clamp(time + frame, wall - 2 * frame, wall + frame);
+}
+
+namespace {
+
+// Steps the animations a frame of the screen at each tick, as Qt's render thread does, on a precise timer a little
+// faster than the screen: Qt's own driver for the UI thread ticks on a coarse 16 ms timer by the wall clock, and so
+// drew a 180 ms fade in 11 frames and then one more after it, where a render thread draws it in 12. A swap that waits
+// for the screen paces the ticks to it.
+class FrameSteps final : public QAnimationDriver {
+protected:
+    void start() override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double rate = screen ? screen->refreshRate() : 0;
+        frame = rate >= 24 && rate <= 500 ? 1000 / rate : 1000.0 / 60;
+        wall.start();
+        time = 0;
+        QAnimationDriver::start();
+        timer.start(std::max(1, int(frame * 0.9)), Qt::PreciseTimer, this);
+    }
+
+    void stop() override {
+        timer.stop();
+        QAnimationDriver::stop();
+    }
+
+    // From the driver's start, as the unified timer adds it to the time it started at.
+    qint64 elapsed() const override {
+        return isRunning() ? qint64(std::llround(time)) : 0;
+    }
+
+    void timerEvent(QTimerEvent* event) override {
+        if (event->timerId() != timer.timerId())
+            return;
+        time = next_animation_time(time, double(wall.nsecsElapsed()) / 1e6, frame);
+        advance();
+    }
+
+private:
+    QBasicTimer timer;
+    QElapsedTimer wall;
+    double frame = 1000.0 / 60;
+    double time = 0;
+};
+
+} // namespace
+
+void step_animations_by_frames() {
+    // A render thread of Qt's steps its own; a user's own loop is left to Qt.
+    if (qgetenv("QSG_RENDER_LOOP") != "basic")
+        return;
+    (new FrameSteps)->install();
 }
 
 } // namespace scene_graph

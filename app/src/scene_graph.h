@@ -19,8 +19,21 @@ void choose();
 // Has Qt Quick draw every window on the UI thread, unless the user names its render loop. Drawn by OpenGL on X11, a
 // frame goes through Xlib, which goes on safely past the display's loss on no thread: met by a render thread that the
 // UI thread waits for, neither the frame nor the end could go on; met on the UI thread, it ends the program through
-// the close's steps. Through the environment, which the programs it starts inherit; before the application and any
-// other thread.
+// the close's steps. Through the environment, where Qt reads it as the first window is made; before the application
+// and any other thread.
 void draw_on_ui_thread();
+
+// Takes the render loop that `draw_on_ui_thread` put in the environment back out, once the first window is made and
+// Qt has read it: the programs this one starts (a link's browser, the updated program) choose their own.
+void forget_chosen_loop();
+
+// The animations' time, in ms from their driver's start, at the next tick: a screen's `frame` on from `time`, but never
+// more than a frame ahead of the `wall` clock, nor more than two behind it (frames too slow to keep up are caught up
+// with rather than slowing the animations down).
+double next_animation_time(double time, double wall, double frame);
+
+// Where Qt Quick draws on the UI thread, has its animations stepped a frame of the screen at each frame, as a render
+// thread steps them. After the application is made, before any animation runs.
+void step_animations_by_frames();
 
 } // namespace scene_graph

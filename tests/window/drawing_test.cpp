@@ -17,9 +17,12 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
 
@@ -63,6 +66,63 @@ TEST(Drawing, ChoosesTheSoftwareRendererWhereOpenGLWouldRunOnTheProcessor) {
             environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
         EXPECT_EQ(scene_graph::software_wanted(environment, devices.path()), test.software) << test.name;
     }
+}
+
+// On the UI thread, the animations step a screen's frame at each tick, as a render thread steps them, within a frame
+// ahead of the wall clock and two behind it.
+TEST(Drawing, AnimationsStepAFrameATickWithinTheWallClock) {
+    struct Case {
+        const char* name;
+        double time;
+        double wall;
+        double expected;
+    };
+    const double frame = 1000.0 / 60;
+    const Case cases[] = {
+        { "the first tick", 0, 15, frame },
+        { "on time", 10 * frame, 10 * frame + 15, 11 * frame },
+        // Ticks a little faster than the screen would run ahead of the clock.
+        { "ahead of the clock", 20 * frame, 19 * frame, 20 * frame },
+        // A slow frame is caught up with, less two frames, rather than slowing the animation down.
+        { "a frame late", 10 * frame, 12 * frame, 11 * frame },
+        { "far behind", 10 * frame, 40 * frame, 38 * frame },
+    };
+    for (const auto& test : cases)
+        EXPECT_NEAR(scene_graph::next_animation_time(test.time, test.wall, frame), test.expected, 1e-9) << test.name;
+}
+
+// Drawn by OpenGL, the window draws on the UI thread, and the variable that chose it is not handed on to the
+// programs this one starts; the user's own choice is left in place.
+TEST(Drawing, TheLoopChosenForTheUIThreadIsNotHandedOn) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "OpenGL's render thread is chosen on an X server";
+    const QByteArray user = qgetenv("BRINDLOW_TEST_USER_LOOP");
+    if (user.isEmpty())
+        qunsetenv("QSG_RENDER_LOOP");
+    else
+        qputenv("QSG_RENDER_LOOP", user);
+    scene_graph::draw_on_ui_thread();
+    QQuickWindow window;
+    scene_graph::forget_chosen_loop();
+    EXPECT_EQ(qgetenv("QSG_RENDER_LOOP"), user);
+
+    std::atomic<int> frames = 0;
+    std::atomic<bool> ui_thread = true;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        ++frames;
+        if (QThread::currentThread() != qApp->thread())
+            ui_thread = false;
+    }, Qt::DirectConnection);
+    window.resize(200, 100);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (frames < 3 && clock.elapsed() < 10000) {
+        window.update();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_GE(frames, 3);
+    EXPECT_EQ(ui_thread.load(), user != "threaded");
 }
 
 // The shadow of a large frame, stretched from a small one, is the blur of the whole frame.
