@@ -13,27 +13,13 @@ namespace {
 
 constexpr double unset = std::numeric_limits<double>::quiet_NaN();
 
-// Rows from the one nearest `from` to the one nearest `to`, in a parent at `origin`.
-DeviceRows span(double origin, double from, double to, double ratio) {
-    return device_rows(
-        nearest_row((origin + from) * ratio), nearest_row((origin + to) * ratio), (to - from) * ratio, origin, ratio);
-}
-
-// A line `thickness` thick from the row nearest `at`, as whole rows, at least one: its first rectangle, the second
-// that ends where the line ends, or all its rows as one.
-DeviceRows band(double origin, double at, double thickness, double ratio, int part) {
-    const double first = nearest_row((origin + at) * ratio);
-    const double end = first + std::max(nearest_row(thickness * ratio), 1.0);
-    const DeviceRows head = device_rows(first, end, end - first, origin, ratio);
-    if (part < 0)
-        return { head.y, (end - first) / ratio, end - first };
-    if (part == 0)
-        return head;
-    return device_rows(end - head.covered, end, head.covered, origin, ratio);
-}
-
 bool same(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+QVariantMap as_map(const DeviceRows& rows) {
+    return { { QStringLiteral("y"), rows.y }, { QStringLiteral("height"), rows.height },
+        { QStringLiteral("covered"), rows.covered } };
 }
 
 } // namespace
@@ -65,10 +51,69 @@ DeviceRows device_rows(double first, double end, double exact, double origin, do
     return { (first + offset) / ratio - origin, height, covered };
 }
 
-QVariant DeviceRowsMath::rows(double first, double end, double exact, double origin, double ratio) const {
-    const DeviceRows rows = device_rows(first, end, exact, origin, ratio);
-    return QVariantMap { { QStringLiteral("y"), rows.y }, { QStringLiteral("height"), rows.height },
-        { QStringLiteral("covered"), rows.covered } };
+double snap(double origin, double at, double ratio) {
+    return nearest_row((origin + at) * ratio) / ratio - origin;
+}
+
+DeviceRows span(double origin, double from, double to, double ratio) {
+    return device_rows(
+        nearest_row((origin + from) * ratio), nearest_row((origin + to) * ratio), (to - from) * ratio, origin, ratio);
+}
+
+DeviceRows sized(double origin, double at, double size, double ratio) {
+    const double first = nearest_row((origin + at) * ratio);
+    return device_rows(first, first + nearest_row(size * ratio), size * ratio, origin, ratio);
+}
+
+DeviceRows band(double origin, double at, double thickness, double ratio, int part) {
+    const double first = nearest_row((origin + at) * ratio);
+    const double end = first + std::max(nearest_row(thickness * ratio), 1.0);
+    const DeviceRows head = device_rows(first, end, end - first, origin, ratio);
+    if (part < 0)
+        return { head.y, (end - first) / ratio, end - first };
+    if (part == 0)
+        return head;
+    return device_rows(end - head.covered, end, head.covered, origin, ratio);
+}
+
+std::vector<StackedRows> stack(double origin, double bottom, const QList<double>& heights, double ratio) {
+    const double base = nearest_row((origin + bottom) * ratio);
+    double end = base;
+    std::vector<StackedRows> result;
+    result.reserve(std::size_t(heights.size()));
+    for (const double height : heights) {
+        const double exact = std::max(height, 0.0) * ratio;
+        // The rows above the base that one rectangle can cover nearest the height, less those already stacked.
+        const double reach = device_rows(0, nearest_row(exact), exact, origin, ratio).covered;
+        const double count = std::max(reach - (base - end), 0.0);
+        const DeviceRows rows = device_rows(end - count, end, count, origin, ratio);
+        end -= rows.covered;
+        result.push_back({ rows, end / ratio - origin });
+    }
+    return result;
+}
+
+QVariant DeviceRowsMath::sized(double origin, double at, double size, double ratio) const {
+    return as_map(ui::sized(origin, at, size, ratio));
+}
+
+QVariant DeviceRowsMath::band(double origin, double at, double thickness, double ratio) const {
+    return QVariantList { as_map(ui::band(origin, at, thickness, ratio, 0)),
+        as_map(ui::band(origin, at, thickness, ratio, 1)) };
+}
+
+QVariant DeviceRowsMath::stack(double origin, double bottom, const QList<double>& heights, double ratio) const {
+    QVariantList list;
+    for (const StackedRows& rows : ui::stack(origin, bottom, heights, ratio)) {
+        QVariantMap map = as_map(rows.rows);
+        map.insert(QStringLiteral("top"), rows.top);
+        list.append(map);
+    }
+    return list;
+}
+
+double DeviceRowsMath::snap(double origin, double at, double ratio) const {
+    return ui::snap(origin, at, ratio);
 }
 
 PixelPlace::PixelPlace(QObject* parent)
@@ -168,7 +213,7 @@ void PixelPlace::place() {
                 m_item->setWidth(std::max(across.height, 0.0));
             }
         } else {
-            const double x = nearest_row((m_origin.x() + m_left) * m_ratio) / m_ratio - m_origin.x();
+            const double x = snap(m_origin.x(), m_left, m_ratio);
             if (std::isfinite(x))
                 m_item->setX(x);
         }
@@ -182,7 +227,7 @@ void PixelPlace::place() {
     } else if (std::isfinite(m_thickness)) {
         down = band(m_origin.y(), m_top, m_thickness, m_ratio, m_part);
     } else {
-        const double y = nearest_row((m_origin.y() + m_top) * m_ratio) / m_ratio - m_origin.y();
+        const double y = snap(m_origin.y(), m_top, m_ratio);
         if (std::isfinite(y))
             m_item->setY(y);
         return;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointF>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
 
 class QQuickItem;
 class QQuickWindow;
@@ -31,7 +34,32 @@ DeviceRows device_rows(double first, double end, double exact, double origin, do
 // The device row nearest `at` as a script rounds it: a half up, also below zero.
 double nearest_row(double at);
 
-// device_rows for markup that makes lists of rectangles (DevicePixels.qml): { y, height, covered }.
+// The places below are in a parent whose origin lies `origin` along the axis in the window.
+
+// The device row nearest `at`, as a place in the parent.
+double snap(double origin, double at, double ratio);
+
+// From the row nearest `from` to the row nearest `to`.
+DeviceRows span(double origin, double from, double to, double ratio);
+
+// `size` long from the row nearest `at`: as many rows wherever it stands, so that a row of them draws them alike.
+DeviceRows sized(double origin, double at, double size, double ratio);
+
+// A line `thickness` thick from the row nearest `at`, as whole rows, at least one: its first rectangle (`part` 0),
+// the second that ends where the line ends where one cannot cover it all (1), or all its rows as one (-1).
+DeviceRows band(double origin, double at, double thickness, double ratio, int part);
+
+// One of `stack`'s rectangles, and `top`, the place of its first row.
+struct StackedRows {
+    DeviceRows rows;
+    double top = 0;
+};
+
+// Rectangles stacked up from the row nearest `bottom`, each on the one before without a gap or an overlap, the k-th
+// reaching heights[k] above it within a device row.
+std::vector<StackedRows> stack(double origin, double bottom, const QList<double>& heights, double ratio);
+
+// The places above for markup that works rectangles out together (DevicePixels.qml), each as { y, height, covered }.
 class DeviceRowsMath : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(DeviceRows)
@@ -41,7 +69,12 @@ public:
     explicit DeviceRowsMath(QObject* parent = nullptr)
         : QObject(parent) { }
 
-    Q_INVOKABLE QVariant rows(double first, double end, double exact, double origin, double ratio) const;
+    Q_INVOKABLE QVariant sized(double origin, double at, double size, double ratio) const;
+    // Both rectangles of the line.
+    Q_INVOKABLE QVariant band(double origin, double at, double thickness, double ratio) const;
+    // Each with its `top` as well.
+    Q_INVOKABLE QVariant stack(double origin, double bottom, const QList<double>& heights, double ratio) const;
+    Q_INVOKABLE double snap(double origin, double at, double ratio) const;
 };
 
 // Places the item it is attached to on whole device pixels, drawn alike by both renderers: across from `left` to
