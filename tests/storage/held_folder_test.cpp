@@ -256,7 +256,8 @@ TEST(HeldFolder, ALinkPutBesideTheFileAfterTheLookIsRefusedWhereSQLiteOpensIt) {
         bool first;
     };
     for (const Row& row : std::vector<Row> { { "-wal", true, false }, { "-wal", false, false }, { "-shm", true, false },
-             { "-shm", false, false }, { "-wal", true, true }, { "-shm", false, true } }) {
+             { "-shm", false, false }, { "-wal", true, true }, { "-wal", false, true }, { "-shm", true, true },
+             { "-shm", false, true } }) {
         // Named apart, not bound: a lambda takes them.
         const std::string& suffix = row.suffix;
         const bool hard = row.hard;
@@ -300,20 +301,25 @@ TEST(HeldFolder, ALinkPutBesideTheFileAfterTheLookIsRefusedWhereSQLiteOpensIt) {
     }
 }
 
-// A named pipe put at the log's name after the look holds neither the start nor SQLite's try again to read it: the
-// start ends with a line that names it.
+// A named pipe put at the log's or index's name after the look holds neither the start nor SQLite's try again to read
+// it, on a first start (where SQLite removes a log it finds) or a later one: the start ends with a line that names it.
 TEST(HeldFolder, ANamedPipePutBesideTheFileAfterTheLookHoldsNothing) {
-    const Folder root;
-    const auto file = root.path / "brindlow.sqlite";
-    ok(database::manager::open(file.string()));
-    const auto at = fs::path(file.string() + "-wal");
-    at_hold = [&] {
-        fs::remove(at);
-        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << std::strerror(errno);
-    };
-    const auto opened = database::manager::open(file.string());
-    ASSERT_FALSE(at_hold);
-    ASSERT_FALSE(opened);
-    EXPECT_NE(opened.error().message.find(at.string() + " is a named pipe"), std::string::npos)
-        << opened.error().message;
+    for (const auto& [suffix, first] : std::vector<std::pair<std::string, bool>> {
+             { "-wal", false }, { "-shm", false }, { "-wal", true }, { "-shm", true } }) {
+        SCOPED_TRACE("a named pipe at \"" + suffix + "\"" + (first ? " on a first start" : ""));
+        const Folder root;
+        const auto file = root.path / "brindlow.sqlite";
+        if (!first)
+            ok(database::manager::open(file.string()));
+        const auto at = fs::path(file.string() + suffix);
+        at_hold = [at] {
+            fs::remove(at);
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << std::strerror(errno);
+        };
+        const auto opened = database::manager::open(file.string());
+        ASSERT_FALSE(at_hold);
+        ASSERT_FALSE(opened);
+        EXPECT_NE(opened.error().message.find(at.string() + " is a named pipe"), std::string::npos)
+            << opened.error().message;
+    }
 }

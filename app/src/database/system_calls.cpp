@@ -147,6 +147,13 @@ int pinned_unlink(const char* name) {
     if (const auto file = pinned_name(name); file.pin) {
         // SQLite's own files beside the copy, which nothing else names.
         if (auto removed = remove_in(file.pin->folder, file.pin->path, file.leaf, Removal {}); !removed) {
+            // SQLite says only "disk I/O error" where it could not remove a log it found: the line names what stands
+            // there, as where it is refused an open.
+            struct stat status { };
+            if (removed.error().system == EEXIST
+                && ::fstatat(file.pin->folder, file.leaf, &status, AT_SYMLINK_NOFOLLOW) == 0)
+                if (auto own = owned_as(name, status, true); !own)
+                    beside_refused = own.error().message;
             errno = removed.error().system ? removed.error().system : EIO;
             return -1;
         }
