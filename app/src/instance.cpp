@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <cerrno>
 #include <cstdio>
@@ -167,16 +169,30 @@ bool Holder::hold(int descriptor) {
     return true;
 }
 
-std::optional<std::string> socket_folder() {
-    if (const char* folder = std::getenv("XDG_RUNTIME_DIR"); folder && *folder == '/' && private_folder(folder))
-        return std::string(folder);
-    const auto folder = QDir::tempPath().toStdString() + "/brindlow-" + std::to_string(::geteuid());
-    // A folder of that name that another user made first is never used.
+namespace {
+
+// `folder`, made owner-only where missing, where it is this user's alone.
+std::optional<std::string> made_private(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
     if (!private_folder(folder))
         return std::nullopt;
     return folder;
+}
+
+} // namespace
+
+std::optional<std::string> socket_folder() {
+    if (const char* folder = std::getenv("XDG_RUNTIME_DIR"); folder && *folder == '/' && private_folder(folder))
+        return std::string(folder);
+    // A folder of that name that another user made first is never used: one in the user's cache takes its place, so
+    // that the user's later starts still find the first. Named for the machine, where a home is shared.
+    if (auto folder = made_private(QDir::tempPath().toStdString() + "/brindlow-" + std::to_string(::geteuid())))
+        return folder;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.startsWith(QLatin1Char('/')) || !QDir().mkpath(cache))
+        return std::nullopt;
+    return made_private(cache.toStdString() + "/brindlow-" + QSysInfo::machineHostName().toStdString());
 }
 
 std::string socket_name(dev_t device, ino_t inode) {

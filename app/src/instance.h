@@ -65,7 +65,8 @@ struct Claim {
 };
 
 // The user's private folder for the sockets: XDG_RUNTIME_DIR when it is the user's own and closed to others, else
-// "brindlow-{uid}" in the temporary folder, made owner-only; none when neither is the user's alone.
+// "brindlow-{uid}" in the temporary folder, else "brindlow-{host}" in the user's cache, made owner-only; none when
+// none of them is the user's alone.
 std::optional<std::string> socket_folder();
 
 // The socket's name in that folder for the file with this device and inode, whatever its path.

@@ -3,6 +3,7 @@
 #include "program.h"
 #include "tests/unprivileged/unprivileged.h"
 
+#include <QSysInfo>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -26,13 +27,20 @@ std::string already_runs(const fs::path& file) {
     return "Brindlow already runs on " + file.string() + "\n";
 }
 
-// Standard error without the warning Qt itself gives where XDG_RUNTIME_DIR is not set.
+// Standard error without the warnings Qt itself gives where XDG_RUNTIME_DIR is not set and where the offscreen
+// platform is asked to raise a window.
 std::string own_errors(const std::string& errors) {
-    constexpr std::string_view qt = "QStandardPaths: XDG_RUNTIME_DIR not set";
-    if (!errors.starts_with(qt))
-        return errors;
-    const auto end = errors.find('\n');
-    return end == std::string::npos ? std::string() : errors.substr(end + 1);
+    std::string own;
+    std::size_t at = 0;
+    while (at < errors.size()) {
+        const auto end = std::min(errors.find('\n', at), errors.size() - 1) + 1;
+        const std::string_view line(errors.data() + at, end - at);
+        if (!line.starts_with("QStandardPaths: XDG_RUNTIME_DIR not set")
+            && !line.starts_with("This plugin does not support raise()"))
+            own += line;
+        at = end;
+    }
+    return own;
 }
 
 TEST(OneProgramPerFile, ASecondStartBringsTheFirstForwardAndEnds) {
@@ -353,7 +361,8 @@ std::string socket_of(const fs::path& file) {
 
 // Without XDG_RUNTIME_DIR, anyone can work out the names in the temporary folder. What another user puts there
 // first, a folder of the program's name with a socket that answers "raised", neither keeps the program from
-// starting nor stands in for it; and whatever answers in the program's own folder must be a process of its user.
+// starting nor stands in for it, nor keeps the user's second start from raising the first; and whatever answers in
+// the program's own folder must be a process of its user.
 TEST(OneProgramPerFile, NothingAnotherUserMakesStandsInForIt) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "Only root can play another user here";
@@ -380,11 +389,14 @@ TEST(OneProgramPerFile, NothingAnotherUserMakesStandsInForIt) {
         auto program = start_on(file, environment, true);
         EXPECT_EQ(program->state(), QProcess::Running);
         EXPECT_TRUE(fs::exists(world.path("widget.json")));
-        // The user's own second start cannot reach it there either, and does not run beside it.
+        // The user's own second start finds the first in the user's cache and hands over to it.
         const auto second = start_again(file, environment, true);
-        EXPECT_EQ(second.status, 1);
-        EXPECT_EQ(own_errors(second.errors), already_runs(file));
+        EXPECT_EQ(second.status, 0);
+        EXPECT_EQ(own_errors(second.errors), "");
         EXPECT_EQ(program->state(), QProcess::Running);
+        EXPECT_EQ(fs::status(world.path("home/.cache/brindlow-" + QSysInfo::machineHostName().toStdString()))
+                      .permissions() & fs::perms::all,
+            fs::perms::owner_all);
         program->kill();
         program->waitForFinished();
         EXPECT_EQ(own_errors(program->readAllStandardError().toStdString()), "");
