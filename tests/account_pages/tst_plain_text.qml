@@ -136,6 +136,20 @@ TestCase {
         return found;
     }
 
+    // The marked texts not as wide as their whole string, each with that string's `width`.
+    function too_narrow(): var {
+        const narrow = [];
+        for (const t of marked_texts(test.window.contentItem, [])) {
+            metrics.font = t.item.font;
+            metrics.text = t.item.text;
+            if (!(Math.abs(t.item.implicitWidth - metrics.advanceWidth) < 5)) {
+                t.width = metrics.advanceWidth;
+                narrow.push(t);
+            }
+        }
+        return narrow;
+    }
+
     function shown_names(): var {
         const names = [];
         for (const t of marked_texts(test.window.contentItem, []))
@@ -169,14 +183,13 @@ TestCase {
                   "shown: " + shown_names().join(", "));
         waitForRendering(test.window.contentItem);
         // Drawn as markup, a text is as wide as "x &" and an image; drawn as it stands, as the whole string (a
-        // wrapped text may lay it a few pixels wider).
-        for (const t of marked_texts(test.window.contentItem, [])) {
-            metrics.font = t.item.font;
-            metrics.text = t.item.text;
-            verify(Math.abs(t.item.implicitWidth - metrics.advanceWidth) < 5,
-                   `${t.item.objectName || t.item} with ${t.names} is ${t.item.implicitWidth} px wide, the string `
-                   + `${metrics.advanceWidth} px`);
-        }
+        // wrapped text may lay it a few pixels wider). Looked for again for a while: a text the window has not laid
+        // out yet, or one about to go with the page it stood on, may not have its width yet.
+        for (let tries = 0; tries < 50 && too_narrow().length > 0; ++tries)
+            wait(100);
+        for (const t of too_narrow())
+            verify(false, `${t.item.objectName || t.item} with ${t.names} is ${t.item.implicitWidth} px wide, the `
+                   + `string ${t.width} px`);
         // The guessing text goes last: once its image is asked for, one from the views would have been too.
         const control = "/control-" + data.tag.replace(/\W/g, "_") + ".png";
         verify(createTemporaryObject(guessing, test, { text: "<img src=\"" + StandIn.base + control + "\">" }));
