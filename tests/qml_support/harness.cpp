@@ -5,6 +5,7 @@
 #include "app/src/app.h"
 #include "app/src/app_window.h"
 #include "app/src/dates.h"
+#include "app/src/scene_graph.h"
 #include "shared/clock.h"
 #include "ui/about.h"
 #include "ui/fonts.h"
@@ -53,6 +54,8 @@ constexpr const char* test_zone = "Europe/Berlin";
 
 Harness::Harness()
 {
+    // Drawn as the program draws, before the application.
+    scene_graph::draw_on_ui_thread();
     qputenv("TZ", test_zone);
     app::reset_zone();
     set_now(QStringLiteral("2026-12-14T10:00:00"));
@@ -98,6 +101,7 @@ QStringList& script_errors()
 
 void Harness::applicationAvailable()
 {
+    scene_graph::step_animations_by_frames();
     ui::register_fonts();
     for (const char* scheme : { "http", "https", "mailto" })
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open_url");
