@@ -64,6 +64,9 @@ namespace {
 // drew a 180 ms fade in 11 frames and then one more after it, where a render thread draws it in 12. A swap that waits
 // for the screen paces the ticks to it.
 class FrameSteps final : public QAnimationDriver {
+public:
+    using QAnimationDriver::QAnimationDriver;
+
 protected:
     void start() override {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -105,7 +108,8 @@ void step_animations_by_frames() {
     // A render thread of Qt's steps its own; a user's own loop is left to Qt.
     if (qgetenv("QSG_RENDER_LOOP") != "basic")
         return;
-    (new FrameSteps)->install();
+    // The application's, which outlives every animation.
+    (new FrameSteps(QCoreApplication::instance()))->install();
 }
 
 } // namespace scene_graph
