@@ -1,8 +1,11 @@
 #include "app/src/instance.h"
 
+#include "app/src/database/location.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -75,7 +78,9 @@ std::unique_ptr<QLocalServer> serve(int file) {
         return nullptr;
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(*socket); // left by a program that ended without cleaning up
+    // Left by a program that ended without cleaning up: only a socket of this user's goes.
+    (void)database::remove_if_there(
+        QFile::encodeName(*socket).toStdString(), database::Removal { {}, false, S_IFSOCK });
     if (!server->listen(*socket))
         return nullptr;
     return server;

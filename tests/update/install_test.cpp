@@ -1,10 +1,33 @@
+#include "app/src/database/file.h"
 #include "app/src/update/install.h"
 #include "support.h"
 #include "tests/unprivileged/unprivileged.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
+
+namespace {
+
+// What another program does at a moment of a removal, given the name removed.
+std::function<void(database::testing::Removing, const std::string&)> at_removal;
+
+} // namespace
+
+namespace database::testing {
+
+void removing(Removing moment, const std::string& name) {
+    if (at_removal)
+        at_removal(moment, name);
+}
+
+} // namespace database::testing
 
 namespace {
 
@@ -123,6 +146,98 @@ TEST(Replace, AnEscapingArchiveIsRefusedAndTheBundleStays) {
     const auto archive_path = folder.path() / ".Brindlow-0.19.0" / "Brindlow.zip";
     EXPECT_EQ(replaced.error().rfind("unpack " + archive_path.string() + ": ", 0), 0u) << replaced.error();
     EXPECT_EQ(read(bundle / "Contents/MacOS/brindlow"), "old program");
+}
+
+// Each removal of the staging folder, at each moment between its look at the name and its act: a file that the user's
+// own other program moves onto the name then stays as it is, and a bundle stands in place, old or new.
+TEST(Replace, NoRemovalOfTheStagingFolderTakesAFileMovedOntoItsName) {
+    using Moment = database::testing::Removing;
+    struct Case {
+        const char* name;
+        // Removals of the staging folder's name let pass first.
+        int passed;
+        // A leftover of an earlier attempt stands there.
+        bool leftover;
+        // Theirs is a folder of theirs with their file in it, else their file.
+        bool folder;
+        // The update ends in place; else it fails and the old bundle stays.
+        bool replaced;
+        // What its error or note says, as it looked and aside: "{action} {staging}: {reason}"; none where empty.
+        std::pair<const char*, const char*> looked;
+        std::pair<const char*, const char*> aside;
+    };
+    const Case cases[] = {
+        // Any folder of this user's at a leftover's name is taken for one: their file stands in for what is not.
+        { "a leftover of an earlier attempt", 0, true, false, false, { "remove", "another file stands there" },
+            { "create", "File exists" } },
+        { "the staging folder once the new bundle is in place", 1, false, true, true,
+            { "remove", "another file stands there" }, { "", "" } },
+    };
+    for (const auto& test : cases) {
+        for (const auto moment : { Moment::looked, Moment::aside }) {
+            SCOPED_TRACE(std::string(test.name) + (moment == Moment::looked ? ", as it looked" : ", aside"));
+            const Folder folder;
+            const auto bundle = make_bundle(folder.path(), "old program");
+            const auto staging = folder.path() / ".Brindlow-0.19.0";
+            if (test.leftover)
+                fs::create_directories(staging / "junk");
+            const auto theirs = folder.path() / "theirs";
+            if (test.folder)
+                fs::create_directory(theirs);
+            const auto their_file
+                = test.folder ? std::pair(theirs / "file", staging / "file") : std::pair(theirs, staging);
+            std::ofstream(their_file.first) << "Their own file, not the program's.\n";
+            int looks = 0;
+            bool played = false;
+            at_removal = [&](Moment now, const std::string& removed) {
+                if (removed != staging.filename())
+                    return;
+                if (now == Moment::looked)
+                    ++looks;
+                if (now != moment || played || looks <= test.passed)
+                    return;
+                played = true;
+                // In the place of what stands there, else where nothing stands.
+                if (::renameat2(AT_FDCWD, theirs.c_str(), AT_FDCWD, staging.c_str(), RENAME_EXCHANGE) != 0) {
+                    ASSERT_EQ(::rename(theirs.c_str(), staging.c_str()), 0) << std::strerror(errno);
+                }
+            };
+            const auto replaced = update::replace(bundle, "0.19.0", new_bundle_archive());
+            at_removal = nullptr;
+            EXPECT_TRUE(played);
+            EXPECT_EQ(read(their_file.second), "Their own file, not the program's.\n");
+            EXPECT_EQ(bool(replaced), test.replaced) << (replaced ? "" : replaced.error());
+            const auto [action, reason] = moment == Moment::looked ? test.looked : test.aside;
+            const std::string said = *action ? std::string(action) + " " + staging.string() + ": " + reason : "";
+            if (replaced) {
+                EXPECT_EQ(replaced->note.value_or(""), said);
+            } else {
+                EXPECT_EQ(replaced.error(), said);
+            }
+            EXPECT_EQ(read(bundle / "Contents/MacOS/brindlow"), test.replaced ? "new program" : "old program");
+            // Nothing of the removal stays beside it.
+            for (const auto& entry : fs::directory_iterator(folder.path())) {
+                const auto left = entry.path().filename().string();
+                EXPECT_TRUE(left == bundle.filename() || left == staging.filename() || left == "theirs") << left;
+            }
+        }
+    }
+}
+
+// A folder's removal opens each folder from the one that holds it and never follows a link: what a link inside the
+// staging folder leads to stays.
+TEST(Remove, ALinkInsideGoesAsALink) {
+    const Folder folder;
+    fs::create_directories(folder.path() / "mine" / "inner");
+    std::ofstream(folder.path() / "mine" / "inner" / "kept") << "kept";
+    const auto staging = folder.path() / ".Brindlow-0.19.0";
+    fs::create_directories(staging / "deep" / "deeper");
+    std::ofstream(staging / "deep" / "deeper" / "file") << "x";
+    fs::create_directory_symlink(folder.path() / "mine", staging / "deep" / "to-mine");
+    fs::create_symlink(folder.path() / "mine" / "inner" / "kept", staging / "to-kept");
+    EXPECT_EQ(update::remove(staging), std::nullopt);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
+    EXPECT_EQ(read(folder.path() / "mine" / "inner" / "kept"), "kept");
 }
 
 TEST(Launch, StartsTheBundlesExecutableInItsOwnSession) {

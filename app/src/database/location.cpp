@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <optional>
@@ -433,15 +434,65 @@ bool Aside::is(const Removal& which) const {
     if (which.file) {
         if (Identity { m_status.st_dev, m_status.st_ino } != *which.file)
             return false;
-    } else if (!S_ISREG(m_status.st_mode) || m_status.st_uid != ::geteuid()) {
+    } else if ((m_status.st_mode & S_IFMT) != which.kind || m_status.st_uid != ::geteuid()) {
         return false;
     }
     // Its other names stand elsewhere: this one is not the last.
     return !which.not_last || m_status.st_nlink > 1;
 }
 
+namespace {
+
+// Empties the folder `name` in the folder open at `folder`, each part opened from the one that holds it and never
+// through a link: a folder swapped for a link meanwhile is removed as the link.
+Result<void> empty_folder(int folder, const std::string& name) {
+    const int opened = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0)
+        return failed(errno);
+    DIR* listing = ::fdopendir(opened);
+    if (!listing) {
+        const int error = errno;
+        ::close(opened);
+        return failed(error);
+    }
+    const int inside = ::dirfd(listing);
+    // Listed whole first: what a listing returns once entries go under it is not settled.
+    std::vector<std::string> parts;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::string part = entry->d_name; part != "." && part != "..")
+            parts.push_back(std::move(part));
+        errno = 0;
+    }
+    Result<void> emptied = errno == 0 ? Result<void>() : failed(errno);
+    for (const std::string& part : parts) {
+        if (!emptied)
+            break;
+        struct stat status { };
+        if (::fstatat(inside, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                emptied = failed(errno);
+            continue;
+        }
+        const bool is_folder = S_ISDIR(status.st_mode);
+        if (is_folder)
+            emptied = empty_folder(inside, part);
+        if (emptied && ::unlinkat(inside, part.c_str(), is_folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+            emptied = failed(errno);
+    }
+    ::closedir(listing);
+    return emptied;
+}
+
+} // namespace
+
 Result<void> Aside::remove() {
-    if (::unlinkat(m_held, m_name.c_str(), 0) != 0)
+    const bool folder = S_ISDIR(m_status.st_mode);
+    if (folder) {
+        if (auto emptied = empty_folder(m_held, m_name); !emptied)
+            return emptied;
+    }
+    if (::unlinkat(m_held, m_name.c_str(), folder ? AT_REMOVEDIR : 0) != 0)
         return failed(errno);
     m_done = true;
     return {};
@@ -479,6 +530,30 @@ Result<void> remove_at(const std::string& file, const Removal& which) {
     if (!held)
         return failed(errno);
     return remove_in(held.get(), folder, name, which);
+}
+
+namespace {
+
+// A removal's outcome where nothing standing at `name` in `folder` counts as removed.
+Result<void> unless_absent(Result<void> removed, int folder, const std::string& name) {
+    if (removed || removed.error().system == ENOENT)
+        return {};
+    // No folder could be made aside: where nothing stands at the name, there is nothing to remove.
+    struct stat status { };
+    if (removed.error().system != EEXIST && ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        && errno == ENOENT)
+        return {};
+    return removed;
+}
+
+} // namespace
+
+Result<void> remove_if_there(int folder, const std::string& path, const std::string& name, const Removal& which) {
+    return unless_absent(remove_in(folder, path, name, which), folder, name);
+}
+
+Result<void> remove_if_there(const std::string& file, const Removal& which) {
+    return unless_absent(remove_at(file, which), AT_FDCWD, file);
 }
 
 namespace {

@@ -12,11 +12,14 @@ namespace database {
 
 // Which file a removal takes away.
 struct Removal {
-    // That very file; where none, any regular file of this user's own (one that SQLite names itself beside a copy of
-    // this program's, and that nothing else names).
+    // That very file; where none, any file of `kind` of this user's own (a regular file that SQLite names itself
+    // beside a copy of this program's, and that nothing else names; a socket left by a program that ended; a folder
+    // of the updater's own making).
     std::optional<Identity> file;
     // Only as one of its names: a name that could be its last stays.
     bool not_last = false;
+    // S_IFREG, S_IFSOCK or S_IFDIR: what `file`'s absence lets go. A folder goes with all it holds.
+    mode_t kind = S_IFREG;
 };
 
 // A folder held open from where a walk on a closed way reached it: what is made, linked, renamed or removed through
@@ -76,7 +79,7 @@ public:
     const struct stat& status() const { return m_status; }
     // Whether it is the file that `which` names.
     bool is(const Removal& which) const;
-    // Removes it, there.
+    // Removes it, there; a folder with all it holds, never through a link.
     Result<void> remove();
     // Moves it back to its name where nothing stands there by now; else it stays aside, and the error says where.
     Result<void> put_back();
@@ -101,6 +104,11 @@ Result<void> remove_in(int folder, const std::string& path, const std::string& n
 
 // As `remove_in`, in the folder that holds `file` (opened by its path, the name itself not followed).
 Result<void> remove_at(const std::string& file, const Removal& which);
+
+// As `remove_in`, where nothing standing there counts as removed: also where the folder cannot take a folder aside.
+Result<void> remove_if_there(int folder, const std::string& path, const std::string& name, const Removal& which);
+// The same, in the folder that holds `file` (opened by its path, the name itself not followed).
+Result<void> remove_if_there(const std::string& file, const Removal& which);
 
 // Puts the file `from` in the folder open at `folder` also at `to` there, where nothing stands at `to`, never over
 // another file: as a second link, else where the file system keeps none, by a rename that replaces nothing (`from` then

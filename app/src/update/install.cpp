@@ -1,5 +1,6 @@
 #include "app/src/update/install.h"
 
+#include "app/src/database/location.h"
 #include "app/src/fatal.h"
 
 #include <algorithm>
@@ -162,9 +163,25 @@ Problem write_file(const fs::path& path, std::string_view bytes) {
     return std::nullopt;
 }
 
-Problem rename_path(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return system_text(errno);
+// The folder held open: every move and removal below lands in it, wherever its name leads by then.
+struct Held {
+    explicit Held(const fs::path& folder)
+        : descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) { }
+    Held(int parent, const std::string& name)
+        : descriptor(::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) { }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    const int descriptor;
+};
+
+// Moves `from` in one folder to `to` in another, never over whatever stands at `to`.
+Problem move(const Held& from_folder, const std::string& from, const Held& to_folder, const std::string& to) {
+    if (auto moved = database::move_in(from_folder.descriptor, from, to_folder.descriptor, to); !moved)
+        return moved.error().message;
     return std::nullopt;
 }
 
@@ -194,10 +211,8 @@ std::optional<fs::path> installed() {
 }
 
 Problem remove(const fs::path& folder) {
-    std::error_code error;
-    fs::remove_all(folder, error);
-    if (error && error != std::errc::no_such_file_or_directory)
-        return "remove " + folder.string() + ": " + error.message();
+    if (auto removed = database::remove_if_there(folder.string(), database::Removal { {}, false, S_IFDIR }); !removed)
+        return "remove " + folder.string() + ": " + removed.error().message;
     return std::nullopt;
 }
 
@@ -285,29 +300,46 @@ Problem extract(std::string_view bytes, const fs::path& folder, Limits limits) {
 
 Result<Replaced> replace(const fs::path& bundle, const std::string& version, std::string_view archive) {
     const auto parent = bundle.parent_path();
-    const auto staging = parent / (".Brindlow-" + version);
+    const std::string bundle_name = bundle.filename().string();
+    const std::string staging_name = ".Brindlow-" + version;
+    const auto staging = parent / staging_name;
     const auto archive_path = staging / "Brindlow.zip";
     const auto unpacked = staging / "Brindlow.app";
     const auto old = staging / "Brindlow-old.app";
 
-    if (auto problem = update::remove(staging))
-        return Failure { *problem };
-    if (::mkdir(staging.c_str(), 0755) != 0)
+    const Held beside(parent);
+    if (beside.descriptor < 0)
+        return Failure { "open " + parent.string() + ": " + system_text(errno) };
+    // A leftover of an earlier attempt: only a folder of this user's own goes.
+    if (auto removed = database::remove_if_there(
+            beside.descriptor, parent.string(), staging_name, database::Removal { {}, false, S_IFDIR });
+        !removed)
+        return Failure { "remove " + staging.string() + ": " + removed.error().message };
+    if (::mkdirat(beside.descriptor, staging_name.c_str(), 0755) != 0)
         return Failure { "create " + staging.string() + ": " + system_text(errno) };
+    const Held held(beside.descriptor, staging_name);
+    const auto made = database::identity_of(held.descriptor);
+    if (!made)
+        return Failure { "open " + staging.string() + ": " + system_text(errno) };
     if (auto problem = write_file(archive_path, archive))
         return Failure { "write " + archive_path.string() + ": " + *problem };
     if (auto problem = extract(archive, staging))
         return Failure { "unpack " + archive_path.string() + ": " + *problem };
-    if (auto problem = rename_path(bundle, old))
+    if (auto problem = move(beside, bundle_name, held, old.filename().string()))
         return Failure { "move " + bundle.string() + " away: " + *problem };
-    if (auto problem = rename_path(unpacked, bundle)) {
-        const auto restore = rename_path(old, bundle);
+    if (auto problem = move(held, unpacked.filename().string(), beside, bundle_name)) {
+        const auto restore = move(held, old.filename().string(), beside, bundle_name);
         const std::string restored = restore ? "no, moving " + old.string() + " back failed: " + *restore
                                              : "yes, the old bundle is back in place";
         return Failure { "move " + unpacked.string() + " into place: " + *problem + ", restored: " + restored };
     }
-    // The new bundle is in place: a leftover staging folder is worth a note, not a failed update.
-    return Replaced { update::remove(staging) };
+    // The new bundle is in place: a leftover staging folder is worth a note, not a failed update. Only the folder made
+    // here goes: another put at its name meanwhile stays.
+    if (auto removed
+        = database::remove_in(beside.descriptor, parent.string(), staging_name, database::Removal { *made });
+        !removed)
+        return Replaced { "remove " + staging.string() + ": " + removed.error().message };
+    return Replaced { std::nullopt };
 }
 
 Problem launch(const fs::path& bundle) {

@@ -20,7 +20,8 @@ std::optional<std::filesystem::path> bundle_of(const std::filesystem::path& exec
 // of the app" when the system does not say.
 std::optional<std::filesystem::path> installed();
 
-// Removes the folder with its content; a missing folder counts as removed. Else "remove {}: {}".
+// Removes the folder with its content, where it is a folder of this user's own, never through a link; a missing folder
+// counts as removed. Else "remove {}: {}".
 Problem remove(const std::filesystem::path& folder);
 
 // Limits of an archive: a release is a few hundred files and some tens of MiB.
@@ -44,7 +45,8 @@ struct Replaced {
 };
 
 // Unpacks the archive into ".Brindlow-{version}" beside the bundle and swaps the new bundle in, putting the
-// old one back when the swap fails halfway.
+// old one back when the swap fails halfway. No move replaces what stands at its new name, and only the staging
+// folder made here is removed at the end.
 Result<Replaced> replace(const std::filesystem::path& bundle, const std::string& version, std::string_view archive);
 
 // Starts "{bundle}/Contents/MacOS/brindlow" detached: own session, stdin from /dev/null. None when it
