@@ -315,4 +315,51 @@ TestCase {
         mouseClick(row, row.width / 2, row.height / 2);
         compare(w.today.selected, 2);
     }
+
+    Component {
+        id: other_window
+
+        Window {
+            width: 160
+            height: 120
+            color: "#204060"
+            visible: true
+        }
+    }
+
+    Component {
+        id: picture
+
+        PageSnapshot {}
+    }
+
+    // A window the picture has left no longer ends its fades: a frame that window shows while the picture waits for a
+    // frame of the window it is in now loses nothing.
+    function test_a_window_left_ends_no_fade() {
+        if (!test.software())
+            skip("only the software renderer hands its frames to the picture");
+        const other = createTemporaryObject(other_window, test);
+        const item = createTemporaryObject(picture, other.contentItem, { width: 80, height: 60 });
+        tryVerify(() => item.take(), 3000, "the other window is shown");
+        tryVerify(() => item.taken, 3000, "a picture from the other window");
+        item.drop();
+        item.parent = test.window.contentItem;
+        let lost = 0;
+        item.lost.connect(() => ++lost);
+        // The other window's frame goes to the screen once the picture's place in this window is set, before this
+        // window's frame has been read.
+        let played = false;
+        const play = () => {
+            if (played)
+                return;
+            played = true;
+            other.frameSwapped();
+        };
+        test.window.afterSynchronizing.connect(play);
+        verify(item.take());
+        tryVerify(() => item.taken, 3000, "a picture from this window");
+        test.window.afterSynchronizing.disconnect(play);
+        verify(played);
+        compare(lost, 0);
+    }
 }
