@@ -29,6 +29,7 @@
 #include <QQmlError>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScreen>
@@ -119,6 +120,7 @@ void Harness::applicationAvailable()
         qFatal("Harness: the window could not be created: %s", qPrintable(error));
     // The tests' own screen, roomy for the window, in place of the platform's (offscreen: 800 × 600).
     m_window->window()->setProperty("room", QSizeF(1920, 1080));
+    qApp->installEventFilter(this);
     // As the program's start does, before the window is shown.
     m_window->about().set_version(QStringLiteral("0.18.1"));
     m_window->about().emit_changes();
@@ -314,6 +316,16 @@ bool Harness::resize(QObject* object, int width, int height) const
         QTest::qWait(10);
     }
     return false;
+}
+
+bool Harness::eventFilter(QObject* watched, QEvent* event)
+{
+    // The runner shows each file's window of 200 × 200 at (50, 50), over the program's window on an X server without
+    // a window manager: the screen, read back by the tests, would show it there.
+    if (event->type() == QEvent::Expose)
+        if (auto* runner = qobject_cast<QQuickView*>(watched); runner && runner->isVisible())
+            runner->lower();
+    return QObject::eventFilter(watched, event);
 }
 
 namespace {

@@ -100,6 +100,8 @@ public slots:
     void cleanupTestCase();
 
 protected:
+    // Keeps the test runner's own window of each file under the program's window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Called with the window's engine before the root component loads.
     virtual void prepare(QQmlEngine& engine);
 

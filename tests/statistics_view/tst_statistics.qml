@@ -25,11 +25,11 @@ TestCase {
         Store.statistics_turn(-Store.statistics_offset);
         const w = test.window;
         w.visible = true;
-        w.width = 1120;
-        w.height = 760;
         w.showing_settings = false;
         w.requestActivate();
         tryVerify(() => w.active);
+        // On an X server the size comes from the server: a suite before may have left another one.
+        verify(Harness.resize(w, 1120, 760), "the window's size from the server");
         w.tab = 2;
         verify(test.view, "the page is in the window");
         test.view.scale = 0;
@@ -392,7 +392,7 @@ TestCase {
 
     function test_heat_map_cells_on_whole_pixels(data) {
         const w = test.window;
-        w.width = data.width;
+        verify(Harness.resize(w, data.width, 760), "the window's size from the server");
         const v = test.view;
         v.scale = 2;
         tryVerify(() => Math.abs(v.width - data.width) < 0.5);
