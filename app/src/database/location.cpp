@@ -585,7 +585,15 @@ Result<void> replace_in(int folder, const std::string& from, const std::string& 
 Result<void> move_in(int from_folder, const std::string& from, int to_folder, const std::string& to) {
     if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
         return {};
-    if (errno == EEXIST || ::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) != 0)
+    if (errno == EEXIST)
+        return failed(errno);
+    // A folder takes no second link. Where the file system lacks the rename that replaces nothing, a plain one replaces
+    // at most an empty folder, never a file nor anything held in a folder.
+    struct stat status { };
+    if (lacks(errno) && ::fstatat(from_folder, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISDIR(status.st_mode))
+        return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? Result<void>() : failed(errno);
+    if (::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) != 0)
         return failed(errno);
     // Two names now: the one let go of is not the last.
     ::unlinkat(from_folder, from.c_str(), 0);

@@ -117,7 +117,8 @@ Result<void> remove_if_there(const std::string& file, const Removal& which);
 Result<void> put_in(int folder, const std::string& from, const std::string& to);
 
 // As `put_in`, from `from` in `from_folder` to `to` in `to_folder`, where `from` is let go of: a rename that replaces
-// nothing, else a second link and `from` removed.
+// nothing, else a second link and `from` removed; a folder, which takes no link, by a plain rename there (which
+// replaces no more than an empty folder).
 Result<void> move_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
 
 // Puts `from` in the folder open at `folder` at `to` there in the place of whatever stands at `to`: only for a file
