@@ -3,6 +3,7 @@
 #include "app/src/database/location.h"
 #include "app/src/database/manager.h"
 #include "storage.h"
+#include "tests/support/at_removal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,21 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Moment = database::testing::Removing;
 
-// What another program does at a moment of a removal, given the name removed.
-std::function<void(Moment, const std::string&)> at_removal;
-
-} // namespace
-
-namespace database::testing {
-
-void removing(Removing moment, const std::string& name) {
-    if (at_removal)
-        at_removal(moment, name);
-}
-
-} // namespace database::testing
-
-namespace {
+using test_support::at_removal;
 
 std::string read_all(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

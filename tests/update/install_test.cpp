@@ -1,6 +1,6 @@
-#include "app/src/database/file.h"
 #include "app/src/update/install.h"
 #include "support.h"
+#include "tests/support/at_removal.h"
 #include "tests/unprivileged/unprivileged.h"
 
 #include <cerrno>
@@ -15,24 +15,9 @@
 
 namespace {
 
-// What another program does at a moment of a removal, given the name removed.
-std::function<void(database::testing::Removing, const std::string&)> at_removal;
-
-} // namespace
-
-namespace database::testing {
-
-void removing(Removing moment, const std::string& name) {
-    if (at_removal)
-        at_removal(moment, name);
-}
-
-} // namespace database::testing
-
-namespace {
-
 namespace fs = std::filesystem;
 using namespace support;
+using test_support::at_removal;
 
 std::string new_bundle_archive() {
     return zip({
