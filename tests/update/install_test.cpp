@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -156,7 +158,7 @@ TEST(Replace, NoRemovalOfTheStagingFolderTakesAFileMovedOntoItsName) {
         { "a leftover of an earlier attempt", 0, true, false, false, { "remove", "another file stands there" },
             { "create", "File exists" } },
         { "the staging folder once the new bundle is in place", 1, false, true, true,
-            { "remove", "another file stands there" }, { "", "" } },
+            { "remove", "a folder stands there" }, { "", "" } },
     };
     for (const auto& test : cases) {
         for (const auto moment : { Moment::looked, Moment::aside }) {
@@ -206,6 +208,30 @@ TEST(Replace, NoRemovalOfTheStagingFolderTakesAFileMovedOntoItsName) {
                 EXPECT_TRUE(left == bundle.filename() || left == staging.filename() || left == "theirs") << left;
             }
         }
+    }
+}
+
+// What stands at a folder's name and is not a folder of this user's stays, and the line names it.
+TEST(Remove, WhatIsNoFolderOfTheUsersIsNamedAndStays) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        { "a file", [](const fs::path& at) { std::ofstream(at) << "theirs"; }, "another file" },
+        { "a symbolic link to a folder", [](const fs::path& at) { fs::create_directory_symlink(at.parent_path(), at); },
+            "a symbolic link" },
+        { "a named pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "a named pipe" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Folder folder;
+        const auto staging = folder.path() / ".Brindlow-0.19.0";
+        test.make(staging);
+        EXPECT_EQ(update::remove(staging), "remove " + staging.string() + ": " + test.named + " stands there");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(staging)));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
     }
 }
 

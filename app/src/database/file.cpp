@@ -276,7 +276,15 @@ std::string what_took_its_place(const std::string& path) {
 
 std::string what_took_its_place_in(int folder, const std::string& name) {
     struct stat status { };
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(status.st_mode))
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return "another file";
+    return what_stands_as(status);
+}
+
+std::string what_stands_as(const struct stat& status, mode_t in_place_of) {
+    if (S_ISDIR(status.st_mode) && in_place_of == S_IFDIR)
+        return "another folder";
+    if (S_ISREG(status.st_mode))
         return "another file";
     return kind(status.st_mode);
 }

@@ -152,6 +152,8 @@ void remove_made(const Made& made);
 std::string what_took_its_place(const std::string& path);
 // As `what_took_its_place`, of `name` in the folder open at `folder`.
 std::string what_took_its_place_in(int folder, const std::string& name);
+// As `what_took_its_place`, of what `status` describes; "another folder" where a folder took the place of one.
+std::string what_stands_as(const struct stat& status, mode_t in_place_of = S_IFREG);
 
 // The error where the database file, its log, index or rollback journal at `file` is anything but a regular file of
 // this user's own, looked at without following a link, or where one of the last three has another name as well:

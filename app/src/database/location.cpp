@@ -512,7 +512,9 @@ Result<void> remove_in(int folder, const std::string& path, const std::string& n
         return aside.error();
     if (!aside->is(which)) {
         auto back = aside->put_back();
-        return back ? Error { "another file stands there", EEXIST } : back;
+        return back ? Error { what_stands_as(aside->status(), which.file ? S_IFREG : which.kind) + " stands there",
+                          EEXIST }
+                    : back;
     }
     testing::removing(testing::Removing::aside, name);
     if (auto removed = aside->remove(); !removed) {

@@ -99,7 +99,8 @@ private:
 // Removes `name` from the folder open at `folder` (whose path is `path`) where the file that stands there is the one
 // `which` names, through `Aside`; another file that stands there stays. The error where nothing was removed:
 // `system` ENOENT where nothing stands there; EEXIST where another file stands there (also the file itself where that
-// name could be its last and `which` keeps it), which then stands at its name again or at the place the error names.
+// name could be its last and `which` keeps it), which then stands at its name again or at the place the error names;
+// "{another file, a named pipe, a folder …} stands there" where it stands at its name again.
 Result<void> remove_in(int folder, const std::string& path, const std::string& name, const Removal& which);
 
 // As `remove_in`, in the folder that holds `file` (opened by its path, the name itself not followed).
