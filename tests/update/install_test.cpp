@@ -17,6 +17,22 @@
 
 namespace {
 
+// What another program does once the staging folder is made.
+std::function<void(const std::filesystem::path&)> at_staging;
+
+} // namespace
+
+namespace update::testing {
+
+void staging_made(const std::filesystem::path& staging) {
+    if (at_staging)
+        at_staging(staging);
+}
+
+} // namespace update::testing
+
+namespace {
+
 namespace fs = std::filesystem;
 using namespace support;
 using test_support::at_removal;
@@ -209,6 +225,28 @@ TEST(Replace, NoRemovalOfTheStagingFolderTakesAFileMovedOntoItsName) {
             }
         }
     }
+}
+
+// A folder of the user's put at the staging folder's name as it is made is neither written into nor removed: the update
+// ends there, and the old bundle stays.
+TEST(Replace, AFolderPutAtTheStagingFolderAsItIsMadeStays) {
+    const Folder folder;
+    const auto bundle = make_bundle(folder.path(), "old program");
+    const auto staging = folder.path() / ".Brindlow-0.19.0";
+    const auto theirs = folder.path() / "theirs";
+    fs::create_directory(theirs);
+    std::ofstream(theirs / "file") << "Their own file, not the program's.\n";
+    at_staging = [&](const fs::path& made) {
+        ASSERT_EQ(::renameat2(AT_FDCWD, theirs.c_str(), AT_FDCWD, made.c_str(), RENAME_EXCHANGE), 0)
+            << std::strerror(errno);
+    };
+    const auto replaced = update::replace(bundle, "0.19.0", new_bundle_archive());
+    at_staging = nullptr;
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error(), "create " + staging.string() + ": another folder stands there");
+    EXPECT_EQ(read(staging / "file"), "Their own file, not the program's.\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(staging), fs::directory_iterator()), 1);
+    EXPECT_EQ(read(bundle / "Contents/MacOS/brindlow"), "old program");
 }
 
 // What stands at a folder's name and is not a folder of this user's stays, and the line names it.

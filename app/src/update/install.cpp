@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -143,8 +145,9 @@ Problem settle(const fs::path& staging) {
     return std::nullopt;
 }
 
-Problem write_file(const fs::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// Writes `bytes` to the new file `name` in the folder open at `folder`.
+Problem write_file(int folder, const std::string& name, std::string_view bytes) {
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return system_text(errno);
     while (!bytes.empty()) {
@@ -178,6 +181,26 @@ struct Held {
     const int descriptor;
 };
 
+// Whether the folder held is this user's own and holds nothing: the one just made, not another put at its name.
+bool made_here(const Held& held) {
+    struct stat status { };
+    if (::fstat(held.descriptor, &status) != 0 || status.st_uid != ::geteuid())
+        return false;
+    const int listed = ::openat(held.descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* entry = ::readdir(listing))
+        if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+            empty = false;
+    ::closedir(listing);
+    return empty;
+}
+
 // Moves `from` in one folder to `to` in another, never over whatever stands at `to`.
 Problem move(const Held& from_folder, const std::string& from, const Held& to_folder, const std::string& to) {
     if (auto moved = database::move_in(from_folder.descriptor, from, to_folder.descriptor, to); !moved)
@@ -186,6 +209,13 @@ Problem move(const Held& from_folder, const std::string& from, const Held& to_fo
 }
 
 } // namespace
+
+namespace testing {
+
+[[gnu::weak]] void staging_made(const fs::path&) {
+}
+
+} // namespace testing
 
 std::optional<fs::path> bundle_of(const fs::path& executable) {
     if (executable.filename() != "brindlow")
@@ -317,11 +347,16 @@ Result<Replaced> replace(const fs::path& bundle, const std::string& version, std
         return Failure { "remove " + staging.string() + ": " + removed.error().message };
     if (::mkdirat(beside.descriptor, staging_name.c_str(), 0755) != 0)
         return Failure { "create " + staging.string() + ": " + system_text(errno) };
+    testing::staging_made(staging);
     const Held held(beside.descriptor, staging_name);
     const auto made = database::identity_of(held.descriptor);
     if (!made)
         return Failure { "open " + staging.string() + ": " + system_text(errno) };
-    if (auto problem = write_file(archive_path, archive))
+    // Everything below lands in the folder held: another put at its name meanwhile would be written into, and in the
+    // end removed as the one made here.
+    if (!made_here(held))
+        return Failure { "create " + staging.string() + ": another folder stands there" };
+    if (auto problem = write_file(held.descriptor, archive_path.filename().string(), archive))
         return Failure { "write " + archive_path.string() + ": " + *problem };
     if (auto problem = extract(archive, staging))
         return Failure { "unpack " + archive_path.string() + ": " + *problem };

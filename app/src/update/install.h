@@ -49,6 +49,14 @@ struct Replaced {
 // folder made here is removed at the end.
 Result<Replaced> replace(const std::filesystem::path& bundle, const std::string& version, std::string_view archive);
 
+namespace testing {
+
+// Runs once the staging folder is made at `staging`, before it is held. Nothing in the program; a test defines its own
+// to put another folder at its name at that moment.
+void staging_made(const std::filesystem::path& staging);
+
+} // namespace testing
+
 // Starts "{bundle}/Contents/MacOS/brindlow" detached: own session, stdin from /dev/null. None when it
 // started, else the system's reason.
 Problem launch(const std::filesystem::path& bundle);
