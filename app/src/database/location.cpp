@@ -534,28 +534,15 @@ Result<void> remove_at(const std::string& file, const Removal& which) {
     return remove_in(held.get(), folder, name, which);
 }
 
-namespace {
-
-// A removal's outcome where nothing standing at `name` in `folder` counts as removed.
-Result<void> unless_absent(Result<void> removed, int folder, const std::string& name) {
+Result<void> remove_if_there(const std::string& file, const Removal& which) {
+    auto removed = remove_at(file, which);
     if (removed || removed.error().system == ENOENT)
         return {};
     // No folder could be made aside: where nothing stands at the name, there is nothing to remove.
     struct stat status { };
-    if (removed.error().system != EEXIST && ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
-        && errno == ENOENT)
+    if (removed.error().system != EEXIST && ::lstat(file.c_str(), &status) != 0 && errno == ENOENT)
         return {};
     return removed;
-}
-
-} // namespace
-
-Result<void> remove_if_there(int folder, const std::string& path, const std::string& name, const Removal& which) {
-    return unless_absent(remove_in(folder, path, name, which), folder, name);
-}
-
-Result<void> remove_if_there(const std::string& file, const Removal& which) {
-    return unless_absent(remove_at(file, which), AT_FDCWD, file);
 }
 
 namespace {

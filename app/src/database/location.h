@@ -106,9 +106,7 @@ Result<void> remove_in(int folder, const std::string& path, const std::string& n
 // As `remove_in`, in the folder that holds `file` (opened by its path, the name itself not followed).
 Result<void> remove_at(const std::string& file, const Removal& which);
 
-// As `remove_in`, where nothing standing there counts as removed: also where the folder cannot take a folder aside.
-Result<void> remove_if_there(int folder, const std::string& path, const std::string& name, const Removal& which);
-// The same, in the folder that holds `file` (opened by its path, the name itself not followed).
+// As `remove_at`, where nothing standing there counts as removed: also where the folder cannot take a folder aside.
 Result<void> remove_if_there(const std::string& file, const Removal& which);
 
 // Puts the file `from` in the folder open at `folder` also at `to` there, where nothing stands at `to`, never over

@@ -166,27 +166,12 @@ Problem write_file(int folder, const std::string& name, std::string_view bytes) 
     return std::nullopt;
 }
 
-// The folder held open: every move and removal below lands in it, wherever its name leads by then.
-struct Held {
-    explicit Held(const fs::path& folder)
-        : descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) { }
-    Held(int parent, const std::string& name)
-        : descriptor(::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) { }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    const int descriptor;
-};
-
 // Whether the folder held is this user's own and holds nothing: the one just made, not another put at its name.
-bool made_here(const Held& held) {
+bool made_here(const database::Folder& held) {
     struct stat status { };
-    if (::fstat(held.descriptor, &status) != 0 || status.st_uid != ::geteuid())
+    if (::fstat(held.descriptor(), &status) != 0 || status.st_uid != ::geteuid())
         return false;
-    const int listed = ::openat(held.descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listed = ::openat(held.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
     if (!listing) {
         if (listed >= 0)
@@ -202,8 +187,9 @@ bool made_here(const Held& held) {
 }
 
 // Moves `from` in one folder to `to` in another, never over whatever stands at `to`.
-Problem move(const Held& from_folder, const std::string& from, const Held& to_folder, const std::string& to) {
-    if (auto moved = database::move_in(from_folder.descriptor, from, to_folder.descriptor, to); !moved)
+Problem move(const database::Folder& from_folder, const std::string& from, const database::Folder& to_folder,
+    const std::string& to) {
+    if (auto moved = database::move_in(from_folder.descriptor(), from, to_folder.descriptor(), to); !moved)
         return moved.error().message;
     return std::nullopt;
 }
@@ -337,26 +323,27 @@ Result<Replaced> replace(const fs::path& bundle, const std::string& version, std
     const auto unpacked = staging / "Brindlow.app";
     const auto old = staging / "Brindlow-old.app";
 
-    const Held beside(parent);
-    if (beside.descriptor < 0)
+    // Every move and removal below lands in the folders held, wherever their names lead by then.
+    const database::Folder beside(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), parent.string());
+    if (beside.descriptor() < 0)
         return Failure { "open " + parent.string() + ": " + system_text(errno) };
-    // A leftover of an earlier attempt: only a folder of this user's own goes.
-    if (auto removed = database::remove_if_there(
-            beside.descriptor, parent.string(), staging_name, database::Removal { {}, false, S_IFDIR });
-        !removed)
-        return Failure { "remove " + staging.string() + ": " + removed.error().message };
-    if (::mkdirat(beside.descriptor, staging_name.c_str(), 0755) != 0)
+    // A leftover of an earlier attempt.
+    if (auto problem = update::remove(staging))
+        return Failure { *problem };
+    if (::mkdirat(beside.descriptor(), staging_name.c_str(), 0755) != 0)
         return Failure { "create " + staging.string() + ": " + system_text(errno) };
     testing::staging_made(staging);
-    const Held held(beside.descriptor, staging_name);
-    const auto made = database::identity_of(held.descriptor);
+    const database::Folder held(
+        ::openat(beside.descriptor(), staging_name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+        staging.string());
+    const auto made = database::identity_of(held.descriptor());
     if (!made)
         return Failure { "open " + staging.string() + ": " + system_text(errno) };
     // Everything below lands in the folder held: another put at its name meanwhile would be written into, and in the
     // end removed as the one made here.
     if (!made_here(held))
         return Failure { "create " + staging.string() + ": another folder stands there" };
-    if (auto problem = write_file(held.descriptor, archive_path.filename().string(), archive))
+    if (auto problem = write_file(held.descriptor(), archive_path.filename().string(), archive))
         return Failure { "write " + archive_path.string() + ": " + *problem };
     if (auto problem = extract(archive, staging))
         return Failure { "unpack " + archive_path.string() + ": " + *problem };
@@ -370,9 +357,7 @@ Result<Replaced> replace(const fs::path& bundle, const std::string& version, std
     }
     // The new bundle is in place: a leftover staging folder is worth a note, not a failed update. Only the folder made
     // here goes: another put at its name meanwhile stays.
-    if (auto removed
-        = database::remove_in(beside.descriptor, parent.string(), staging_name, database::Removal { *made });
-        !removed)
+    if (auto removed = beside.remove(staging_name, database::Removal { *made }); !removed)
         return Replaced { "remove " + staging.string() + ": " + removed.error().message };
     return Replaced { std::nullopt };
 }
