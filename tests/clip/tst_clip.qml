@@ -81,12 +81,14 @@ TestCase {
     // The scrolling view of each place, once it is shown.
     function view_of(place: string): Item {
         const w = test.window;
-        if (place === "plan")
+        if (place === "plan") {
             const plan = Harness.value(w, "plan");
             return plan ? test.flickable_above(findChild(plan, "plus")) : null;
-        if (place === "goals")
+        }
+        if (place === "goals") {
             const goals = Harness.value(w, "goals");
             return goals ? findChild(goals, "goals_flick") : null;
+        }
         if (place === "menu")
             return test.flickable_above(findChild(w.contentItem, "key_cap_0"));
         return findChild(w.contentItem, "settings_body");
