@@ -19,6 +19,8 @@ Item {
     property int target_row: -1
     // This row's own pointer gesture: 0 none, 1 a drag, 2 a drag the page ended, until the release.
     property int gesture: 0
+    // Drawn: the page holds its rows all at once and draws only those it shows, or each frame would draw them all.
+    property bool drawn: true
 
     readonly property bool archived: root.goal ? root.goal.archived === true : false
     readonly property bool is_dragged: !root.ghost && root.drag_row >= 0 && root.row_index === root.drag_row
@@ -70,6 +72,8 @@ Item {
     Rectangle {
         id: frame
 
+        objectName: "goal_frame"
+        visible: root.drawn
         width: root.width
         height: 54
         radius: 8

@@ -266,6 +266,8 @@ Item {
                     Layout.maximumHeight: 54
                     goal: row.modelData
                     row_index: row.index
+                    drawn: column.y + row.y + row.height > flick.contentY
+                           && column.y + row.y < flick.contentY + flick.height
                     selected_row: root.selected
                     drag_row: root.dragged
                     target_row: root.target

@@ -22,11 +22,20 @@ Item {
     // The row box's top in the list's content and its height: the monthly row's heading lies above it.
     readonly property real box_top: root.y + box.y
     readonly property real box_height: box.height
+    // The part of the chips' flow that the list shows, in the flow's own terms: the chips outside it are not drawn.
+    // Both stay put while the row lies wholly outside, so that scrolling asks nothing of the chips of that row.
+    readonly property real shown_top: Math.max(0, Math.min(flow.height, root.flow_y_of(0)))
+    readonly property real shown_bottom: Math.max(0, Math.min(flow.height, root.flow_y_of(root.page.list_height)))
     readonly property bool over: root.page.drag_day >= 0 && root.page.list_pointer_y >= 0
                                  && root.page.list_pointer_y < root.page.list_height
                                  && root.page.content_x >= 0 && root.page.content_x < root.width
                                  && root.page.content_y >= root.box_top
                                  && root.page.content_y < root.box_top + root.box_height
+
+    // Where the line `list_y` below the list's top lies in the chips' flow.
+    function flow_y_of(list_y: real): real {
+        return list_y - root.page.scroll_offset - root.box_top - flow.y;
+    }
 
     function chip_at(i: int): Item {
         return chips.itemAt(i);
@@ -172,6 +181,7 @@ Item {
                         width: Theme.compact ? flow.width : Math.min(chip.implicitWidth, flow.width)
                         height: implicitHeight
                         routine: chip.modelData
+                        drawn: chip.y + chip.height > root.shown_top && chip.y < root.shown_bottom
                         selected: root.selected && chip.index === root.page.selected_routine
                         dragged: root.index === root.page.drag_day && chip.index === root.page.drag_row
                         marker: root.page.marker_of(root.index, chip.index, root.count)

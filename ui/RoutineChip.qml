@@ -14,6 +14,8 @@ Item {
     property int marker: 0
     // The ghost shows a chip that takes no pointer input.
     property bool interactive: true
+    // Drawn: a list that holds its chips all at once draws only those it shows, or each frame would draw them all.
+    property bool drawn: true
 
     readonly property bool dragging: touch.dragging
     readonly property string title: root.routine ? FieldText.shown(root.routine.title, FieldText.OneLine) : ""
@@ -52,6 +54,7 @@ Item {
         id: box
 
         anchors.fill: parent
+        visible: root.drawn
         radius: 5
         border.width: 1
         border.color: root.selected ? Theme.grey : Theme.line
@@ -77,6 +80,7 @@ Item {
                                                               content.room - summary_text.implicitWidth))
 
         anchors.fill: parent
+        visible: root.drawn
 
         GoalDot {
             x: 10

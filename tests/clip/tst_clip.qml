@@ -135,4 +135,51 @@ TestCase {
         }
         compare(Harness.glyphs_outside(view).join("\n"), "");
     }
+
+    // The items named `name` under `item`, its own children first.
+    function named(item: Item, name: string): var {
+        let found = [];
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i];
+            if (child.objectName === name)
+                found.push(child);
+            found = found.concat(test.named(child, name));
+        }
+        return found;
+    }
+
+    // A view that holds all its chips or rows at once draws only those it shows: after each step of a scroll, the
+    // frame that step draws shows the text of every chip or row that lies wholly inside the view.
+    function test_what_the_view_shows_is_drawn_data() {
+        const steps = [0.1, 0.3, 0.55, 0.8, 1, 0.7, 0.45, 0.2, 0];
+        return [
+            { tag: "Plan", place: "plan", tab: 3, steps: steps, name: "chip_title" },
+            { tag: "Goals", place: "goals", tab: 4, steps: steps, name: "row_name" }
+        ];
+    }
+
+    function test_what_the_view_shows_is_drawn(data) {
+        const w = test.window;
+        w.tab = data.tab;
+        tryVerify(() => test.view_of(data.place) !== null, 3000, "the view built");
+        const view = test.view_of(data.place);
+        test.settle(view);
+        const range = view.contentHeight - view.height;
+        verify(range > 40, `the view scrolls (by ${range})`);
+        const texts = test.named(view.contentItem, data.name);
+        for (const step of data.steps) {
+            view.contentY = view.originY + step * range;
+            verify(waitForRendering(w.contentItem, 3000), "a frame drawn");
+            let seen = 0;
+            for (const text of texts) {
+                const top = text.mapToItem(view, 0, 0).y;
+                if (text.text === "" || top < 0 || top + text.height > view.height)
+                    continue;
+                const shown = Harness.ink_shown(text, text.color, 40);
+                verify(shown.count > 0, `at ${step}: "${text.text}" at ${top} not drawn (nearest ${shown.nearest})`);
+                ++seen;
+            }
+            verify(seen > 0, `at ${step}: texts in view`);
+        }
+    }
 }

@@ -572,4 +572,36 @@ TestCase {
         tryVerify(() => flick.contentY > 0, 1000, "the last goal is brought into view");
         verify(row(13).mapToItem(flick, 0, 0).y + 54 <= flick.height);
     }
+
+    // The page holds every goal's row at once, and each frame draws only the rows it shows: at the top, with a row cut
+    // by the top edge, further down and at the bottom, every row that the page leaves a part of is drawn and none
+    // other.
+    function test_only_the_rows_in_view_are_drawn_data() {
+        return [
+            { tag: "top", top: () => 0 },
+            { tag: "row cut by the top", top: () => row(10).mapToItem(findChild(test.page, "goals_flick").contentItem,
+                                                                      0, 27).y },
+            { tag: "middle", top: flick => (flick.contentHeight - flick.height) / 2 },
+            { tag: "bottom", top: flick => flick.contentHeight - flick.height },
+        ];
+    }
+
+    function test_only_the_rows_in_view_are_drawn(data) {
+        for (let i = 0; i < 40; ++i)
+            add("G" + i, i % 7 === 6);
+        settle();
+        const flick = findChild(test.page, "goals_flick");
+        verify(flick.contentHeight > 2 * flick.height, "the page is longer than two views");
+        flick.contentY = data.top(flick);
+        let drawn = 0;
+        for (let i = 0; i < 40; ++i) {
+            const r = row(i);
+            const top = r.mapToItem(flick, 0, 0).y;
+            const shown = top < flick.height && top + r.height > 0;
+            compare((findChild(r, "goal_frame") as Item).visible, shown, i + " at " + top);
+            compare((findChild(r, "row_name") as Item).visible, shown, i + " at " + top);
+            drawn += shown ? 1 : 0;
+        }
+        verify(drawn > 0 && drawn < 40, drawn + " rows drawn");
+    }
 }

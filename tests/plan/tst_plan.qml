@@ -710,6 +710,48 @@ TestCase {
         fuzzyCompare(last.mapToItem(area, 0, last.height).y, area.height, 0.01, "the last row at the list's bottom");
     }
 
+    // The rows hold all their chips at once, and each frame draws only the chips the list shows: at the top, with a
+    // chip cut by the top edge, further down and at the bottom, every chip that the list leaves a part of is drawn
+    // and none other.
+    function test_only_the_chips_in_view_are_drawn_data() {
+        return [
+            { tag: "top", offset: () => 0 },
+            { tag: "chip cut by the top", offset: () => {
+                const c = test.chip(0, 24);
+                return -(test.row(0).box_top + c.y + c.height / 2);
+            } },
+            { tag: "middle", offset: p => -p.scroll_range / 2 },
+            { tag: "bottom", offset: p => -p.scroll_range },
+        ];
+    }
+
+    function test_only_the_chips_in_view_are_drawn(data) {
+        for (let i = 0; i < 40; ++i)
+            test.add_routine("Monday routine " + i, 0, 1);
+        for (let i = 0; i < 6; ++i)
+            test.add_routine("Monthly routine " + i, 3, 64);
+        test.add_routine("Tuesday", 0, 2);
+        const p = test.plan;
+        test.resize_window(1120, 600);
+        tryVerify(() => p.scroll_range > p.list_height, 1000, "the list is longer than two views");
+        p.scroll_to(data.offset(p));
+        const area = findChild(p, "plan_list_area") as Item;
+        let drawn = 0;
+        for (let day = 0; day < 9; ++day) {
+            const row = test.row(day);
+            for (let i = 0; i < row.count; ++i) {
+                const c = test.chip(day, i);
+                const top = c.mapToItem(area, 0, 0).y;
+                const shown = top < area.height && top + c.height > 0;
+                const what = day + "/" + i + " at " + top;
+                compare(c.frame.visible, shown, what);
+                compare((findChild(c, "chip_title") as Text).visible, shown, what);
+                drawn += shown ? 1 : 0;
+            }
+        }
+        verify(drawn > 0 && drawn < 47, drawn + " chips drawn");
+    }
+
     // Automatic scrolling: the step per zone depth, ticks that stop at either end, and no timer when
     // the drag ends or loses its chip to a refresh; Escape ends neither the drag nor its scrolling.
     function test_auto_scroll() {
