@@ -17,8 +17,9 @@
 
 namespace {
 
-// What another program does once the staging folder is made.
+// What another program does once the staging folder is made, and once it is held.
 std::function<void(const std::filesystem::path&)> at_staging;
+std::function<void(const std::filesystem::path&)> at_held;
 
 } // namespace
 
@@ -27,6 +28,11 @@ namespace update::testing {
 void staging_made(const std::filesystem::path& staging) {
     if (at_staging)
         at_staging(staging);
+}
+
+void staging_held(const std::filesystem::path& staging) {
+    if (at_held)
+        at_held(staging);
 }
 
 } // namespace update::testing
@@ -247,6 +253,28 @@ TEST(Replace, AFolderPutAtTheStagingFolderAsItIsMadeStays) {
     EXPECT_EQ(read(staging / "file"), "Their own file, not the program's.\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(staging), fs::directory_iterator()), 1);
     EXPECT_EQ(read(bundle / "Contents/MacOS/brindlow"), "old program");
+}
+
+// A folder of the user's put at the staging folder's name once it is held is never written into: the archive unpacks
+// into the folder held, wherever it is by then, and their file at a name that the archive holds stands as it was.
+TEST(Replace, AFolderPutAtTheStagingFolderOnceHeldIsNotWrittenInto) {
+    const Folder folder;
+    const auto bundle = make_bundle(folder.path(), "old program");
+    const auto staging = folder.path() / ".Brindlow-0.19.0";
+    const auto theirs = folder.path() / "theirs";
+    fs::create_directories(theirs / "Brindlow.app/Contents/MacOS");
+    std::ofstream(theirs / "Brindlow.app/Contents/MacOS/brindlow") << "Their own file, not the program's.\n";
+    const auto standing = tree(theirs);
+    at_held = [&](const fs::path& held) {
+        ASSERT_EQ(::rename(held.c_str(), (folder.path() / "moved").c_str()), 0) << std::strerror(errno);
+        ASSERT_EQ(::rename(theirs.c_str(), held.c_str()), 0) << std::strerror(errno);
+    };
+    const auto replaced = update::replace(bundle, "0.19.0", new_bundle_archive());
+    at_held = nullptr;
+    EXPECT_EQ(tree(staging), standing);
+    ASSERT_TRUE(replaced) << replaced.error();
+    EXPECT_EQ(replaced->note.value_or(""), "remove " + staging.string() + ": a folder stands there");
+    EXPECT_EQ(read(bundle / "Contents/MacOS/brindlow"), "new program");
 }
 
 // What stands at a folder's name and is not a folder of this user's stays, and the line names it.

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace database {
+class Folder;
+}
+
 namespace update {
 
 // The bundle that holds `executable` as "X.app/Contents/MacOS/brindlow", else none.
@@ -33,11 +37,12 @@ struct Limits {
     std::size_t entries = max_entries;
 };
 
-// Unpacks the zip archive into `staging`, keeping links and permission bits without set-id bits or group and
-// other write bits; refuses absolute names, "..", device nodes, fifos and sockets, archives beyond the limits,
-// links at the top level, and links that, followed through the other links, lead out of the top-level folder
-// that holds them.
-Problem extract(std::string_view archive, const std::filesystem::path& staging, Limits limits = {});
+// Unpacks the zip archive into the folder held, `staging`, wherever its name leads by then, keeping links, modification
+// times and permission bits without set-id bits or group and other write bits; refuses absolute names, "..", device
+// nodes, fifos and sockets, archives beyond the limits, links at the top level, links that, followed through the other
+// links, lead out of the top-level folder that holds them, a name that the archive holds twice, and anything that would
+// go through a link or where something stands: nothing that stands is written into, replaced or removed.
+Problem extract(std::string_view archive, const database::Folder& staging, Limits limits = {});
 
 // How a swap ended: the new bundle is in place; a note when the staging folder could not be removed.
 struct Replaced {
@@ -54,6 +59,10 @@ namespace testing {
 // Runs once the staging folder is made at `staging`, before it is held. Nothing in the program; a test defines its own
 // to put another folder at its name at that moment.
 void staging_made(const std::filesystem::path& staging);
+
+// Runs once the staging folder made at `staging` is held and found to be the one made here, before anything is written
+// into it. Nothing in the program; a test defines its own to move it away and put another folder at its name.
+void staging_held(const std::filesystem::path& staging);
 
 } // namespace testing
 
