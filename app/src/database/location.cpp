@@ -437,8 +437,42 @@ bool Aside::is(const Removal& which) const {
     } else if ((m_status.st_mode & S_IFMT) != which.kind || m_status.st_uid != ::geteuid()) {
         return false;
     }
+    if (which.holding_only) {
+        const auto other = other_than(*which.holding_only);
+        if (!other || *other)
+            return false;
+    }
     // Its other names stand elsewhere: this one is not the last.
     return !which.not_last || m_status.st_nlink > 1;
+}
+
+Result<std::optional<std::string>> Aside::other_than(const std::vector<std::string>& names) const {
+    if (!S_ISDIR(m_status.st_mode))
+        return failed(ENOTDIR);
+    // The folder looked at aside, where nothing else can take its place.
+    const int opened = ::openat(m_held, m_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* listing = opened < 0 ? nullptr : ::fdopendir(opened);
+    if (!listing) {
+        const int error = errno;
+        if (opened >= 0)
+            ::close(opened);
+        return failed(error);
+    }
+    std::optional<std::string> other;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && std::find(names.begin(), names.end(), name) == names.end()) {
+            other = name;
+            break;
+        }
+        errno = 0;
+    }
+    const int error = other ? 0 : errno;
+    ::closedir(listing);
+    if (error != 0)
+        return failed(error);
+    return other;
 }
 
 namespace {
@@ -505,16 +539,33 @@ Result<void> Aside::put_back() {
     return {};
 }
 
+namespace {
+
+// What stands aside where `which` names another file, for the line that says so.
+std::string refused(const Aside& aside, const Removal& which) {
+    const std::string standing = what_stands_as(aside.status(), which.file ? S_IFREG : which.kind) + " stands there";
+    Removal as_file = which;
+    as_file.holding_only.reset();
+    if (!which.holding_only || !aside.is(as_file))
+        return standing;
+    const auto other = aside.other_than(*which.holding_only);
+    if (!other)
+        return "a folder that cannot be listed stands there: " + other.error().message;
+    return *other ? "a folder that holds " + **other + " stands there" : standing;
+}
+
+} // namespace
+
 Result<void> remove_in(int folder, const std::string& path, const std::string& name, const Removal& which) {
     testing::removing(testing::Removing::looked, name);
     auto aside = Aside::take(folder, path, name);
     if (!aside)
         return aside.error();
     if (!aside->is(which)) {
+        // Said as it stands aside, before it goes back.
+        const std::string standing = refused(*aside, which);
         auto back = aside->put_back();
-        return back ? Error { what_stands_as(aside->status(), which.file ? S_IFREG : which.kind) + " stands there",
-                          EEXIST }
-                    : back;
+        return back ? Error { standing, EEXIST } : back;
     }
     testing::removing(testing::Removing::aside, name);
     if (auto removed = aside->remove(); !removed) {

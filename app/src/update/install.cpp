@@ -398,7 +398,9 @@ std::optional<fs::path> installed() {
 }
 
 Problem remove(const fs::path& folder) {
-    if (auto removed = database::remove_if_there(folder.string(), database::Removal { {}, false, S_IFDIR }); !removed)
+    // All that `replace` writes there: a folder of the user's own at the name is not taken for a leftover.
+    const database::Removal leftover { {}, false, S_IFDIR, { { "Brindlow.zip", "Brindlow.app", "Brindlow-old.app" } } };
+    if (auto removed = database::remove_if_there(folder.string(), leftover); !removed)
         return "remove " + folder.string() + ": " + removed.error().message;
     return std::nullopt;
 }

@@ -24,8 +24,9 @@ std::optional<std::filesystem::path> bundle_of(const std::filesystem::path& exec
 // of the app" when the system does not say.
 std::optional<std::filesystem::path> installed();
 
-// Removes the folder with its content, where it is a folder of this user's own, never through a link; a missing folder
-// counts as removed. Else "remove {}: {}".
+// Removes a leftover staging folder with its content, where it is a folder of this user's own that holds nothing at its
+// top level but what `replace` writes there ("Brindlow.zip", "Brindlow.app", "Brindlow-old.app"), never through a
+// link; a missing folder counts as removed. Else "remove {}: {}", and what stands there stays at its name.
 Problem remove(const std::filesystem::path& folder);
 
 // Limits of an archive: a release is a few hundred files and some tens of MiB.
