@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace database {
@@ -24,6 +26,32 @@ struct Removal {
     // Where given, a folder goes only where its top level holds none but these names (or nothing): what the program
     // itself writes there, and nothing of another that put a folder of theirs at its name.
     std::optional<std::vector<std::string>> holding_only;
+};
+
+// A descriptor, closed with it.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int descriptor)
+        : m_descriptor(descriptor) { }
+    Descriptor(Descriptor&& other) noexcept
+        : m_descriptor(std::exchange(other.m_descriptor, -1)) { }
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(m_descriptor, other.m_descriptor);
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+
+    int get() const { return m_descriptor; }
+    explicit operator bool() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor = -1;
 };
 
 // A folder held open from where a walk on a closed way reached it: what is made, linked, renamed or removed through

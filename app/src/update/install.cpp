@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using database::Descriptor;
+
 std::string system_text(int error) {
     return std::error_code(error, std::system_category()).message();
 }
@@ -60,30 +62,6 @@ std::optional<fs::path> inside(const char* name) {
             return std::nullopt;
     return path.lexically_normal();
 }
-
-// A descriptor, closed at the end of its scope.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor = -1)
-        : m_descriptor(descriptor) { }
-    Descriptor(Descriptor&& other) noexcept
-        : m_descriptor(std::exchange(other.m_descriptor, -1)) { }
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(m_descriptor, other.m_descriptor);
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor = -1;
-};
 
 // The parts of a name inside the staging folder, without empty ones and ".".
 std::vector<std::string> parts_of(const fs::path& name) {
