@@ -33,6 +33,11 @@ namespace {
 
 using database::Descriptor;
 
+// What the staging folder holds: the archive, the bundle unpacked from it and the old bundle moved aside.
+constexpr const char* archive_name = "Brindlow.zip";
+constexpr const char* unpacked_name = "Brindlow.app";
+constexpr const char* old_name = "Brindlow-old.app";
+
 std::string system_text(int error) {
     return std::error_code(error, std::system_category()).message();
 }
@@ -377,7 +382,7 @@ std::optional<fs::path> installed() {
 
 Problem remove(const fs::path& folder) {
     // All that `replace` writes there: a folder of the user's own at the name is not taken for a leftover.
-    const database::Removal leftover { {}, false, S_IFDIR, { { "Brindlow.zip", "Brindlow.app", "Brindlow-old.app" } } };
+    const database::Removal leftover { {}, false, S_IFDIR, { { archive_name, unpacked_name, old_name } } };
     if (auto removed = database::remove_if_there(folder.string(), leftover); !removed)
         return "remove " + folder.string() + ": " + removed.error().message;
     return std::nullopt;
@@ -479,9 +484,9 @@ Result<Replaced> replace(const fs::path& bundle, const std::string& version, std
     const std::string bundle_name = bundle.filename().string();
     const std::string staging_name = ".Brindlow-" + version;
     const auto staging = parent / staging_name;
-    const auto archive_path = staging / "Brindlow.zip";
-    const auto unpacked = staging / "Brindlow.app";
-    const auto old = staging / "Brindlow-old.app";
+    const auto archive_path = staging / archive_name;
+    const auto unpacked = staging / unpacked_name;
+    const auto old = staging / old_name;
 
     // Every move and removal below lands in the folders held, wherever their names lead by then.
     const database::Folder beside(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), parent.string());
