@@ -6,9 +6,11 @@
 
 #include "fuzz/fuzz.h"
 
+#include "app/src/database/location.h"
 #include "app/src/update/install.h"
 #include "tests/update/zip.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -35,6 +37,8 @@ constexpr std::size_t depth = 3 * (most_entries + 1);
 struct Tree {
     fs::path root;
     fs::path staging;
+    // The staging folder held, as the updater holds it.
+    database::Folder held;
     Tree() {
         std::string name = (fs::temp_directory_path() / "brindlow-archive-fuzz-XXXXXX").string();
         fuzz::require(::mkdtemp(name.data()) != nullptr, "a temporary folder is made");
@@ -48,6 +52,7 @@ struct Tree {
         }
         staging = level / "staging";
         fs::create_directory(staging);
+        held = database::Folder(::open(staging.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), staging.string());
     }
     ~Tree() {
         std::error_code ignored;
@@ -191,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto archive = archive_of(in);
 
     const auto& staging = watched.staging;
-    const bool unpacked = !update::extract(archive, staging, limits);
+    const bool unpacked = !update::extract(archive, watched.held, limits);
     // Unpacked folders may lack read, write or search permission: give it back to walk and remove them.
     for (const auto& entry : fs::recursive_directory_iterator(staging))
         if (fs::is_directory(entry.symlink_status()))

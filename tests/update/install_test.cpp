@@ -17,8 +17,9 @@
 
 namespace {
 
-// What another program does once the staging folder is made.
+// What another program does once the staging folder is made, and once it is held.
 std::function<void(const std::filesystem::path&)> at_staging;
+std::function<void(const std::filesystem::path&)> at_held;
 
 } // namespace
 
@@ -27,6 +28,11 @@ namespace update::testing {
 void staging_made(const std::filesystem::path& staging) {
     if (at_staging)
         at_staging(staging);
+}
+
+void staging_held(const std::filesystem::path& staging) {
+    if (at_held)
+        at_held(staging);
 }
 
 } // namespace update::testing
@@ -79,17 +85,73 @@ TEST(Bundle, TheTestProgramIsNotInABundle) {
 TEST(Remove, AMissingFolderCountsAsRemoved) {
     const Folder folder;
     EXPECT_EQ(update::remove(folder.path() / "missing"), std::nullopt);
-    fs::create_directories(folder.path() / "full" / "inner");
-    std::ofstream(folder.path() / "full" / "inner" / "file") << "x";
-    EXPECT_EQ(update::remove(folder.path() / "full"), std::nullopt);
-    EXPECT_FALSE(fs::exists(folder.path() / "full"));
+}
+
+// A folder at the staging folder's name goes as a leftover only where its top level holds nothing but what the updater
+// writes there. A folder that the user's own program put at that name stays as it is, also where it takes the
+// leftover's place as the removal looks at the name.
+TEST(Remove, ALeftoverGoesOnlyWhereItHoldsNothingButTheUpdatersFiles) {
+    using Moment = database::testing::Removing;
+    struct Case {
+        const char* name;
+        // What stands in the folder at the name, each file holding its own name; a name ending in "/" is a folder.
+        std::vector<std::string> held;
+        // Their folder, holding "notes.txt", takes its place as the removal looks at the name.
+        bool swapped;
+        // The line; empty: removed.
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        { "only the updater's names",
+            { "Brindlow.zip", "Brindlow.app/Contents/MacOS/brindlow", "Brindlow-old.app/Contents/MacOS/brindlow",
+                "Brindlow-old.app/notes.txt" },
+            false, "" },
+        { "empty", {}, false, "" },
+        { "another name at its top", { "Brindlow.zip", "Brindlow.app/", "notes.txt" }, false,
+            "a folder that holds notes.txt stands there" },
+        { "another folder at its top", { "Documents/notes.txt" }, false, "a folder that holds Documents stands there" },
+        { "theirs put at the name as the removal looks", { "Brindlow.zip", "Brindlow.app/" }, true,
+            "a folder that holds notes.txt stands there" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Folder folder;
+        const auto staging = folder.path() / ".Brindlow-0.19.0";
+        fs::create_directory(staging);
+        for (const auto& name : test.held) {
+            fs::create_directories((staging / name).parent_path());
+            if (!name.ends_with('/'))
+                std::ofstream(staging / name) << name;
+        }
+        const auto theirs = folder.path() / "theirs";
+        fs::create_directory(theirs);
+        std::ofstream(theirs / "notes.txt") << "Their own notes.\n";
+        const auto standing = tree(test.swapped ? theirs : staging);
+        at_removal = [&](Moment now, const std::string& removed) {
+            if (!test.swapped || now != Moment::looked || removed != staging.filename())
+                return;
+            ASSERT_EQ(::renameat2(AT_FDCWD, theirs.c_str(), AT_FDCWD, staging.c_str(), RENAME_EXCHANGE), 0)
+                << std::strerror(errno);
+        };
+        const auto problem = update::remove(staging);
+        at_removal = nullptr;
+        if (!*test.said) {
+            EXPECT_EQ(problem, std::nullopt);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
+            continue;
+        }
+        EXPECT_EQ(problem.value_or(""), "remove " + staging.string() + ": " + test.said);
+        EXPECT_EQ(fs::exists(staging) ? tree(staging) : decltype(standing) {}, standing);
+        // Nothing of the removal stays beside it.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+    }
 }
 
 TEST(Replace, SwapsTheBundleAndRemovesTheStagingFolder) {
     const Folder folder;
     const auto bundle = make_bundle(folder.path(), "old program");
     // A leftover of an earlier attempt at this version goes; one of another version stays.
-    fs::create_directories(folder.path() / ".Brindlow-0.19.0" / "junk");
+    fs::create_directories(folder.path() / ".Brindlow-0.19.0" / "Brindlow.app" / "junk");
     fs::create_directories(folder.path() / ".Brindlow-0.18.9");
 
     const auto replaced = update::replace(bundle, "0.19.0", new_bundle_archive());
@@ -183,7 +245,7 @@ TEST(Replace, NoRemovalOfTheStagingFolderTakesAFileMovedOntoItsName) {
             const auto bundle = make_bundle(folder.path(), "old program");
             const auto staging = folder.path() / ".Brindlow-0.19.0";
             if (test.leftover)
-                fs::create_directories(staging / "junk");
+                fs::create_directories(staging / "Brindlow.app");
             const auto theirs = folder.path() / "theirs";
             if (test.folder)
                 fs::create_directory(theirs);
@@ -249,6 +311,28 @@ TEST(Replace, AFolderPutAtTheStagingFolderAsItIsMadeStays) {
     EXPECT_EQ(read(bundle / "Contents/MacOS/brindlow"), "old program");
 }
 
+// A folder of the user's put at the staging folder's name once it is held is never written into: the archive unpacks
+// into the folder held, wherever it is by then, and their file at a name that the archive holds stands as it was.
+TEST(Replace, AFolderPutAtTheStagingFolderOnceHeldIsNotWrittenInto) {
+    const Folder folder;
+    const auto bundle = make_bundle(folder.path(), "old program");
+    const auto staging = folder.path() / ".Brindlow-0.19.0";
+    const auto theirs = folder.path() / "theirs";
+    fs::create_directories(theirs / "Brindlow.app/Contents/MacOS");
+    std::ofstream(theirs / "Brindlow.app/Contents/MacOS/brindlow") << "Their own file, not the program's.\n";
+    const auto standing = tree(theirs);
+    at_held = [&](const fs::path& held) {
+        ASSERT_EQ(::rename(held.c_str(), (folder.path() / "moved").c_str()), 0) << std::strerror(errno);
+        ASSERT_EQ(::rename(theirs.c_str(), held.c_str()), 0) << std::strerror(errno);
+    };
+    const auto replaced = update::replace(bundle, "0.19.0", new_bundle_archive());
+    at_held = nullptr;
+    EXPECT_EQ(tree(staging), standing);
+    ASSERT_TRUE(replaced) << replaced.error();
+    EXPECT_EQ(replaced->note.value_or(""), "remove " + staging.string() + ": a folder stands there");
+    EXPECT_EQ(read(bundle / "Contents/MacOS/brindlow"), "new program");
+}
+
 // What stands at a folder's name and is not a folder of this user's stays, and the line names it.
 TEST(Remove, WhatIsNoFolderOfTheUsersIsNamedAndStays) {
     struct Case {
@@ -280,10 +364,11 @@ TEST(Remove, ALinkInsideGoesAsALink) {
     fs::create_directories(folder.path() / "mine" / "inner");
     std::ofstream(folder.path() / "mine" / "inner" / "kept") << "kept";
     const auto staging = folder.path() / ".Brindlow-0.19.0";
-    fs::create_directories(staging / "deep" / "deeper");
-    std::ofstream(staging / "deep" / "deeper" / "file") << "x";
-    fs::create_directory_symlink(folder.path() / "mine", staging / "deep" / "to-mine");
-    fs::create_symlink(folder.path() / "mine" / "inner" / "kept", staging / "to-kept");
+    fs::create_directories(staging / "Brindlow.app" / "deep" / "deeper");
+    std::ofstream(staging / "Brindlow.app" / "deep" / "deeper" / "file") << "x";
+    fs::create_directory_symlink(folder.path() / "mine", staging / "Brindlow.app" / "deep" / "to-mine");
+    fs::create_symlink(folder.path() / "mine" / "inner" / "kept", staging / "Brindlow.app" / "to-kept");
+    fs::create_directory_symlink(folder.path() / "mine", staging / "Brindlow-old.app");
     EXPECT_EQ(update::remove(staging), std::nullopt);
     EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
     EXPECT_EQ(read(folder.path() / "mine" / "inner" / "kept"), "kept");

@@ -74,35 +74,9 @@ bool holds_another_user(gid_t group) {
     return holds;
 }
 
-// A descriptor of one place on the way, closed when the walk leaves it.
-class Place {
-public:
-    Place() = default;
-    explicit Place(int descriptor)
-        : m_descriptor(descriptor) { }
-    Place(Place&& other) noexcept
-        : m_descriptor(std::exchange(other.m_descriptor, -1)) { }
-    Place& operator=(Place&& other) noexcept {
-        std::swap(m_descriptor, other.m_descriptor);
-        return *this;
-    }
-    Place(const Place&) = delete;
-    Place& operator=(const Place&) = delete;
-    ~Place() {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-
-    int get() const { return m_descriptor; }
-    explicit operator bool() const { return m_descriptor >= 0; }
-
-private:
-    int m_descriptor = -1;
-};
-
 // Opens what stands at `name` in `folder` without following it, as a place to look at and walk on from.
-Place place_at(int folder, const char* name) {
-    return Place(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+Descriptor place_at(int folder, const char* name) {
+    return Descriptor(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // The access list `name` of what `place` holds. Read through /proc, as the system reads no list through a descriptor
@@ -189,7 +163,7 @@ Error failed(int error) {
 
 // What the link at `link` leads to. A link of /proc tells its size as 0, and one to a process's folder or open file
 // may change between two reads: read until the whole text fits.
-Result<std::string> target_of(const Place& link, const struct stat& status) {
+Result<std::string> target_of(const Descriptor& link, const struct stat& status) {
     std::string target(std::max<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, 256), '\0');
     for (;;) {
         const auto length = ::readlinkat(link.get(), "", target.data(), target.size());
@@ -207,7 +181,7 @@ Result<std::string> target_of(const Place& link, const struct stat& status) {
 // folder: that folder).
 struct Reached {
     std::string path;
-    Place folder;
+    Descriptor folder;
 };
 
 // Follows `path` from the root as the system does, one component at a time, each opened without following it and
@@ -226,8 +200,8 @@ Result<Reached> walk(const std::string& path, Walk mode) {
         put_in_front(rest, current);
         std::free(current);
     }
-    const auto root = [] { return Place(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); };
-    Place at = root();
+    const auto root = [] { return Descriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); };
+    Descriptor at = root();
     if (!at)
         return failed(errno);
     std::string at_path = "/";
@@ -245,7 +219,7 @@ Result<Reached> walk(const std::string& path, Walk mode) {
         looked = true;
         return {};
     };
-    const auto move_to = [&](Place place, std::string place_path) {
+    const auto move_to = [&](Descriptor place, std::string place_path) {
         at = std::move(place);
         at_path = std::move(place_path);
         looked = false;
@@ -258,7 +232,7 @@ Result<Reached> walk(const std::string& path, Walk mode) {
             // Whoever may change the folder could have put it there to lead the walk out into theirs.
             if (auto looked_into = look_into(); !looked_into)
                 return looked_into.error();
-            Place parent(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            Descriptor parent(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!parent)
                 return failed(errno);
             move_to(std::move(parent), folder_of(at_path));
@@ -269,7 +243,7 @@ Result<Reached> walk(const std::string& path, Walk mode) {
             if (auto looked_into = look_into(); !looked_into)
                 return looked_into.error();
         const std::string next_path = joined(at_path, name);
-        Place next = place_at(at.get(), name.c_str());
+        Descriptor next = place_at(at.get(), name.c_str());
         if (!next) {
             if (errno == ENOENT && file)
                 return Reached { next_path, std::move(at) };
@@ -297,7 +271,7 @@ Result<Reached> walk(const std::string& path, Walk mode) {
                 return target.error();
             put_in_front(rest, *target);
             if (target->starts_with('/')) {
-                Place top = root();
+                Descriptor top = root();
                 if (!top)
                     return failed(errno);
                 move_to(std::move(top), "/");
@@ -310,7 +284,7 @@ Result<Reached> walk(const std::string& path, Walk mode) {
             return failed(ENOTDIR);
         move_to(std::move(next), next_path);
     }
-    return Reached { at_path, mode == Walk::to_folder ? std::move(at) : Place() };
+    return Reached { at_path, mode == Walk::to_folder ? std::move(at) : Descriptor() };
 }
 
 } // namespace
@@ -437,8 +411,42 @@ bool Aside::is(const Removal& which) const {
     } else if ((m_status.st_mode & S_IFMT) != which.kind || m_status.st_uid != ::geteuid()) {
         return false;
     }
+    if (which.holding_only) {
+        const auto other = other_than(*which.holding_only);
+        if (!other || *other)
+            return false;
+    }
     // Its other names stand elsewhere: this one is not the last.
     return !which.not_last || m_status.st_nlink > 1;
+}
+
+Result<std::optional<std::string>> Aside::other_than(const std::vector<std::string>& names) const {
+    if (!S_ISDIR(m_status.st_mode))
+        return failed(ENOTDIR);
+    // The folder looked at aside, where nothing else can take its place.
+    const int opened = ::openat(m_held, m_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* listing = opened < 0 ? nullptr : ::fdopendir(opened);
+    if (!listing) {
+        const int error = errno;
+        if (opened >= 0)
+            ::close(opened);
+        return failed(error);
+    }
+    std::optional<std::string> other;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && std::find(names.begin(), names.end(), name) == names.end()) {
+            other = name;
+            break;
+        }
+        errno = 0;
+    }
+    const int error = other ? 0 : errno;
+    ::closedir(listing);
+    if (error != 0)
+        return failed(error);
+    return other;
 }
 
 namespace {
@@ -505,16 +513,33 @@ Result<void> Aside::put_back() {
     return {};
 }
 
+namespace {
+
+// What stands aside where `which` names another file, for the line that says so.
+std::string refused(const Aside& aside, const Removal& which) {
+    const std::string standing = what_stands_as(aside.status(), which.file ? S_IFREG : which.kind) + " stands there";
+    Removal as_file = which;
+    as_file.holding_only.reset();
+    if (!which.holding_only || !aside.is(as_file))
+        return standing;
+    const auto other = aside.other_than(*which.holding_only);
+    if (!other)
+        return "a folder that cannot be listed stands there: " + other.error().message;
+    return *other ? "a folder that holds " + **other + " stands there" : standing;
+}
+
+} // namespace
+
 Result<void> remove_in(int folder, const std::string& path, const std::string& name, const Removal& which) {
     testing::removing(testing::Removing::looked, name);
     auto aside = Aside::take(folder, path, name);
     if (!aside)
         return aside.error();
     if (!aside->is(which)) {
+        // Said as it stands aside, before it goes back.
+        const std::string standing = refused(*aside, which);
         auto back = aside->put_back();
-        return back ? Error { what_stands_as(aside->status(), which.file ? S_IFREG : which.kind) + " stands there",
-                          EEXIST }
-                    : back;
+        return back ? Error { standing, EEXIST } : back;
     }
     testing::removing(testing::Removing::aside, name);
     if (auto removed = aside->remove(); !removed) {
@@ -528,7 +553,7 @@ Result<void> remove_at(const std::string& file, const Removal& which) {
     const auto slash = file.rfind('/');
     const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     const std::string folder = folder_of(file);
-    const Place held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!held)
         return failed(errno);
     return remove_in(held.get(), folder, name, which);
@@ -601,7 +626,7 @@ Result<void> Folder::at_path() const {
 Result<void> closed_folder(const std::string& file) {
     const std::string folder = folder_of(file);
     // A folder that cannot be looked at holds nothing of this program's: opening the file there says why.
-    const Place place(::open(folder.c_str(), O_PATH | O_CLOEXEC));
+    const Descriptor place(::open(folder.c_str(), O_PATH | O_CLOEXEC));
     return closed(place.get(), folder);
 }
 

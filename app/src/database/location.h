@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace database {
 
@@ -20,6 +23,35 @@ struct Removal {
     bool not_last = false;
     // S_IFREG, S_IFSOCK or S_IFDIR: what `file`'s absence lets go. A folder goes with all it holds.
     mode_t kind = S_IFREG;
+    // Where given, a folder goes only where its top level holds none but these names (or nothing): what the program
+    // itself writes there, and nothing of another that put a folder of theirs at its name.
+    std::optional<std::vector<std::string>> holding_only;
+};
+
+// A descriptor, closed with it.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int descriptor)
+        : m_descriptor(descriptor) { }
+    Descriptor(Descriptor&& other) noexcept
+        : m_descriptor(std::exchange(other.m_descriptor, -1)) { }
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(m_descriptor, other.m_descriptor);
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+
+    int get() const { return m_descriptor; }
+    explicit operator bool() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor = -1;
 };
 
 // A folder held open from where a walk on a closed way reached it: what is made, linked, renamed or removed through
@@ -79,6 +111,9 @@ public:
     const struct stat& status() const { return m_status; }
     // Whether it is the file that `which` names.
     bool is(const Removal& which) const;
+    // The first name at the top level of the folder moved aside that is not one of `names`; none where it holds no
+    // other. The error where it cannot be listed.
+    Result<std::optional<std::string>> other_than(const std::vector<std::string>& names) const;
     // Removes it, there; a folder with all it holds, never through a link.
     Result<void> remove();
     // Moves it back to its name where nothing stands there by now; else it stays aside, and the error says where.
@@ -99,8 +134,9 @@ private:
 // Removes `name` from the folder open at `folder` (whose path is `path`) where the file that stands there is the one
 // `which` names, through `Aside`; another file that stands there stays. The error where nothing was removed:
 // `system` ENOENT where nothing stands there; EEXIST where another file stands there (also the file itself where that
-// name could be its last and `which` keeps it), which then stands at its name again or at the place the error names;
-// "{another file, a named pipe, a folder …} stands there" where it stands at its name again.
+// name could be its last and `which` keeps it, or a folder that holds a name beyond `which`'s), which then stands at
+// its name again or at the place the error names; "{another file, a named pipe, a folder …} stands there", or "a folder
+// that holds {name} stands there", where it stands at its name again.
 Result<void> remove_in(int folder, const std::string& path, const std::string& name, const Removal& which);
 
 // As `remove_in`, in the folder that holds `file` (opened by its path, the name itself not followed).

@@ -22,18 +22,8 @@ archive* archive_read_new() {
     return call ? call() : nullptr;
 }
 
-archive* archive_write_disk_new() {
-    static auto* const call = real<decltype(archive_write_disk_new)>("archive_write_disk_new");
-    return call ? call() : nullptr;
-}
-
 int archive_read_free(archive* a) {
     static auto* const call = real<decltype(archive_read_free)>("archive_read_free");
-    return call ? call(a) : ARCHIVE_FATAL;
-}
-
-int archive_write_free(archive* a) {
-    static auto* const call = real<decltype(archive_write_free)>("archive_write_free");
     return call ? call(a) : ARCHIVE_FATAL;
 }
 
@@ -62,31 +52,6 @@ int archive_read_data_block(archive* a, const void** block, size_t* size, la_int
     return call ? call(a, block, size, offset) : ARCHIVE_FATAL;
 }
 
-int archive_write_disk_set_options(archive* a, int flags) {
-    static auto* const call = real<decltype(archive_write_disk_set_options)>("archive_write_disk_set_options");
-    return call ? call(a, flags) : ARCHIVE_FATAL;
-}
-
-int archive_write_header(archive* a, archive_entry* entry) {
-    static auto* const call = real<decltype(archive_write_header)>("archive_write_header");
-    return call ? call(a, entry) : ARCHIVE_FATAL;
-}
-
-la_ssize_t archive_write_data_block(archive* a, const void* block, size_t size, la_int64_t offset) {
-    static auto* const call = real<decltype(archive_write_data_block)>("archive_write_data_block");
-    return call ? call(a, block, size, offset) : ARCHIVE_FATAL;
-}
-
-int archive_write_finish_entry(archive* a) {
-    static auto* const call = real<decltype(archive_write_finish_entry)>("archive_write_finish_entry");
-    return call ? call(a) : ARCHIVE_FATAL;
-}
-
-int archive_write_close(archive* a) {
-    static auto* const call = real<decltype(archive_write_close)>("archive_write_close");
-    return call ? call(a) : ARCHIVE_FATAL;
-}
-
 const char* archive_entry_pathname(archive_entry* entry) {
     static auto* const call = real<decltype(archive_entry_pathname)>("archive_entry_pathname");
     return call ? call(entry) : nullptr;
@@ -112,22 +77,34 @@ __LA_MODE_T archive_entry_perm(archive_entry* entry) {
     return call ? call(entry) : 0;
 }
 
-void archive_entry_set_pathname(archive_entry* entry, const char* path) {
-    static auto* const call = real<decltype(archive_entry_set_pathname)>("archive_entry_set_pathname");
-    if (call)
-        call(entry, path);
+int archive_entry_mtime_is_set(archive_entry* entry) {
+    static auto* const call = real<decltype(archive_entry_mtime_is_set)>("archive_entry_mtime_is_set");
+    return call ? call(entry) : 0;
 }
 
-void archive_entry_set_hardlink(archive_entry* entry, const char* path) {
-    static auto* const call = real<decltype(archive_entry_set_hardlink)>("archive_entry_set_hardlink");
-    if (call)
-        call(entry, path);
+time_t archive_entry_mtime(archive_entry* entry) {
+    static auto* const call = real<decltype(archive_entry_mtime)>("archive_entry_mtime");
+    return call ? call(entry) : 0;
 }
 
-void archive_entry_set_perm(archive_entry* entry, __LA_MODE_T perm) {
-    static auto* const call = real<decltype(archive_entry_set_perm)>("archive_entry_set_perm");
-    if (call)
-        call(entry, perm);
+long archive_entry_mtime_nsec(archive_entry* entry) {
+    static auto* const call = real<decltype(archive_entry_mtime_nsec)>("archive_entry_mtime_nsec");
+    return call ? call(entry) : 0;
+}
+
+int archive_entry_atime_is_set(archive_entry* entry) {
+    static auto* const call = real<decltype(archive_entry_atime_is_set)>("archive_entry_atime_is_set");
+    return call ? call(entry) : 0;
+}
+
+time_t archive_entry_atime(archive_entry* entry) {
+    static auto* const call = real<decltype(archive_entry_atime)>("archive_entry_atime");
+    return call ? call(entry) : 0;
+}
+
+long archive_entry_atime_nsec(archive_entry* entry) {
+    static auto* const call = real<decltype(archive_entry_atime_nsec)>("archive_entry_atime_nsec");
+    return call ? call(entry) : 0;
 }
 
 } // extern "C"

@@ -6,17 +6,21 @@
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <spawn.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -27,15 +31,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using database::Descriptor;
+
+// What the staging folder holds: the archive, the bundle unpacked from it and the old bundle moved aside.
+constexpr const char* archive_name = "Brindlow.zip";
+constexpr const char* unpacked_name = "Brindlow.app";
+constexpr const char* old_name = "Brindlow-old.app";
+
 std::string system_text(int error) {
     return std::error_code(error, std::system_category()).message();
 }
 
 struct ReadFree {
     void operator()(archive* a) const { archive_read_free(a); }
-};
-struct WriteFree {
-    void operator()(archive* a) const { archive_write_free(a); }
 };
 
 std::string too_large(const Limits& limits) {
@@ -60,11 +68,68 @@ std::optional<fs::path> inside(const char* name) {
     return path.lexically_normal();
 }
 
-// Where `target`, read from the folder `at` (parts relative to `root`), really leads, judged on what is on disk:
-// followed part by part, a part that is a link on disk is replaced by its own target, so chains are followed
-// as the system follows them; parts that do not exist yet are taken as written. False when the walk climbs
-// below `floor` parts, meets an absolute target, or passes more than `max_link_hops` links (a loop).
-bool leads_inside(const fs::path& root, std::vector<fs::path> at, const fs::path& target, std::size_t floor) {
+// The parts of a name inside the staging folder, without empty ones and ".".
+std::vector<std::string> parts_of(const fs::path& name) {
+    std::vector<std::string> parts;
+    for (const auto& part : name)
+        if (!part.empty() && part != ".")
+            parts.push_back(part.string());
+    return parts;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::size_t count) {
+    std::string name;
+    for (std::size_t at = 0; at < count; ++at)
+        name += (at ? "/" : "") + parts[at];
+    return name;
+}
+
+// What unpacking made, by name inside the staging folder: S_IFDIR, S_IFREG or S_IFLNK.
+using Made = std::map<std::string, mode_t>;
+
+// The folder that the first `count` of `parts` lead to from `root`, each part opened from the one before and never
+// through a link. Where `made` is given, a missing one is made (zips may leave folders out) and noted there. Errno is
+// left with the reason where it cannot be had.
+Descriptor folder_at(int root, const std::vector<std::string>& parts, std::size_t count, Made* made = nullptr) {
+    Descriptor at(::fcntl(root, F_DUPFD_CLOEXEC, 3));
+    for (std::size_t part = 0; part < count && at.get() >= 0; ++part) {
+        const char* name = parts[part].c_str();
+        int next = ::openat(at.get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && made) {
+            const bool new_folder = ::mkdirat(at.get(), name, 0755) == 0;
+            if (new_folder)
+                made->emplace(joined(parts, part + 1), S_IFDIR);
+            if (new_folder || errno == EEXIST)
+                next = ::openat(at.get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        const int error = errno;
+        at = Descriptor(next);
+        errno = error;
+    }
+    return at;
+}
+
+// The target of the link at `at` in `root`, looked at without following any link; none where no link stands there
+// (or nothing yet), empty where it cannot be read.
+std::optional<std::string> link_at(int root, const std::vector<std::string>& at) {
+    const Descriptor folder = folder_at(root, at, at.size() - 1);
+    struct stat status { };
+    if (folder.get() < 0 || ::fstatat(folder.get(), at.back().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISLNK(status.st_mode))
+        return std::nullopt;
+    std::string target(PATH_MAX, '\0');
+    const auto length = ::readlinkat(folder.get(), at.back().c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size())
+        return std::string();
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
+
+// Where `target`, read from the folder `at` (parts inside the folder held at `root`), really leads, judged on what is
+// on disk: followed part by part, a part that is a link on disk is replaced by its own target, so chains are followed
+// as the system follows them; parts that do not exist yet are taken as written. False when the walk climbs below
+// `floor` parts, meets an absolute target, or passes more than `max_link_hops` links (a loop).
+bool leads_inside(int root, std::vector<std::string> at, const fs::path& target, std::size_t floor) {
     constexpr int max_link_hops = 40;
     std::vector<fs::path> pending;
     const auto push_front = [&](const fs::path& path) {
@@ -86,62 +151,148 @@ bool leads_inside(const fs::path& root, std::vector<fs::path> at, const fs::path
             at.pop_back();
             continue;
         }
-        at.push_back(part);
-        fs::path on_disk = root;
-        for (const auto& step : at)
-            on_disk /= step;
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(on_disk, error)))
+        at.push_back(part.string());
+        const auto next = link_at(root, at);
+        if (!next)
             continue;
-        const auto next = fs::read_symlink(on_disk, error);
-        if (error || ++hops > max_link_hops || next.empty() || next.has_root_name() || next.has_root_directory())
+        const fs::path followed(*next);
+        if (++hops > max_link_hops || followed.empty() || followed.has_root_name() || followed.has_root_directory())
             return false;
         at.pop_back();
-        push_front(next);
+        push_front(followed);
     }
     return true;
 }
 
-// Whether the link at `place` (relative to `root`) with `target` leads inside the top-level folder that holds it:
-// only the bundle folder is moved into place. A link at the top level has no such folder.
-bool link_stays_inside(const fs::path& root, const fs::path& place, const char* target) {
-    if (!target || !*target)
+// Whether the link at `place` (parts inside the folder held at `root`) with `target` leads inside the top-level folder
+// that holds it: only the bundle folder is moved into place. A link at the top level has no such folder.
+bool link_stays_inside(int root, const std::vector<std::string>& place, const char* target) {
+    if (!target || !*target || place.size() < 2)
         return false;
-    std::vector<fs::path> at;
-    for (const auto& part : place.parent_path())
-        if (!part.empty() && part != ".")
-            at.push_back(part);
-    if (at.empty())
-        return false;
-    return leads_inside(root, std::move(at), fs::path(target), 1);
+    return leads_inside(root, { place.begin(), place.end() - 1 }, fs::path(target), 1);
 }
 
-// After unpacking: every link judged again on the finished tree (a later entry can change where an earlier link
-// leads), and group and other write bits cleared, also on folders the reader made on its own.
-Problem settle(const fs::path& staging) {
-    std::error_code error;
-    fs::recursive_directory_iterator walk(staging, error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        const auto& path = walk->path();
-        const auto status = walk->symlink_status(error);
-        if (error)
-            break;
-        const auto relative = path.lexically_relative(staging);
-        if (fs::is_symlink(status)) {
-            std::error_code unreadable;
-            const auto target = fs::read_symlink(path, unreadable);
-            if (unreadable || !link_stays_inside(staging, relative, target.c_str()))
-                return relative.string() + ": links that lead out of the folder are refused";
-            continue;
-        }
-        const auto mode = status.permissions();
-        if ((mode & (fs::perms::group_write | fs::perms::others_write)) != fs::perms::none)
-            fs::permissions(path, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove, error);
-        if (error)
-            break;
+// After unpacking: every link in the folder `at` (parts inside the folder held at `root`, open at `folder`) and below
+// judged again on the finished tree, as a later entry can change where an earlier link leads. `shown`: the path of the
+// folder held, for a listing that fails.
+Problem settle(int root, std::vector<std::string>& at, int folder, const std::string& shown) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!listing) {
+        const int error = errno;
+        if (listed >= 0)
+            ::close(listed);
+        return shown + ": " + system_text(error);
     }
-    if (error)
-        return staging.string() + ": " + error.message();
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::string name = entry->d_name; name != "." && name != "..")
+            names.push_back(std::move(name));
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0)
+        return shown + ": " + system_text(error);
+    for (const auto& name : names) {
+        at.push_back(name);
+        const std::string relative = joined(at, at.size());
+        struct stat status { };
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return relative + ": " + system_text(errno);
+        if (S_ISLNK(status.st_mode)) {
+            const auto target = link_at(root, at);
+            if (!target || !link_stays_inside(root, at, target->c_str()))
+                return relative + ": links that lead out of the folder are refused";
+        } else if (S_ISDIR(status.st_mode)) {
+            const Descriptor inside(::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (inside.get() < 0)
+                return relative + ": " + system_text(errno);
+            if (auto problem = settle(root, at, inside.get(), shown))
+                return problem;
+        }
+        at.pop_back();
+    }
+    return std::nullopt;
+}
+
+// The times an entry gives, for utimensat; none where it gives none. The access time, where it gives none, is now.
+std::optional<std::array<timespec, 2>> times_of(archive_entry* entry) {
+    const bool accessed = archive_entry_atime_is_set(entry);
+    if (!accessed && !archive_entry_mtime_is_set(entry))
+        return std::nullopt;
+    std::array<timespec, 2> times {};
+    times[0] = accessed ? timespec { archive_entry_atime(entry), archive_entry_atime_nsec(entry) }
+                        : timespec { 0, UTIME_NOW };
+    times[1] = archive_entry_mtime_is_set(entry)
+        ? timespec { archive_entry_mtime(entry), archive_entry_mtime_nsec(entry) }
+        : timespec { 0, UTIME_OMIT };
+    return times;
+}
+
+// A folder of the archive's, given its mode and times once all it holds is written: a mode without the owner's write
+// bit would stop that, and each file written into it would change its time.
+struct Pending {
+    std::vector<std::string> parts;
+    mode_t mode;
+    std::optional<std::array<timespec, 2>> times;
+};
+
+Problem finish_folders(int root, std::vector<Pending>& folders) {
+    // The deepest first: a folder's mode may close the way into it. Of a folder named twice, the later entry holds.
+    std::stable_sort(
+        folders.begin(), folders.end(), [](const Pending& a, const Pending& b) { return a.parts > b.parts; });
+    for (const auto& folder : folders) {
+        const std::string shown = joined(folder.parts, folder.parts.size());
+        const Descriptor parent = folder_at(root, folder.parts, folder.parts.size() - 1);
+        const Descriptor opened(parent.get() < 0
+                ? -1
+                : ::openat(parent.get(), folder.parts.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (opened.get() < 0 || ::fchmod(opened.get(), folder.mode) != 0
+            || (folder.times && ::futimens(opened.get(), folder.times->data()) != 0))
+            return shown + ": " + system_text(errno);
+    }
+    return std::nullopt;
+}
+
+// Writes the content of the entry just read into the new file `name` in `folder`, block by block at its offsets (holes
+// stay holes), counting its extent in `unpacked` within `limits`.
+Problem write_entry(archive* in, int folder, const std::string& name, archive_entry* entry, const Limits& limits,
+    std::uint64_t& unpacked) {
+    const Descriptor file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0)
+        return system_text(errno);
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    std::uint64_t extent = 0; // how far this file reaches, holes included
+    int read = ARCHIVE_OK;
+    while ((read = archive_read_data_block(in, &block, &size, &offset)) == ARCHIVE_OK) {
+        const auto start = static_cast<std::uint64_t>(std::max<la_int64_t>(offset, 0));
+        if (start > limits.bytes || size > limits.bytes - start)
+            return too_large(limits);
+        extent = std::max<std::uint64_t>(extent, start + size);
+        if (extent > limits.bytes - unpacked)
+            return too_large(limits);
+        for (std::size_t done = 0; done < size;) {
+            const auto written = ::pwrite(
+                file.get(), static_cast<const char*>(block) + done, size - done, static_cast<off_t>(start + done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0)
+                return system_text(errno);
+            done += static_cast<std::size_t>(written);
+        }
+    }
+    if (read != ARCHIVE_EOF)
+        return archive_text(in);
+    unpacked += extent;
+    // No set-id bits, and nothing that others may change.
+    if (::fchmod(file.get(), archive_entry_perm(entry) & 0755) != 0)
+        return system_text(errno);
+    if (const auto times = times_of(entry); times && ::futimens(file.get(), times->data()) != 0)
+        return system_text(errno);
     return std::nullopt;
 }
 
@@ -201,6 +352,9 @@ namespace testing {
 [[gnu::weak]] void staging_made(const fs::path&) {
 }
 
+[[gnu::weak]] void staging_held(const fs::path&) {
+}
+
 } // namespace testing
 
 std::optional<fs::path> bundle_of(const fs::path& executable) {
@@ -227,29 +381,26 @@ std::optional<fs::path> installed() {
 }
 
 Problem remove(const fs::path& folder) {
-    if (auto removed = database::remove_if_there(folder.string(), database::Removal { {}, false, S_IFDIR }); !removed)
+    // All that `replace` writes there: a folder of the user's own at the name is not taken for a leftover.
+    const database::Removal leftover { {}, false, S_IFDIR, { { archive_name, unpacked_name, old_name } } };
+    if (auto removed = database::remove_if_there(folder.string(), leftover); !removed)
         return "remove " + folder.string() + ": " + removed.error().message;
     return std::nullopt;
 }
 
-Problem extract(std::string_view bytes, const fs::path& folder, Limits limits) {
-    // The secure-links check looks at every part of the path, so the folder is given without any links.
-    std::error_code resolved;
-    const auto staging = fs::canonical(folder, resolved);
-    if (resolved)
-        return folder.string() + ": " + resolved.message();
+Problem extract(std::string_view bytes, const database::Folder& staging, Limits limits) {
     std::unique_ptr<archive, ReadFree> in(archive_read_new());
-    std::unique_ptr<archive, WriteFree> out(archive_write_disk_new());
-    if (!in || !out)
+    if (!in)
         return "cannot start the archive reader";
     // The seekable reader takes permission bits from the central directory; the streaming one cannot.
     archive_read_support_format_zip_seekable(in.get());
     if (archive_read_open_memory(in.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
         return archive_text(in.get());
-    archive_write_disk_set_options(out.get(),
-        ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-            | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
+    // Everything is made through the folder held, each name anew: nothing that stands is written into or replaced.
+    const int root = staging.descriptor();
+    Made made;
+    std::vector<Pending> folders;
     archive_entry* entry = nullptr;
     std::size_t entries = 0;
     std::uint64_t unpacked = 0;
@@ -269,49 +420,63 @@ Problem extract(std::string_view bytes, const fs::path& folder, Limits limits) {
         const auto type = archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             return shown + ": only files, folders and links are unpacked";
-        if (*relative == ".") {
+        const auto parts = parts_of(*relative);
+        if (parts.empty()) {
             if (type == AE_IFDIR)
                 continue;
             return shown + ": names outside the folder are refused";
         }
-        if (const char* hardlink = archive_entry_hardlink(entry)) {
-            const auto target = inside(hardlink);
-            if (!target || *target == ".")
+        const char* hardlink = archive_entry_hardlink(entry);
+        std::vector<std::string> target;
+        if (hardlink) {
+            const auto inside_target = inside(hardlink);
+            target = inside_target ? parts_of(*inside_target) : std::vector<std::string>();
+            if (target.empty())
                 return shown + ": links that lead out of the folder are refused";
-            archive_entry_set_hardlink(entry, (staging / *target).c_str());
         }
-        if (type == AE_IFLNK && !link_stays_inside(staging, *relative, archive_entry_symlink(entry)))
+        if (type == AE_IFLNK && !hardlink && !link_stays_inside(root, parts, archive_entry_symlink(entry)))
             return shown + ": links that lead out of the folder are refused";
-        // No set-id bits, and nothing that others may change.
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
-        archive_entry_set_pathname(entry, (staging / *relative).c_str());
 
-        if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
-            return shown + ": " + archive_text(out.get());
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        std::uint64_t extent = 0; // how far this file reaches, holes included
-        int read = ARCHIVE_OK;
-        while ((read = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-            const auto start = static_cast<std::uint64_t>(std::max<la_int64_t>(offset, 0));
-            if (start > limits.bytes || size > limits.bytes - start)
-                return shown + ": " + too_large(limits);
-            extent = std::max<std::uint64_t>(extent, start + size);
-            if (extent > limits.bytes - unpacked)
-                return shown + ": " + too_large(limits);
-            if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN)
-                return shown + ": " + archive_text(out.get());
+        const Descriptor folder = folder_at(root, parts, parts.size() - 1, &made);
+        if (folder.get() < 0)
+            return shown + ": " + system_text(errno);
+        const std::string key = joined(parts, parts.size());
+        const char* leaf = parts.back().c_str();
+        // A folder may be named again; anything else only once.
+        if (const auto earlier = made.find(key);
+            earlier != made.end() && (type != AE_IFDIR || hardlink || earlier->second != S_IFDIR))
+            return shown + ": the archive holds this name twice";
+        int error = 0;
+        if (hardlink) {
+            const Descriptor from = folder_at(root, target, target.size() - 1);
+            if (from.get() < 0 || ::linkat(from.get(), target.back().c_str(), folder.get(), leaf, 0) != 0)
+                error = errno;
+        } else if (type == AE_IFDIR) {
+            if (::mkdirat(folder.get(), leaf, 0755) != 0)
+                error = errno;
+            // A folder that this archive made already, as another's parent or by an entry of its own.
+            if (error == EEXIST && made.contains(key))
+                error = 0;
+            if (!error)
+                folders.push_back({ parts, static_cast<mode_t>(archive_entry_perm(entry) & 0755), times_of(entry) });
+        } else if (type == AE_IFLNK) {
+            const char* link = archive_entry_symlink(entry);
+            if (::symlinkat(link, folder.get(), leaf) != 0)
+                error = errno;
+            const auto times = times_of(entry);
+            if (!error && times && ::utimensat(folder.get(), leaf, times->data(), AT_SYMLINK_NOFOLLOW) != 0)
+                error = errno;
+        } else if (auto problem = write_entry(in.get(), folder.get(), parts.back(), entry, limits, unpacked)) {
+            return shown + ": " + *problem;
         }
-        if (read != ARCHIVE_EOF)
-            return shown + ": " + archive_text(in.get());
-        unpacked += extent;
-        if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
-            return shown + ": " + archive_text(out.get());
+        if (error)
+            return shown + ": " + system_text(error);
+        made.emplace(key, type == AE_IFDIR ? S_IFDIR : type == AE_IFLNK ? S_IFLNK : S_IFREG);
     }
-    if (archive_write_close(out.get()) < ARCHIVE_WARN)
-        return archive_text(out.get());
-    return settle(staging);
+    std::vector<std::string> at;
+    if (auto problem = settle(root, at, root, staging.path()))
+        return problem;
+    return finish_folders(root, folders);
 }
 
 Result<Replaced> replace(const fs::path& bundle, const std::string& version, std::string_view archive) {
@@ -319,9 +484,9 @@ Result<Replaced> replace(const fs::path& bundle, const std::string& version, std
     const std::string bundle_name = bundle.filename().string();
     const std::string staging_name = ".Brindlow-" + version;
     const auto staging = parent / staging_name;
-    const auto archive_path = staging / "Brindlow.zip";
-    const auto unpacked = staging / "Brindlow.app";
-    const auto old = staging / "Brindlow-old.app";
+    const auto archive_path = staging / archive_name;
+    const auto unpacked = staging / unpacked_name;
+    const auto old = staging / old_name;
 
     // Every move and removal below lands in the folders held, wherever their names lead by then.
     const database::Folder beside(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), parent.string());
@@ -343,9 +508,10 @@ Result<Replaced> replace(const fs::path& bundle, const std::string& version, std
     // end removed as the one made here.
     if (!made_here(held))
         return Failure { "create " + staging.string() + ": another folder stands there" };
+    testing::staging_held(staging);
     if (auto problem = write_file(held.descriptor(), archive_path.filename().string(), archive))
         return Failure { "write " + archive_path.string() + ": " + *problem };
-    if (auto problem = extract(archive, staging))
+    if (auto problem = extract(archive, held))
         return Failure { "unpack " + archive_path.string() + ": " + *problem };
     if (auto problem = move(beside, bundle_name, held, old.filename().string()))
         return Failure { "move " + bundle.string() + " away: " + *problem };
