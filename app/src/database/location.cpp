@@ -420,11 +420,8 @@ bool Aside::is(const Removal& which) const {
     return !which.not_last || m_status.st_nlink > 1;
 }
 
-Result<std::optional<std::string>> Aside::other_than(const std::vector<std::string>& names) const {
-    if (!S_ISDIR(m_status.st_mode))
-        return failed(ENOTDIR);
-    // The folder looked at aside, where nothing else can take its place.
-    const int opened = ::openat(m_held, m_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+Result<std::vector<std::string>> names_in(int folder, const std::string& name) {
+    const int opened = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     DIR* listing = opened < 0 ? nullptr : ::fdopendir(opened);
     if (!listing) {
         const int error = errno;
@@ -432,21 +429,31 @@ Result<std::optional<std::string>> Aside::other_than(const std::vector<std::stri
             ::close(opened);
         return failed(error);
     }
-    std::optional<std::string> other;
+    std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != ".." && std::find(names.begin(), names.end(), name) == names.end()) {
-            other = name;
-            break;
-        }
+        if (std::string part = entry->d_name; part != "." && part != "..")
+            names.push_back(std::move(part));
         errno = 0;
     }
-    const int error = other ? 0 : errno;
+    const int error = errno;
     ::closedir(listing);
     if (error != 0)
         return failed(error);
-    return other;
+    return names;
+}
+
+Result<std::optional<std::string>> Aside::other_than(const std::vector<std::string>& names) const {
+    if (!S_ISDIR(m_status.st_mode))
+        return failed(ENOTDIR);
+    // The folder looked at aside, where nothing else can take its place.
+    auto listed = names_in(m_held, m_name);
+    if (!listed)
+        return listed.error();
+    for (auto& name : *listed)
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            return std::optional<std::string>(std::move(name));
+    return std::optional<std::string>();
 }
 
 namespace {
@@ -454,42 +461,28 @@ namespace {
 // Empties the folder `name` in the folder open at `folder`, each part opened from the one that holds it and never
 // through a link: a folder swapped for a link meanwhile is removed as the link.
 Result<void> empty_folder(int folder, const std::string& name) {
-    const int opened = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (opened < 0)
+    const Descriptor inside(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inside)
         return failed(errno);
-    DIR* listing = ::fdopendir(opened);
-    if (!listing) {
-        const int error = errno;
-        ::close(opened);
-        return failed(error);
-    }
-    const int inside = ::dirfd(listing);
     // Listed whole first: what a listing returns once entries go under it is not settled.
-    std::vector<std::string> parts;
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (std::string part = entry->d_name; part != "." && part != "..")
-            parts.push_back(std::move(part));
-        errno = 0;
-    }
-    Result<void> emptied = errno == 0 ? Result<void>() : failed(errno);
-    for (const std::string& part : parts) {
-        if (!emptied)
-            break;
+    const auto parts = names_in(inside.get(), ".");
+    if (!parts)
+        return parts.error();
+    for (const std::string& part : *parts) {
         struct stat status { };
-        if (::fstatat(inside, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(inside.get(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
-                emptied = failed(errno);
+                return failed(errno);
             continue;
         }
         const bool is_folder = S_ISDIR(status.st_mode);
         if (is_folder)
-            emptied = empty_folder(inside, part);
-        if (emptied && ::unlinkat(inside, part.c_str(), is_folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
-            emptied = failed(errno);
+            if (auto emptied = empty_folder(inside.get(), part); !emptied)
+                return emptied;
+        if (::unlinkat(inside.get(), part.c_str(), is_folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+            return failed(errno);
     }
-    ::closedir(listing);
-    return emptied;
+    return {};
 }
 
 } // namespace

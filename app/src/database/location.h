@@ -131,6 +131,10 @@ private:
     bool m_done = false;
 };
 
+// The names that the folder `name` in the folder open at `folder` holds ("." for that folder itself), opened without
+// following a link; the system's error where it cannot be listed.
+Result<std::vector<std::string>> names_in(int folder, const std::string& name);
+
 // Removes `name` from the folder open at `folder` (whose path is `path`) where the file that stands there is the one
 // `which` names, through `Aside`; another file that stands there stays. The error where nothing was removed:
 // `system` ENOENT where nothing stands there; EEXIST where another file stands there (also the file itself where that

@@ -11,7 +11,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -176,26 +175,10 @@ bool link_stays_inside(int root, const std::vector<std::string>& place, const ch
 // judged again on the finished tree, as a later entry can change where an earlier link leads. `shown`: the path of the
 // folder held, for a listing that fails.
 Problem settle(int root, std::vector<std::string>& at, int folder, const std::string& shown) {
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!listing) {
-        const int error = errno;
-        if (listed >= 0)
-            ::close(listed);
-        return shown + ": " + system_text(error);
-    }
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (std::string name = entry->d_name; name != "." && name != "..")
-            names.push_back(std::move(name));
-        errno = 0;
-    }
-    const int error = errno;
-    ::closedir(listing);
-    if (error != 0)
-        return shown + ": " + system_text(error);
-    for (const auto& name : names) {
+    const auto names = database::names_in(folder, ".");
+    if (!names)
+        return shown + ": " + names.error().message;
+    for (const auto& name : *names) {
         at.push_back(name);
         const std::string relative = joined(at, at.size());
         struct stat status { };
@@ -322,19 +305,8 @@ bool made_here(const database::Folder& held) {
     struct stat status { };
     if (::fstat(held.descriptor(), &status) != 0 || status.st_uid != ::geteuid())
         return false;
-    const int listed = ::openat(held.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!listing) {
-        if (listed >= 0)
-            ::close(listed);
-        return false;
-    }
-    bool empty = true;
-    while (const dirent* entry = ::readdir(listing))
-        if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
-            empty = false;
-    ::closedir(listing);
-    return empty;
+    const auto names = database::names_in(held.descriptor(), ".");
+    return names && names->empty();
 }
 
 // Moves `from` in one folder to `to` in another, never over whatever stands at `to`.
