@@ -149,13 +149,34 @@ TestCase {
     }
 
     // A view that holds all its chips or rows at once draws only those it shows: after each step of a scroll, the
-    // frame that step draws shows the text of every chip or row that lies wholly inside the view.
+    // frame that step draws shows the text of every chip or row that lies wholly inside the view; so again once a
+    // routine or goal added at the top has moved them all along, and once the window has grown and shrunk.
     function test_what_the_view_shows_is_drawn_data() {
         const steps = [0.1, 0.3, 0.55, 0.8, 1, 0.7, 0.45, 0.2, 0];
+        const goal = () => Store.goals.get(0).id;
         return [
-            { tag: "Plan", place: "plan", tab: 3, steps: steps, name: "chip_title" },
-            { tag: "Goals", place: "goals", tab: 4, steps: steps, name: "row_name" }
+            { tag: "Plan", place: "plan", tab: 3, steps: steps, name: "chip_title",
+              add: () => Store.routine_save("", "Water the plants", 1, 0, 0, goal()) },
+            { tag: "Goals", place: "goals", tab: 4, steps: steps, name: "row_name",
+              add: () => {
+                  Store.goal_save("", "Goal at the top", "", "#c07a5c");
+                  Store.goal_move(Store.goal_count - 1, 0);
+              } }
         ];
+    }
+
+    // Every text named `name` that lies wholly inside `view` is on the screen, once the frame of a change is drawn.
+    function check_drawn(view: Item, name: string, when: string) {
+        let seen = 0;
+        for (const text of test.named(view.contentItem, name)) {
+            const top = text.mapToItem(view, 0, 0).y;
+            if (text.text === "" || top < 0 || top + text.height > view.height)
+                continue;
+            const shown = Harness.ink_shown(text, text.color, 40);
+            verify(shown.count > 0, `${when}: "${text.text}" at ${top} not drawn (nearest ${shown.nearest})`);
+            ++seen;
+        }
+        verify(seen > 0, when + ": texts in view");
     }
 
     function test_what_the_view_shows_is_drawn(data) {
@@ -166,20 +187,20 @@ TestCase {
         test.settle(view);
         const range = view.contentHeight - view.height;
         verify(range > 40, `the view scrolls (by ${range})`);
-        const texts = test.named(view.contentItem, data.name);
         for (const step of data.steps) {
             view.contentY = view.originY + step * range;
             verify(waitForRendering(w.contentItem, 3000), "a frame drawn");
-            let seen = 0;
-            for (const text of texts) {
-                const top = text.mapToItem(view, 0, 0).y;
-                if (text.text === "" || top < 0 || top + text.height > view.height)
-                    continue;
-                const shown = Harness.ink_shown(text, text.color, 40);
-                verify(shown.count > 0, `at ${step}: "${text.text}" at ${top} not drawn (nearest ${shown.nearest})`);
-                ++seen;
-            }
-            verify(seen > 0, `at ${step}: texts in view`);
+            test.check_drawn(view, data.name, "at " + step);
+        }
+        view.contentY = view.originY + range / 2;
+        verify(waitForRendering(w.contentItem, 3000), "a frame drawn");
+        test.check_drawn(view, data.name, "half way");
+        data.add();
+        verify(waitForRendering(w.contentItem, 3000), "a frame drawn");
+        test.check_drawn(view, data.name, "one added at the top");
+        for (const size of [[860, 760], [860, 480], [860, 600]]) {
+            verify(Harness.resize(w, size[0], size[1]), "the window's size from the server");
+            test.check_drawn(view, data.name, "at " + size.join(" x "));
         }
     }
 }
