@@ -101,7 +101,8 @@ int main(int argc, char** argv)
     Opening opening(*path, std::move(*connection));
     QString error;
     window = AppWindow::make(&error, [&opening] { return opening.strong_text(); });
-    scene_graph::forget_chosen_loop();
+    if (window && window->window())
+        scene_graph::forget_chosen_loop(*window->window());
     if (!window) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         { auto done = std::move(opening); }

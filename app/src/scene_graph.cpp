@@ -39,6 +39,7 @@ void choose() {
 
 namespace {
 bool loop_chosen_here = false;
+bool wait_chosen_here = false;
 }
 
 void draw_on_ui_thread() {
@@ -46,11 +47,38 @@ void draw_on_ui_thread() {
         return;
     qputenv("QSG_RENDER_LOOP", "basic");
     loop_chosen_here = true;
+    if (qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        return;
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    wait_chosen_here = true;
 }
 
-void forget_chosen_loop() {
+namespace {
+
+// Takes the wait back out at the window's first update request: Qt reads it as the window asks for its first frame,
+// which the request follows.
+class WaitRead final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) {
+            qunsetenv("QT_QPA_UPDATE_IDLE_TIME");
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void forget_chosen_loop(QWindow& window) {
     if (std::exchange(loop_chosen_here, false))
         qunsetenv("QSG_RENDER_LOOP");
+    if (std::exchange(wait_chosen_here, false))
+        window.installEventFilter(new WaitRead(&window));
 }
 
 double next_animation_time(double time, double wall, double frame) {

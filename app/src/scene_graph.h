@@ -3,6 +3,7 @@
 // How Qt Quick draws the window.
 
 #include <QProcessEnvironment>
+#include <QWindow>
 #include <QString>
 
 namespace scene_graph {
@@ -19,13 +20,16 @@ void choose();
 // Has Qt Quick draw every window on the UI thread, unless the user names its render loop. Drawn by OpenGL on X11, a
 // frame goes through Xlib, which goes on safely past the display's loss on no thread: met by a render thread that the
 // UI thread waits for, neither the frame nor the end could go on; met on the UI thread, it ends the program through
-// the close's steps. Through the environment, where Qt reads it as the first window is made; before the application
-// and any other thread.
+// the close's steps. A frame asked for is drawn at once, unless the user names the wait before it: Qt's platform layer
+// waits 5 ms first, which on the UI thread comes on top of the frame's own time, where a render thread overlaps the
+// two. Through the environment, where Qt reads both as the first window is made and asks for its first frame; before
+// the application and any other thread.
 void draw_on_ui_thread();
 
-// Takes the render loop that `draw_on_ui_thread` put in the environment back out, once the first window is made and
-// Qt has read it: the programs this one starts (a link's browser, the updated program) choose their own.
-void forget_chosen_loop();
+// Takes what `draw_on_ui_thread` put in the environment back out once Qt has read it: the loop once `window`, the
+// first, is made, the wait once it first asks for a frame. The programs this one starts (a link's browser, the updated
+// program) choose their own.
+void forget_chosen_loop(QWindow& window);
 
 // The animations' time, in ms from their driver's start, at the next tick: a screen's `frame` on from `time`, but never
 // more than a frame ahead of the `wall` clock, nor more than two behind it (frames too slow to keep up are caught up

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(BrindlowPlugin)
 
@@ -91,8 +93,28 @@ TEST(Drawing, AnimationsStepAFrameATickWithinTheWallClock) {
         EXPECT_NEAR(scene_graph::next_animation_time(test.time, test.wall, frame), test.expected, 1e-9) << test.name;
 }
 
-// Drawn by OpenGL, the window draws on the UI thread, and the variable that chose it is not handed on to the
-// programs this one starts; the user's own choice is left in place.
+namespace {
+
+// Hands every event of the object it filters to `seen`, and lets it through.
+class Filter final : public QObject {
+public:
+    explicit Filter(std::function<void(QEvent*)> seen)
+        : seen(std::move(seen)) { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> seen;
+};
+
+} // namespace
+
+// Drawn by OpenGL, the window draws on the UI thread, each frame asked for at once; the variables that chose both are
+// read by Qt, and then not handed on to the programs this one starts. The user's own choice is left in place.
 TEST(Drawing, TheLoopChosenForTheUIThreadIsNotHandedOn) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "OpenGL's render thread is chosen on an X server";
@@ -101,10 +123,19 @@ TEST(Drawing, TheLoopChosenForTheUIThreadIsNotHandedOn) {
         qunsetenv("QSG_RENDER_LOOP");
     else
         qputenv("QSG_RENDER_LOOP", user);
+    qunsetenv("QT_QPA_UPDATE_IDLE_TIME");
     scene_graph::draw_on_ui_thread();
     QQuickWindow window;
-    scene_graph::forget_chosen_loop();
+    scene_graph::forget_chosen_loop(window);
     EXPECT_EQ(qgetenv("QSG_RENDER_LOOP"), user);
+    // The wait as Qt reads it, when the window first asks for a frame (the request follows that), and as it stands
+    // after.
+    std::optional<QByteArray> wait_read;
+    Filter first_request([&](QEvent* event) {
+        if (event->type() == QEvent::UpdateRequest && !wait_read)
+            wait_read = qgetenv("QT_QPA_UPDATE_IDLE_TIME");
+    });
+    window.installEventFilter(&first_request);
 
     std::atomic<int> frames = 0;
     std::atomic<bool> ui_thread = true;
@@ -123,6 +154,11 @@ TEST(Drawing, TheLoopChosenForTheUIThreadIsNotHandedOn) {
     }
     ASSERT_GE(frames, 3);
     EXPECT_EQ(ui_thread.load(), user != "threaded");
+    if (user.isEmpty()) {
+        ASSERT_TRUE(wait_read);
+        EXPECT_EQ(*wait_read, "0");
+    }
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"));
 }
 
 // The shadow of a large frame, stretched from a small one, is the blur of the whole frame.
