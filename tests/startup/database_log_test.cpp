@@ -3,6 +3,7 @@
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -186,6 +187,28 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
         EXPECT_EQ(query(file, "SELECT title FROM tasks"), "Water the plants");
         EXPECT_EQ(query(file, "PRAGMA integrity_check"), "ok");
     }
+}
+
+// The running program keeps the lock by which SQLite tells another program that the index is in use: where it was let
+// go, the next program to open the file would take the index for unused and cut it short under the running one, whose
+// next read of it then ends the process. The start's own look at the files beside the database must open none of them.
+TEST(DatabaseLog, TheRunningProgramKeepsItsIndexInUse) {
+    const World world;
+    fs::path file;
+    Process program;
+    ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
+    const int index = ::open((file.string() + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(index, 0);
+    // SQLite's byte of the index that every connection holds while it has the index open.
+    struct flock in_use { };
+    in_use.l_type = F_WRLCK;
+    in_use.l_whence = SEEK_SET;
+    in_use.l_start = 128;
+    in_use.l_len = 1;
+    ASSERT_EQ(::fcntl(index, F_GETLK, &in_use), 0);
+    ::close(index);
+    EXPECT_NE(in_use.l_type, F_UNLCK);
+    EXPECT_EQ(in_use.l_pid, program->processId());
 }
 
 // The environment in which the stand-in file system moves `theirs` onto the path at the moment that `played` names.

@@ -63,12 +63,17 @@ bool valid_utf8(std::string_view text) {
     return true;
 }
 
-// Whether the file open at `descriptor` is a database, or one still to be written (empty): only then is it the
-// program's to change. Another file at the path fails to open as a database and is left as it was.
-bool database_or_empty(int descriptor) {
+// Whether the file at `place` (a descriptor that opened nothing) is a database, or one still to be written (empty):
+// only then is it the program's to change. Another file at the path fails to open as a database and is left as it was.
+bool database_or_empty(int place) {
     static constexpr char header[] = "SQLite format 3";
+    const int descriptor
+        = ::open(("/proc/self/fd/" + std::to_string(place)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
     char start[sizeof header] = {};
     const auto read = ::pread(descriptor, start, sizeof start, 0);
+    ::close(descriptor);
     return read == 0 || (read == sizeof start && std::equal(start, start + sizeof start, header));
 }
 
@@ -84,30 +89,30 @@ void restrict_files(
     for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
         const std::string name = file + suffix;
         const std::string at = held ? held->name() + suffix : name;
-        // Looked at and changed through one descriptor: a link at the name is not followed, and a file put there in
-        // between is not the one changed.
-        const int descriptor = ::openat(folder, at.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (descriptor < 0) {
+        // Looked at and changed through one descriptor that opens nothing: a link at the name is not followed, a file
+        // put there in between is not the one changed, and no lock of SQLite's is let go. Closing a descriptor that
+        // opened the file drops every lock this process holds on it, the index's lock of use too: another program
+        // would then take the index for unused and cut it short under this one.
+        const Descriptor place(::openat(folder, at.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!place) {
             if (!*suffix)
                 return;
             continue;
         }
         struct stat status { };
         // A file beside it with another name as well is another file's: its mode is not this program's to change.
-        const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
+        const bool regular = ::fstat(place.get(), &status) == 0 && S_ISREG(status.st_mode)
             && (!*suffix || status.st_nlink == 1);
-        // Only the file's own header says whether the files are the program's.
-        if (!*suffix && !(regular && (database || (database = database_or_empty(descriptor))))) {
-            ::close(descriptor);
+        // Only the file's own header says whether the files are the program's. It is read before the connection's
+        // first statement, while SQLite holds no lock on the file.
+        if (!*suffix && !(regular && (database || (database = database_or_empty(place.get())))))
             return;
-        }
-        const bool changed
-            = !regular || (status.st_mode & 077) == 0 || ::fchmod(descriptor, status.st_mode & 0700) == 0;
-        const int error = errno;
-        ::close(descriptor);
+        const std::string by_descriptor = "/proc/self/fd/" + std::to_string(place.get());
+        const bool changed = !regular || (status.st_mode & 077) == 0
+            || ::chmod(by_descriptor.c_str(), status.st_mode & 0700) == 0;
         if (changed || std::find(named.begin(), named.end(), name) != named.end())
             continue;
-        std::fprintf(stderr, "Failed to make %s owner-only: %s\n", name.c_str(), std::strerror(error));
+        std::fprintf(stderr, "Failed to make %s owner-only: %s\n", name.c_str(), std::strerror(errno));
         named.push_back(name);
     }
 }
