@@ -189,26 +189,37 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
     }
 }
 
-// The running program keeps the lock by which SQLite tells another program that the index is in use: where it was let
-// go, the next program to open the file would take the index for unused and cut it short under the running one, whose
-// next read of it then ends the process. The start's own look at the files beside the database must open none of them.
-TEST(DatabaseLog, TheRunningProgramKeepsItsIndexInUse) {
+// The running program keeps the locks by which SQLite tells other programs that the file is in use: a descriptor that
+// opened the file or the index, closed, lets go of every lock this process holds on it. Without the index's, the next
+// program to open the file takes the index for unused and cuts it short under the running one, whose next read of it
+// then ends the process; without the file's, another program that ends takes itself for the last and removes the log
+// and the index. The start's own look at the files beside the database must open none of them.
+TEST(DatabaseLog, TheRunningProgramKeepsTheLocksOfItsFileInUse) {
+    struct Case {
+        const char* name;
+        const char* suffix;
+        off_t start;
+        off_t length;
+    };
     const World world;
     fs::path file;
     Process program;
     ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
-    const int index = ::open((file.string() + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(index, 0);
-    // SQLite's byte of the index that every connection holds while it has the index open.
-    struct flock in_use { };
-    in_use.l_type = F_WRLCK;
-    in_use.l_whence = SEEK_SET;
-    in_use.l_start = 128;
-    in_use.l_len = 1;
-    ASSERT_EQ(::fcntl(index, F_GETLK, &in_use), 0);
-    ::close(index);
-    EXPECT_NE(in_use.l_type, F_UNLCK);
-    EXPECT_EQ(in_use.l_pid, program->processId());
+    for (const Case& c : { Case { "the index's lock of use", "-shm", 128, 1 },
+             Case { "the file's shared lock", "", 0x40000002, 510 } }) {
+        SCOPED_TRACE(c.name);
+        const int descriptor = ::open((file.string() + c.suffix).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        struct flock held { };
+        held.l_type = F_WRLCK;
+        held.l_whence = SEEK_SET;
+        held.l_start = c.start;
+        held.l_len = c.length;
+        ASSERT_EQ(::fcntl(descriptor, F_GETLK, &held), 0);
+        ::close(descriptor);
+        EXPECT_NE(held.l_type, F_UNLCK);
+        EXPECT_EQ(held.l_pid, program->processId());
+    }
 }
 
 // The environment in which the stand-in file system moves `theirs` onto the path at the moment that `played` names.
