@@ -82,7 +82,7 @@ Descriptor place_at(int folder, const char* name) {
 // The access list `name` of what `place` holds. Read through /proc, as the system reads no list through a descriptor
 // of a mere place; through `path` where /proc is not there.
 ssize_t read_list(int place, const std::string& path, const char* name, char* list, std::size_t size) {
-    const std::string held = "/proc/self/fd/" + std::to_string(place);
+    const std::string held = through_descriptor_path(place);
     const auto read = ::getxattr(held.c_str(), name, list, size);
     if (read < 0 && errno == ENOENT)
         return ::getxattr(path.c_str(), name, list, size);

@@ -54,6 +54,12 @@ private:
     int m_descriptor = -1;
 };
 
+// The path by which the system reaches the very file that `descriptor` stands for, whatever its name leads to by now:
+// what a descriptor that opened nothing cannot do itself (read, change its mode) is done through it.
+inline std::string through_descriptor_path(int descriptor) {
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
 // A folder held open from where a walk on a closed way reached it: what is made, linked, renamed or removed through
 // it lands in that folder, wherever its name leads by then, so that nothing can be drawn into another folder put at
 // its name meanwhile.

@@ -67,8 +67,7 @@ bool valid_utf8(std::string_view text) {
 // only then is it the program's to change. Another file at the path fails to open as a database and is left as it was.
 bool database_or_empty(int place) {
     static constexpr char header[] = "SQLite format 3";
-    const int descriptor
-        = ::open(("/proc/self/fd/" + std::to_string(place)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = ::open(through_descriptor_path(place).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     char start[sizeof header] = {};
@@ -107,9 +106,8 @@ void restrict_files(
         // first statement, while SQLite holds no lock on the file.
         if (!*suffix && !(regular && (database || (database = database_or_empty(place.get())))))
             return;
-        const std::string by_descriptor = "/proc/self/fd/" + std::to_string(place.get());
         const bool changed = !regular || (status.st_mode & 077) == 0
-            || ::chmod(by_descriptor.c_str(), status.st_mode & 0700) == 0;
+            || ::chmod(through_descriptor_path(place.get()).c_str(), status.st_mode & 0700) == 0;
         if (changed || std::find(named.begin(), named.end(), name) != named.end())
             continue;
         std::fprintf(stderr, "Failed to make %s owner-only: %s\n", name.c_str(), std::strerror(errno));
