@@ -358,7 +358,7 @@ struct Opening::Done {
         }
         // Where readying fails, the connection stays: the file may have gone meanwhile, and then it holds the
         // database alone.
-        if (auto readied = database::manager::ready_opened(*connection, path); !readied) {
+        if (auto readied = database::manager::ready_opened(*connection, path, descriptor); !readied) {
             error = std::move(readied.error().message);
             return;
         }

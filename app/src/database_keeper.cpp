@@ -149,8 +149,11 @@ void DatabaseKeeper::readied_again()
     // As every look: an end that the put back chooses on its way goes on as it chose, rather than sending the
     // look before the end into a second put back over the file the first put there.
     look();
+    // Only the file this program keeps open is changed at the name.
     if (stands())
-        if (auto readied = database::manager::ready_opened(m_connection, m_database_path); !readied)
+        if (auto readied
+            = database::manager::ready_opened(m_connection, m_database_path, m_file ? m_file->descriptor() : -1);
+            !readied)
             app::fatal(readied.error().message);
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -165,6 +166,67 @@ std::vector<std::string> copies_of(const fs::path& file) {
 std::string bytes_of(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether another process finds a lock of this one on `length` bytes from `start` of `file`. Asked from a child: a
+// descriptor of the file opened and closed here would itself let go of this process's locks.
+bool held_by_this_process(const std::string& file, off_t start, off_t length) {
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock held { };
+        held.l_type = F_WRLCK;
+        held.l_whence = SEEK_SET;
+        held.l_start = start;
+        held.l_len = length;
+        ::_exit(descriptor >= 0 && ::fcntl(descriptor, F_GETLK, &held) == 0 && held.l_type != F_UNLCK
+                    && held.l_pid == parent
+                ? 0
+                : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Readying a connection again, as the program does once it has put its file back, looks at the file's header without
+// letting go of the locks by which SQLite tells other programs that the file is in use (closing a descriptor that
+// opened the file drops every lock of the process on it): with or without the descriptor the caller keeps. Where the
+// caller keeps one, another file at the name is left as it stands.
+TEST(File, ReadyingAgainKeepsTheLocksOfTheFileInUse) {
+    struct Lock {
+        const char* name;
+        const char* suffix;
+        off_t start;
+        off_t length;
+    };
+    for (const bool kept : { false, true }) {
+        SCOPED_TRACE(kept ? "with the descriptor kept" : "without a descriptor");
+        Database database;
+        const auto file = database.folder.file("brindlow.sqlite");
+        EXPECT_EQ(database.scalar("SELECT count(*) FROM tasks"), "0");
+        const int descriptor = kept ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        ok(database::manager::ready_opened(database.db, file, descriptor));
+        for (const Lock& lock : { Lock { "the index's lock of use", "-shm", 128, 1 },
+                 Lock { "the file's shared lock", "", 0x40000002, 510 } }) {
+            SCOPED_TRACE(lock.name);
+            EXPECT_TRUE(held_by_this_process(file + lock.suffix, lock.start, lock.length));
+        }
+        if (kept) {
+            // Another database moved onto the name keeps its mode: it is not the file that this program holds.
+            const auto theirs = database.folder.file("theirs.sqlite");
+            ok(database::manager::open(theirs));
+            ASSERT_EQ(::chmod(theirs.c_str(), 0644), 0);
+            ASSERT_EQ(::rename(theirs.c_str(), file.c_str()), 0);
+            ok(database::manager::ready_opened(database.db, file, descriptor));
+            struct stat status { };
+            ASSERT_EQ(::stat(file.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0644u);
+        }
+        { auto closing = std::move(database.db); }
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
 }
 
 // A copy of the whole database made a part at a time, from the connection or from the file held open: what is committed

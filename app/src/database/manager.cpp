@@ -65,23 +65,35 @@ bool valid_utf8(std::string_view text) {
 
 // Whether the file at `place` (a descriptor that opened nothing) is a database, or one still to be written (empty):
 // only then is it the program's to change. Another file at the path fails to open as a database and is left as it was.
-bool database_or_empty(int place) {
+// The header is read through SQLite's own handle of the file: closing a descriptor opened here would let go of every
+// lock this process holds on the file, SQLite's too. Where the caller keeps a descriptor of the file SQLite opened
+// (`opened`), the file at `place` must be that one.
+bool database_or_empty(const Connection& connection, int place, int opened) {
     static constexpr char header[] = "SQLite format 3";
-    const int descriptor = ::open(through_descriptor_path(place).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
+    if (opened >= 0) {
+        const auto standing = identity_of(place);
+        if (!standing || standing != identity_of(opened))
+            return false;
+    }
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return false;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
         return false;
     char start[sizeof header] = {};
-    const auto read = ::pread(descriptor, start, sizeof start, 0);
-    ::close(descriptor);
-    return read == 0 || (read == sizeof start && std::equal(start, start + sizeof start, header));
+    return size == 0
+        || (size >= sqlite3_int64 { sizeof start } && file->pMethods->xRead(file, start, sizeof start, 0) == SQLITE_OK
+            && std::equal(start, start + sizeof start, header));
 }
 
 // The file holds the refresh token: it and the journal files beside it are made owner-only where they are open to
 // others, as a file that another tool made. The owner's own bits stay: a file made read-only stays so. A failure is
 // named on standard error once (in `named`) and the start goes on. A file that is no database is not touched; once
 // `database` is known, its header is not read again.
-void restrict_files(
-    const Connection& connection, const std::string& file, bool& database, std::vector<std::string>& named) {
+void restrict_files(const Connection& connection, const std::string& file, int opened, bool& database,
+    std::vector<std::string>& named) {
     // In the folder held for the connection, where it has one.
     const Holding* held = connection.held().get();
     const int folder = held ? held->folder().descriptor() : AT_FDCWD;
@@ -102,9 +114,7 @@ void restrict_files(
         // A file beside it with another name as well is another file's: its mode is not this program's to change.
         const bool regular = ::fstat(place.get(), &status) == 0 && S_ISREG(status.st_mode)
             && (!*suffix || status.st_nlink == 1);
-        // Only the file's own header says whether the files are the program's. It is read before the connection's
-        // first statement, while SQLite holds no lock on the file.
-        if (!*suffix && !(regular && (database || (database = database_or_empty(place.get())))))
+        if (!*suffix && !(regular && (database || (database = database_or_empty(connection, place.get(), opened)))))
             return;
         const bool changed = !regular || (status.st_mode & 077) == 0
             || ::chmod(through_descriptor_path(place.get()).c_str(), status.st_mode & 0700) == 0;
@@ -402,7 +412,7 @@ Result<Connection> open(Connection opened, const std::string& path) {
     return opened;
 }
 
-Result<void> ready_opened(Connection& connection, const std::string& path) {
+Result<void> ready_opened(Connection& connection, const std::string& path, int opened) {
     // SQLite's generic text where it was refused a log or index put at its name since the start looked: the line says
     // what stands there.
     (void)take_beside_refused();
@@ -417,13 +427,13 @@ Result<void> ready_opened(Connection& connection, const std::string& path) {
         // Before SQLite makes a log and index beside the file with its mode.
         std::vector<std::string> named;
         bool database = false;
-        restrict_files(connection, name, database, named);
+        restrict_files(connection, name, opened, database, named);
         if (auto writable = check_writable(connection, name); !writable)
             return failed(writable.error());
         if (auto logged = use_write_ahead_log(connection); !logged)
             return failed(logged.error());
         // Those made with the mode of a file that could not be restricted.
-        restrict_files(connection, name, database, named);
+        restrict_files(connection, name, opened, database, named);
     }
     // The page cache holds what a refresh reads (about 4 MiB on ten years of rows: the year's entries and the
     // shown days); a larger one only keeps the pages of whole-table passes, such as a sync's search for dirty

@@ -84,8 +84,10 @@ std::string opened_file(const Connection& connection);
 // {}".
 Result<Connection> open(Connection connection, const std::string& path);
 
-// As `open`, on the connection in place: where it fails, the connection stays open as it is.
-Result<void> ready_opened(Connection& connection, const std::string& path);
+// As `open`, on the connection in place: where it fails, the connection stays open as it is. `opened`: a descriptor of
+// the file SQLite opened that the caller keeps until the connection has closed (-1 for none); another file standing at
+// the name by then is not changed.
+Result<void> ready_opened(Connection& connection, const std::string& path, int opened = -1);
 
 // `connect`, then `open` on the connection.
 Result<Connection> open(const std::string& path);
