@@ -227,8 +227,11 @@ TestCase {
                 fuzzyCompare(total.width, width, 0.001);
             }
         }
+        // The tall bar draws from the device row that its total stands over.
         const tall = all(bars[data.tall_bar], "segment")[0];
-        fuzzyCompare(box(tall).y, bars[data.tall_bar].parent.bar_top, 0.001);
+        const ratio = chart.Screen.devicePixelRatio;
+        verify(Math.abs(box(tall).y - bars[data.tall_bar].parent.bar_top) < 1 / ratio,
+               box(tall).y + " against " + bars[data.tall_bar].parent.bar_top);
         Preferences.language = 1;
         Preferences.save();
         test.window.width = 1120;
