@@ -28,8 +28,10 @@
 //                                                              room may make it smaller), each page
 //                                                              visited once, then SWITCHES switches of the page
 //                                                              half a second apart: for each, the frames drawn while
-//                                                              the page fades in ("switch_frames N") and the CPU
-//                                                              time the switch took ("switch_cpu_ms N"); prints
+//                                                              the page fades in ("switch_frames N"), the CPU
+//                                                              time the switch took ("switch_cpu_ms N"), every
+//                                                              frame it drew ("switch_drawn N") and when the last
+//                                                              of them was swapped ("switch_span_ms N"); prints
 //                                                              the window's size first ("switch_window WxH")
 //   start_program soak PATH ACTIONS [KIND [WARM_UP]]           Brindlow on PATH, then ACTIONS actions of KIND
 //                                                              (all, quick, tabs, add, start, done) after WARM_UP
@@ -381,12 +383,21 @@ int switches(const std::string& path, QSize size, int switches) {
     return open_and_run(path, [size, switches](QQuickWindow* window) {
         static std::atomic<int> frames = 0;
         static std::atomic<qint64> fade_end = 0;
+        // Every frame of the switch, to the next, and when the last of them was swapped: a fade paced by the screen
+        // runs its whole 180 ms, one stepped a screen's frame at each frame drawn runs as fast as the frames come.
+        static std::atomic<int> drawn = 0;
+        static std::atomic<qint64> switched_at = 0;
+        static std::atomic<qint64> last_at = 0;
         static std::atomic<bool> picturing = false;
         static QElapsedTimer clock;
         clock.start();
         // Swapped on the render thread where there is one: a frame counts while the fade runs, but not the one drawn
         // for a page's picture, which the next frame covers before it is seen.
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+            if (!picturing) {
+                ++drawn;
+                last_at = clock.elapsed();
+            }
             if (clock.elapsed() <= fade_end && !picturing)
                 ++frames;
         }, Qt::DirectConnection);
@@ -413,12 +424,16 @@ int switches(const std::string& path, QSize size, int switches) {
                 }
                 const double cpu = cpu_seconds();
                 frames = 0;
+                drawn = 0;
+                switched_at = clock.elapsed();
+                last_at = switched_at.load();
                 fade_end = clock.elapsed() + fade_ms;
                 window->setProperty("tab", order[(n + 1) % visits]);
                 QTimer::singleShot(500, window, [step, n, cpu, visits] {
                     if (n >= visits)
-                        std::printf(
-                            "switch_frames %d\nswitch_cpu_ms %.1f\n", frames.load(), 1000 * (cpu_seconds() - cpu));
+                        std::printf("switch_frames %d\nswitch_cpu_ms %.1f\nswitch_drawn %d\nswitch_span_ms %lld\n",
+                            frames.load(), 1000 * (cpu_seconds() - cpu), drawn.load(),
+                            static_cast<long long>(last_at - switched_at));
                     (*step)(n + 1);
                 });
             };
