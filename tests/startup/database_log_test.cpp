@@ -2,6 +2,7 @@
 
 #include "app/src/database/manager.h"
 #include "app/src/database/statements.h"
+#include "tests/support/sqlite_locks.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -190,35 +191,16 @@ TEST(DatabaseLog, TheProgramBeginsANewLogWhenItsLogIsRemovedAndLosesNoCommit) {
 }
 
 // The running program keeps the locks by which SQLite tells other programs that the file is in use: a descriptor that
-// opened the file or the index, closed, lets go of every lock this process holds on it. Without the index's, the next
-// program to open the file takes the index for unused and cuts it short under the running one, whose next read of it
-// then ends the process; without the file's, another program that ends takes itself for the last and removes the log
-// and the index. The start's own look at the files beside the database must open none of them.
+// opened the file or the index, closed, lets go of every lock this process holds on it. The start's own look at the
+// files beside the database must open none of them.
 TEST(DatabaseLog, TheRunningProgramKeepsTheLocksOfItsFileInUse) {
-    struct Case {
-        const char* name;
-        const char* suffix;
-        off_t start;
-        off_t length;
-    };
     const World world;
     fs::path file;
     Process program;
     ASSERT_NO_FATAL_FAILURE(start_logged(world, file, program));
-    for (const Case& c : { Case { "the index's lock of use", "-shm", 128, 1 },
-             Case { "the file's shared lock", "", 0x40000002, 510 } }) {
-        SCOPED_TRACE(c.name);
-        const int descriptor = ::open((file.string() + c.suffix).c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(descriptor, 0);
-        struct flock held { };
-        held.l_type = F_WRLCK;
-        held.l_whence = SEEK_SET;
-        held.l_start = c.start;
-        held.l_len = c.length;
-        ASSERT_EQ(::fcntl(descriptor, F_GETLK, &held), 0);
-        ::close(descriptor);
-        EXPECT_NE(held.l_type, F_UNLCK);
-        EXPECT_EQ(held.l_pid, program->processId());
+    for (const auto& lock : test_support::sqlite_locks_in_use) {
+        SCOPED_TRACE(lock.name);
+        EXPECT_EQ(test_support::lock_holder(file.string(), lock), program->processId());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/src/database/file.h"
 #include "app/src/database/manager.h"
 #include "storage.h"
+#include "tests/support/sqlite_locks.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -168,38 +168,11 @@ std::string bytes_of(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Whether another process finds a lock of this one on `length` bytes from `start` of `file`. Asked from a child: a
-// descriptor of the file opened and closed here would itself let go of this process's locks.
-bool held_by_this_process(const std::string& file, off_t start, off_t length) {
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        struct flock held { };
-        held.l_type = F_WRLCK;
-        held.l_whence = SEEK_SET;
-        held.l_start = start;
-        held.l_len = length;
-        ::_exit(descriptor >= 0 && ::fcntl(descriptor, F_GETLK, &held) == 0 && held.l_type != F_UNLCK
-                    && held.l_pid == parent
-                ? 0
-                : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Readying a connection again, as the program does once it has put its file back, looks at the file's header without
 // letting go of the locks by which SQLite tells other programs that the file is in use (closing a descriptor that
 // opened the file drops every lock of the process on it): with or without the descriptor the caller keeps. Where the
 // caller keeps one, another file at the name is left as it stands.
 TEST(File, ReadyingAgainKeepsTheLocksOfTheFileInUse) {
-    struct Lock {
-        const char* name;
-        const char* suffix;
-        off_t start;
-        off_t length;
-    };
     for (const bool kept : { false, true }) {
         SCOPED_TRACE(kept ? "with the descriptor kept" : "without a descriptor");
         Database database;
@@ -207,10 +180,9 @@ TEST(File, ReadyingAgainKeepsTheLocksOfTheFileInUse) {
         EXPECT_EQ(database.scalar("SELECT count(*) FROM tasks"), "0");
         const int descriptor = kept ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
         ok(database::manager::ready_opened(database.db, file, descriptor));
-        for (const Lock& lock : { Lock { "the index's lock of use", "-shm", 128, 1 },
-                 Lock { "the file's shared lock", "", 0x40000002, 510 } }) {
+        for (const auto& lock : test_support::sqlite_locks_in_use) {
             SCOPED_TRACE(lock.name);
-            EXPECT_TRUE(held_by_this_process(file + lock.suffix, lock.start, lock.length));
+            EXPECT_EQ(test_support::lock_holder(file, lock), ::getpid());
         }
         if (kept) {
             // Another database moved onto the name keeps its mode: it is not the file that this program holds.
