@@ -6,11 +6,18 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <type_traits>
 
 namespace {
 
-template <class F> F* real(const char* name) {
-    return app::library_function<F>(BRINDLOW_ARCHIVE_LIBRARY, name);
+// Calls libarchive's own function of the stand-in `Stand`, found by `name` on the first call, or gives `otherwise`
+// where libarchive cannot be opened.
+template <auto Stand, class... Arguments>
+std::invoke_result_t<decltype(Stand), Arguments...> call(
+    const char* name, std::invoke_result_t<decltype(Stand), Arguments...> otherwise, Arguments... arguments) {
+    static auto* const real
+        = app::library_function<std::remove_pointer_t<decltype(Stand)>>(BRINDLOW_ARCHIVE_LIBRARY, name);
+    return real ? real(arguments...) : otherwise;
 }
 
 } // namespace
@@ -18,93 +25,75 @@ template <class F> F* real(const char* name) {
 extern "C" {
 
 archive* archive_read_new() {
-    static auto* const call = real<decltype(archive_read_new)>("archive_read_new");
-    return call ? call() : nullptr;
+    return call<archive_read_new>("archive_read_new", nullptr);
 }
 
 int archive_read_free(archive* a) {
-    static auto* const call = real<decltype(archive_read_free)>("archive_read_free");
-    return call ? call(a) : ARCHIVE_FATAL;
+    return call<archive_read_free>("archive_read_free", ARCHIVE_FATAL, a);
 }
 
 const char* archive_error_string(archive* a) {
-    static auto* const call = real<decltype(archive_error_string)>("archive_error_string");
-    return call ? call(a) : "libarchive cannot be opened";
+    return call<archive_error_string>("archive_error_string", "libarchive cannot be opened", a);
 }
 
 int archive_read_support_format_zip_seekable(archive* a) {
-    static auto* const call = real<decltype(archive_read_support_format_zip_seekable)>("archive_read_support_format_zip_seekable");
-    return call ? call(a) : ARCHIVE_FATAL;
+    return call<archive_read_support_format_zip_seekable>("archive_read_support_format_zip_seekable", ARCHIVE_FATAL, a);
 }
 
 int archive_read_open_memory(archive* a, const void* bytes, size_t size) {
-    static auto* const call = real<decltype(archive_read_open_memory)>("archive_read_open_memory");
-    return call ? call(a, bytes, size) : ARCHIVE_FATAL;
+    return call<archive_read_open_memory>("archive_read_open_memory", ARCHIVE_FATAL, a, bytes, size);
 }
 
 int archive_read_next_header(archive* a, archive_entry** entry) {
-    static auto* const call = real<decltype(archive_read_next_header)>("archive_read_next_header");
-    return call ? call(a, entry) : ARCHIVE_FATAL;
+    return call<archive_read_next_header>("archive_read_next_header", ARCHIVE_FATAL, a, entry);
 }
 
 int archive_read_data_block(archive* a, const void** block, size_t* size, la_int64_t* offset) {
-    static auto* const call = real<decltype(archive_read_data_block)>("archive_read_data_block");
-    return call ? call(a, block, size, offset) : ARCHIVE_FATAL;
+    return call<archive_read_data_block>("archive_read_data_block", ARCHIVE_FATAL, a, block, size, offset);
 }
 
 const char* archive_entry_pathname(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_pathname)>("archive_entry_pathname");
-    return call ? call(entry) : nullptr;
+    return call<archive_entry_pathname>("archive_entry_pathname", nullptr, entry);
 }
 
 const char* archive_entry_hardlink(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_hardlink)>("archive_entry_hardlink");
-    return call ? call(entry) : nullptr;
+    return call<archive_entry_hardlink>("archive_entry_hardlink", nullptr, entry);
 }
 
 const char* archive_entry_symlink(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_symlink)>("archive_entry_symlink");
-    return call ? call(entry) : nullptr;
+    return call<archive_entry_symlink>("archive_entry_symlink", nullptr, entry);
 }
 
 __LA_MODE_T archive_entry_filetype(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_filetype)>("archive_entry_filetype");
-    return call ? call(entry) : 0;
+    return call<archive_entry_filetype>("archive_entry_filetype", 0, entry);
 }
 
 __LA_MODE_T archive_entry_perm(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_perm)>("archive_entry_perm");
-    return call ? call(entry) : 0;
+    return call<archive_entry_perm>("archive_entry_perm", 0, entry);
 }
 
 int archive_entry_mtime_is_set(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_mtime_is_set)>("archive_entry_mtime_is_set");
-    return call ? call(entry) : 0;
+    return call<archive_entry_mtime_is_set>("archive_entry_mtime_is_set", 0, entry);
 }
 
 time_t archive_entry_mtime(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_mtime)>("archive_entry_mtime");
-    return call ? call(entry) : 0;
+    return call<archive_entry_mtime>("archive_entry_mtime", 0, entry);
 }
 
 long archive_entry_mtime_nsec(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_mtime_nsec)>("archive_entry_mtime_nsec");
-    return call ? call(entry) : 0;
+    return call<archive_entry_mtime_nsec>("archive_entry_mtime_nsec", 0, entry);
 }
 
 int archive_entry_atime_is_set(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_atime_is_set)>("archive_entry_atime_is_set");
-    return call ? call(entry) : 0;
+    return call<archive_entry_atime_is_set>("archive_entry_atime_is_set", 0, entry);
 }
 
 time_t archive_entry_atime(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_atime)>("archive_entry_atime");
-    return call ? call(entry) : 0;
+    return call<archive_entry_atime>("archive_entry_atime", 0, entry);
 }
 
 long archive_entry_atime_nsec(archive_entry* entry) {
-    static auto* const call = real<decltype(archive_entry_atime_nsec)>("archive_entry_atime_nsec");
-    return call ? call(entry) : 0;
+    return call<archive_entry_atime_nsec>("archive_entry_atime_nsec", 0, entry);
 }
 
 } // extern "C"
