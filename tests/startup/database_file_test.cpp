@@ -1,5 +1,6 @@
 #include "ends.h"
 #include "tests/support/made_names.h"
+#include "tests/support/sqlite_locks.h"
 #include "tests/unprivileged/unprivileged.h"
 
 #include <QCoreApplication>
@@ -403,7 +404,7 @@ TEST(DatabaseFile, PutsNothingBackIntoAFolderOpenedMeanwhile) {
 }
 
 // The database file, or its folder, removed at a moment of the start after SQLite has opened it: the start takes it as
-// the running program does, puts it back from the file it has open, and goes on there.
+// the running program does, puts it back from the file it has open, and goes on there, holding it as in use.
 TEST(DatabaseFile, AFileRemovedWhileItStartsIsPutBack) {
     struct Moment {
         const char* name;
@@ -443,6 +444,11 @@ TEST(DatabaseFile, AFileRemovedWhileItStartsIsPutBack) {
         EXPECT_EQ(errors, "Database file " + file.string() + " was removed: put back from the open database\n");
         EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
         EXPECT_TRUE(wait_for([&] { return fs::exists(file.parent_path() / "widget.json"); }, 30s));
+        // Readied again there without letting go of the locks by which SQLite tells other programs it is in use.
+        for (const auto& lock : test_support::sqlite_locks_in_use) {
+            SCOPED_TRACE(lock.name);
+            EXPECT_EQ(test_support::lock_holder(file.string(), lock), program->processId());
+        }
         program->terminate();
         const auto outcome = finish(*program, 30s);
         EXPECT_EQ(outcome.status, 0);
