@@ -4,7 +4,6 @@
 #include "app/src/database/statements.h"
 #include "tests/support/sqlite_locks.h"
 
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -244,11 +243,14 @@ TEST(DatabaseLog, AFileMovedOntoThePathAsTheLogIsMadeAgainIsNeverTakenForIt) {
 
 // Another program moves the file away and its own database onto the path just after the start opened the file there:
 // the program tells the file it opened from that one by the file itself, never by the name, so it never works on
-// unawares in a file that the path no longer leads to, nor takes the other for its own. It ends with its database
-// saved and named.
+// unawares in a file that the path no longer leads to, nor takes the other for its own (nor makes it owner-only as
+// its own). It ends with its database saved and named.
 TEST(DatabaseLog, AFileMovedOntoThePathAsTheStartOpensItIsNeverTakenForIt) {
     const World world;
     const auto theirs = make_theirs(world.path("theirs"), false);
+    constexpr auto their_mode
+        = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(theirs, their_mode);
     const auto put = bytes(theirs);
     const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
     make_database_with_routine(file);
@@ -262,6 +264,7 @@ TEST(DatabaseLog, AFileMovedOntoThePathAsTheStartOpensItIsNeverTakenForIt) {
     ASSERT_TRUE(copy) << outcome.errors;
     EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
     EXPECT_TRUE(bytes(file) == put) << "what was moved there was changed";
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, their_mode) << "its mode was changed";
 }
 
 // The window closes while a reader elsewhere keeps the removed log from being folded: the close waits for the reader,

@@ -63,18 +63,12 @@ bool valid_utf8(std::string_view text) {
     return true;
 }
 
-// Whether the file at `place` (a descriptor that opened nothing) is a database, or one still to be written (empty):
-// only then is it the program's to change. Another file at the path fails to open as a database and is left as it was.
-// The header is read through SQLite's own handle of the file: closing a descriptor opened here would let go of every
-// lock this process holds on the file, SQLite's too. Where the caller keeps a descriptor of the file SQLite opened
-// (`opened`), the file at `place` must be that one.
-bool database_or_empty(const Connection& connection, int place, int opened) {
+// Whether the file SQLite opened for `connection` is a database, or one still to be written (empty): only then is it
+// the program's to change. Another file at the path fails to open as a database and is left as it was. The header is
+// read through SQLite's own handle of the file: closing a descriptor opened here would let go of every lock this
+// process holds on the file, SQLite's too.
+bool database_or_empty(const Connection& connection) {
     static constexpr char header[] = "SQLite format 3";
-    if (opened >= 0) {
-        const auto standing = identity_of(place);
-        if (!standing || standing != identity_of(opened))
-            return false;
-    }
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
         || !file->pMethods)
@@ -114,7 +108,11 @@ void restrict_files(const Connection& connection, const std::string& file, int o
         // A file beside it with another name as well is another file's: its mode is not this program's to change.
         const bool regular = ::fstat(place.get(), &status) == 0 && S_ISREG(status.st_mode)
             && (!*suffix || status.st_nlink == 1);
-        if (!*suffix && !(regular && (database || (database = database_or_empty(connection, place.get(), opened)))))
+        // Only the file that SQLite opened, where the caller keeps a descriptor of it (`opened`), at each look: another
+        // file moved onto the name meanwhile is not the program's to change.
+        if (!*suffix
+            && !(regular && (opened < 0 || identity_of(opened) == Identity { status.st_dev, status.st_ino })
+                && (database || (database = database_or_empty(connection)))))
             return;
         const bool changed = !regular || (status.st_mode & 077) == 0
             || ::chmod(through_descriptor_path(place.get()).c_str(), status.st_mode & 0700) == 0;
