@@ -3,8 +3,9 @@
 // How Qt Quick draws the window.
 
 #include <QProcessEnvironment>
-#include <QWindow>
 #include <QString>
+
+class QWindow;
 
 namespace scene_graph {
 
