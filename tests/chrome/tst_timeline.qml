@@ -238,7 +238,7 @@ TestCase {
     }
 
     // Days of bars as a user's data makes them: overlapping, reaching past either end of the hours, starting a minute
-    // after another (one task's too), and one in a clear colour. Each is [start, end, colour].
+    // after another (one task's too), of under a minute, and one in a clear colour. Each is [start, end, colour].
     function test_every_bar_is_drawn_data() {
         const m = 1 / 60;
         const s = 1 / 3600;
@@ -251,6 +251,9 @@ TestCase {
             { tag: "a minute apart", from: 5, to: 21, bars: [[17 + 44 * m, 19 + 41 * m + s, "#f76b15"],
                                                              [19 + 41 * m, 19 + 50 * m + s],
                                                              [19 + 42 * m, 22 + 25 * m + s, "#f76b15"]] },
+            // 0.5, 0.3, 0.7 and 0.48 px from a place between device rows.
+            { tag: "under a minute", from: 7, to: 20, bars: [[7.7575, 7.77], [8.2575, 8.265], [8.7575, 8.775],
+                                                             [9.26, 9.272]] },
             // Alone, between hour lines where its label would stand.
             { tag: "a clear colour", from: 7, to: 20, bars: [[9, 10.5, "transparent"], [11, 12]] }
         ];
@@ -259,7 +262,7 @@ TestCase {
     // In each theme, as the window shows it at its scale: a bar is drawn wherever its start and end fall on different
     // device rows and its colour shows, down a column inside it on every row that no later bar covers; a label stands
     // only on its own bar, never on the panel; a bar that is not drawn shows no label. A clear bar left its white label
-    // alone on the panel.
+    // alone on the panel, and at scale 2 a bar of under a minute was dropped that scales 1 and 1.5 drew.
     function test_every_bar_is_drawn(data) {
         const colors = ["#c03a2b", "#2b6cc0", "#3a8b4c", "#8b3ac0"];
         blocks.clear();
