@@ -441,6 +441,35 @@ TestCase {
         Harness.set_now("2026-12-14T10:00:00");
     }
 
+    // An entry whose goal goes (deleted, as a sync brings it) keeps its bar in one window, drawn in the fallback grey
+    // with its label on it; it went clear and left the label alone on the panel.
+    function test_bar_of_a_deleted_goal() {
+        Harness.set_now("2026-12-14T10:00:00");
+        Harness.restart();
+        test.add_task("Report");
+        Store.toggle();
+        Harness.advance(5400);
+        Harness.refresh();
+        Store.toggle();
+        const item = make({ from: 7, to: 20, blocks: Store.blocks });
+        const bar = bars(item)[0];
+        for (const color of ["#8c9a7c", "#8e8e93"]) {
+            if (color === "#8e8e93") {
+                Harness.sql("UPDATE goals SET deleted = 1");
+                Harness.refresh();
+            }
+            compare(test.drawn(item), ["Report 10.00-11.50"]);
+            compare(String(bar.color), color);
+            verify(bar.visible && bar.children[1].visible, color);
+            waitForRendering(item);
+            const shown = Harness.shown_column(item, 56.5);
+            // From 10:00 to 11:30, 60 px, a row inside each end.
+            const top = Math.round((item.mapToItem(null, 0, 0).y + 14 + 3 * 40) * shown.ratio);
+            const rows = Math.floor(58 * shown.ratio);
+            compare(shown.colors.slice(top + 1, top + 1 + rows), Array(rows).fill(color));
+        }
+    }
+
     // Another task completed with a range while the clock runs: its bar keeps its range, the running
     // entry's bar grows.
     function test_completion_while_the_clock_runs() {
