@@ -85,13 +85,19 @@ Rectangle {
 
                     readonly property real bar_height: (bar.end - bar.start) * root.hour_height
                     readonly property real top_y: 14 + (bar.start - root.from) * root.hour_height
+                    // Drawn where it covers a device row, in a colour that shows.
+                    readonly property bool drawn: bar.height > 0 && bar.width > 0 && bar.color.a > 0
+                    // The label stands only on its bar as drawn, over 18 px of it: a clear bar left it alone on the
+                    // panel.
+                    readonly property bool labelled: bar.drawn && bar.height > 18
+
                     // From the device row nearest its start to the one nearest its end, as near as both renderers
                     // can draw it alike: the bar is as tall as its hours to within a device row.
                     PixelPlace.left: 52
                     PixelPlace.right: root.width - 16
                     PixelPlace.top: bar.top_y
                     PixelPlace.bottom: bar.top_y + bar.bar_height
-                    visible: bar.height > 0
+                    visible: bar.drawn
 
                     Rectangle {
                         width: bar.width
@@ -106,9 +112,9 @@ Rectangle {
                         x: 6
                         y: 3
                         width: Math.max(root.width - 80, 0)
-                        visible: bar.bar_height > 18
+                        visible: bar.labelled
                         // A hidden label is not laid out: most of a day's blocks are too short to show one.
-                        text: bar.bar_height > 18 ? FieldText.shown(bar.label, FieldText.OneLine) : ""
+                        text: bar.labelled ? FieldText.shown(bar.label, FieldText.OneLine) : ""
                         textFormat: Text.PlainText
                         color: "#fffdf8"
                         font.pixelSize: 13

@@ -28,7 +28,7 @@ double nearest_row(double at) {
     return std::floor(at + 0.5);
 }
 
-DeviceRows device_rows(double first, double end, double exact, double origin, double ratio) {
+DeviceRows device_rows(double first, double end, double exact, double origin, double ratio, bool some) {
     const double n = std::max(end - first, 0.0);
     double height = 0;
     double offset = 0;
@@ -39,6 +39,8 @@ DeviceRows device_rows(double first, double end, double exact, double origin, do
             if (std::abs(bottom - std::floor(bottom) - 0.5) < 0.1)
                 continue;
             const double rows = nearest_row(bottom);
+            if (some && rows == 0 && n > 0)
+                continue;
             const double off = std::abs(rows - n);
             const double best = std::abs(covered - n);
             if (covered < 0 || off < best || (off == best && std::abs(rows - exact) < std::abs(covered - exact))) {
@@ -56,8 +58,8 @@ double snap(double origin, double at, double ratio) {
 }
 
 DeviceRows span(double origin, double from, double to, double ratio) {
-    return device_rows(
-        nearest_row((origin + from) * ratio), nearest_row((origin + to) * ratio), (to - from) * ratio, origin, ratio);
+    return device_rows(nearest_row((origin + from) * ratio), nearest_row((origin + to) * ratio), (to - from) * ratio,
+        origin, ratio, true);
 }
 
 DeviceRows sized(double origin, double at, double size, double ratio) {

@@ -28,8 +28,9 @@ struct DeviceRows {
 // height up to whole logical pixels and then its edges to the nearest device row. So the height is whole logical
 // pixels and the top lies within a quarter of a device row of `first`, never on a row's middle; at scale 2 that
 // leaves an odd count of rows one more or less, the one nearer `exact`, the height in device pixels that the rows
-// stand for. Rows are whole numbers held as doubles: a stored place far off the window overflows no integer.
-DeviceRows device_rows(double first, double end, double exact, double origin, double ratio);
+// stand for. Rows are whole numbers held as doubles: a stored place far off the window overflows no integer. With
+// `some`, rows to be covered are never left out: at scale 2 one row is drawn as two rather than none.
+DeviceRows device_rows(double first, double end, double exact, double origin, double ratio, bool some = false);
 
 // The device row nearest `at` as a script rounds it: a half up, also below zero.
 double nearest_row(double at);
@@ -39,7 +40,8 @@ double nearest_row(double at);
 // The device row nearest `at`, as a place in the parent.
 double snap(double origin, double at, double ratio);
 
-// From the row nearest `from` to the row nearest `to`.
+// From the row nearest `from` to the row nearest `to`, on some rows whenever those two differ: otherwise, at scale 2,
+// a timeline bar of under a minute that scales 1 and 1.5 draw would be dropped.
 DeviceRows span(double origin, double from, double to, double ratio);
 
 // `size` long from the row nearest `at`: as many rows wherever it stands, so that a row of them draws them alike.

@@ -344,9 +344,12 @@ QList<ui::Day> plan_rows(const Load& load, const Inputs& in, const Tables& table
 }
 
 // The bar of an entry on the day from `from` to `to`, cut to that day: an entry that began the day before starts
-// at 0 h, one that runs past midnight ends at 24 h.
+// at 0 h, one that runs past midnight ends at 24 h. Every bar is seen: where the task or its goal is gone (a deleted
+// goal, a row the sync has not brought yet) it takes the fallback colour, as an unreadable one does. A clear bar left
+// its label alone on the panel, white on the light theme's white, and the tracked time without a bar.
 ui::Block block(const models::Entry& entry, Timestamp from, Timestamp to, const Inputs& in, const Tables& tables) {
     ui::Block bar;
+    bar.color = QColor::fromRgba(app::fallback_color);
     if (const auto* task = tables.task(entry.task_id)) {
         bar.label = app::shown_text(task->title);
         if (const auto* goal = tables.goal(task->goal_id))

@@ -237,6 +237,84 @@ TestCase {
         Theme.scheme = 0;
     }
 
+    // Days of bars as a user's data makes them: overlapping, reaching past either end of the hours, starting a minute
+    // after another (one task's too), of under a minute, and one in a clear colour. Each is [start, end, colour].
+    function test_every_bar_is_drawn_data() {
+        const m = 1 / 60;
+        const s = 1 / 3600;
+        return [
+            { tag: "overlapping", from: 7, to: 20, bars: [[9, 11], [9.5, 10], [10.5, 12.25], [8.75, 9.75]] },
+            { tag: "past the first hour", from: 7, to: 20, bars: [[5.5, 7.5], [6, 6.8], [6.9, 7.05], [6.95, 9]] },
+            { tag: "past the last hour", from: 7, to: 20, bars: [[19.7, 22.42], [20.2, 21], [19.95, 20.3]] },
+            // Hours 5 to 21 with one task's entries 59 s apart around another's of nine minutes, the last ending
+            // past the last hour.
+            { tag: "a minute apart", from: 5, to: 21, bars: [[17 + 44 * m, 19 + 41 * m + s, "#f76b15"],
+                                                             [19 + 41 * m, 19 + 50 * m + s],
+                                                             [19 + 42 * m, 22 + 25 * m + s, "#f76b15"]] },
+            // 0.5, 0.3, 0.7 and 0.48 px from a place between device rows.
+            { tag: "under a minute", from: 7, to: 20, bars: [[7.7575, 7.77], [8.2575, 8.265], [8.7575, 8.775],
+                                                             [9.26, 9.272]] },
+            // Alone, between hour lines where its label would stand.
+            { tag: "a clear colour", from: 7, to: 20, bars: [[9, 10.5, "transparent"], [11, 12]] }
+        ];
+    }
+
+    // In each theme, as the window shows it at its scale: a bar is drawn wherever its start and end fall on different
+    // device rows and its colour shows, down a column inside it on every row that no later bar covers; a label stands
+    // only on its own bar, never on the panel; a bar that is not drawn shows no label. A clear bar left its white label
+    // alone on the panel, and at scale 2 a bar of under a minute was dropped that scales 1 and 1.5 drew.
+    function test_every_bar_is_drawn(data) {
+        const colors = ["#c03a2b", "#2b6cc0", "#3a8b4c", "#8b3ac0"];
+        blocks.clear();
+        for (let k = 0; k < data.bars.length; ++k) {
+            const bar = data.bars[k];
+            blocks.append({ label: "Bar " + k, color: bar[2] ?? colors[k], start: bar[0], end: bar[1] });
+        }
+        const item = make({ from: data.from, to: data.to, blocks: blocks });
+        const drawn_bars = bars(item);
+        compare(drawn_bars.length, data.bars.length);
+        for (const scheme of [1, 2]) {
+            Theme.scheme = scheme;
+            waitForRendering(item);
+            const shown = Harness.shown_column(item, 56.5);
+            const ratio = shown.ratio;
+            const origin = item.mapToItem(null, 0, 0).y;
+            const device = y => (origin + y) * ratio;
+            const inside = [Math.ceil(device(1)), Math.floor(device(item.height - 1))];
+            const rows = drawn_bars.map(bar => {
+                const first = Math.round(bar.mapToItem(null, 0, 0).y * ratio);
+                return bar.visible ? [first, first + bar.PixelPlace.covered] : [0, 0];
+            });
+            for (let k = 0; k < drawn_bars.length; ++k) {
+                const bar = drawn_bars[k];
+                const label = bar.children[1];
+                const what = `bar ${k} (${data.bars[k]}) in scheme ${scheme} at scale ${ratio}`;
+                const first = Math.round(device(bar.top_y));
+                const end = Math.round(device(bar.top_y + bar.bar_height));
+                compare(bar.visible, end > first && data.bars[k][2] !== "transparent", what);
+                verify(!label.visible || (bar.visible && bar.height > 18), what);
+                for (let r = Math.max(rows[k][0], inside[0]); r < Math.min(rows[k][1], inside[1]); ++r) {
+                    if (rows.slice(k + 1).some(later => r >= later[0] && r < later[1]))
+                        continue;
+                    compare(shown.colors[r], String(bar.color), `${what}: device row ${r}`);
+                }
+                // Across the bar, through the middle of its label, or of where its label would stand.
+                const middle = bar.top_y + 3 + 8;
+                if (device(middle) < inside[0] || device(middle) >= inside[1])
+                    continue;
+                const across = Harness.shown_row(item, middle).colors.slice(Math.ceil(53 * ratio),
+                                                                           Math.floor((item.width - 17) * ratio));
+                // A pixel of a glyph's edge may match the panel by chance; the panel itself shows in runs.
+                const runs = ink => across.some((c, i) => c === ink && across[i + 1] === ink && across[i + 2] === ink);
+                if (label.visible)
+                    verify(!runs(String(Theme.surface)), `${what}: its label stands on the panel`);
+                else if (!bar.visible && bar.bar_height > 18)
+                    verify(across.every(c => c === String(Theme.surface)), `${what}: a label is shown without its bar`);
+            }
+        }
+        Theme.scheme = 0;
+    }
+
     // The now-line, moved through a pixel, is 1.5 px as whole device rows at every place: 3 at scale 2, 2 at 1.5,
     // and 2 at scale 1, from the device row nearest its place. It was 2 logical pixels, 4 device rows at scale 2.
     function test_now_line_pixels() {
@@ -361,6 +439,35 @@ TestCase {
         tryVerify(() => test.drawn(item).join(", ") === "Night 0.00-0.50", 3000, "the next tick grows the bar");
         Store.toggle();
         Harness.set_now("2026-12-14T10:00:00");
+    }
+
+    // An entry whose goal goes (deleted, as a sync brings it) keeps its bar in one window, drawn in the fallback grey
+    // with its label on it; it went clear and left the label alone on the panel.
+    function test_bar_of_a_deleted_goal() {
+        Harness.set_now("2026-12-14T10:00:00");
+        Harness.restart();
+        test.add_task("Report");
+        Store.toggle();
+        Harness.advance(5400);
+        Harness.refresh();
+        Store.toggle();
+        const item = make({ from: 7, to: 20, blocks: Store.blocks });
+        const bar = bars(item)[0];
+        for (const color of ["#8c9a7c", "#8e8e93"]) {
+            if (color === "#8e8e93") {
+                Harness.sql("UPDATE goals SET deleted = 1");
+                Harness.refresh();
+            }
+            compare(test.drawn(item), ["Report 10.00-11.50"]);
+            compare(String(bar.color), color);
+            verify(bar.visible && bar.children[1].visible, color);
+            waitForRendering(item);
+            const shown = Harness.shown_column(item, 56.5);
+            // From 10:00 to 11:30, 60 px, a row inside each end.
+            const top = Math.round((item.mapToItem(null, 0, 0).y + 14 + 3 * 40) * shown.ratio);
+            const rows = Math.floor(58 * shown.ratio);
+            compare(shown.colors.slice(top + 1, top + 1 + rows), Array(rows).fill(color));
+        }
     }
 
     // Another task completed with a range while the clock runs: its bar keeps its range, the running

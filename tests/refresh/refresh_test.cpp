@@ -161,8 +161,7 @@ TEST_F(Refresh, NothingOpenAndNothingRunningLeavesNoFocus) {
 
 TEST_F(Refresh, TaskOfDeletedGoalHasNoNameNoColourAndNullWidgetColour) {
     const auto gone = goal("Gone", "#abcdef", false, true);
-    const auto t = save(task("orphan", gone, today, 0));
-    entry("e", t, at(today, 9, 0), at(today, 10, 0));
+    save(task("orphan", gone, today, 0));
 
     const auto v = view();
     ASSERT_EQ(v.tasks.size(), 1);
@@ -171,9 +170,6 @@ TEST_F(Refresh, TaskOfDeletedGoalHasNoNameNoColourAndNullWidgetColour) {
     EXPECT_EQ(v.tasks[0].color, transparent);
     ASSERT_EQ(v.widget.size(), 1u);
     EXPECT_FALSE(v.widget[0].color);
-    ASSERT_EQ(v.clock.blocks.size(), 1);
-    EXPECT_EQ(v.clock.blocks[0].color, transparent);
-    EXPECT_EQ(v.clock.blocks[0].label, "orphan");
 }
 
 TEST_F(Refresh, TaskRecordFields) {
@@ -550,6 +546,85 @@ TEST_F(Refresh, BarsAndWorkedOfTheShownDay) {
     EXPECT_EQ(now_view.clock.started, at(today, 13, 0));
     EXPECT_EQ(now_view.clock.day, today);
     EXPECT_EQ(now_view.clock.base, 0); // the App's to fill
+}
+
+// Every entry of the shown day has one bar, in start order, with its own hours and a colour that is seen: among
+// neighbours that overlap it, start a minute after it or end past either end of the timeline's hours, with stored
+// nanoseconds, and where its task or goal is gone (the fallback colour; clear, it left the white label alone).
+TEST_F(Refresh, EveryEntryOfTheShownDayHasABarThatIsSeen) {
+    const auto work = goal("Work", "#f76b15");
+    const auto notes = goal("Notes", "#ab4aba");
+    const auto old = goal("Old", "#0090ff", true);
+    const auto gone = goal("Gone", "#e5484d", false, true);
+    models::Goal never;
+    never.id = uuid("never stored");
+    const auto meeting = save(task("Meeting", work, today));
+    const auto garden = save(task("Garden", notes, today));
+    const auto archived = save(task("Archived", old, today));
+    auto deleted = task("Deleted", work, today);
+    deleted.deleted = true;
+    save(deleted);
+    const auto orphan = save(task("Orphan", gone, today));
+    const auto stray = save(task("Stray", never, today));
+    models::Task unknown;
+    unknown.id = uuid("no such task");
+
+    const auto nanos = [](Timestamp at, std::int64_t n) { return at + std::chrono::nanoseconds(n); };
+    // Hours of the day to the whole second, the nanoseconds dropped.
+    const auto hours = [](int h, int m, int s) { return float(h + m / 60.0 + s / 3600.0); };
+    const QColor fallback = QColor::fromRgba(app::fallback_color);
+    struct Case {
+        const char* what;
+        const models::Task& task;
+        Timestamp start;
+        std::optional<Timestamp> end;
+        QString label;
+        QColor color;
+        float from;
+        float to;
+    };
+    const Day yesterday = plus(today, -1);
+    const Day tomorrow = plus(today, 1);
+    const std::vector<Case> cases {
+        { "began the day before", garden, at(yesterday, 23, 0), at(today, 1, 0), "Garden", QColor(0xab, 0x4a, 0xba), 0,
+            1 },
+        { "before the first hour", archived, at(today, 3, 10), at(today, 4, 40), "Archived", QColor(0, 0x90, 0xff),
+            hours(3, 10, 0), hours(4, 40, 0) },
+        { "one task's first entry", meeting, nanos(at(today, 7, 44), 578411255), nanos(at(today, 9, 41, 1), 438405090),
+            "Meeting", QColor(0xf7, 0x6b, 0x15), hours(7, 44, 0), hours(9, 41, 1) },
+        { "overlapping it", deleted, at(today, 8, 0), at(today, 8, 30), "Deleted", QColor(0xf7, 0x6b, 0x15),
+            hours(8, 0, 0), hours(8, 30, 0) },
+        { "another task a minute before the next", garden, nanos(at(today, 9, 41), 499345424),
+            nanos(at(today, 9, 50, 1), 403678303), "Garden", QColor(0xab, 0x4a, 0xba), hours(9, 41, 0),
+            hours(9, 50, 1) },
+        { "one task's next entry, 59 s after its first", meeting, nanos(at(today, 9, 42), 655878363),
+            nanos(at(today, 12, 25, 1), 147611454), "Meeting", QColor(0xf7, 0x6b, 0x15), hours(9, 42, 0),
+            hours(12, 25, 1) },
+        { "of a deleted goal", orphan, at(today, 10, 0), at(today, 11, 0), "Orphan", fallback, 10, 11 },
+        { "of a goal never stored", stray, at(today, 11, 0), at(today, 11, 1), "Stray", fallback, 11, hours(11, 1, 0) },
+        { "of a task never stored", unknown, at(today, 11, 1), at(today, 11, 2), "", fallback, hours(11, 1, 0),
+            hours(11, 2, 0) },
+        { "running", meeting, at(today, 13, 0), std::nullopt, "Meeting", QColor(0xf7, 0x6b, 0x15), 13, 14 },
+        { "ending after now", garden, at(today, 13, 30), at(today, 22, 25), "Garden", QColor(0xab, 0x4a, 0xba),
+            hours(13, 30, 0), hours(22, 25, 0) },
+        { "past midnight", orphan, at(today, 23, 0), at(tomorrow, 0, 30), "Orphan", fallback, 23, 24 },
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        entry("entry " + std::to_string(i), cases[i].task, cases[i].start, cases[i].end);
+
+    const auto v = view();
+    ASSERT_EQ(v.clock.blocks.size(), qsizetype(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const auto& bar = v.clock.blocks[qsizetype(i)];
+        EXPECT_EQ(bar.label, cases[i].label);
+        EXPECT_EQ(bar.color, cases[i].color);
+        EXPECT_EQ(bar.color.alpha(), 255);
+        EXPECT_NEAR(bar.start, cases[i].from, 1e-5);
+        EXPECT_NEAR(bar.end, cases[i].to, 1e-5);
+        EXPECT_LT(bar.start, bar.end);
+    }
+    EXPECT_EQ(v.clock.running_block, 9);
 }
 
 // A clock running since last night stays on today's timeline from midnight; its time counts on the day it
