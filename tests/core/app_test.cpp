@@ -1635,7 +1635,14 @@ TEST_F(AppTest, AnEndWhileTheFileIsGoneSavesTheDatabaseFirst)
     };
     const fs::path root = folder.path().toStdString();
     const auto data = [&](std::size_t i) { return root / std::to_string(i) / "data"; };
-    const auto saved_in = [&](std::size_t i) { return root / std::to_string(i) / "home/Library/Application Support/Brindlow"; };
+    const auto home = [&](std::size_t i) { return root / std::to_string(i) / "home"; };
+    const auto saved_in = [&](std::size_t i) { return home(i) / "Library/Application Support/Brindlow"; };
+    const auto ended = [](int status) -> std::function<bool(int)> {
+        if (status < 0)
+            return ::testing::KilledBySignal(-status);
+        return ::testing::ExitedWithCode(status);
+    };
+    // Every end first: a child runs this test again up to its own end, past the others, which it leaves out.
     for (std::size_t i = 0; i < ends.size(); ++i) {
         const auto& end = ends[i];
         SCOPED_TRACE(end.name);
@@ -1646,14 +1653,9 @@ TEST_F(AppTest, AnEndWhileTheFileIsGoneSavesTheDatabaseFirst)
             + (saved_in(i) / "brindlow.sqlite-").string()
             + "[^ ]{6}: close that way to other users and then move it to " + path
             + ", or choose another path for it, to go on with it\n";
-        const auto ended = [&](int status) -> std::function<bool(int)> {
-            if (status < 0)
-                return ::testing::KilledBySignal(-status);
-            return ::testing::ExitedWithCode(status);
-        };
         EXPECT_EXIT(
             {
-                qputenv("HOME", (root / std::to_string(i) / "home").string().c_str());
+                qputenv("HOME", home(i).string().c_str());
                 fs::create_directories(data(i));
                 start_with_goal();
                 fs::remove(path);
