@@ -84,6 +84,37 @@ std::vector<std::string> stored_titles(const std::string& path)
     return titles;
 }
 
+// A test's temporary folder. A death test's child runs the test again from its start, in a fresh process: it works in
+// the folder of the test that started it, where that test then looks, and leaves nothing elsewhere.
+class TestFolder {
+public:
+    TestFolder()
+    {
+        if (const char* given = std::getenv(variable)) {
+            m_path = QString::fromLocal8Bit(given);
+            return;
+        }
+        m_made.emplace();
+        m_path = m_made->path();
+        qputenv(variable, m_path.toLocal8Bit());
+    }
+    ~TestFolder()
+    {
+        if (m_made)
+            qunsetenv(variable);
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    QString path() const { return m_path; }
+    QString filePath(const QString& name) const { return QDir(m_path).filePath(name); }
+
+private:
+    static constexpr const char* variable = "BRINDLOW_TEST_FOLDER";
+    std::optional<QTemporaryDir> m_made;
+    QString m_path;
+};
+
 // A started App on a new database in a temporary folder, at a fixed local time in Berlin.
 class AppTest : public ::testing::Test {
 protected:
@@ -158,7 +189,7 @@ protected:
         return app->db([](database::Connection& c) { return database::statements::all_tasks_query(c); });
     }
 
-    QTemporaryDir folder;
+    TestFolder folder;
     std::string path;
     shared::Timestamp now {};
     std::unique_ptr<AppWindow> window;
@@ -721,10 +752,11 @@ TEST_F(AppTest, TheHoldIsOnTheFileOpenedAndThenOnTheFilePutBack)
 
 TEST_F(AppTest, ALockHeldTooLongEndsTheProgramWithOneLine)
 {
+    // The App starts in the fresh process alone.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    start();
     EXPECT_EXIT(
         {
+            start();
             const Holding other(path, database::busy_timeout + std::chrono::seconds(5));
             store().goal_save("", "Garden", "", QColor("#8c9a7c"));
         },
@@ -1573,73 +1605,81 @@ TEST_F(AppTest, ADatabaseThatCanBeReadAgainNowhereIsKeptUntilItCan) {
 // nothing caught, and an exit that a library calls (as the toolkit does when its display goes).
 TEST_F(AppTest, AnEndWhileTheFileIsGoneSavesTheDatabaseFirst)
 {
-    // Forked where it stands: the end must find this App and its files.
-    GTEST_FLAG_SET(death_test_style, "fast");
-    const Home home;
-    start_with_goal();
-    const fs::path data = folder.path().toStdString();
+    // Each end in a fresh process of its own, which starts the App in folders of its own: the end runs the close and
+    // the put back, which in a forked copy of this process could wait for ever on a lock (the allocator's) that
+    // another of its threads held at the fork.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct End {
         const char* name;
         std::function<void()> end;
-        std::string line; // said before the database is saved
-        std::optional<int> status; // once the file is put back; none: not tried here
+        std::string line; // said before the database is saved, after it is put back
+        bool open_to_all; // its folder opened to all; else the file is put back
+        int status; // the exit status, or minus the signal that ends it
     };
-    const std::vector<End> ends = {
-        { "fatal", [] { app::fatal("Failed to write something"); }, "Failed to write something\n", 1 },
-        { "an exception that nothing caught",
-            [] {
-                try {
-                    throw std::runtime_error("thrown");
-                } catch (...) {
-                    std::terminate();
-                }
-            },
-            "An action failed on an exception: thrown\n", -SIGABRT },
-        // Once the file is put back, the exit goes on to the exit handlers, which a forked child of a process with
-        // threads cannot run: the program itself shows that way.
-        { "exit", [] { std::exit(3); }, "", std::nullopt },
-    };
-    for (const auto& end : ends)
-        for (const bool open_to_all : { false, true }) {
-            if (!open_to_all && !end.status)
-                continue;
-            SCOPED_TRACE(std::string(end.name) + (open_to_all ? ", its folder opened to all" : ", put back"));
-            App::stop();
-            app.reset();
-            window.reset();
-            start();
-            fs::remove(path);
-            if (open_to_all)
-                fs::permissions(data, fs::perms::all);
-            const std::string put_back = "Database file " + path + " was removed: put back from the open database\n";
-            const std::string saved = "Database file " + path + " was removed and cannot be put back: its folder "
-                + data.string() + " can be written by other users; the open database was saved as "
-                + (home.saved_in() / "brindlow.sqlite-").string()
-                + "[^ ]{6}: close that way to other users and then move it to " + path
-                + ", or choose another path for it, to go on with it\n";
-            if (open_to_all)
-                EXPECT_EXIT(end.end(), ::testing::ExitedWithCode(1), "^" + end.line + saved + "$");
-            else if (*end.status < 0)
-                EXPECT_EXIT(end.end(), ::testing::KilledBySignal(-*end.status), "^" + put_back);
-            else
-                EXPECT_EXIT(end.end(), ::testing::ExitedWithCode(*end.status), "^" + put_back + end.line + "$");
-            const auto copies = named(home.saved_in(), "brindlow.sqlite-");
-            ASSERT_EQ(copies.size(), open_to_all ? 1u : 0u) << testing::PrintToString(copies);
-            const auto where = open_to_all ? home.saved_in() / copies.front() : fs::path(path);
-            {
-                // Writable, so that its close leaves no log or index beside it.
-                auto connection = database::Connection::open(where.string(), SQLITE_OPEN_READWRITE);
-                ASSERT_TRUE(connection) << where;
-                auto goals = database::statements::goals_query(*connection);
-                ASSERT_TRUE(goals) << goals.error().message;
-                EXPECT_EQ(goals->size(), 1u);
-            }
-            if (open_to_all) {
-                // As the line says, for the next end.
-                fs::permissions(data, fs::perms::owner_all);
-                fs::rename(where, path);
-            }
+    const auto throw_past_all = [] {
+        try {
+            throw std::runtime_error("thrown");
+        } catch (...) {
+            std::terminate();
         }
+    };
+    const std::string thrown = "An action failed on an exception: thrown\n";
+    const std::vector<End> ends = {
+        { "fatal, put back", [] { app::fatal("Failed to write something"); }, "Failed to write something\n", false, 1 },
+        { "fatal, its folder opened to all", [] { app::fatal("Failed to write something"); },
+            "Failed to write something\n", true, 1 },
+        { "an exception that nothing caught, put back", throw_past_all, thrown, false, -SIGABRT },
+        { "an exception that nothing caught, its folder opened to all", throw_past_all, thrown, true, 1 },
+        { "exit, put back", [] { std::exit(3); }, "", false, 3 },
+        { "exit, its folder opened to all", [] { std::exit(3); }, "", true, 1 },
+    };
+    const fs::path root = folder.path().toStdString();
+    const auto data = [&](std::size_t i) { return root / std::to_string(i) / "data"; };
+    const auto home = [&](std::size_t i) { return root / std::to_string(i) / "home"; };
+    const auto saved_in = [&](std::size_t i) { return home(i) / "Library/Application Support/Brindlow"; };
+    const auto ended = [](int status) -> std::function<bool(int)> {
+        if (status < 0)
+            return ::testing::KilledBySignal(-status);
+        return ::testing::ExitedWithCode(status);
+    };
+    // Every end first: a child runs this test again up to its own end, past the others, which it leaves out.
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const auto& end = ends[i];
+        SCOPED_TRACE(end.name);
+        path = (data(i) / "brindlow.sqlite").string();
+        const std::string put_back = "Database file " + path + " was removed: put back from the open database\n";
+        const std::string saved = "Database file " + path + " was removed and cannot be put back: its folder "
+            + data(i).string() + " can be written by other users; the open database was saved as "
+            + (saved_in(i) / "brindlow.sqlite-").string()
+            + "[^ ]{6}: close that way to other users and then move it to " + path
+            + ", or choose another path for it, to go on with it\n";
+        EXPECT_EXIT(
+            {
+                qputenv("HOME", home(i).string().c_str());
+                fs::create_directories(data(i));
+                start_with_goal();
+                fs::remove(path);
+                if (end.open_to_all)
+                    fs::permissions(data(i), fs::perms::all);
+                end.end();
+            },
+            ended(end.status),
+            "(^|\n)" + (end.open_to_all ? end.line + saved + "$" : put_back + (end.status < 0 ? "" : end.line + "$")));
+    }
+    // What each end left: the file put back, or one copy saved where only the user reaches it.
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const auto& end = ends[i];
+        SCOPED_TRACE(end.name);
+        const auto copies = named(saved_in(i), "brindlow.sqlite-");
+        ASSERT_EQ(copies.size(), end.open_to_all ? 1u : 0u) << testing::PrintToString(copies);
+        const auto where = end.open_to_all ? saved_in(i) / copies.front() : data(i) / "brindlow.sqlite";
+        // Writable, so that its close leaves no log or index beside it.
+        auto connection = database::Connection::open(where.string(), SQLITE_OPEN_READWRITE);
+        ASSERT_TRUE(connection) << where;
+        auto goals = database::statements::goals_query(*connection);
+        ASSERT_TRUE(goals) << goals.error().message;
+        EXPECT_EQ(goals->size(), 1u);
+    }
 }
 
 // A sync that comes back while the database stands nowhere else on a full disk: its merge fails, says so in one line

@@ -1,4 +1,5 @@
 #include "ends.h"
+#include "left_out.h"
 #include "tests/support/made_names.h"
 #include "tests/support/sqlite_locks.h"
 #include "tests/unprivileged/unprivileged.h"
@@ -222,10 +223,14 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
             },
             false },
     };
+    LeftOut left_out;
+    const char* strangers = "folder swapped for one that holds another user's index, open to all";
     if (::geteuid() == 0)
-        cases.push_back({ "folder swapped for one that holds another user's index, open to all",
+        cases.push_back({ strangers,
             [](const World& world, const fs::path& file) { swap_folder(world, file, { "-shm" }, stranger); },
             [](const fs::path& file) { return beside_another(file, { "-shm" }); }, false, "-shm" });
+    else
+        left_out.add(strangers, "only root can play another user here");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const World world;
@@ -265,6 +270,7 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         EXPECT_EQ(again.errors, "");
         EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     }
+    left_out.report();
 }
 
 // A file moved onto the log or index while the program writes the removed file out again from its open database (a

@@ -345,11 +345,12 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
 }
 
 // As the close writes the database out, another program moves its own file onto the path: the moment the copy appears
-// beside it, or the moment the copy's own name goes once it was put at the path. The write-out never replaces that
-// file, nor lets go of the last name of its database: the program ends with its database saved and named, and what
-// the other put there stays as it was.
+// beside it, the moment the copy's own name goes once it was put at the path, or the moment after that name has gone,
+// when the file at the path is the database's only name. The write-out never replaces that file, nor leaves its
+// database without a name: the program ends with its database saved and named, and what the other put there stays
+// as it was.
 TEST(DatabaseLog, TheWriteOutNeverReplacesAFileMovedOntoThePath) {
-    for (const char* moment : { "BRINDLOW_AFTER_COPY", "BRINDLOW_BEFORE_COPY_GOES" })
+    for (const char* moment : { "BRINDLOW_AFTER_COPY", "BRINDLOW_BEFORE_COPY_GOES", "BRINDLOW_AFTER_COPY_GOES" })
         for (const bool pipe : { false, true }) {
             SCOPED_TRACE(std::string(moment) + (pipe ? ", a named pipe" : ", another database"));
             const World world;

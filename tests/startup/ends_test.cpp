@@ -4,6 +4,7 @@
 
 #include "app/src/database_keeper.h"
 #include "ends.h"
+#include "left_out.h"
 #include "tests/sync/server.h"
 
 #include <QCoreApplication>
@@ -155,6 +156,7 @@ TEST(Ends, EveryEndStoresTheTokenOfARefreshUnderWay) {
     };
     sync_test::Server server;
     server.add_user(email, "correct horse");
+    LeftOut left_out;
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);
         const World world;
@@ -172,7 +174,7 @@ TEST(Ends, EveryEndStoresTheTokenOfARefreshUnderWay) {
         if (one.renderer) {
             display = start_x_server();
             if (!display) {
-                std::printf("Skipped %s: Xvfb cannot be started\n", one.name);
+                left_out.add(one.name, "Xvfb cannot be started");
                 continue;
             }
             environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -213,6 +215,7 @@ TEST(Ends, EveryEndStoresTheTokenOfARefreshUnderWay) {
         EXPECT_TRUE(token && server.knows_refresh(*token)) << outcome.errors;
         EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
     }
+    left_out.report();
 }
 
 // A few seconds of CPU time, then SIGKILL: a fault taken for a request would run into itself again and again.

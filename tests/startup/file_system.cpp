@@ -31,7 +31,8 @@
 //
 // BRINDLOW_BEFORE_COPY_GOES names a file that is moved onto BRINDLOW_DATABASE the moment the program first takes the
 // name of a copy beside it ("{file}-XXXXXX") away, by a removal or by a move, once it has made a second link at that
-// path (a program that puts its file there just as the write-out lets go of its copy's name).
+// path (a program that puts its file there just as the write-out lets go of its copy's name). BRINDLOW_AFTER_COPY_GOES
+// names one that is moved there the moment after that name is gone for good: removed, wherever it was moved first.
 //
 // BRINDLOW_NOTE_HELD names a file into which a line is written for each file that is linked or renamed onto
 // BRINDLOW_DATABASE: "held" where a program holds it as its own in that moment, else "unheld".
@@ -202,6 +203,22 @@ void copy_goes(const std::string& path) {
     ::rename(moved, database);
 }
 
+// The program removed the name `path`: the first time it is a copy's (in the database's folder or in one it was moved
+// into to go), once a file was put at the database's path, what other programs do in that moment.
+void copy_gone(std::string_view path) {
+    static std::atomic<bool> went = false;
+    const char* database = std::getenv("BRINDLOW_DATABASE");
+    const char* moved = std::getenv("BRINDLOW_AFTER_COPY_GOES");
+    if (!database || !moved || !placed)
+        return;
+    const std::string_view file = database;
+    const auto name = path.substr(path.rfind('/') + 1);
+    const auto base = file.substr(file.rfind('/') + 1);
+    if (name.size() != base.size() + 7 || !name.starts_with(base) || name[base.size()] != '-' || went.exchange(true))
+        return;
+    ::rename(moved, database);
+}
+
 } // namespace
 
 namespace {
@@ -269,9 +286,14 @@ extern "C" int unlink(const char* path) {
 extern "C" int unlinkat(int folder, const char* path, int flags) {
     if (journal_kept(path))
         return -1;
-    if (!(flags & AT_REMOVEDIR))
-        copy_goes(path_in(folder, path));
-    return real<int (*)(int, const char*, int)>("unlinkat")(folder, path, flags);
+    if (flags & AT_REMOVEDIR)
+        return real<int (*)(int, const char*, int)>("unlinkat")(folder, path, flags);
+    const auto named = path_in(folder, path);
+    copy_goes(named);
+    const int removed = real<int (*)(int, const char*, int)>("unlinkat")(folder, path, flags);
+    if (removed == 0)
+        copy_gone(named);
+    return removed;
 }
 
 extern "C" int fsync(int descriptor) {

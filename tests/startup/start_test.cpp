@@ -1,4 +1,5 @@
 #include "app/src/database/sqlite.h"
+#include "left_out.h"
 #include "program.h"
 #include "tests/unprivileged/unprivileged.h"
 
@@ -209,24 +210,6 @@ constexpr uid_t stranger = 12345;
 
 // A group of files that, as the program sees it, holds another user besides the one it runs as.
 constexpr gid_t team = 4242;
-
-// The cases of a test that this machine cannot make, each with why: the test is reported as skipped with them once
-// the cases it can make have run.
-struct LeftOut {
-    std::vector<std::string> cases;
-
-    // Where the step that makes `name` failed just now, with the system's reason.
-    void add(const std::string& name) { add(name, std::strerror(errno)); }
-    void add(const std::string& name, const std::string& why) { cases.push_back(name + " (" + why + ")"); }
-    void report() const {
-        if (cases.empty())
-            return;
-        std::string names;
-        for (const auto& each : cases)
-            names += (names.empty() ? "" : "; ") + each;
-        GTEST_SKIP() << "Left out here, as this machine cannot make them: " << names;
-    }
-};
 
 // What the program's child is given before it gives up root's power.
 struct Setting {

@@ -28,12 +28,15 @@ inline constexpr SqliteLock sqlite_locks_in_use[] = {
 // The process that holds a lock on `lock` of the database `file`, as another process finds it; 0 for none. Asked from
 // a child: a descriptor of the file opened and closed in this process would let go of this process's own locks.
 inline pid_t lock_holder(const std::string& file, const SqliteLock& lock) {
+    // The child of a process with threads makes only system calls: any other call may wait for ever on a lock that
+    // another thread held at the fork.
+    const std::string path = file + lock.suffix;
     int answer[2];
     if (::pipe2(answer, O_CLOEXEC) != 0)
         return -1;
     const pid_t child = ::fork();
     if (child == 0) {
-        const int descriptor = ::open((file + lock.suffix).c_str(), O_RDONLY | O_CLOEXEC);
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         struct flock held { };
         held.l_type = F_WRLCK;
         held.l_whence = SEEK_SET;
