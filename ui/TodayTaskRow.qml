@@ -28,8 +28,8 @@ Item {
     // Put aside by the list for reuse: not drawn, and its index is a row it stood for before.
     property bool pooled: false
     // Whether the current row stood as fully in view as the list allows when the list last settled: only
-    // such a row is kept in view when its own height or the list area's changes, so a list scrolled away
-    // from it keeps its place.
+    // such a row is kept in view when its place, its own height or the list area's changes, so a list scrolled
+    // away from it keeps its place.
     property bool was_shown: false
     // A reveal waits for the list to settle.
     property bool revealing: false
@@ -135,7 +135,9 @@ Item {
     }
 
     onIs_currentChanged: root.settle_later(true)
-    onYChanged: root.settle_later(true)
+    // The list places a current row it holds out of view at a guess, which moves as it scrolls and builds other rows:
+    // only a row that stood in view is followed to its new place.
+    onYChanged: root.settle_later(root.was_shown)
     onHeightChanged: root.settle_later(root.was_shown)
     onArea_heightChanged: root.settle_later(root.was_shown)
     // The list scrolled, by the user or a reveal.
