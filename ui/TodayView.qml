@@ -275,25 +275,27 @@ FocusScope {
         root.drag_width = width;
     }
 
-    // The drop moves the dragged task by its id: a refresh may have shifted its row. The moved task is
-    // selected, also when its new row number is the one already selected.
-    // The row dropped beside keeps its place in the list area: the list lays out the moved rows anew and counts a
-    // row taken out above its view a spacing short. A moved row that then stands out of view is brought into it by
-    // its own reveal, as little as it takes.
+    // The drop moves the dragged task by its id: a refresh may have shifted its row. The moved task is selected, also
+    // when its new row number is the one already selected.
+    // The row the task lands right below keeps its place in the list area, so the line's gap stays where it showed:
+    // the one above the drop row when the task moves up, the drop row itself when it moves down. The list lays the
+    // moved rows out anew and counts a row taken out above its view a spacing short. A moved row that then stands out
+    // of view is brought into it by its own reveal, as little as it takes.
     function drop() {
         if (root.dragged >= 0) {
             const target = root.drop_row;
             const id = root.drag_id;
             const from = Store.index_of(id);
-            const beside = list.itemAtIndex(target);
-            const beside_id = root.task_id(target);
-            const beside_top = beside ? beside.y - list.contentY : 0;
             if (from >= 0 && from !== target) {
+                const above = target > from ? target : target - 1;
+                const kept_id = root.task_id(above);
+                const before = list.itemAtIndex(above);
+                const kept_top = before ? before.y - list.contentY : 0;
                 Store.move(from, target);
                 list.forceLayout();
-                const kept = beside ? list.itemAtIndex(Store.index_of(beside_id)) : null;
-                if (kept && Math.abs(kept.y - list.contentY - beside_top) >= 0.01)
-                    list.contentY = kept.y - beside_top;
+                const after = before ? list.itemAtIndex(Store.index_of(kept_id)) : null;
+                if (after && Math.abs(after.y - list.contentY - kept_top) >= 0.01)
+                    list.contentY = after.y - kept_top;
             }
             root.selected = target;
             root.selected_id = id !== "" ? id : root.task_id(target);
