@@ -28,8 +28,8 @@ Item {
     // Put aside by the list for reuse: not drawn, and its index is a row it stood for before.
     property bool pooled: false
     // Whether the current row stood as fully in view as the list allows when the list last settled: only
-    // such a row is kept in view when its own height or the list area's changes, so a list scrolled away
-    // from it keeps its place.
+    // such a row is kept in view when its place, its own height or the list area's changes, so a list scrolled
+    // away from it keeps its place.
     property bool was_shown: false
     // A reveal waits for the list to settle.
     property bool revealing: false
@@ -68,30 +68,47 @@ Item {
         return root.scroller.originY - root.scroller.contentY;
     }
 
-    // The list's offset that shows the current row fully.
-    function reveal_target(): real {
+    // Which edge of the current row a reveal brings to the list area's edge: 1 its top, 2 its bottom, 0 none (it
+    // shows fully). A row taller than the area shows its top (its title and the start of its description) and stays
+    // where it is while that is in view.
+    function reveal_edge(): int {
         const v = root.viewport();
         const y = root.y - root.scroller.originY;
         const h_area = root.scroller.height;
-        const m = root.max_scroll;
-        // A row taller than the area shows its top (its title and the start of its description) and stays
-        // where it is while that is in view.
         if (y + v < 0 || (root.height > h_area && y + v > h_area))
-            return Math.max(-m, Math.min(-y, 0));
+            return 1;
         if (root.height <= h_area && y + root.height + v > h_area)
-            return Math.max(-m, Math.min(h_area - y - root.height, 0));
-        return v;
+            return 2;
+        return 0;
+    }
+
+    // The list's offset that brings the row's top (or bottom) edge to the list area's, within the list's reach.
+    function edge_target(top: bool): real {
+        const y = root.y - root.scroller.originY;
+        const v = top ? -y : root.scroller.height - y - root.height;
+        return Math.max(-root.max_scroll, Math.min(v, 0));
+    }
+
+    // The list's offset that shows the current row fully.
+    function reveal_target(): real {
+        const edge = root.reveal_edge();
+        return edge === 0 ? root.viewport() : root.edge_target(edge === 1);
     }
 
     // Scrolls the list so that the current row is fully visible. Not during a drag, which scrolls the list
     // itself: the list's guess at the place of a current row out of view changes as it scrolls, and a reveal
-    // there pulled the list back to the dragged row.
+    // there pulled the list back to the dragged row. Scrolling builds rows and may move the list's origin, and the
+    // offset the list then takes can miss by a fraction of a pixel: the row is set at that edge again once it stands.
     function reveal() {
         if (!root.is_current || root.pooled || root.dragged >= 0)
             return;
-        const target = root.reveal_target();
-        if (target !== root.viewport())
+        const edge = root.reveal_edge();
+        for (let turn = 0; edge !== 0 && turn < 3; ++turn) {
+            const target = root.edge_target(edge === 1);
+            if (Math.abs(target - root.viewport()) < 0.01)
+                return;
             root.scroller.contentY = root.scroller.originY - target;
+        }
     }
 
     objectName: root.planned ? "planned_row_" + root.date.offset + "_" + root.number : "task_row_" + root.index
@@ -135,7 +152,9 @@ Item {
     }
 
     onIs_currentChanged: root.settle_later(true)
-    onYChanged: root.settle_later(true)
+    // The list places a current row it holds out of view at a guess, which moves as it scrolls and builds other rows:
+    // only a row that stood in view is followed to its new place.
+    onYChanged: root.settle_later(root.was_shown)
     onHeightChanged: root.settle_later(root.was_shown)
     onArea_heightChanged: root.settle_later(root.was_shown)
     // The list scrolled, by the user or a reveal.

@@ -67,47 +67,21 @@ FocusScope {
     signal edit_draft(var draft)
     signal start_focus
 
-    // Rounds to the nearest integer, halves away from zero.
-    function round_away(value: real): int {
-        return value < 0 ? -Math.floor(-value + 0.5) : Math.floor(value + 0.5);
-    }
-
-    // The open stored row under the middle of the ghost, found from the rows' real places: a row with a
-    // description is taller than the 60 px step of a plain one. Reaching the middle of the gap to a row
-    // counts as reaching that row, either way. A row the list has not built (far out of view) counts 54
-    // high; without the dragged row's own place the travel counts in plain rows.
+    // The open stored row under the pointer, found among the rows the list has built there: the rows in view are
+    // always built and stand at their real places, where one the list keeps out of view stands at its guess. A gap
+    // between two rows counts to the row on its side of the middle; a pointer beyond an edge of the list area counts
+    // as on the row at that edge; a done row, a planned day or the room below the rows to the nearest open stored row.
     function drop_target(): int {
-        root.rows_revision;
         const first = Store.done_count;
         const last = Store.task_count - 1;
-        if (root.dragged < 0)
+        if (root.dragged < 0 || root.rows_revision < 0)
             return first;
-        const from = list.itemAtIndex(root.dragged);
-        if (!from) {
-            const travel = root.pointer_y - root.viewport_y - root.drag_origin;
-            return Math.max(first, Math.min(last, root.dragged + root.round_away(travel / 60)));
-        }
-        const middle = root.pointer_y - root.grab_y + from.height / 2 - root.list_position.y + list.contentY;
-        let row = root.dragged;
-        let bottom = from.y + from.height;
-        while (row < last) {
-            const next = list.itemAtIndex(row + 1);
-            const next_top = next ? next.y : bottom + 6;
-            if (middle < next_top - 3)
-                break;
-            ++row;
-            bottom = next ? next.y + next.height : next_top + 54;
-        }
-        let top = from.y;
-        while (row <= root.dragged && row > first) {
-            const previous = list.itemAtIndex(row - 1);
-            const previous_bottom = previous ? previous.y + previous.height : top - 6;
-            if (middle > previous_bottom + 3)
-                break;
-            --row;
-            top = previous ? previous.y : previous_bottom - 54;
-        }
-        return Math.max(first, Math.min(last, row));
+        const y = list.contentY + Math.max(0, Math.min(root.pointer_y - root.list_position.y, list.height - 0.5));
+        const half = list.spacing / 2;
+        const on = list.indexAt(0, y);
+        const above = on >= 0 ? on : list.indexAt(0, y - half);
+        const row = above >= 0 ? above : list.indexAt(0, y + half);
+        return row < 0 ? last : Math.max(first, Math.min(last, row));
     }
 
     // Where the drop line goes in the list area: in the gap above the drop row when the task moves up, else
@@ -301,25 +275,27 @@ FocusScope {
         root.drag_width = width;
     }
 
-    // The drop moves the dragged task by its id: a refresh may have shifted its row. The moved task is
-    // selected, also when its new row number is the one already selected.
-    // The row dropped beside keeps its place in the list area: the list lays out the moved rows anew and counts a
-    // row taken out above its view a spacing short. A moved row that then stands out of view is brought into it by
-    // its own reveal, as little as it takes.
+    // The drop moves the dragged task by its id: a refresh may have shifted its row. The moved task is selected, also
+    // when its new row number is the one already selected.
+    // The row the task lands right below keeps its place in the list area, so the line's gap stays where it showed:
+    // the one above the drop row when the task moves up, the drop row itself when it moves down. The list lays the
+    // moved rows out anew and counts a row taken out above its view a spacing short. A moved row that then stands out
+    // of view is brought into it by its own reveal, as little as it takes.
     function drop() {
         if (root.dragged >= 0) {
             const target = root.drop_row;
             const id = root.drag_id;
             const from = Store.index_of(id);
-            const beside = list.itemAtIndex(target);
-            const beside_id = root.task_id(target);
-            const beside_top = beside ? beside.y - list.contentY : 0;
             if (from >= 0 && from !== target) {
+                const above = target > from ? target : target - 1;
+                const kept_id = root.task_id(above);
+                const before = list.itemAtIndex(above);
+                const kept_top = before ? before.y - list.contentY : 0;
                 Store.move(from, target);
                 list.forceLayout();
-                const kept = beside ? list.itemAtIndex(Store.index_of(beside_id)) : null;
-                if (kept && Math.abs(kept.y - list.contentY - beside_top) >= 0.01)
-                    list.contentY = kept.y - beside_top;
+                const after = before ? list.itemAtIndex(Store.index_of(kept_id)) : null;
+                if (after && Math.abs(after.y - list.contentY - kept_top) >= 0.01)
+                    list.contentY = after.y - kept_top;
             }
             root.selected = target;
             root.selected_id = id !== "" ? id : root.task_id(target);

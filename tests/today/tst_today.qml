@@ -273,15 +273,17 @@ TestCase {
         compare(test.today.selected, 0);
     }
 
-    // The drop row from the pointer's travel over plain rows: 60 px a row, halves away from zero, kept
-    // within the open stored rows. Today has one done row and four stored rows.
+    // The drop row is the open stored row under the pointer, wherever the dragged row was grabbed (here 20 px below its
+    // top): a gap counts to the row on its side of the middle, and the row is kept within the open stored rows. Today
+    // has one done row and four stored rows of 54 px, 6 px apart.
     function test_drop_row_data() {
         return [
             { tag: "no travel", dragged: 2, travel: 0, row: 2 },
-            { tag: "29 down", dragged: 2, travel: 29, row: 2 },
-            { tag: "half down", dragged: 2, travel: 30, row: 3 },
-            { tag: "half up", dragged: 2, travel: -30, row: 1 },
-            { tag: "29 up", dragged: 2, travel: -29, row: 2 },
+            { tag: "to the foot of its row", dragged: 2, travel: 33, row: 2 },
+            { tag: "into the upper half of the gap below", dragged: 2, travel: 35, row: 2 },
+            { tag: "into the lower half of the gap below", dragged: 2, travel: 37.5, row: 3 },
+            { tag: "into the lower half of the gap above", dragged: 2, travel: -22, row: 2 },
+            { tag: "into the upper half of the gap above", dragged: 2, travel: -24, row: 1 },
             { tag: "far up stops at first open row", dragged: 2, travel: -600, row: 1 },
             { tag: "far down stops at last stored row", dragged: 1, travel: 600, row: 3 },
             { tag: "one row up", dragged: 3, travel: -60, row: 2 }
@@ -321,15 +323,16 @@ TestCase {
         return row.mapToItem(line.parent, 0, 0).y + (above ? -4 : row.height + 2);
     }
 
-    // A drag by mouse: the drop row follows the pointer's travel (60 px a row, rounded, within the open
-    // stored rows); the line is drawn above a target the task moves up to and below
-    // one it moves down to. Today: "A" done, then "B", "C", "D".
+    // A drag by mouse, pressed 20 px below the row's top: the drop row is the row under the pointer (within the open
+    // stored rows); the line is drawn above a target the task moves up to and below one it moves down to. Today: "A"
+    // done, then "B", "C", "D".
     function test_drag_reorder_data() {
         return [
             { tag: "row 3 two rows up", from: 3, dy: -120, drop: 1, above: true, order: "ADBC" },
             { tag: "row 1 one row down", from: 1, dy: 60, drop: 2, above: false, order: "ACBD" },
             { tag: "row 2, 28 px down stays", from: 2, dy: 28, drop: 2, order: "ABCD" },
-            { tag: "row 2, 32 px down", from: 2, dy: 32, drop: 3, above: false, order: "ABDC" },
+            { tag: "row 2, 32 px down stays", from: 2, dy: 32, drop: 2, order: "ABCD" },
+            { tag: "row 2, 38 px down", from: 2, dy: 38, drop: 3, above: false, order: "ABDC" },
             { tag: "row 2, 32 px up", from: 2, dy: -32, drop: 1, above: true, order: "ACBD" },
             { tag: "row 3 far up stops at the first open row", from: 3, dy: -250, drop: 1, above: true,
               order: "ADBC" },
@@ -365,8 +368,9 @@ TestCase {
         compare(test.drop_lines(), "");
     }
 
-    // Rows with a description are taller than a plain row: the task lands on the row its ghost covers,
-    // with the line in the gap on that row's side. Today: "1" to "7", "5" with three lines of description.
+    // Rows with a description are taller than a plain row: the task lands on the row under the pointer, not on one
+    // counted in 60 px steps, with the line in the gap on that row's side. Today: "1" to "7", "5" with three lines of
+    // description.
     function test_drag_over_a_tall_row_data() {
         return [
             { tag: "row 7 up onto row 4", from: 6, onto: 3, order: "1237456" },
@@ -386,12 +390,12 @@ TestCase {
         // The ghost's top on the target's top.
         const target = test.row(data.onto);
         const dy = target.y - test.row(data.from).y;
-        const pitch = Math.max(0, Math.min(6, data.from + test.today.round_away(dy / 60)));
+        const steps = Math.sign(dy) * Math.floor(Math.abs(dy) / 60 + 0.5);
+        const pitch = Math.max(0, Math.min(6, data.from + steps));
         verify(pitch !== data.onto, "a 60 px step lands on another row: " + pitch);
         test.drag_row(data.from, dy);
-        const ghost = findChild(test.today, "drag_ghost").item;
-        const middle = ghost.mapToItem(target, 0, ghost.height / 2).y;
-        verify(middle > 0 && middle < target.height, "the ghost's middle is over the target");
+        const pointer = target.mapFromItem(null, 0, test.today.pointer_y).y;
+        verify(pointer > 0 && pointer < target.height, "the pointer is over the target");
         compare(test.today.drop_row, data.onto);
         const line = findChild(test.today, "drop_line");
         verify(line.active);
@@ -476,8 +480,8 @@ TestCase {
 
     // A drag held at an edge of a long list of rows of several heights until the list has scrolled, the pointer
     // then still ("end": held until the list stops at its end; "part": moved back into the list once it has
-    // scrolled 600 px), the dragged task selected or another: the line shows in the gap of the row the ghost's
-    // middle covers, and the release puts the task exactly there.
+    // scrolled 600 px), the dragged task selected or another: the line shows in the gap of the row under the
+    // pointer, and the release puts the task exactly there.
     function test_drop_after_the_list_scrolled_data() {
         return [
             { tag: "down, held to the end, the dragged task selected", from: 1, down: true, hold: "end", selected: 1 },
@@ -532,12 +536,11 @@ TestCase {
         const shown = test.row_at_line(!data.down);
         const line = findChild(page, "drop_line");
         verify(shown >= 0, `the line at ${line.y} lies in the gap of a row (the page's drop row ${page.drop_row})`);
-        const ghost = findChild(page, "drag_ghost").item;
         const target = test.row_now(shown);
-        const middle = ghost.mapToItem(target, 0, ghost.height / 2).y;
+        const under = target.mapFromItem(null, start.x, Math.min(y, page.list_position.y + page.list_height - 0.5)).y;
         const end = data.down ? Store.task_count - 1 : Store.done_count;
-        verify(shown === end || (middle >= -3 && middle <= target.height + 3),
-               `the ghost's middle (${middle} px into row ${shown} of ${target.height} px) covers the row the line shows`);
+        verify(shown === end || (under >= -3 && under < target.height + 3),
+               `the pointer (${under} px into row ${shown} of ${target.height} px) is over the row the line shows`);
         mouseRelease(screen, start.x, y);
         compare(page.dragged, -1);
         compare(Store.tasks.get(shown).title, title, "the task landed where the line showed");
@@ -592,13 +595,11 @@ TestCase {
                 return false;
             }, 3000, "the row cut at the edge");
         }
-        // The ghost's middle over the row's part in view, the pointer clear of both edge zones.
+        // The pointer over the row's part in view, clear of both edge zones.
         const row = test.row(target);
         const top = row.y - list.contentY;
         const shown_middle = (Math.max(top, 0) + Math.min(top + row.height, height)) / 2;
-        const dragged = test.row_now(page.dragged);
-        const offset = page.grab_y - dragged.height / 2;
-        const pointer = page.list_position.y + Math.max(41, Math.min(shown_middle + offset, height - 41));
+        const pointer = page.list_position.y + Math.max(41, Math.min(shown_middle, height - 41));
         mouseMove(screen, start.x, pointer, -1, Qt.LeftButton);
         compare(page.scroll_speed, 0, "the pointer clear of the edges");
         compare(page.drop_row, target);

@@ -201,4 +201,41 @@ TestCase {
         else
             test.verify_in_view("after the change");
     }
+
+    // The wheel scrolls a long list of rows of several heights away from the selected row down to its end, notch by
+    // notch, and never back: the list places a selected row it holds out of view at a guess that moves as the list
+    // builds other rows, and the row followed that guess back into view.
+    function test_wheel_scrolls_away_from_the_selected_row() {
+        for (let i = 0; i < 36; ++i) {
+            test.draft = Store.focus;
+            test.draft.goal_id = Store.goals.get(0).id;
+            test.draft.title = "More " + (i + 1);
+            test.draft.description = i % 3 === 0 ? "Some context\n- [ ] one\n- [x] two" : "";
+            test.draft.has_due = false;
+            test.draft.due_early = false;
+            Store.add(test.draft, 0, false);
+        }
+        test.select(1);
+        const list = test.list();
+        // Followed on screen by a row in view: the list's offset counts from an origin that moves with its guesses.
+        const shown = () => {
+            for (let i = 0; i < Store.tasks.count; ++i) {
+                const row = test.row(i);
+                if (row && row.mapToItem(list, 0, 0).y >= 0)
+                    return i;
+            }
+            return -1;
+        };
+        for (let notch = 0; notch < 200 && test.today.viewport_y + test.today.max_scroll > 0.5; ++notch) {
+            const k = shown();
+            const before = test.row(k).mapToItem(list, 0, 0).y;
+            mouseWheel(list, list.width / 2, list.height / 2, 0, -120);
+            test.settle();
+            const row = test.row(k);
+            const after = row ? row.mapToItem(list, 0, 0).y : -Infinity;
+            verify(after <= before + 0.5, `notch ${notch}: row ${k} went back down from ${before} to ${after}`);
+        }
+        fuzzyCompare(test.today.viewport_y, -test.today.max_scroll, 0.5, "the wheel reached the list's end");
+        compare(test.today.selected, 1, "the selection stays");
+    }
 }
