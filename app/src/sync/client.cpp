@@ -182,10 +182,14 @@ bool null_json(std::string_view text) {
 }
 
 void tell_left_out(const std::vector<shared::LeftOut>& left_out) {
+    using Why = shared::LeftOut::Why;
     for (const auto& row : left_out) {
         const std::string list = row.list.empty() ? std::string() : " of " + row.list;
-        std::fprintf(stderr, "Sync left out the received row %s%s: its %s %s lies beyond the years 0000 to 9999\n",
-            row.id.c_str(), list.c_str(), row.key.c_str(), row.value.c_str());
+        const char* why = row.why == Why::beyond_years ? "lies beyond the years 0000 to 9999"
+            : row.why == Why::not_a_day                ? "is not a valid day"
+                                                       : "is not a valid time";
+        std::fprintf(stderr, "Sync left out the received row %s%s: its %s %s %s\n", row.id.c_str(), list.c_str(),
+            row.key.c_str(), row.value.c_str(), why);
     }
 }
 
