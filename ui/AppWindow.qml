@@ -678,11 +678,17 @@ Window {
                 width: root.width
             }
 
+            SyncWaitLine {
+                id: sync_wait_line
+
+                width: root.width
+            }
+
             Item {
                 id: content
 
                 width: root.width
-                height: main_column.height - 52 - unsaved_line.height - (root.compact ? 60 : 0)
+                height: main_column.height - 52 - unsaved_line.height - sync_wait_line.height - (root.compact ? 60 : 0)
 
                 Page {
                     id: focus_fade
