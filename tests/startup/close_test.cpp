@@ -89,7 +89,8 @@ TEST(Close, ARequestToEndAroundTheFirstSyncEndsCleanly) {
 // stand-in rotates the token as soon as it has the refresh and takes only the last one it issued; it sends the
 // answer's head and then its body, each up to 10 s later. However late the answer comes, the window stays until it
 // has come and says so, the program ends with status 0, and the file holds the token the server takes: the next start
-// is signed in.
+// is signed in. A body that never comes keeps the window until the exchange's stall rule ends it; the program then
+// says that the sign-in may be lost, and ends with status 1.
 TEST(Close, AnEndAsARefreshArrivesKeepsItsAnswerHoweverLateItComes) {
     using std::chrono::milliseconds;
     struct Way {
@@ -105,6 +106,7 @@ TEST(Close, AnEndAsARefreshArrivesKeepsItsAnswerHoweverLateItComes) {
     };
     struct Split {
         milliseconds head, body;
+        bool stalls = false; // the body never comes: the exchange's stall rule ends it after a minute
     };
     const std::vector<Split> splits = {
         { milliseconds(0), milliseconds(0) },
@@ -112,6 +114,7 @@ TEST(Close, AnEndAsARefreshArrivesKeepsItsAnswerHoweverLateItComes) {
         { milliseconds(4'400), milliseconds(2'200) },
         { milliseconds(4'400), milliseconds(4'800) },
         { milliseconds(10'000), milliseconds(10'000) },
+        { milliseconds(0), milliseconds(600'000), true },
     };
     struct Run {
         std::string name;
@@ -132,7 +135,7 @@ TEST(Close, AnEndAsARefreshArrivesKeepsItsAnswerHoweverLateItComes) {
                 continue;
             auto run = std::make_unique<Run>();
             run->name = std::string(way.name) + ", head after " + std::to_string(split.head.count()) + " ms, body "
-                + std::to_string(split.body.count()) + " ms later";
+                + (split.stalls ? "never" : std::to_string(split.body.count()) + " ms later");
             SCOPED_TRACE(run->name);
             run->split = split;
             run->file = run->world.path("home/data/brindlow.sqlite");
@@ -158,16 +161,28 @@ TEST(Close, AnEndAsARefreshArrivesKeepsItsAnswerHoweverLateItComes) {
             runs.push_back(std::move(run));
         }
     }
+    const std::string waits = "Brindlow keeps its window open and ends once the sync server has answered\n";
+    const std::string lost
+        = "The sync server did not answer before the end and may have changed the sign-in: Brindlow may start signed "
+          "out\n";
     for (auto& run : runs) {
         SCOPED_TRACE(run->name);
-        const auto outcome = finish(*run->program, 60s);
+        const auto outcome = finish(*run->program, 120s);
         EXPECT_TRUE(outcome.ended);
         EXPECT_FALSE(outcome.crashed) << outcome.errors;
+        if (run->split.stalls) {
+            // The server has a token the program never had: the program says so (after the sync's own failure), and
+            // fails.
+            EXPECT_EQ(outcome.status, 1) << outcome.errors;
+            EXPECT_TRUE(outcome.errors.starts_with(waits)) << outcome.errors;
+            EXPECT_TRUE(outcome.errors.ends_with(lost)) << outcome.errors;
+            EXPECT_NE(stored_token(run->file), run->server->refresh_token());
+            continue;
+        }
         EXPECT_EQ(outcome.status, 0) << outcome.errors;
         EXPECT_EQ(stored_token(run->file), run->server->refresh_token()) << outcome.errors;
         EXPECT_TRUE(run->server->answered_all());
         // An answer still to come: the window said that it waits, once, and nothing failed.
-        const std::string waits = "Brindlow keeps its window open and ends once the sync server has answered\n";
         std::size_t said = 0;
         for (auto at = outcome.errors.find(waits); at != std::string::npos; at = outcome.errors.find(waits, at + 1))
             ++said;
@@ -177,6 +192,6 @@ TEST(Close, AnEndAsARefreshArrivesKeepsItsAnswerHoweverLateItComes) {
             EXPECT_LE(said, 1u) << outcome.errors;
         }
         EXPECT_EQ(outcome.errors.find("Sync failed"), std::string::npos) << outcome.errors;
-        EXPECT_EQ(outcome.errors.find("signed out"), std::string::npos) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find(lost), std::string::npos) << outcome.errors;
     }
 }
