@@ -678,10 +678,13 @@ Window {
                 width: root.width
             }
 
-            SyncWaitLine {
+            // Made only while the close waits for the sync server.
+            Loader {
                 id: sync_wait_line
 
                 width: root.width
+                active: Account.close_waits
+                sourceComponent: SyncWaitLine {}
             }
 
             Item {

@@ -1,13 +1,11 @@
 import QtQuick
-import Brindlow
 
 // One line across the window while its close waits for an answer of the sync server that the program keeps (a
 // rotated sign-in token): the window closes itself once the answer has come.
 Rectangle {
     id: root
 
-    height: root.visible ? Math.max(28, line.implicitHeight + 12) : 0
-    visible: Account.close_waits
+    height: Math.max(28, line.implicitHeight + 12)
     color: "#4f6fb0"
 
     Text {

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -876,6 +877,16 @@ TEST_F(AppTest, TheWindowsCloseWaitsForARefreshAnswerUnderWay)
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(shown->isVisible());
+    // The window's line says so.
+    const std::function<int(const QQuickItem*)> said = [&](const QQuickItem* item) {
+        int count = item->isVisible()
+            && item->property("text").toString()
+                == "Waiting for the sync server: Brindlow ends once its answer has come.";
+        for (const auto* child : item->childItems())
+            count += said(child);
+        return count;
+    };
+    EXPECT_EQ(said(shown->contentItem()), 1);
 
     refreshed->open();
     ASSERT_TRUE(pump_until([&] { return !shown->isVisible(); }));
