@@ -231,14 +231,15 @@ TEST(SyncWorker, TheCloseKeepsATokenRotatedAtAnyMoment) {
 // cuts it: the window's close is refused while it comes (the worker wakes the UI thread once it has come, and the
 // close then goes on), and the close after the event loop waits for it and says so. Either way the worker has ended
 // with the close, and the file holds the token the server takes. A server that sends the head and then nothing keeps
-// the close only as long as the exchange's own bound for a stall, and the close then tells that the sign-in may be
-// lost.
+// the close only as long as the exchange's own bound for a stall; one that sends a body that is no record of tokens
+// does not keep it; either way the close then tells that the sign-in may be lost.
 TEST(SyncWorker, NoCloseCutsARefreshAnswerHoweverItIsSplit) {
     using std::chrono::milliseconds;
     enum class Close { window, after_the_loop };
     struct Split {
         milliseconds head, body;
         bool stalls = false; // the body never comes: the exchange's bound for a stall ends it
+        bool garbled = false; // the body is no record of tokens
     };
     const sync_test::Environment no_proxy("no_proxy", "*");
     for (const auto close : { Close::window, Close::after_the_loop }) {
@@ -249,11 +250,13 @@ TEST(SyncWorker, NoCloseCutsARefreshAnswerHoweverItIsSplit) {
                  { milliseconds(700), milliseconds(1500) },
                  { milliseconds(0), milliseconds(6000) },
                  { milliseconds(0), milliseconds(60'000), true },
+                 { milliseconds(300), milliseconds(300), false, true },
              }) {
             SCOPED_TRACE(std::string(close == Close::window ? "the window's close" : "the close after the loop")
                 + ", head after " + std::to_string(split.head.count()) + " ms, body "
-                + (split.stalls ? "never" : "after " + std::to_string(split.body.count()) + " ms"));
-            sync_test::SplitServer server("r0", split.head, split.body);
+                + (split.stalls ? "never" : "after " + std::to_string(split.body.count()) + " ms")
+                + (split.garbled ? ", garbled" : ""));
+            sync_test::SplitServer server("r0", split.head, split.body, split.garbled);
             Taken taken;
             auto held = std::make_shared<int>(0);
             const std::weak_ptr<int> watched = held;
@@ -288,8 +291,8 @@ TEST(SyncWorker, NoCloseCutsARefreshAnswerHoweverItIsSplit) {
             }
             EXPECT_TRUE(watched.expired()); // the worker ended within the close
             const std::string kept = taken.stored.empty() ? "r0" : taken.stored.back().token;
-            EXPECT_EQ(lost, split.stalls);
-            if (split.stalls) {
+            EXPECT_EQ(lost, split.stalls || split.garbled);
+            if (split.stalls || split.garbled) {
                 EXPECT_NE(server.refresh_token(), kept);
             } else {
                 EXPECT_EQ(server.refresh_token(), kept);

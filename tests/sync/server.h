@@ -857,12 +857,14 @@ private:
 // A bare HTTP/1.1 server on 127.0.0.1 with one session whose refresh token rotates as soon as a refresh arrives, and
 // only the last one issued is taken: a server that acts on a request as soon as it has it, whether or not its answer
 // is ever read. The answer to a refresh goes out in two parts, its head `head` after the request and its body `body`
-// after that; a sync is answered at once with no rows.
+// after that; a garbled one's body is no record of tokens. A sync is answered at once with no rows.
 class SplitServer : public BareServer {
 public:
-    SplitServer(std::string refresh_token, std::chrono::milliseconds head, std::chrono::milliseconds body)
+    SplitServer(std::string refresh_token, std::chrono::milliseconds head, std::chrono::milliseconds body,
+        bool garbled = false)
         : head(head)
         , body(body)
+        , garbled(garbled)
         , current(std::move(refresh_token)) {
         start();
     }
@@ -910,7 +912,7 @@ private:
             const shared::auth::Tokens tokens { "access-" + std::to_string(++counter),
                 "refresh-" + std::to_string(++counter) };
             current = tokens.refresh_token;
-            reply = shared::to_json(tokens);
+            reply = garbled ? std::string(40, '#') : shared::to_json(tokens);
         }
         if (!sleep_for(head) || !send(head_of(200, reply.size())) || !sleep_for(body))
             return false;
@@ -928,6 +930,7 @@ private:
 
     const std::chrono::milliseconds head;
     const std::chrono::milliseconds body;
+    const bool garbled;
     std::string current;
     int counter = 0;
     int refreshes = 0;

@@ -279,19 +279,9 @@ void Client::keep(const shared::auth::Tokens& tokens) {
 
 Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, const std::optional<std::string>& token,
     const std::optional<std::string>& body) {
+    m_sent = false;
     if (cancel && cancel->load())
         return Error::network();
-    const bool kept = keeps(method, path);
-    if (kept && keeping.begins && !keeping.begins())
-        return Error::network();
-    struct Ended {
-        const Keeping* keeping;
-        bool settled = true;
-        ~Ended() {
-            if (keeping && keeping->ended)
-                keeping->ended(settled);
-        }
-    } ended { kept ? &keeping : nullptr };
     // Made on the first request, on the worker's thread, so that starting the program sets up no TLS.
     if (!m_handle) {
         init_curl();
@@ -339,7 +329,7 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    m_watch->arm(curl, idle, kept ? nullptr : cancel.get());
+    m_watch->arm(curl, idle, keeps(method, path) ? nullptr : cancel.get());
     if (verb == "GET" && !body) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
@@ -355,7 +345,7 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     long sent = 0;
     curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
-    ended.settled = done == CURLE_OK || done == CURLE_HTTP_RETURNED_ERROR || sent == 0;
+    m_sent = sent > 0;
     // The handle keeps pointers to these until its next reset.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_CURLU, nullptr);

@@ -104,7 +104,7 @@ public:
     // about a second and ends as Network; but never one whose answer the program keeps (`keeps`).
     std::shared_ptr<const std::atomic<bool>> cancel;
     // Told as an exchange whose answer the program keeps is about to begin (false refuses it, as the owner's close has
-    // begun) and as it has ended: settled, where its answer came whole or its request never left; otherwise the
+    // begun) and as it has ended: settled, where its answer came and reads, or its request never left; otherwise the
     // server may have acted on a request whose answer the program never had. The owner's close waits for such an
     // exchange rather than cut it.
     struct Keeping {
@@ -151,7 +151,18 @@ private:
     Outcome<Reply> exchange(std::string_view method, std::string_view path, const std::optional<std::string>& token,
         const std::optional<std::string>& body);
 
+    // Tells `keeping` of one exchange whose answer the program keeps as it ends.
+    struct Kept {
+        const Keeping* keeping = nullptr;
+        bool settled = true;
+        ~Kept() {
+            if (keeping && keeping->ended)
+                keeping->ended(settled);
+        }
+    };
+
     void* m_handle = nullptr; // the libcurl easy handle, kept for connection reuse
+    bool m_sent = false; // whether the last exchange's request left, whole or in part
     // Outlives the handle, whose kept connections close their sockets through it.
     std::unique_ptr<app::Watch> m_watch;
 };
@@ -191,10 +202,21 @@ Outcome<Answer> Client::send(
         if (body)
             json = shared::to_json(*body);
     }
+    Kept kept;
+    if (keeps(method, path)) {
+        if (keeping.begins && !keeping.begins())
+            return Error::network();
+        kept.keeping = &keeping;
+    }
     auto reply = exchange(method, path, token, json);
-    if (!reply)
+    if (!reply) {
+        // A status is the server's answer; anything else after the request left may have followed what it did.
+        kept.settled = reply.error().kind == Error::Kind::Status || !m_sent;
         return reply.error();
-    return detail::decode<Answer>(reply.value());
+    }
+    auto decoded = detail::decode<Answer>(reply.value());
+    kept.settled = bool(decoded);
+    return decoded;
 }
 
 template <class Answer, class Body>

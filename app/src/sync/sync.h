@@ -51,6 +51,7 @@ public:
     // As the window is asked to close: whether the close waits for an answer of the sync server that the program
     // keeps (a refresh's rotated token, a sign-in, the account's deletion), which is under way. The window says so
     // meanwhile and closes itself once the answer has come; otherwise the close begins, and nothing syncs afterwards.
+    // Where such an answer ended without coming, the event loop ends with a failure and the close says why.
     bool close_waits(App& app);
     // Once the event loop has ended: ends the worker and waits for it, storing every change of the refresh token
     // that it brings meanwhile. Nothing syncs afterwards.
