@@ -138,13 +138,14 @@ bool Reading::fail(const std::string& why) {
     return false;
 }
 
-bool Reading::refuse(const Scalar& scalar) {
+bool Reading::refuse(const Scalar& scalar, LeftOut::Why why) {
     if (!refused_) {
         refused_ = true;
         refused_key_ = frames_.back()->place();
         refused_value_.clear();
         if (scalar.text)
             write_string(refused_value_, *scalar.text);
+        refused_why_ = why;
     }
     return true;
 }
@@ -153,7 +154,7 @@ void Reading::leave_out(std::string id) {
     // The list is the innermost frame; the key it stands under is its parent's place.
     std::string list = frames_.size() >= 2 ? frames_[frames_.size() - 2]->place() : std::string();
     if (left_out_)
-        left_out_->push_back({ std::move(list), std::move(id), refused_key_, refused_value_ });
+        left_out_->push_back({ std::move(list), std::move(id), refused_key_, refused_value_, refused_why_ });
     take_refused();
 }
 
@@ -222,12 +223,16 @@ bool take(Timestamp& value, Scalar& scalar) {
     return take_parsed(value, scalar, parse_rfc3339);
 }
 
-bool beyond(const Day*, const Scalar& scalar) {
-    return scalar.kind == Scalar::Kind::string && beyond_representable_day(*scalar.text);
+std::optional<LeftOut::Why> refusal(const Day*, const Scalar& scalar) {
+    if (scalar.kind != Scalar::Kind::string)
+        return std::nullopt;
+    return beyond_representable_day(*scalar.text) ? LeftOut::Why::beyond_years : LeftOut::Why::not_a_day;
 }
 
-bool beyond(const Timestamp*, const Scalar& scalar) {
-    return scalar.kind == Scalar::Kind::string && beyond_representable_rfc3339(*scalar.text);
+std::optional<LeftOut::Why> refusal(const Timestamp*, const Scalar& scalar) {
+    if (scalar.kind != Scalar::Kind::string)
+        return std::nullopt;
+    return beyond_representable_rfc3339(*scalar.text) ? LeftOut::Why::beyond_years : LeftOut::Why::not_a_time;
 }
 
 bool parse(std::string_view text, Reading& reading) {

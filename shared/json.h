@@ -42,22 +42,26 @@ template <class T> std::string to_json(const T& record) {
     return out;
 }
 
-// A record of a list that the reader left out: one of its values has the written form but names a day or time
-// beyond the representable years, which the program cannot hold.
+// A record of a list that the reader left out: one of its days or times is a text that names none the program can
+// hold, in the written form beyond the representable years, or in no form that reads at all.
 struct LeftOut {
+    enum class Why { beyond_years, not_a_day, not_a_time };
+
     std::string list; // the list's key, such as "tasks"; empty for a list that is the whole text
     std::string id; // the record's id, lower-case hyphenated
     std::string key; // the value's key, such as "updated_at"
     std::string value; // the value as it came, written as a JSON string (one line)
+    Why why = Why::beyond_years;
 
     bool operator==(const LeftOut&) const = default;
 };
 
 // Reads the whole text as one record of type T (any type `write_json` takes, including the list of
 // sessions). Any fault fails the whole record; `error`, when given, receives a description for
-// diagnostics, never meant for the user. A record of a list that holds a value beyond the representable
-// years is left out alone and the rest is read; `left_out`, when given, receives each such record, and is
-// left empty when the whole text fails. Never throws.
+// diagnostics, never meant for the user. A record of a list whose day or time is a text that names none the
+// program can hold is left out alone and the rest is read: one row that a server keeps sending would otherwise stop
+// every sync. `left_out`, when given, receives each such record, and is left empty when the whole text fails. Never
+// throws.
 template <class T>
 std::optional<T> from_json(
     std::string_view text, std::string* error = nullptr, std::vector<LeftOut>* left_out = nullptr);

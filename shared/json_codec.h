@@ -160,9 +160,9 @@ public:
     }
     // Keeps `why` after the places of every open frame; false, which stops the parser.
     bool fail(const std::string& why);
-    // A value of the right form that the program cannot hold (a day or time beyond the representable years):
-    // the record of a list that holds it is left out, and the rest is read on. True, which goes on.
-    bool refuse(const Scalar& scalar);
+    // A day or time text that names none the program can hold: the record of a list that holds it is left out, and
+    // the rest is read on. True, which goes on.
+    bool refuse(const Scalar& scalar, LeftOut::Why why);
     // Whether a value was refused since the last call; clears it.
     bool refused() const { return refused_; }
     bool take_refused() {
@@ -199,6 +199,7 @@ private:
     bool refused_ = false;
     std::string refused_key_;
     std::string refused_value_;
+    LeftOut::Why refused_why_ = LeftOut::Why::beyond_years;
 };
 
 // An object or array whose values are not read; its objects still may not repeat a key.
@@ -234,12 +235,12 @@ inline std::string expected(const Day*) {
 inline std::string expected(const Timestamp*) {
     return "expected an RFC 3339 timestamp";
 }
-// Whether a scalar that `take` refused has the value's form and names one the program cannot hold.
-template <class T> bool beyond(const T*, const Scalar&) {
-    return false;
+// Why a scalar that `take` refused is refused alone: a text where a day or time belongs. None: it fails the text.
+template <class T> std::optional<LeftOut::Why> refusal(const T*, const Scalar&) {
+    return std::nullopt;
 }
-bool beyond(const Day*, const Scalar& scalar);
-bool beyond(const Timestamp*, const Scalar& scalar);
+std::optional<LeftOut::Why> refusal(const Day*, const Scalar& scalar);
+std::optional<LeftOut::Why> refusal(const Timestamp*, const Scalar& scalar);
 
 // Integers only from a number without fraction or exponent that fits the width.
 template <std::integral T>
@@ -268,7 +269,9 @@ template <class T> struct Value {
     static bool scalar(T& value, Scalar& scalar, Reading& reading) {
         if (take(value, scalar))
             return true;
-        return beyond(&value, scalar) ? reading.refuse(scalar) : reading.fail(expected(&value));
+        if (const auto why = refusal(&value, scalar))
+            return reading.refuse(scalar, *why);
+        return reading.fail(expected(&value));
     }
     static bool object(T& value, Reading& reading) { return reading.fail(expected(&value)); }
     static bool array(T& value, Reading& reading) { return reading.fail(expected(&value)); }

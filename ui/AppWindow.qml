@@ -678,11 +678,20 @@ Window {
                 width: root.width
             }
 
+            // Made only while the close waits for the sync server.
+            Loader {
+                id: sync_wait_line
+
+                width: root.width
+                active: Account.close_waits
+                sourceComponent: SyncWaitLine {}
+            }
+
             Item {
                 id: content
 
                 width: root.width
-                height: main_column.height - 52 - unsaved_line.height - (root.compact ? 60 : 0)
+                height: main_column.height - 52 - unsaved_line.height - sync_wait_line.height - (root.compact ? 60 : 0)
 
                 Page {
                     id: focus_fade

@@ -28,6 +28,9 @@ class Account : public QObject {
     Q_PROPERTY(bool signed_in READ signed_in NOTIFY signed_in_changed)
     // A sign-out was asked for and has not been done yet: it waits on the worker behind what runs there.
     Q_PROPERTY(bool signing_out READ signing_out NOTIFY signing_out_changed)
+    // The window was asked to close while the sync server's answer that the program keeps was under way: it ends once
+    // the answer has come.
+    Q_PROPERTY(bool close_waits READ close_waits NOTIFY close_waits_changed)
     Q_PROPERTY(int sync_state READ sync_state NOTIFY sync_state_changed)
     Q_PROPERTY(int succeeded_count READ succeeded_count NOTIFY succeeded_count_changed)
     Q_PROPERTY(int synced_minutes READ synced_minutes NOTIFY synced_minutes_changed)
@@ -74,6 +77,7 @@ public:
     QString server() const { return m_server; }
     bool signed_in() const { return m_signed_in; }
     bool signing_out() const { return m_signing_out; }
+    bool close_waits() const { return m_close_waits; }
     int sync_state() const { return m_sync_state; }
     int succeeded_count() const { return m_succeeded_count; }
     int synced_minutes() const { return m_synced_minutes; }
@@ -92,6 +96,7 @@ public:
     void set_server(const QString& value) { m_changes.assign(m_server, value, &Account::server_changed); }
     void set_signed_in(bool value) { m_changes.assign(m_signed_in, value, &Account::signed_in_changed); }
     void set_signing_out(bool value) { m_changes.assign(m_signing_out, value, &Account::signing_out_changed); }
+    void set_close_waits(bool value) { m_changes.assign(m_close_waits, value, &Account::close_waits_changed); }
     void set_sync_state(int value) { m_changes.assign(m_sync_state, value, &Account::sync_state_changed); }
     void set_succeeded_count(int value) {
         m_changes.assign(m_succeeded_count, value, &Account::succeeded_count_changed);
@@ -131,6 +136,7 @@ signals:
     void server_changed();
     void signed_in_changed();
     void signing_out_changed();
+    void close_waits_changed();
     void sync_state_changed();
     void succeeded_count_changed();
     void synced_minutes_changed();
@@ -151,6 +157,7 @@ private:
     QString m_server;
     bool m_signed_in = false;
     bool m_signing_out = false;
+    bool m_close_waits = false;
     int m_sync_state = 0;
     int m_succeeded_count = 0;
     int m_synced_minutes = -1;

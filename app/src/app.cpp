@@ -281,12 +281,17 @@ void App::show_unsaved()
     // Safe again: the close that waited goes on.
     if (!unsaved && m_close_waits) {
         m_close_waits = false;
-        QTimer::singleShot(0, [weak = weak_from_this()] {
-            if (auto app = weak.lock(); app && app->m_window_object)
-                if (auto* shown = app->window().window())
-                    shown->close();
-        });
+        close_again();
     }
+}
+
+void App::close_again()
+{
+    QTimer::singleShot(0, [weak = weak_from_this()] {
+        if (auto app = weak.lock(); app && app->m_window_object)
+            if (auto* shown = app->window().window())
+                shown->close();
+    });
 }
 
 bool App::close_waits()
@@ -294,7 +299,7 @@ bool App::close_waits()
     // What went since the last look is taken first: a file gone a moment ago is put back, or found unsaved.
     app::kept([this] { m_keeper.look(); });
     if (!m_keeper.unsaved())
-        return false;
+        return sync.close_waits(*this);
     if (!m_close_waits) {
         m_close_waits = true;
         std::fprintf(stderr, "Brindlow keeps its window open and ends once the open database is put back or saved\n");

@@ -86,6 +86,8 @@ public:
     // asked again), then writes the database out. Where the database can be neither folded, put back nor saved, it
     // stays open and the close looks again until it can. `ending`: the line of the end that takes the close.
     void close(const std::function<bool()>& hurry = {}, const std::string& ending = {});
+    // A close of the window that waited tries again, from the event loop.
+    void close_again();
 
     ~App();
 
@@ -177,7 +179,8 @@ private:
     // Shows in the window whether the database stands nowhere else unsaved, and whether the close waits for it.
     void show_unsaved();
     // Whether a close of the window waits: while the database stands nowhere else unsaved, the window stays and the
-    // program ends once the database is put back or saved.
+    // program ends once the database is put back or saved; then while an answer of the sync server that the program
+    // keeps is under way.
     bool close_waits();
 
     void connect_store();

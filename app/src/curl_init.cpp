@@ -13,11 +13,10 @@ void init_curl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-void Watch::arm(CURL* curl, std::chrono::milliseconds idle, const std::atomic<bool>* stop, Cut cut) {
+void Watch::arm(CURL* curl, std::chrono::milliseconds idle, const std::atomic<bool>* stop) {
     m_curl = curl;
     m_idle = idle;
     m_stop = stop;
-    m_cut = cut;
     m_moved = std::chrono::steady_clock::now();
     m_down = m_up = -1;
     m_headers = m_queued = -1;
@@ -41,25 +40,13 @@ long Watch::queued() const {
     return total;
 }
 
-bool Watch::answered(long headers, curl_off_t down) const {
-    if (headers > 0 || down > 0)
-        return true;
-    for (const auto socket : m_sockets) {
-        int bytes = 0;
-        if (::ioctl(socket, SIOCINQ, &bytes) == 0 && bytes > 0)
-            return true;
-    }
-    return false;
-}
-
 // Called by libcurl while a transfer runs, at least about once a second, and after each read: non-zero cuts it off.
-// libcurl calls it once more after the last byte of an answer, so a stop set meanwhile would throw that answer away.
 int Watch::progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
     auto& watch = *static_cast<Watch*>(user);
+    if (watch.m_stop && watch.m_stop->load())
+        return 1;
     long headers = 0;
     curl_easy_getinfo(watch.m_curl, CURLINFO_HEADER_SIZE, &headers);
-    if (watch.m_stop && watch.m_stop->load() && (watch.m_cut == Cut::at_once || !watch.answered(headers, down)))
-        return 1;
     const long queued = watch.queued();
     const auto now = std::chrono::steady_clock::now();
     if (down != watch.m_down || up != watch.m_up || headers != watch.m_headers || queued != watch.m_queued) {

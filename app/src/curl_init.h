@@ -16,9 +16,7 @@ inline constexpr std::chrono::seconds idle_limit { 60 };
 
 // The one bound of every libcurl transfer beyond the connect time-out: an exchange is cut off only once nothing
 // has moved either way for `idle`, or within about a second once `stop` is set (a worker still inside libcurl at
-// the process's exit meets the TLS library's clean-up there, so its owner sets it and waits for the end). A
-// transfer armed with `Cut::before_answer` meets `stop` only while nothing of its answer has come: from the first
-// byte on it runs to its end, so that an answer the server has given is never read and thrown away.
+// the process's exit meets the TLS library's clean-up there, so its owner sets it and waits for the end).
 // Bytes the server acknowledges count as moving: libcurl hands a large body to the socket at once, and the send
 // queue then drains at the pace the server reads, so the queues of the handle's sockets are watched as well.
 // It must outlive the handle it watches: a connection kept for reuse closes its socket through it.
@@ -28,11 +26,8 @@ public:
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
 
-    // When a set `stop` cuts the transfer: at once, or only before any byte of the answer is in.
-    enum class Cut { at_once, before_answer };
-
-    // Arms the handle for its next transfer; again after each curl_easy_reset.
-    void arm(CURL* curl, std::chrono::milliseconds idle, const std::atomic<bool>* stop, Cut cut = Cut::at_once);
+    // Arms the handle for its next transfer; again after each curl_easy_reset. No `stop`: only `idle` cuts it.
+    void arm(CURL* curl, std::chrono::milliseconds idle, const std::atomic<bool>* stop);
 
     // Whether the last transfer was cut off because nothing moved.
     bool idled() const { return m_idled; }
@@ -44,13 +39,10 @@ private:
 
     // Bytes still waiting in the send queues of the handle's sockets.
     long queued() const;
-    // Whether any byte of the answer has come: read by libcurl (a header line, the body) or waiting to be read.
-    bool answered(long headers, curl_off_t down) const;
 
     CURL* m_curl = nullptr;
     std::chrono::milliseconds m_idle { idle_limit };
     const std::atomic<bool>* m_stop = nullptr;
-    Cut m_cut = Cut::at_once;
     std::set<curl_socket_t> m_sockets;
     std::chrono::steady_clock::time_point m_moved;
     curl_off_t m_down = -1;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -876,6 +877,57 @@ TEST_F(AppTest, TheCloseStoresATokenRotatedAfterTheLoopEnded)
     EXPECT_EQ(window->account().sync_state(), 2);
     EXPECT_TRUE(window->account().signed_in());
     EXPECT_EQ(server.lines(), (std::vector<std::string> { "POST /auth/refresh", "POST /auth/refresh", "POST /sync" }));
+}
+
+// The window is asked to close while the first sync's refresh waits for its answer, which the server has given a new
+// token for: the window stays, says so in its line and once on standard error however often it is asked, and
+// everything goes on meanwhile. Once the answer has come, the window closes itself without waiting for the sync that
+// follows, and the close leaves the new token stored.
+TEST_F(AppTest, TheWindowsCloseWaitsForARefreshAnswerUnderWay)
+{
+    const sync_test::Environment no_proxy("no_proxy", "*");
+    sync_test::Server server;
+    const auto old_token = signed_in_to(server, path);
+    auto refreshed = std::make_shared<sync_test::Gate>();
+    auto synced = std::make_shared<sync_test::Gate>();
+    server.hold("POST", "/auth/refresh", refreshed);
+    server.hold("POST", "/sync", synced);
+
+    start();
+    ASSERT_TRUE(refreshed->reached());
+    auto* shown = window->window();
+    ASSERT_NE(shown, nullptr);
+    shown->show();
+    for (int i = 0; i < 2; ++i) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(shown->close());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            i == 0 ? "Brindlow keeps its window open and ends once the sync server has answered\n" : "");
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_TRUE(window->account().close_waits());
+    }
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(shown->isVisible());
+    // The window's line says so.
+    const std::function<int(const QQuickItem*)> said = [&](const QQuickItem* item) {
+        int count = item->isVisible()
+            && item->property("text").toString()
+                == "Waiting for the sync server: Brindlow ends once its answer has come.";
+        for (const auto* child : item->childItems())
+            count += said(child);
+        return count;
+    };
+    EXPECT_EQ(said(shown->contentItem()), 1);
+
+    refreshed->open();
+    ASSERT_TRUE(pump_until([&] { return !shown->isVisible(); }));
+    app->close();
+    synced->open();
+    const auto stored = app->preference("refresh_token");
+    ASSERT_TRUE(stored);
+    EXPECT_NE(*stored, old_token);
+    EXPECT_TRUE(server.knows_refresh(*stored));
 }
 
 // The user signs out during a long sync. The sign-out waits behind it with the page still signed in and syncing; a

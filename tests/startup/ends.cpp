@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -142,6 +143,25 @@ bool on_windows_of(qint64 pid, const std::function<void(xcb_connection_t*, xcb_w
 
 bool break_display(qint64 pid) {
     return on_windows_of(pid, [](xcb_connection_t* x, xcb_window_t window) { xcb_kill_client(x, window); });
+}
+
+bool close_window(qint64 pid) {
+    return on_windows_of(pid, [](xcb_connection_t* x, xcb_window_t window) {
+        const auto atom = [x](const char* name) {
+            auto* reply = xcb_intern_atom_reply(x, xcb_intern_atom(x, false, std::strlen(name), name), nullptr);
+            const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+            return found;
+        };
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(x, false, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    });
 }
 
 bool expose(qint64 pid) {

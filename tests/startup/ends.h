@@ -44,6 +44,10 @@ std::unique_ptr<XServer> start_x_server();
 // carry that id: the program then finds it broken, as when the server ends. False where no such window stands.
 bool break_display(qint64 pid);
 
+// Asks the windows of the program with process id `pid` on the X server named by DISPLAY to close, as a window
+// manager's close button does; false where it has none.
+bool close_window(qint64 pid);
+
 // Has the X server named by DISPLAY tell the program with process id `pid` that its windows must be drawn again; false
 // where it has none.
 bool expose(qint64 pid);

@@ -298,10 +298,12 @@ TEST_F(Cycle, UnreadableRowsStayOutOfThePushAndAreNeverOverwritten) {
     EXPECT_EQ(ok(statements::preference_query(db, "cursor")), "5");
 }
 
-// Every day and time of a reply at and just past the edges of the representable years, in every row of every table:
-// a row holding one value beyond them (a four-digit year that its offset takes out of 0000..9999) is left out
-// alone and named in one line on standard error, and the rest of the reply is merged and the cursor moves; one at
-// the edge is merged, reads back unchanged and is sent back as the same instant in UTC.
+// Every day and time of a reply at and just past the edges of the representable years, and in forms that name none,
+// in every row of every table: a row holding one value beyond them (a four-digit year that its offset takes out of
+// 0000..9999), or one that is not a day or time in the four-digit form (24:00, a second of 61, a signed or five-digit
+// year, an offset of 24 hours, none or one of another form, month 00, February 30), is left out alone and named in
+// one line on standard error, and the rest of the reply is merged and the cursor moves, cycle after cycle; one at the
+// edge is merged, reads back unchanged and is sent back as the same instant in UTC.
 TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
     sync_test::Server server;
     server.add_user("ada@example.org", "correct horse");
@@ -353,6 +355,7 @@ TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
         std::string text;
         bool accepted;
         std::string sent; // as an accepted value is sent back
+        std::string why = "lies beyond the years 0000 to 9999"; // as a row left out is named
     };
     const std::vector<Value> time_values {
         { "0000-01-01T00:00:00Z", true, "0000-01-01T00:00:00Z" },
@@ -368,12 +371,33 @@ TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
         { "0000-01-01T00:59:59+01:00", false, "" },
         { "9999-12-31T23:30:00-01:00", false, "" },
         { "9999-12-31T23:00:00-01:00", false, "" },
+        // Not in the four-digit form, or naming no time at all.
+        { "2026-01-05T24:00:00Z", false, "", "is not a valid time" },
+        { "2026-01-05T10:00:61Z", false, "", "is not a valid time" },
+        { "+2026-01-05T10:00:00Z", false, "", "is not a valid time" },
+        { "-0001-12-31T10:00:00Z", false, "", "is not a valid time" },
+        { "12026-01-05T10:00:00Z", false, "", "is not a valid time" },
+        { "2026-01-05T10:00:00+24:00", false, "", "is not a valid time" },
+        { "2026-01-05T10:00:00 GMT", false, "", "is not a valid time" },
+        { "2026-01-05T10:00:00+01", false, "", "is not a valid time" },
+        { "2026-01-05T10:00:00+1:00", false, "", "is not a valid time" },
+        { "2026-01-05T10:00:00", false, "", "is not a valid time" },
+        { "2026-01-05T10:00:00+01:00:00", false, "", "is not a valid time" },
+        { "2026-00-05T10:00:00Z", false, "", "is not a valid time" },
+        { "2026-02-30T10:00:00Z", false, "", "is not a valid time" },
+        { "", false, "", "is not a valid time" },
     };
     const std::vector<Value> day_values {
         { "0000-01-01", true, "0000-01-01" },
         { "9999-12-31", true, "9999-12-31" },
         { "1677-12-31", true, "1677-12-31" },
         { "2262-01-01", true, "2262-01-01" },
+        { "10000-01-01", false, "", "is not a valid day" },
+        { "+2026-01-05", false, "", "is not a valid day" },
+        { "2026-00-05", false, "", "is not a valid day" },
+        { "2026-02-30", false, "", "is not a valid day" },
+        { "2026-1-5", false, "", "is not a valid day" },
+        { "2026-01-05T00:00:00Z", false, "", "is not a valid day" },
     };
 
     local.run("PRAGMA synchronous = OFF");
@@ -401,7 +425,7 @@ TEST_F(Cycle, RepliesAtAndPastTheEdgesOfTheRepresentableYears) {
         EXPECT_EQ(said,
             value.accepted ? std::string()
                            : "Sync left out the received row " + marker.id + " of " + marker.list + ": its "
-                    + marker.key + " \"" + value.text + "\" lies beyond the years 0000 to 9999\n");
+                    + marker.key + " \"" + value.text + "\" " + value.why + "\n");
         // What the wire reader took is what storage gives back: every row, or all but the one beyond the years.
         const auto expected = *shared::from_json<shared::sync::SyncResponse>(hostile);
         const auto& changes = expected.changes;

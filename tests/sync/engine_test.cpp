@@ -64,6 +64,10 @@ struct Taken {
         }
         ADD_FAILURE() << "only " << completions << " of " << count << " completions";
     }
+    int wake_count() {
+        std::lock_guard lock(mutex);
+        return wakes;
+    }
     // Waits until the worker has woken the UI thread `count` times.
     bool woken(int count) {
         std::unique_lock lock(mutex);
@@ -222,76 +226,87 @@ TEST(SyncWorker, TheCloseKeepsATokenRotatedAtAnyMoment) {
     }
 }
 
-// A close during a refresh, against a server that takes only the last refresh token it issued and rotates it only
-// as its answer goes out. Wherever the answer falls against the cut (while the close lets the refresh run, in the
-// moment after the cut, or once the cut has closed the connection), the token in the file is the one the server
-// takes, and the next start stays signed in.
-TEST(SyncWorker, TheCloseKeepsARefreshAnswerThatHasComeWhateverTheCut) {
-    enum class Moment { before_the_cut, just_after_the_cut, after_the_cut_closed };
-    struct Case {
-        const char* name;
-        Moment moment;
+// A close during a refresh, against a server that rotates the token as the refresh arrives and takes only the last
+// one it issued, and sends its answer's head and then its body a while apart. However the answer is split, no close
+// cuts it: the window's close is refused while it comes (the worker wakes the UI thread once it has come, and the
+// close then goes on), and the close after the event loop waits for it and says so. Either way the worker has ended
+// with the close, and the file holds the token the server takes. A server that sends the head and then nothing keeps
+// the close only as long as the exchange's own bound for a stall; one that sends a body that is no record of tokens
+// does not keep it; either way the close then tells that the sign-in may be lost.
+TEST(SyncWorker, NoCloseCutsARefreshAnswerHoweverItIsSplit) {
+    using std::chrono::milliseconds;
+    enum class Close { window, after_the_loop };
+    struct Split {
+        milliseconds head, body;
+        bool stalls = false; // the body never comes: the exchange's bound for a stall ends it
+        bool garbled = false; // the body is no record of tokens
     };
     const sync_test::Environment no_proxy("no_proxy", "*");
-    for (const auto& c : std::vector<Case> {
-             { "answer before the cut", Moment::before_the_cut },
-             { "answer just after the cut", Moment::just_after_the_cut },
-             { "the cut before the answer", Moment::after_the_cut_closed },
-         }) {
-        SCOPED_TRACE(c.name);
-        sync_test::HeldServer server("r0");
-        auto refreshed = std::make_shared<sync_test::Gate>();
-        server.hold("POST", "/auth/refresh", refreshed);
-        Taken taken;
-        auto held = std::make_shared<int>(0);
-        const std::weak_ptr<int> watched = held;
-        {
-            sync::Engine engine(sync::Client(server.base(), "r0"), taken.wake());
-            ASSERT_TRUE(engine.send([held = std::move(held)](sync::Client& client) -> sync::Completion {
-                (void)sync::exchange(client, shared::sync::SyncRequest {});
-                return [](App&) {};
-            }));
-            ASSERT_TRUE(refreshed->reached());
-            std::thread opener([&] {
-                const auto reached
-                    = [&] { return c.moment == Moment::before_the_cut ? engine.closing() : engine.refresh_cut(); };
-                if (c.moment == Moment::after_the_cut_closed)
-                    return;
-                while (!reached())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                refreshed->open();
-            });
-            engine.close(taken.store());
-            opener.join();
+    for (const auto close : { Close::window, Close::after_the_loop }) {
+        for (const auto& split : std::vector<Split> {
+                 { milliseconds(0), milliseconds(0) },
+                 { milliseconds(0), milliseconds(1200) },
+                 { milliseconds(1200), milliseconds(0) },
+                 { milliseconds(700), milliseconds(1500) },
+                 { milliseconds(0), milliseconds(6000) },
+                 { milliseconds(0), milliseconds(60'000), true },
+                 { milliseconds(300), milliseconds(300), false, true },
+             }) {
+            SCOPED_TRACE(std::string(close == Close::window ? "the window's close" : "the close after the loop")
+                + ", head after " + std::to_string(split.head.count()) + " ms, body "
+                + (split.stalls ? "never" : "after " + std::to_string(split.body.count()) + " ms")
+                + (split.garbled ? ", garbled" : ""));
+            sync_test::SplitServer server("r0", split.head, split.body, split.garbled);
+            Taken taken;
+            auto held = std::make_shared<int>(0);
+            const std::weak_ptr<int> watched = held;
+            bool lost = false;
+            int refused = 0;
+            std::string said;
+            {
+                sync::Client client(server.base(), "r0");
+                // Longer than any gap of an answer that comes.
+                client.idle = split.stalls ? milliseconds(1500) : milliseconds(10'000);
+                sync::Engine engine(std::move(client), taken.wake());
+                ASSERT_TRUE(engine.send([held = std::move(held)](sync::Client& client) -> sync::Completion {
+                    (void)sync::exchange(client, shared::sync::SyncRequest {});
+                    return [](App&) {};
+                }));
+                ASSERT_TRUE(server.refreshed());
+                testing::internal::CaptureStderr();
+                if (close == Close::window) {
+                    // As the UI thread does: each refusal is tried again once the worker has woken it.
+                    for (;;) {
+                        const int wakes = taken.wake_count();
+                        if (engine.begin_close())
+                            break;
+                        ++refused;
+                        ASSERT_TRUE(taken.woken(wakes + 1));
+                        engine.take(taken.store(), [](const sync::Completion&) { });
+                    }
+                }
+                engine.close(taken.store());
+                said = testing::internal::GetCapturedStderr();
+                lost = engine.answer_lost();
+            }
             EXPECT_TRUE(watched.expired()); // the worker ended within the close
+            const std::string kept = taken.stored.empty() ? "r0" : taken.stored.back().token;
+            EXPECT_EQ(lost, split.stalls || split.garbled);
+            if (split.stalls || split.garbled) {
+                EXPECT_NE(server.refresh_token(), kept);
+            } else {
+                EXPECT_EQ(server.refresh_token(), kept);
+                EXPECT_TRUE(server.answered_all());
+            }
+            // An answer still to come keeps the close, and says so.
+            if (split.head + split.body >= milliseconds(700)) {
+                if (close == Close::window) {
+                    EXPECT_GT(refused, 0);
+                } else {
+                    EXPECT_EQ(said, "Brindlow ends once the sync server has answered\n");
+                }
+            }
         }
-        refreshed->open();
-        ASSERT_TRUE(refreshed->answered());
-
-        // The file holds the token the worker stored, or the one it had.
-        ASSERT_LE(taken.stored.size(), 1u);
-        const std::string kept = taken.stored.empty() ? "r0" : taken.stored[0].token;
-        if (!taken.stored.empty()) {
-            EXPECT_EQ(taken.stored[0].kind, Kind::replaced);
-        }
-        EXPECT_EQ(server.refresh_token(), kept);
-        switch (c.moment) {
-        case Moment::before_the_cut:
-            EXPECT_EQ(taken.stored.size(), 1u);
-            break;
-        case Moment::just_after_the_cut:
-            // Kept, unless the cut met the exchange in the moment before the answer came: then the server saw
-            // the connection closed and rotated nothing.
-            EXPECT_EQ(taken.stored.empty(), !server.unanswered().empty());
-            break;
-        case Moment::after_the_cut_closed:
-            EXPECT_TRUE(taken.stored.empty());
-            EXPECT_EQ(server.unanswered(), std::vector<std::string> { "POST /auth/refresh" });
-            break;
-        }
-        // The next start refreshes with the token in the file.
-        sync::Client next(server.base(), kept);
-        ASSERT_TRUE(next.refresh());
     }
 }
 

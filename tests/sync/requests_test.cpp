@@ -175,11 +175,11 @@ TEST_F(Requests, TheBaseAddressChangesAtOnce) {
 
 } // namespace
 
-// Every request, as the owner's cut meets it while its answer is held. An answer that changes the stored session
-// (a refresh, each sign-in, the account's deletion) is kept once it has come, whatever the cut, and the client then
-// holds exactly what the server did; cut before its answer, the connection closes first, so that the server sees
-// that nothing was received and changes nothing. Any other answer is cut at once.
-TEST(RequestsAtTheCut, AnAnswerThatChangesTheSessionIsKeptOnceItHasCome) {
+// Every request, as the owner's cut meets it while its answer is held. An answer that changes the stored session (a
+// refresh, each sign-in, the account's deletion) is never cut: the server may have acted on the request as soon as it
+// had it, so the exchange waits for the answer however long it is held, and the client then holds exactly what the
+// server did. Any other answer is cut at once.
+TEST(RequestsAtTheCut, AnAnswerThatChangesTheSessionIsNeverCut) {
     struct Case {
         const char* name;
         std::string held; // method and path of the request whose answer is held
@@ -237,65 +237,41 @@ TEST(RequestsAtTheCut, AnAnswerThatChangesTheSessionIsKeptOnceItHasCome) {
         { "reset code", "POST /auth/password-reset",
             [](sync::Client& c) { return bool(requests::request_reset(c, { "ada@example.org" })); }, false },
     };
-    enum class Moment { answer_after_the_cut, cut_before_the_answer };
     const sync_test::Environment no_proxy("no_proxy", "*");
-    int kept_after_the_cut = 0;
     for (const auto& c : cases) {
-        for (const auto moment : { Moment::answer_after_the_cut, Moment::cut_before_the_answer }) {
-            // Cut before its answer, a request whose answer is cut at once anyway shows nothing new.
-            if (!c.kept && moment == Moment::cut_before_the_answer)
-                continue;
-            SCOPED_TRACE(std::string(c.name)
-                + (moment == Moment::answer_after_the_cut ? ", answer after the cut" : ", cut before the answer"));
-            sync_test::HeldServer server("r0");
-            auto gate = std::make_shared<sync_test::Gate>();
-            const auto space = c.held.find(' ');
-            server.hold(c.held.substr(0, space), c.held.substr(space + 1), gate);
-            sync::Client client(server.base(), "r0");
-            client.access_token = "a0";
-            const auto cut = std::make_shared<std::atomic<bool>>(false);
-            client.cancel = cut;
-            client.cancel_refresh = cut;
-            std::atomic<bool> finished = false;
-            bool succeeded = false;
-            std::thread worker([&] {
-                succeeded = c.run(client);
-                finished = true;
-            });
-            ASSERT_TRUE(gate->reached());
-            *cut = true;
-            if (moment == Moment::cut_before_the_answer) {
-                // The client lets go within about a second; only then may the server answer.
-                for (int i = 0; i < 3000 && !finished; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                EXPECT_TRUE(finished);
-            }
-            gate->open();
-            worker.join();
-            ASSERT_TRUE(gate->answered());
+        SCOPED_TRACE(c.name);
+        sync_test::HeldServer server("r0");
+        auto gate = std::make_shared<sync_test::Gate>();
+        const auto space = c.held.find(' ');
+        server.hold(c.held.substr(0, space), c.held.substr(space + 1), gate);
+        sync::Client client(server.base(), "r0");
+        client.access_token = "a0";
+        const auto cut = std::make_shared<std::atomic<bool>>(false);
+        client.cancel = cut;
+        std::atomic<bool> finished = false;
+        bool succeeded = false;
+        std::thread worker([&] {
+            succeeded = c.run(client);
+            finished = true;
+        });
+        ASSERT_TRUE(gate->reached());
+        *cut = true;
+        // libcurl meets the cut within about a second.
+        for (int i = 0; i < 1500 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(finished, !c.kept);
+        gate->open();
+        worker.join();
+        ASSERT_TRUE(gate->answered());
 
-            const auto answered = server.answered();
-            const bool given = std::find(answered.begin(), answered.end(), c.held) != answered.end();
-            if (moment == Moment::cut_before_the_answer) {
-                EXPECT_FALSE(succeeded);
-                EXPECT_FALSE(given);
-                EXPECT_EQ(server.unanswered(), std::vector<std::string> { c.held });
-            } else if (!c.kept) {
-                EXPECT_FALSE(succeeded);
-            } else {
-                // What the client holds is what the server did: the answer, or (cut in the moment between the cut
-                // and the answer) the connection closed before it and nothing done.
-                EXPECT_EQ(succeeded, given);
-                EXPECT_EQ(given, server.unanswered().empty());
-                kept_after_the_cut += given;
-            }
-            if (c.kept) {
-                // The client and the server agree on the session: both changed it, or neither.
-                EXPECT_EQ(client.refresh_token, server.refresh_token());
-                EXPECT_EQ(client.refresh_token == std::optional<std::string>("r0"), !succeeded);
-            }
+        const auto answered = server.answered();
+        const bool given = std::find(answered.begin(), answered.end(), c.held) != answered.end();
+        EXPECT_EQ(succeeded, c.kept);
+        EXPECT_EQ(given, c.kept);
+        if (c.kept) {
+            // The client and the server agree on the session: both changed it.
+            EXPECT_EQ(client.refresh_token, server.refresh_token());
+            EXPECT_NE(client.refresh_token, std::optional<std::string>("r0"));
         }
     }
-    // The cut meets an answer that has come far more often than not; each case above holds either way.
-    EXPECT_GT(kept_after_the_cut, 0);
 }

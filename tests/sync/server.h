@@ -32,15 +32,25 @@
 
 namespace sync_test {
 
-// Sets an environment variable for one test and removes it afterwards.
+// Sets an environment variable for one test and puts back what stood before afterwards.
 struct Environment {
     std::string name;
+    std::optional<std::string> before;
 
     Environment(std::string variable, const char* value)
         : name(std::move(variable)) {
+        if (const char* stood = std::getenv(name.c_str()))
+            before = stood;
         ::setenv(name.c_str(), value, 1);
     }
-    ~Environment() { ::unsetenv(name.c_str()); }
+    ~Environment() {
+        if (before)
+            ::setenv(name.c_str(), before->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
 };
 
 // One request as the server saw it.
@@ -577,61 +587,48 @@ private:
     std::thread thread;
 };
 
-// A bare HTTP/1.1 server on 127.0.0.1 whose answers are made only as they go out, so that what the server did is
-// exactly what a client could have read. A held request waits at its gate; once the gate opens, a connection that
-// the client has closed meanwhile gets nothing and nothing changes (the server saw that no answer was received);
-// otherwise the answer is made and written at once, and undone where the client turns out to have refused it. One
-// session whose refresh token rotates on every refresh, and only the last one issued is taken.
-class HeldServer {
+// A bare HTTP/1.1 server on 127.0.0.1: each connection on a thread of its own, serving its requests one after the
+// other until the client closes it; `answer` writes each answer, and false ends the connection. A server built on it
+// starts it last in its constructor and stops it first in its destructor, so that no answer meets a member gone.
+class BareServer {
 public:
-    explicit HeldServer(std::string refresh_token)
-        : current(std::move(refresh_token))
-        , listener(listen_on_loopback(port)) {
+    BareServer(const BareServer&) = delete;
+    BareServer& operator=(const BareServer&) = delete;
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+protected:
+    BareServer()
+        : listener(listen_on_loopback(port)) { }
+    virtual ~BareServer() { stop(); }
+
+    virtual bool answer(int connection, const std::string& method, const std::string& path, const std::string& body)
+        = 0;
+
+    void start() {
         thread = std::thread([this] { run(); });
     }
-
-    ~HeldServer() {
-        running = false;
-        thread.join();
+    void stop() {
+        if (!running.exchange(false))
+            return;
+        if (thread.joinable())
+            thread.join();
         for (auto& connection : connections)
             connection.join();
         ::close(listener);
     }
-
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
-
-    // The next request to method and path waits at the gate.
-    void hold(const std::string& method, const std::string& path, std::shared_ptr<Gate> gate) {
-        std::lock_guard lock(mutex);
-        gates[method + " " + path] = std::move(gate);
+    // Sleeps `wait`, or less once the server stops; whether it still runs.
+    bool sleep_for(std::chrono::milliseconds wait) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (running && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                std::chrono::milliseconds(10), until - std::chrono::steady_clock::now()));
+        return running;
     }
 
-    // The one refresh token taken now: none once the account is gone.
-    std::optional<std::string> refresh_token() {
-        std::lock_guard lock(mutex);
-        return current;
-    }
-    // Every request whose answer went out, and every held one whose connection had closed before it could.
-    std::vector<std::string> answered() {
-        std::lock_guard lock(mutex);
-        return given;
-    }
-    std::vector<std::string> unanswered() {
-        std::lock_guard lock(mutex);
-        return closed;
-    }
-    // Waits until a held request has found its connection closed.
-    bool saw_closed(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, limit, [&] { return !closed.empty(); });
-    }
+    std::atomic<bool> running { true };
 
 private:
-    struct Answer {
-        int status = 200;
-        std::string body;
-    };
-
     void run() {
         while (running) {
             pollfd waiting { listener, POLLIN, 0 };
@@ -646,7 +643,6 @@ private:
         }
     }
 
-    // Requests one after the other on one connection, until the client closes it.
     void serve(int connection) {
         std::string buffer;
         while (running) {
@@ -693,6 +689,58 @@ private:
         }
     }
 
+    int port = 0; // before the listener, which sets it
+    int listener = -1;
+    std::thread thread;
+    std::vector<std::thread> connections;
+};
+
+// A bare HTTP/1.1 server on 127.0.0.1 whose answers are made only as they go out, so that what the server did is
+// exactly what a client could have read. A held request waits at its gate; once the gate opens, a connection that
+// the client has closed meanwhile gets nothing and nothing changes (the server saw that no answer was received);
+// otherwise the answer is made and written at once, and undone where the client turns out to have refused it. One
+// session whose refresh token rotates on every refresh, and only the last one issued is taken.
+class HeldServer : public BareServer {
+public:
+    explicit HeldServer(std::string refresh_token)
+        : current(std::move(refresh_token)) {
+        start();
+    }
+
+    ~HeldServer() override { stop(); }
+
+    // The next request to method and path waits at the gate.
+    void hold(const std::string& method, const std::string& path, std::shared_ptr<Gate> gate) {
+        std::lock_guard lock(mutex);
+        gates[method + " " + path] = std::move(gate);
+    }
+
+    // The one refresh token taken now: none once the account is gone.
+    std::optional<std::string> refresh_token() {
+        std::lock_guard lock(mutex);
+        return current;
+    }
+    // Every request whose answer went out, and every held one whose connection had closed before it could.
+    std::vector<std::string> answered() {
+        std::lock_guard lock(mutex);
+        return given;
+    }
+    std::vector<std::string> unanswered() {
+        std::lock_guard lock(mutex);
+        return closed;
+    }
+    // Waits until a held request has found its connection closed.
+    bool saw_closed(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return !closed.empty(); });
+    }
+
+private:
+    struct Answer {
+        int status = 200;
+        std::string body;
+    };
+
     static bool closed_by_peer(int connection) {
         pollfd probe { connection, POLLIN | POLLRDHUP, 0 };
         if (::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLRDHUP | POLLHUP | POLLERR)))
@@ -701,7 +749,7 @@ private:
         return ::recv(connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
     }
 
-    bool answer(int connection, const std::string& method, const std::string& path, const std::string& body) {
+    bool answer(int connection, const std::string& method, const std::string& path, const std::string& body) override {
         const auto key = method + " " + path;
         std::shared_ptr<Gate> gate;
         {
@@ -798,17 +846,97 @@ private:
     std::optional<std::string> current;
     std::optional<std::string> access;
     int counter = 0;
-    int port = 0; // before the listener, which sets it
-    int listener = -1;
-    std::atomic<bool> running { true };
-    std::thread thread;
-    std::vector<std::thread> connections;
 
     std::mutex mutex;
     std::condition_variable changed;
     std::map<std::string, std::shared_ptr<Gate>> gates;
     std::vector<std::string> given;
     std::vector<std::string> closed;
+};
+
+// A bare HTTP/1.1 server on 127.0.0.1 with one session whose refresh token rotates as soon as a refresh arrives, and
+// only the last one issued is taken: a server that acts on a request as soon as it has it, whether or not its answer
+// is ever read. The answer to a refresh goes out in two parts, its head `head` after the request and its body `body`
+// after that; a garbled one's body is no record of tokens. A sync is answered at once with no rows.
+class SplitServer : public BareServer {
+public:
+    SplitServer(std::string refresh_token, std::chrono::milliseconds head, std::chrono::milliseconds body,
+        bool garbled = false)
+        : head(head)
+        , body(body)
+        , garbled(garbled)
+        , current(std::move(refresh_token)) {
+        start();
+    }
+
+    ~SplitServer() override { stop(); }
+
+    // The one refresh token taken now.
+    std::string refresh_token() {
+        std::lock_guard lock(mutex);
+        return current;
+    }
+    // Waits until `count` refreshes have arrived, up to `limit`.
+    bool refreshed(int count = 1, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return refreshes >= count; });
+    }
+    // Whether the whole answer of every refresh went out.
+    bool answered_all() {
+        std::lock_guard lock(mutex);
+        return answered == refreshes;
+    }
+
+private:
+    bool answer(
+        int connection, const std::string& method, const std::string& path, const std::string& request) override {
+        const auto send = [&](const std::string& bytes) {
+            return ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+        };
+        const auto head_of = [](int status, std::size_t length) {
+            return "HTTP/1.1 " + std::to_string(status)
+                + " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+        };
+        if (method + " " + path != "POST /auth/refresh") {
+            const auto reply = shared::to_json(shared::sync::SyncResponse { 1, {} });
+            return send(head_of(200, reply.size()) + reply);
+        }
+        std::string reply;
+        {
+            std::lock_guard lock(mutex);
+            ++refreshes;
+            changed.notify_all();
+            const auto asked = shared::from_json<shared::auth::RefreshRequest>(request);
+            if (!asked || asked->refresh_token != current)
+                return send(head_of(401, 0));
+            const shared::auth::Tokens tokens { "access-" + std::to_string(++counter),
+                "refresh-" + std::to_string(++counter) };
+            current = tokens.refresh_token;
+            reply = garbled ? std::string(40, '#') : shared::to_json(tokens);
+        }
+        if (!sleep_for(head) || !send(head_of(200, reply.size())) || !sleep_for(body))
+            return false;
+        // Counted before it leaves: the client may have read it before this thread runs again.
+        {
+            std::lock_guard lock(mutex);
+            ++answered;
+        }
+        if (send(reply))
+            return true;
+        std::lock_guard lock(mutex);
+        --answered;
+        return false;
+    }
+
+    const std::chrono::milliseconds head;
+    const std::chrono::milliseconds body;
+    const bool garbled;
+    std::string current;
+    int counter = 0;
+    int refreshes = 0;
+    int answered = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
 };
 
 // A bare socket on 127.0.0.1 whose one reader takes a request at `rate` bytes a second through a tiny receive

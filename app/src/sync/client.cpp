@@ -182,10 +182,14 @@ bool null_json(std::string_view text) {
 }
 
 void tell_left_out(const std::vector<shared::LeftOut>& left_out) {
+    using Why = shared::LeftOut::Why;
     for (const auto& row : left_out) {
         const std::string list = row.list.empty() ? std::string() : " of " + row.list;
-        std::fprintf(stderr, "Sync left out the received row %s%s: its %s %s lies beyond the years 0000 to 9999\n",
-            row.id.c_str(), list.c_str(), row.key.c_str(), row.value.c_str());
+        const char* why = row.why == Why::beyond_years ? "lies beyond the years 0000 to 9999"
+            : row.why == Why::not_a_day                ? "is not a valid day"
+                                                       : "is not a valid time";
+        std::fprintf(stderr, "Sync left out the received row %s%s: its %s %s %s\n", row.id.c_str(), list.c_str(),
+            row.key.c_str(), row.value.c_str(), why);
     }
 }
 
@@ -207,7 +211,7 @@ Client::Client(Client&& other) noexcept
     , access_token(std::move(other.access_token))
     , idle(other.idle)
     , cancel(std::move(other.cancel))
-    , cancel_refresh(std::move(other.cancel_refresh))
+    , keeping(std::move(other.keeping))
     , rotated(std::move(other.rotated))
     , m_handle(std::exchange(other.m_handle, nullptr))
     , m_watch(std::move(other.m_watch)) {
@@ -222,7 +226,7 @@ Client& Client::operator=(Client&& other) noexcept {
         access_token = std::move(other.access_token);
         idle = other.idle;
         cancel = std::move(other.cancel);
-        cancel_refresh = std::move(other.cancel_refresh);
+        keeping = std::move(other.keeping);
         rotated = std::move(other.rotated);
         m_handle = std::exchange(other.m_handle, nullptr);
         m_watch = std::move(other.m_watch);
@@ -249,26 +253,18 @@ Outcome<Nothing> Client::refresh() {
     return Nothing {};
 }
 
-Client::Cut Client::cut_of(std::string_view method, std::string_view path) const {
-    // The requests whose answer changes the stored session: the worker stores what a refresh brings at once, and
-    // a sign-in's or a deletion's change with its completion.
-    struct Kept {
+bool Client::keeps(std::string_view method, std::string_view path) {
+    struct Request {
         std::string_view method, path;
-        bool refresh;
     };
-    static constexpr Kept kept[] = {
-        { "POST", "/auth/refresh", true },
-        { "POST", "/auth/login", false },
-        { "POST", "/auth/register/confirm", false },
-        { "DELETE", "/users/me", false },
+    static constexpr Request kept[] = {
+        { "POST", "/auth/refresh" },
+        { "POST", "/auth/login" },
+        { "POST", "/auth/register/confirm" },
+        { "DELETE", "/users/me" },
     };
-    for (const auto& request : kept) {
-        if (request.method != method || request.path != path)
-            continue;
-        const auto& flag = request.refresh && cancel_refresh ? cancel_refresh : cancel;
-        return { flag.get(), app::Watch::Cut::before_answer };
-    }
-    return { cancel.get(), app::Watch::Cut::at_once };
+    return std::any_of(std::begin(kept), std::end(kept),
+        [&](const Request& request) { return request.method == method && request.path == path; });
 }
 
 void Client::sign_out() {
@@ -283,6 +279,7 @@ void Client::keep(const shared::auth::Tokens& tokens) {
 
 Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, const std::optional<std::string>& token,
     const std::optional<std::string>& body) {
+    m_sent = false;
     if (cancel && cancel->load())
         return Error::network();
     // Made on the first request, on the worker's thread, so that starting the program sets up no TLS.
@@ -332,8 +329,7 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    const auto cut = cut_of(method, path);
-    m_watch->arm(curl, idle, cut.flag, cut.when);
+    m_watch->arm(curl, idle, keeps(method, path) ? nullptr : cancel.get());
     if (verb == "GET" && !body) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
@@ -347,6 +343,9 @@ Outcome<Reply> Client::exchange(std::string_view method, std::string_view path, 
     auto done = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    long sent = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
+    m_sent = sent > 0;
     // The handle keeps pointers to these until its next reset.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_CURLU, nullptr);

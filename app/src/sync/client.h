@@ -101,12 +101,17 @@ public:
     // over a slow line.
     std::chrono::milliseconds idle { app::idle_limit };
     // Once this is set (by the worker's owner at the end), no exchange begins, and a running one is cut off within
-    // about a second and ends as Network; but an exchange whose answer changes the session is cut only before any
-    // byte of its answer has come (`cut_of`).
+    // about a second and ends as Network; but never one whose answer the program keeps (`keeps`).
     std::shared_ptr<const std::atomic<bool>> cancel;
-    // Cuts a refresh under way in place of `cancel` (none: `cancel` does). The server may rotate the token as soon
-    // as it has the request, so the owner lets a running refresh end a while longer and keeps what it brings.
-    std::shared_ptr<const std::atomic<bool>> cancel_refresh;
+    // Told as an exchange whose answer the program keeps is about to begin (false refuses it, as the owner's close has
+    // begun) and as it has ended: settled, where its answer came and reads, or its request never left; otherwise the
+    // server may have acted on a request whose answer the program never had. The owner's close waits for such an
+    // exchange rather than cut it.
+    struct Keeping {
+        std::function<bool()> begins;
+        std::function<void(bool settled)> ended;
+    };
+    Keeping keeping;
     // Told of each new refresh token a refresh answer brings, before any further request: the server takes the
     // old one no more, so it must be kept before the job goes on.
     std::function<void(const std::string&)> rotated;
@@ -137,22 +142,27 @@ public:
     // Stores the two tokens of a sign-in or refresh answer.
     void keep(const shared::auth::Tokens& tokens);
 
-    // How the owner's cut meets an exchange, one rule for every request: the flag that cuts it, and whether an
-    // answer begun is let finish. The answers that change the session the program stores (a refresh, a sign-in, the
-    // deletion of the account) are kept once any byte of them has come, whatever the cut: the server may have acted
-    // on the request already, and a cut before the answer closes the connection, so that the server sees that
-    // nothing was received. Any other answer is cut at once.
-    struct Cut {
-        const std::atomic<bool>* flag = nullptr;
-        app::Watch::Cut when = app::Watch::Cut::at_once;
-    };
-    Cut cut_of(std::string_view method, std::string_view path) const;
+    // Whether the program keeps the answer of this request whatever the close: it changes the session the program
+    // stores (a refresh, each sign-in, the account's deletion), and the server may have acted on it as soon as it has
+    // the request. A cut would throw the answer away, or close the connection with the server's change made.
+    static bool keeps(std::string_view method, std::string_view path);
 
 private:
     Outcome<Reply> exchange(std::string_view method, std::string_view path, const std::optional<std::string>& token,
         const std::optional<std::string>& body);
 
+    // Tells `keeping` of one exchange whose answer the program keeps as it ends.
+    struct Kept {
+        const Keeping* keeping = nullptr;
+        bool settled = true;
+        ~Kept() {
+            if (keeping && keeping->ended)
+                keeping->ended(settled);
+        }
+    };
+
     void* m_handle = nullptr; // the libcurl easy handle, kept for connection reuse
+    bool m_sent = false; // whether the last exchange's request left, whole or in part
     // Outlives the handle, whose kept connections close their sockets through it.
     std::unique_ptr<app::Watch> m_watch;
 };
@@ -192,10 +202,21 @@ Outcome<Answer> Client::send(
         if (body)
             json = shared::to_json(*body);
     }
+    Kept kept;
+    if (keeps(method, path)) {
+        if (keeping.begins && !keeping.begins())
+            return Error::network();
+        kept.keeping = &keeping;
+    }
     auto reply = exchange(method, path, token, json);
-    if (!reply)
+    if (!reply) {
+        // A status is the server's answer; anything else after the request left may have followed what it did.
+        kept.settled = reply.error().kind == Error::Kind::Status || !m_sent;
         return reply.error();
-    return detail::decode<Answer>(reply.value());
+    }
+    auto decoded = detail::decode<Answer>(reply.value());
+    kept.settled = bool(decoded);
+    return decoded;
 }
 
 template <class Answer, class Body>

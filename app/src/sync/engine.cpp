@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace app::sync {
 
@@ -30,10 +31,9 @@ struct Handed {
 
 struct Engine::State {
     Channel<Job> channel;
-    // Set at the close: no exchange starts any more, a running one is cut off, and no further job runs.
+    // Set, under `mutex`, as the close begins: no exchange begins any more, a running one is cut off (but for one
+    // whose answer the program keeps), and no further job runs.
     std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
-    // Set at the close after `refresh_wait`: a running refresh is cut off too.
-    std::shared_ptr<std::atomic<bool>> refresh_cut = std::make_shared<std::atomic<bool>>(false);
 
     std::mutex mutex;
     // Told of a result handed over, a token change dealt with, and the worker's end.
@@ -41,9 +41,13 @@ struct Engine::State {
     std::deque<Handed> mailbox;
     std::uint64_t handed = 0; // the number of the last result handed over
     std::uint64_t dealt = 0; // every result up to this number has had its token change stored, or dropped
-    bool closed = false; // the close has begun
-    bool abandoned = false; // nothing handed over is taken any more: the worker waits for no store
+    bool keeping = false; // the worker is inside an exchange whose answer the program keeps
+    bool close_waits = false; // the window's close waits for that exchange: its end wakes the UI thread
+    bool answer_lost = false; // such an exchange ended without its answer while a close waited for it
+    bool closed = false; // the close after the event loop has begun
     bool finished = false; // the worker holds nothing of libcurl any more
+    // The process the worker runs in: a process forked from it has no worker, and its close waits for none.
+    const pid_t process = ::getpid();
 };
 
 namespace {
@@ -65,13 +69,40 @@ bool hand(Engine::State& state, const Wake& wake, Handed handed) {
     const bool woken = state.stopping->load() || wake();
     if (changes) {
         std::unique_lock lock(state.mutex);
-        state.changed.wait(lock, [&] { return state.dealt >= number || state.abandoned; });
+        state.changed.wait(lock, [&] { return state.dealt >= number; });
     }
     return woken;
 }
 
+// The exchanges whose answer the program keeps begin only before the close, and the close waits for them.
+Client::Keeping keeping(Engine::State& state, const Wake& wake) {
+    return {
+        [&state] {
+            std::lock_guard lock(state.mutex);
+            if (state.stopping->load())
+                return false;
+            state.keeping = true;
+            return true;
+        },
+        [&state, wake](bool settled) {
+            bool waits = false;
+            {
+                std::lock_guard lock(state.mutex);
+                state.keeping = false;
+                if (!settled && (state.close_waits || state.stopping->load()))
+                    state.answer_lost = true;
+                waits = state.close_waits && !state.stopping->load();
+            }
+            state.changed.notify_all();
+            if (waits)
+                (void)wake();
+        },
+    };
+}
+
 void run_jobs(Engine::State& state, Client client, const Wake& wake) {
     const auto& stopping = *state.stopping;
+    client.keeping = keeping(state, wake);
     // The refresh token as the UI thread stores it.
     auto kept = client.refresh_token;
     bool woken = true;
@@ -118,7 +149,6 @@ TokenChange compare(const std::optional<std::string>& before, const std::optiona
 Engine::Engine(Client client, Wake wake)
     : m_state(std::make_shared<State>()) {
     client.cancel = m_state->stopping;
-    client.cancel_refresh = m_state->refresh_cut;
     try {
         m_thread = std::thread(work, m_state, std::move(client), std::move(wake));
     } catch (const std::system_error& error) {
@@ -138,17 +168,13 @@ bool Engine::closing() const {
     return m_state->stopping->load();
 }
 
-bool Engine::refresh_cut() const {
-    return m_state->refresh_cut->load();
-}
-
 void Engine::take(const Store& store, const std::function<void(const Completion&)>& run) {
     auto& state = *m_state;
     for (;;) {
         Handed handed;
         {
             std::lock_guard lock(state.mutex);
-            if (state.mailbox.empty() || state.closed)
+            if (state.mailbox.empty() || state.stopping->load())
                 return;
             handed = std::move(state.mailbox.front());
             state.mailbox.pop_front();
@@ -178,23 +204,40 @@ void Engine::take(const Store& store, const std::function<void(const Completion&
     }
 }
 
+bool Engine::answer_lost() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->answer_lost;
+}
+
+bool Engine::begin_close() {
+    auto& state = *m_state;
+    std::lock_guard lock(state.mutex);
+    if (state.keeping) {
+        state.close_waits = true;
+        return false;
+    }
+    state.stopping->store(true);
+    return true;
+}
+
 void Engine::close(const Store& store) {
     auto& state = *m_state;
-    {
-        std::lock_guard lock(state.mutex);
-        if (state.closed)
-            return;
-        state.closed = true;
+    std::unique_lock lock(state.mutex);
+    if (state.closed)
+        return;
+    state.closed = true;
+    if (::getpid() != state.process) {
+        m_thread.detach();
+        return;
     }
     // A worker still inside libcurl when the process ends meets the TLS library's clean-up at the exit (and the
     // program's statics going) on another thread, which frees what the worker still uses: the worker ends first.
-    // A running exchange notices the cut within about a second; one that does not end in time is left behind.
+    // A running exchange notices the cut within about a second; one whose answer the program keeps runs to its end.
     state.stopping->store(true);
     state.channel.close();
-    const auto begun = std::chrono::steady_clock::now();
-    const auto refresh_until = begun + refresh_wait;
-    auto until = begun + stop_wait;
-    std::unique_lock lock(state.mutex);
+    // No such exchange begins from here on.
+    if (state.keeping)
+        std::fputs("Brindlow ends once the sync server has answered\n", stderr);
     for (;;) {
         // Completions cannot run any more; the token changes that stand alone are stored all the same.
         while (!state.mailbox.empty()) {
@@ -209,26 +252,12 @@ void Engine::close(const Store& store) {
             state.dealt = std::max(state.dealt, number);
             state.changed.notify_all();
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (state.finished || now >= until)
+        if (state.finished)
             break;
-        if (now >= refresh_until && !state.refresh_cut->load()) {
-            state.refresh_cut->store(true);
-            // The refresh notices the cut at libcurl's next progress call, and ends at once unless its answer has
-            // come: the worker is waited for that long, so that it is not left behind inside libcurl.
-            until = std::max(until, now + cut_reach);
-        }
-        state.changed.wait_until(lock, state.refresh_cut->load() ? until : refresh_until,
-            [&] { return state.finished || !state.mailbox.empty(); });
+        state.changed.wait(lock, [&] { return state.finished || !state.mailbox.empty(); });
     }
-    const bool finished = state.finished;
-    state.abandoned = true;
     lock.unlock();
-    state.changed.notify_all();
-    if (finished)
-        m_thread.join();
-    else
-        m_thread.detach();
+    m_thread.join();
 }
 
 } // namespace app::sync

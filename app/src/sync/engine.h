@@ -4,13 +4,13 @@
 // order sent. Every change of the refresh token that the server brings goes to the UI thread, which owns the
 // database, through one mailbox: a job's change with its completion, and a token that a refresh rotates at once,
 // before the job sends anything with it. The UI thread takes the mailbox while the event loop runs, and the close
-// takes it after the loop has ended.
+// takes it after the loop has ended. No close cuts an exchange whose answer the program keeps: the window's close
+// waits for it with the event loop running, and any other end waits for it before the process goes.
 
 #include "app/src/sync/channel.h"
 #include "app/src/sync/client.h"
 #include "app/src/sync/sync.h"
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,17 +52,6 @@ inline bool ended_before(const Error& error, bool session_at_start) {
 
 class Engine {
 public:
-    // At most this long the close waits for the worker to let go of libcurl, and at least `cut_reach` after it
-    // has cut a refresh.
-    static constexpr std::chrono::seconds stop_wait { 5 };
-    // How long libcurl may take to meet a cut: its progress calls come about once a second while nothing moves.
-    static constexpr std::chrono::milliseconds cut_reach { 1500 };
-    // At most this long of it a refresh under way is let run before it is cut: the server may have rotated the
-    // token already, and the close stores the one its answer brings. Anything else is cut at once. A cut meets an
-    // answer that changes the session only before any byte of it has come (Client::cut_of): one that has come is
-    // kept and stored.
-    static constexpr std::chrono::seconds refresh_wait { 4 };
-
     // Starts the worker thread with the client.
     Engine(Client client, Wake wake);
     // Ends the worker as `close` does, where no close came first; what waits for the UI thread is dropped.
@@ -75,19 +64,28 @@ public:
 
     // On the UI thread while the event loop runs: what the worker has handed over, in order: each change of the
     // refresh token through `store` (the worker goes on once it is stored), then each completion through `run`.
+    // Nothing once the close has begun.
     void take(const Store& store, const std::function<void(const Completion&)>& run);
 
-    // On the UI thread, once the event loop has ended: cuts a running exchange off (a refresh only after
-    // `refresh_wait`), drops the jobs still queued, and waits for the worker to end (the end of the process
-    // follows, and takes libcurl, its TLS library and the program's statics with it). Meanwhile every change of the
+    // On the UI thread, as the window is asked to close: whether the close may go on now. Not while the worker is
+    // inside an exchange whose answer the program keeps (Client::keeps): the worker wakes the UI thread once it has
+    // ended, and everything goes on as before meanwhile. Otherwise the close begins here: no exchange begins any
+    // more, a running one is cut off, and nothing handed over is taken but by `close`.
+    bool begin_close();
+
+    // On the UI thread, once the event loop has ended: begins the close where `begin_close` did not, drops the jobs
+    // still queued, and waits for the worker to end (the end of the process follows, and takes libcurl, its TLS
+    // library and the program's statics with it). An exchange whose answer the program keeps is waited for, as long
+    // as it moves (its own bound when nothing moves), and said so on standard error. Meanwhile every change of the
     // refresh token that stands on its own is stored through `store`: a rotated token, and a session ended. A
     // sign-in's new session is not: its completion, which readies the rows for the account, can no longer run.
     void close(const Store& store);
 
     // Whether the close has begun.
     bool closing() const;
-    // Whether the close cuts a refresh under way by now.
-    bool refresh_cut() const;
+    // Whether an exchange whose answer the program keeps ended without it while a close waited for it: the server may
+    // have changed the session the program stores.
+    bool answer_lost() const;
 
     // What the engine and its worker share.
     struct State;

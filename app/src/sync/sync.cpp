@@ -9,6 +9,7 @@
 #include "app/src/sync/engine.h"
 #include "ui/account.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -85,16 +86,46 @@ void Sync::run(Job job) {
 }
 
 void Sync::take(App& app) {
-    if (m_engine)
-        m_engine->take([&](const app::sync::TokenChange& change) { app::sync::store(app, change); },
-            [&](const app::sync::Completion& completion) { completion(app); });
+    if (!m_engine)
+        return;
+    m_engine->take([&](const app::sync::TokenChange& change) { app::sync::store(app, change); },
+        [&](const app::sync::Completion& completion) { completion(app); });
+    // The close that waited tries again: the answer may have come.
+    if (m_close_waits)
+        app.close_again();
+}
+
+bool Sync::close_waits(App& app) {
+    if (!m_engine)
+        return false;
+    if (m_engine->begin_close()) {
+        // The sign-in may be lost: the loop ends with a failure, and the close says why.
+        if (m_engine->answer_lost()) {
+            QCoreApplication::exit(1);
+            return true;
+        }
+        return false;
+    }
+    if (!m_close_waits) {
+        m_close_waits = true;
+        std::fprintf(stderr, "Brindlow keeps its window open and ends once the sync server has answered\n");
+        auto& account = app.window().account();
+        account.set_close_waits(true);
+        account.emit_changes();
+    }
+    return true;
 }
 
 void Sync::close(App& app) {
     m_periodic.stop();
     m_nudge.stop();
-    if (m_engine)
-        m_engine->close([&](const app::sync::TokenChange& change) { app::sync::store(app, change); });
+    if (!m_engine)
+        return;
+    m_engine->close([&](const app::sync::TokenChange& change) { app::sync::store(app, change); });
+    if (m_engine->answer_lost())
+        std::fprintf(stderr,
+            "The sync server did not answer before the end and may have changed the sign-in: Brindlow may start signed "
+            "out\n");
 }
 
 void Sync::now(App& app) {

@@ -48,6 +48,11 @@ public:
     void run(Job job);
     // Takes what the worker has handed back: each change of the refresh token stored, each completion run.
     void take(App& app);
+    // As the window is asked to close: whether the close waits for an answer of the sync server that the program
+    // keeps (a refresh's rotated token, a sign-in, the account's deletion), which is under way. The window says so
+    // meanwhile and closes itself once the answer has come; otherwise the close begins, and nothing syncs afterwards.
+    // Where such an answer ended without coming, the event loop ends with a failure and the close says why.
+    bool close_waits(App& app);
     // Once the event loop has ended: ends the worker and waits for it, storing every change of the refresh token
     // that it brings meanwhile. Nothing syncs afterwards.
     void close(App& app);
@@ -61,4 +66,6 @@ private:
     bool m_syncing = false;
     // Sync::now was called while a cycle ran: one more follows it.
     bool m_again = false;
+    // The window's close waits for an answer under way.
+    bool m_close_waits = false;
 };

@@ -297,4 +297,11 @@
         <translation>Passwort festlegen</translation>
     </message>
 </context>
+<context>
+    <name>SyncWaitLine</name>
+    <message>
+        <source>Waiting for the sync server: Brindlow ends once its answer has come.</source>
+        <translation>Warte auf den Sync-Server: Brindlow endet, sobald seine Antwort da ist.</translation>
+    </message>
+</context>
 </TS>
