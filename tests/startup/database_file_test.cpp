@@ -1,4 +1,6 @@
 #include "ends.h"
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
 #include "tests/support/made_names.h"
 #include "tests/support/sqlite_locks.h"
 #include "tests/unprivileged/unprivileged.h"
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <thread>
@@ -1105,4 +1108,107 @@ TEST(DatabaseFile, AFirstStartMakesNothingInAFolderPutAtItsNameAfterItsLook) {
             + " was removed and cannot be put back: " + theirs + saved_line(*copy, another_path(file)) + "\n");
     EXPECT_EQ(copy->parent_path(), home_folder(world));
     EXPECT_EQ(goal_names(*copy), std::vector<std::string> {});
+}
+
+// Another database of the program's own kind, as another setup of it left it: 50 tasks of a day long past, readable
+// by all (0644); with `logged`, the tasks lie in its log, beside it with its index, as copies taken while it is open.
+void make_their_database(const fs::path& file, bool logged) {
+    const auto kept = file.parent_path() / "kept" / file.filename();
+    ASSERT_NO_FATAL_FAILURE(make_database(kept));
+    {
+        auto connection = database::manager::open(kept.string());
+        ASSERT_TRUE(connection) << connection.error().message;
+        auto stored = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
+            for (int i = 0; i < 50; ++i) {
+                auto task
+                    = models::Task::make(goal_id, "Their task " + std::to_string(i), *shared::parse_day("2020-01-06"));
+                task.position = i;
+                if (auto done = database::statements::task_replace(c, task); !done)
+                    return done.error();
+            }
+            return {};
+        });
+        ASSERT_TRUE(stored) << stored.error().message;
+        if (logged)
+            for (const char* suffix : { "", "-wal", "-shm" })
+                fs::copy_file(kept.string() + suffix, file.string() + suffix);
+    }
+    if (!logged)
+        fs::rename(kept, file);
+    fs::remove_all(kept.parent_path());
+    for (const char* suffix : { "", "-wal", "-shm" })
+        if (fs::exists(file.string() + suffix))
+            fs::permissions(file.string() + suffix, fs::perms(0644));
+}
+
+// A first start on an empty folder, run as an ordinary user, whose own other program moves another database onto the
+// path at a moment of the start before it has written anything: the moment the file is made (a program waiting for it
+// with inotify; also with that database's log and index, which hold its last commits), as SQLite opens it, as the
+// log or the index is first made beside it, on a full disk as it is made, and as the start fails on a full disk. The start never
+// takes that database for its own: it stays byte for byte with its log and index, their mode too, with nothing of this
+// program's beside them; one line says why the start ended, with 1.
+TEST(DatabaseFile, AFirstStartNeverTakesAFileMovedOntoItsPathForItsOwn) {
+    struct Moment {
+        const char* name;
+        // The stand-in's moment at which their file is moved onto the path.
+        const char* played;
+        // Their commits lie in their log, moved beside the path with their file.
+        bool logged;
+        bool full;
+        // Why the start ended.
+        const char* reason;
+        // What stays in the folder beside theirs: the file this start made, where their program moved it.
+        std::vector<std::string> beside = {};
+    };
+    const std::string replaced = "another file took the place of the file that Brindlow made there";
+    const std::vector<Moment> moments = {
+        { "as it is made", "BRINDLOW_AFTER_MAKE", false, false, replaced.c_str() },
+        { "as it is made, with its log and index", "BRINDLOW_AFTER_MAKE", true, false, replaced.c_str() },
+        { "as SQLite opens it", "BRINDLOW_AFTER_OPEN", false, false, replaced.c_str() },
+        { "as its log is made", "BRINDLOW_AT_FIRST_LOG", false, false, replaced.c_str(), { "brindlow.sqlite.moved" } },
+        { "as its index is made", "BRINDLOW_AT_FIRST_INDEX", false, false, replaced.c_str(),
+            { "brindlow.sqlite.moved" } },
+        { "as it is made, on a full disk", "BRINDLOW_AFTER_MAKE", false, true, replaced.c_str() },
+        { "as the start fails on a full disk", "BRINDLOW_AFTER_FULL", false, true, "database or disk is full" },
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const World world;
+        const auto theirs = world.path("theirs/brindlow.sqlite");
+        ASSERT_NO_FATAL_FAILURE(make_their_database(theirs, moment.logged));
+        const auto folder = fs::weakly_canonical(world.root()) / "data";
+        const auto file = folder / "brindlow.sqlite";
+        std::vector<std::string> names = moment.beside;
+        std::map<std::string, std::optional<std::string>> put;
+        for (const auto& entry : fs::directory_iterator(theirs.parent_path())) {
+            const auto name = entry.path().filename().string();
+            names.push_back(name);
+            put[name] = bytes(entry.path());
+        }
+        std::sort(names.begin(), names.end());
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
+        environment.insert(moment.played, QString::fromStdString(theirs.string()));
+        if (moment.full)
+            environment.insert("BRINDLOW_NO_ROOM", QString::fromStdString(folder.string()));
+        auto program = start(environment, true);
+        const auto outcome = finish(*program, 30s);
+        ASSERT_TRUE(outcome.started) << unprivileged::impossible_reason;
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors, "Failed to open database " + file.string() + ": " + moment.reason + "\n");
+        for (const auto& [name, before] : put) {
+            EXPECT_TRUE(bytes(folder / name) == before) << name << ", which their program moved there, was changed";
+            EXPECT_EQ(fs::status(folder / name).permissions(), fs::perms(0644)) << name;
+        }
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, names);
+    }
 }

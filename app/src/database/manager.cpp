@@ -335,20 +335,23 @@ Result<Watched> connect_watched(const std::string& path) {
         auto spot = closed_spot(*file);
         if (!spot)
             return unreachable(spot.error());
-        held = hold(std::move(spot->folder), spot->name);
-        if (!held)
-            return refused(Error { "its folder cannot be held open" });
-        testing::holding(held->folder().path());
+        testing::holding(spot->folder.path());
         // Owner-only from its first byte, as the log and index that SQLite makes with its mode: an access list that
         // the folder gives new files would let another user open them before any later change of mode.
-        if (named.creates) {
-            const int descriptor = ::openat(held->folder().descriptor(), held->name().c_str(),
-                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (descriptor >= 0) {
-                made = made_at(*file, descriptor, held);
-                ::close(descriptor);
-            }
+        std::optional<Identity> made_file;
+        if (named.creates)
+            if (const Descriptor descriptor(::openat(spot->folder.descriptor(), spot->name.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                descriptor)
+                made_file = identity_of(descriptor.get());
+        held = hold(spot->folder.again(), spot->name, made_file);
+        if (!held) {
+            if (made_file)
+                (void)spot->folder.remove(spot->name, Removal { *made_file });
+            return refused(Error { "its folder cannot be held open" });
         }
+        if (made_file)
+            made = Made { *file, *made_file, held };
     }
     // The descriptor of the file SQLite opens, whatever stands at its name a moment later.
     Watch watch;
@@ -363,10 +366,19 @@ Result<Watched> connect_watched(const std::string& path) {
             return refused(Error { "the way to it changed meanwhile" });
         }
     }
+    // Where the start made the file, SQLite opens only that very file (and makes none in its place): whatever another
+    // program put at the name since (its own database, moved there the moment the file was made) is never read,
+    // written, or given a log, index or mode of this program's.
+    if (made)
+        watch.expected = made->file;
     const mode_t mask = ::umask(077);
     (void)take_beside_refused();
     auto connection = watched(watch, [&] { return Connection::open(target, flags, held); });
     ::umask(mask);
+    if (connection && made && !watch.seen) {
+        connection->leave_journal();
+        connection = Error { "the file SQLite opened cannot be told apart" };
+    }
     if (!connection) {
         if (watch.kept >= 0)
             ::close(watch.kept);
@@ -374,11 +386,11 @@ Result<Watched> connect_watched(const std::string& path) {
             remove_made(*made);
         if (auto beside = take_beside_refused(); !beside.empty())
             return refused(Error { beside });
+        if (made && watch.refused)
+            if (auto stands = held->made_stands(); !stands)
+                return refused(stands.error());
         return refused(watch.refused ? Error { named.name + " is not a regular file" } : connection.error());
     }
-    // Where SQLite opened another file than the one made (put there meanwhile), this start made nothing it uses.
-    if (made && (watch.kept < 0 || identity_of(watch.kept) != made->file))
-        made.reset();
     return Watched { std::move(*connection), watch.kept, std::move(made) };
 }
 
@@ -430,6 +442,10 @@ Result<void> ready_opened(Connection& connection, const std::string& path, int o
             return failed(writable.error());
         if (auto logged = use_write_ahead_log(connection); !logged)
             return failed(logged.error());
+        // The first read in write-ahead mode opens the log and index: where they cannot be had, the file cannot be
+        // opened.
+        if (auto read = connection.batch("PRAGMA schema_version"); !read)
+            return failed(read.error());
         // Those made with the mode of a file that could not be restricted.
         restrict_files(connection, name, opened, database, named);
     }
