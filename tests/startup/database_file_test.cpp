@@ -204,26 +204,6 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         { "folder swapped for one that holds other files at the log and the index",
             [](const World& world, const fs::path& file) { swap_folder(world, file, { "-wal", "-shm" }, std::nullopt); },
             [](const fs::path& file) { return beside_another(file, { "-wal", "-shm" }); }, false, "-shm" },
-        { "folder opened to all, then the file removed",
-            [](const World&, const fs::path& file) {
-                fs::permissions(file.parent_path(), fs::perms::all);
-                fs::remove(file);
-            },
-            [](const fs::path& file) {
-                return "Database file " + file.string() + " was removed and cannot be put back: its folder "
-                    + file.parent_path().string() + " can be written by other users";
-            },
-            false, "", Saved::home, elsewhere },
-        { "folder opened to all, then the log removed",
-            [](const World&, const fs::path& file) {
-                fs::permissions(file.parent_path(), fs::perms::all | fs::perms::sticky_bit);
-                fs::remove(file.string() + "-wal");
-            },
-            [](const fs::path& file) {
-                return "Database log of " + file.string() + " was removed and cannot be made again: its folder "
-                    + file.parent_path().string() + " can be written by other users";
-            },
-            false },
     };
     if (::geteuid() == 0)
         cases.push_back({ "folder swapped for one that holds another user's index, open to all",
@@ -383,26 +363,65 @@ Outcome removed_under(const World& world, const fs::path& file, const std::vecto
     return finish(*program, 30s);
 }
 
-// The folder of the file is opened to other users while the program puts the file back: as its copy is made there,
-// or the moment the file is put at the path. The program never lets go of its database while it stands only where
-// others can reach it: it saves it in the default folder, names it, and leaves nothing in the opened folder, neither
-// the file put at the path nor its copy.
-TEST(DatabaseFile, PutsNothingBackIntoAFolderOpenedMeanwhile) {
-    for (const char* moment : { "copy", "link" }) {
-        SCOPED_TRACE(moment);
+// The user's own program opens the database's folder to all at a moment while the program runs: just before the file
+// or its log is removed; as the put back makes its copy there, puts it at the path, or makes its log; as the removed
+// log is begun again; while it runs on; or just as the window closes. The look that finds it so (each of the put
+// back's and the renewal's, every later one, the close's) never lets go of the database while it stands only where
+// others can reach it: it saves it in the default folder, names it in one line, and leaves nothing of the user's in
+// the opened folder, neither the database, its log, index or copy, nor the widget's file.
+TEST(DatabaseFile, NothingOfTheUsersStaysInAFolderOpenedToOthers) {
+    enum class Then { removed, log_removed, runs, closes };
+    // Which look finds the folder open, as its line says.
+    enum class Look { put_back, renewal, later };
+    struct Moment {
+        const char* name;
+        Then then;
+        // The moment at which the stand-in file system opens the folder; none: the test opens it itself, first.
+        const char* opened_at;
+        Look look;
+    };
+    const std::vector<Moment> moments = {
+        { "just before the file is removed", Then::removed, nullptr, Look::put_back },
+        { "as the put back makes its copy", Then::removed, "copy", Look::put_back },
+        { "as the put back puts it at the path", Then::removed, "link", Look::put_back },
+        { "as the put back makes its log", Then::removed, "log", Look::put_back },
+        { "just before the log is removed", Then::log_removed, nullptr, Look::renewal },
+        { "as the log is begun again", Then::log_removed, "log", Look::later },
+        { "while it runs", Then::runs, nullptr, Look::later },
+        { "as the window closes", Then::closes, nullptr, Look::later },
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
         const World world;
-        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        const auto folder = fs::weakly_canonical(world.root()) / "data";
+        const auto file = folder / "brindlow.sqlite";
         make_database(file);
-        const auto outcome = removed_under(world, file, { { "BRINDLOW_OPEN_FOLDER_AT", moment } });
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        if (moment.opened_at)
+            environment.insert("BRINDLOW_OPEN_FOLDER_AT", moment.opened_at);
+        auto program = start_on(file, environment, true);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        if (!moment.opened_at)
+            fs::permissions(folder, fs::perms::all);
+        if (moment.then == Then::removed)
+            fs::remove(file);
+        if (moment.then == Then::log_removed)
+            fs::remove(file.string() + "-wal");
+        if (moment.then == Then::closes)
+            program->terminate();
+        const auto outcome = finish(*program, 30s);
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, 1);
-        expect_saved(outcome.errors,
-            "Database file " + file.string() + " was removed and cannot be put back: its folder "
-                + file.parent_path().string() + " can be written by other users",
-            home_folder(world), file, elsewhere(file));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
-        for (const auto& entry : fs::directory_iterator(file.parent_path()))
-            EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string())) << entry.path();
+        const std::string open = ": its folder " + folder.string() + " can be written by other users";
+        const std::string line = moment.look == Look::put_back
+            ? "Database file " + file.string() + " was removed and cannot be put back" + open
+            : moment.look == Look::renewal
+            ? "Database log of " + file.string() + " was removed and cannot be made again" + open
+            : "Database file " + file.string() + " stands where other users can reach it" + open;
+        expect_saved(outcome.errors, line, home_folder(world), file, elsewhere(file));
+        for (const auto& entry : fs::directory_iterator(folder))
+            ADD_FAILURE() << entry.path() << " stays in the opened folder";
     }
 }
 

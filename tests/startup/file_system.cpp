@@ -10,11 +10,12 @@
 // suffix ("-wal", "-journal" …): as the program first opens the file of that name beside the database to write it,
 // the database file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set. BRINDLOW_AFTER_COPY names a
 // file that is moved onto the database file the moment the program makes its first copy beside it ("{file}-XXXXXX");
-// BRINDLOW_OPEN_FOLDER_AT ("copy" or "link") opens the database's folder to every user at that moment or the moment a
-// second link is made there (another user who made the folder again). BRINDLOW_AFTER_NOREPLACE names a file that is
-// moved onto the path the moment a rename that must replace nothing is refused; BRINDLOW_SPOIL_COPY_TO names a path
-// into whose file the first write lands with one byte changed, as a failing disk would. BRINDLOW_NOTE names a file to
-// which each second link ("link {path}"), sync of a folder ("sync {folder}") and new log ("log {path}") is added.
+// BRINDLOW_OPEN_FOLDER_AT ("copy", "link" or "log") opens the database's folder to every user at that moment, the
+// moment a second link is made there (another user who made the folder again), or the moment the program makes a new
+// log there. BRINDLOW_AFTER_NOREPLACE names a file that is moved onto the path the moment a rename that must replace
+// nothing is refused; BRINDLOW_SPOIL_COPY_TO names a path into whose file the first write lands with one byte changed,
+// as a failing disk would. BRINDLOW_NOTE names a file to which each second link ("link {path}"), sync of a folder
+// ("sync {folder}") and new log ("log {path}") is added.
 // BRINDLOW_PAUSE_AT_COPY names a file that the program makes the moment it has made that copy, and then waits (up to
 // 20 s) until another hand has taken it away; BRINDLOW_PAUSE_BEFORE_COPY the same just before it makes that copy;
 // BRINDLOW_PAUSE_AT_LINK the same just before it tries a second link (also where second links are refused);
@@ -387,6 +388,8 @@ template <class F> int played_open(const std::string& path, int flags, F&& open)
             ::rename(moved, file);
         }
     }
+    if (opened >= 0 && (flags & O_CREAT) && (flags & O_EXCL) && path.ends_with("-wal"))
+        open_folder_at("log", path);
     static std::atomic<bool> removed = false;
     if (const char* file = std::getenv("BRINDLOW_REMOVE_OPENED");
         file && opened >= 0 && path == file && !removed.exchange(true))

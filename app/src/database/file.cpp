@@ -87,9 +87,24 @@ std::optional<bool> File::Beside::stands() const {
     return status.st_dev == device && status.st_ino == inode;
 }
 
-void File::remove_journal() const {
-    for (const auto& beside : m_journal)
-        (void)remove_at(beside.path, Removal { Identity { beside.device, beside.inode } });
+void File::remove_journal(const manager::Holding* held) const {
+    for (const auto& beside : m_journal) {
+        const Removal which { Identity { beside.device, beside.inode } };
+        if (held)
+            (void)held->folder().remove(held->name() + beside.path.substr(m_path.size()), which);
+        else
+            (void)remove_at(beside.path, which);
+    }
+}
+
+const Folder* File::remove_held(const Connection& connection) {
+    const auto& held = connection.held();
+    if (!held || !held->folder().at_path())
+        return nullptr;
+    drop_prepared();
+    remove_journal(held.get());
+    (void)held->folder().remove(held->name(), Removal { identity() });
+    return &held->folder();
 }
 
 Result<std::vector<std::string>> File::prepare_journal(std::shared_ptr<const manager::Holding> held) {

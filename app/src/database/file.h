@@ -22,6 +22,8 @@ namespace manager {
 class Holding;
 }
 
+class Folder;
+
 // A file as the system tells files apart, whatever its names.
 struct Identity {
     dev_t device = 0;
@@ -73,8 +75,14 @@ public:
     bool logged() const { return !m_journal.empty(); }
 
     // Removes the log and index at the path where they are the ones noted (same device and inode), and leaves
-    // anything else that stands there alone.
-    void remove_journal() const;
+    // anything else that stands there alone; in `held`, the folder held for the file, where given.
+    void remove_journal(const manager::Holding* held = nullptr) const;
+
+    // Removes the file itself, its log and index, and those readied for it, where they stand in the folder held for
+    // `connection` (on this file), and only where the path still leads to that folder: a folder that another user put
+    // at its name holds nothing of this file's, and gets nothing made or removed in it. That folder; none where it is
+    // not held there.
+    const Folder* remove_held(const Connection& connection);
 
     // Readies the paths of the log and index for a connection that opens the file again after its own log or index
     // (or the file itself) was removed: the noted ones that still stand stay, missing ones are made empty and
