@@ -1162,10 +1162,11 @@ void make_their_database(const fs::path& file, bool logged) {
 
 // A first start on an empty folder, run as an ordinary user, whose own other program moves another database onto the
 // path at a moment of the start before it has written anything: the moment the file is made (a program waiting for it
-// with inotify; also with that database's log and index, which hold its last commits), as SQLite opens it, as the
-// log or the index is first made beside it, on a full disk as it is made, and as the start fails on a full disk. The start never
-// takes that database for its own: it stays byte for byte with its log and index, their mode too, with nothing of this
-// program's beside them; one line says why the start ended, with 1.
+// with inotify; also with that database's log and index, which hold its last commits), as SQLite opens it, as the log
+// or the index is first made beside it, on a full disk as it is made, and as the start fails on a full disk. The start
+// never takes that database for its own: it stays byte for byte with its log and index, their mode too, with nothing
+// of this program's beside them; one line says that another file took the place of the one it made, and it ends
+// with 1.
 TEST(DatabaseFile, AFirstStartNeverTakesAFileMovedOntoItsPathForItsOwn) {
     struct Moment {
         const char* name;
@@ -1174,21 +1175,17 @@ TEST(DatabaseFile, AFirstStartNeverTakesAFileMovedOntoItsPathForItsOwn) {
         // Their commits lie in their log, moved beside the path with their file.
         bool logged;
         bool full;
-        // Why the start ended.
-        const char* reason;
         // What stays in the folder beside theirs: the file this start made, where their program moved it.
         std::vector<std::string> beside = {};
     };
-    const std::string replaced = "another file took the place of the file that Brindlow made there";
     const std::vector<Moment> moments = {
-        { "as it is made", "BRINDLOW_AFTER_MAKE", false, false, replaced.c_str() },
-        { "as it is made, with its log and index", "BRINDLOW_AFTER_MAKE", true, false, replaced.c_str() },
-        { "as SQLite opens it", "BRINDLOW_AFTER_OPEN", false, false, replaced.c_str() },
-        { "as its log is made", "BRINDLOW_AT_FIRST_LOG", false, false, replaced.c_str(), { "brindlow.sqlite.moved" } },
-        { "as its index is made", "BRINDLOW_AT_FIRST_INDEX", false, false, replaced.c_str(),
-            { "brindlow.sqlite.moved" } },
-        { "as it is made, on a full disk", "BRINDLOW_AFTER_MAKE", false, true, replaced.c_str() },
-        { "as the start fails on a full disk", "BRINDLOW_AFTER_FULL", false, true, "database or disk is full" },
+        { "as it is made", "BRINDLOW_AFTER_MAKE", false, false },
+        { "as it is made, with its log and index", "BRINDLOW_AFTER_MAKE", true, false },
+        { "as SQLite opens it", "BRINDLOW_AFTER_OPEN", false, false },
+        { "as its log is made", "BRINDLOW_AT_FIRST_LOG", false, false, { "brindlow.sqlite.moved" } },
+        { "as its index is made", "BRINDLOW_AT_FIRST_INDEX", false, false, { "brindlow.sqlite.moved" } },
+        { "as it is made, on a full disk", "BRINDLOW_AFTER_MAKE", false, true },
+        { "as the start fails on a full disk", "BRINDLOW_AFTER_FULL", false, true },
     };
     for (const auto& moment : moments) {
         SCOPED_TRACE(moment.name);
@@ -1219,7 +1216,9 @@ TEST(DatabaseFile, AFirstStartNeverTakesAFileMovedOntoItsPathForItsOwn) {
         EXPECT_TRUE(outcome.ended);
         EXPECT_FALSE(outcome.crashed);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.errors, "Failed to open database " + file.string() + ": " + moment.reason + "\n");
+        EXPECT_EQ(outcome.errors,
+            "Failed to open database " + file.string()
+                + ": another file took the place of the file that Brindlow made there\n");
         for (const auto& [name, before] : put) {
             EXPECT_TRUE(bytes(folder / name) == before) << name << ", which their program moved there, was changed";
             EXPECT_EQ(fs::status(folder / name).permissions(), fs::perms(0644)) << name;

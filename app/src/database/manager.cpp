@@ -353,6 +353,14 @@ Result<Watched> connect_watched(const std::string& path) {
         if (made_file)
             made = Made { *file, *made_file, held };
     }
+    // A start that fails removes the file it made; where that file no longer stands at its name, that is why, whatever
+    // else met the start there.
+    const auto undone = [&](const Error& error) {
+        const auto stands = made ? held->made_stands() : Result<void>();
+        if (made)
+            remove_made(*made);
+        return refused(stands ? error : stands.error());
+    };
     // The descriptor of the file SQLite opens, whatever stands at its name a moment later.
     Watch watch;
     watch.keep = true;
@@ -360,11 +368,8 @@ Result<Watched> connect_watched(const std::string& path) {
         watch.name = full_name(named.name);
         // SQLite names the file on the way that was looked at, or a link on it changed since and the name leads
         // elsewhere, past the folder held.
-        if (watch.name != held->path()) {
-            if (made)
-                remove_made(*made);
-            return refused(Error { "the way to it changed meanwhile" });
-        }
+        if (watch.name != held->path())
+            return undone(Error { "the way to it changed meanwhile" });
     }
     // Where the start made the file, SQLite opens only that very file (and makes none in its place): whatever another
     // program put at the name since (its own database, moved there the moment the file was made) is never read,
@@ -382,14 +387,9 @@ Result<Watched> connect_watched(const std::string& path) {
     if (!connection) {
         if (watch.kept >= 0)
             ::close(watch.kept);
-        if (made)
-            remove_made(*made);
         if (auto beside = take_beside_refused(); !beside.empty())
-            return refused(Error { beside });
-        if (made && watch.refused)
-            if (auto stands = held->made_stands(); !stands)
-                return refused(stands.error());
-        return refused(watch.refused ? Error { named.name + " is not a regular file" } : connection.error());
+            return undone(Error { beside });
+        return undone(watch.refused ? Error { named.name + " is not a regular file" } : connection.error());
     }
     return Watched { std::move(*connection), watch.kept, std::move(made) };
 }
@@ -430,8 +430,14 @@ Result<void> ready_opened(Connection& connection, const std::string& path, int o
         const auto beside = take_beside_refused();
         return beside.empty() ? error.message : beside;
     };
-    const auto failed
-        = [&](const Error& error) { return Error { "Failed to open database " + path + ": " + said(error) }; };
+    const auto failed = [&](const Error& error) {
+        const auto line = said(error);
+        // Where the file that the start made no longer stands at its name, that is why, whatever SQLite met there.
+        if (const auto& held = connection.held(); held && held->made())
+            if (auto stands = held->made_stands(); !stands)
+                return Error { "Failed to open database " + path + ": " + stands.error().message };
+        return Error { "Failed to open database " + path + ": " + line };
+    };
     // A temporary or in-memory database has no file name, nothing to check and no log.
     if (const auto name = opened_file(connection); !name.empty()) {
         // Before SQLite makes a log and index beside the file with its mode.
