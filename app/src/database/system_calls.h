@@ -16,6 +16,8 @@
 
 namespace database::manager {
 
+class Holding;
+
 // SQLite's unix file systems open every file through one system call that can be replaced: while a thread watches a
 // name, the file SQLite opens by that name is looked at through its descriptor before SQLite reads a byte, so that
 // what stands at the path a moment later cannot pass for it.
@@ -46,8 +48,6 @@ std::string take_beside_refused();
 // the way to the folder as plain folders: a folder moved away meanwhile, and another (or a link) put at its name, draws
 // nothing of the copy into what stands there now. A copy made in parts stays pinned between the parts too, where a
 // commit through the connection it copies from writes into it.
-class Holding;
-
 struct Pin {
     int folder;
     // The folder's path, and the path of the copy, which begins the name of each of its files.
