@@ -224,6 +224,7 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
                   },
               .hold = [this](int descriptor) { return !hold_file || hold_file(descriptor); },
               .unsaved = [this](bool) { show_unsaved(); },
+              .left = [this](const database::Folder& folder) { m_widget.remove(folder); },
           })
     , m_menubar([] { App::current()->toggle(); }, [] { App::current()->done(); })
     , m_widget(widget::path_for(database_file(m_keeper.connection(), m_keeper.database_path())))

@@ -56,6 +56,17 @@ std::optional<std::string> refused_way(const std::string& file, const std::strin
     return "choose another path for it";
 }
 
+// Why other users may write into a folder on the way to `file` (`closed_way`), where the start and the put back put no
+// database: what stands there is within their reach. None where the way is closed to them, or cannot be looked at (a
+// folder gone, which the file's standing tells).
+std::optional<std::string> open_to_others(const std::string& file)
+{
+    auto way = database::closed_way(file);
+    if (way || way.error().system)
+        return std::nullopt;
+    return way.error().message;
+}
+
 // What to do with a database saved elsewhere to go on with it: move it to `file`, where no other user may reach it
 // there (`closed_way`; else as `refused_way` says).
 std::string move_to(const std::string& file)
@@ -172,7 +183,8 @@ void DatabaseKeeper::stand()
         m_try->standing = m_file ? m_file->standing() : Standing::same;
     const auto standing = *m_try->standing;
     if (standing == Standing::same) {
-        leave_unsaved();
+        if (!within_reach())
+            leave_unsaved();
         return;
     }
     // Until it is put back or saved, the open database stands in this process alone: an end on another thread waits
@@ -193,9 +205,25 @@ void DatabaseKeeper::stand()
     }
     if (standing == Standing::unlogged) {
         renew_log(file);
+        // A log begun again in a folder that other users may write into by now is taken as at the next look.
+        if (m_file->standing() == Standing::same)
+            (void)within_reach();
         return;
     }
     put_back(file);
+}
+
+bool DatabaseKeeper::within_reach()
+{
+    // Its folder opened to other users since the last look: the database goes where only the user reaches it, as
+    // where the start or the put back found it so.
+    const auto open = m_file ? open_to_others(m_file->path()) : std::nullopt;
+    if (!open)
+        return false;
+    const std::string file = m_file->path();
+    give_up("Database file " + file + " stands where other users can reach it: " + *open, file, std::nullopt, false,
+        move_to(file));
+    return true;
 }
 
 void DatabaseKeeper::look(Copying how)
@@ -244,7 +272,8 @@ void DatabaseKeeper::look(Copying how)
     }
     // A file put back or a log begun again leaves nothing unsaved: the end that waits for it need not wait for the
     // next try.
-    if (!m_unsaved.empty() && !m_held_again && m_file && m_file->standing() == database::File::Standing::same)
+    if (!m_unsaved.empty() && !m_held_again && m_file && m_file->standing() == database::File::Standing::same
+        && !open_to_others(m_file->path()))
         leave_unsaved();
     // A removed log that could not be folded holds the last commits alone.
     app::only_copy(!m_unsaved.empty() || !m_fold_blocked.empty());
@@ -349,12 +378,23 @@ void DatabaseKeeper::give_up(const std::string& line, const std::string& file, s
             why += made.error().message;
     }
     if (saved) {
+        // Nothing of the user's stays where other users can reach it, now that the database stands elsewhere.
+        if (open_to_others(file))
+            leave();
         // The end that waited for the save is said first.
         if (!m_ending.empty())
             std::fprintf(stderr, "%s\n", m_ending.c_str());
         app::end(line + "; the open database was saved as " + *saved + ": " + then + " to go on with it");
     }
     keep_unsaved(line + "; nor can the open database be saved (" + why + "): Brindlow keeps it open and tries again");
+}
+
+void DatabaseKeeper::leave()
+{
+    if (!m_file)
+        return;
+    if (const auto* folder = m_file->remove_held(m_connection); folder && m_hooks.left)
+        m_hooks.left(*folder);
 }
 
 void DatabaseKeeper::keep_unsaved(const std::string& line)
@@ -435,7 +475,7 @@ void DatabaseKeeper::put_back(const std::string& file)
         }
         // Unless its folder was opened to other users meanwhile: what stands there is within their reach, and the
         // database is saved where it is not.
-        if (auto way = database::closed_way(file); !way && !way.error().system) {
+        if (open_to_others(file)) {
             m_file->drop_prepared();
             // Nor does anything of the user's stay there: the file put at the path and the copy go, and the lost
             // connection still holds the whole database.
@@ -494,6 +534,13 @@ void DatabaseKeeper::put_back(const std::string& file)
         app::fatal(failed + taken_log.error().message);
     if (*taken_log)
         app::fatal(beside_others({ **taken_log }));
+    // Its folder opened to other users since the look before the log was made: the file put there goes again, with
+    // its log and index, and the database is saved where they cannot reach it.
+    if (const auto open = open_to_others(file)) {
+        made->remove();
+        give_up(failed + *open, file, std::nullopt, false, move_to(file));
+        return;
+    }
     if (!m_hooks.hold(m_file->descriptor())) {
         give_up(failed + "another program holds it now", file, std::nullopt, true, move_to(file));
         return;
@@ -534,7 +581,8 @@ void DatabaseKeeper::renew_log(const std::string& file)
     // the opening again would close.
     if (m_file->standing() != database::File::Standing::unlogged)
         return;
-    if (open_again(file, subject + " and cannot be made again: "))
+    // Not where other users may write into its folder by now: the database then leaves it (`within_reach`).
+    if (open_again(file, subject + " and cannot be made again: ") && !open_to_others(file))
         std::fprintf(stderr, "%s: folded into the file and begun again\n", subject.c_str());
 }
 
@@ -544,6 +592,12 @@ bool DatabaseKeeper::open_again(const std::string& file, const std::string& fail
     // it stays as it is, and the program ends with every commit in its file.
     // In the folder that the connection made them in.
     auto prepared = m_file->prepare_journal(m_connection.held());
+    // In a folder that other users may write into, every commit folded into the file, the database goes where they
+    // cannot reach it.
+    if (!prepared && !prepared.error().refused.empty()) {
+        give_up(failed + prepared.error().message, file, std::nullopt, false, move_to(file));
+        return false;
+    }
     if (!prepared)
         app::fatal(failed + prepared.error().message);
     if (!prepared->empty())

@@ -35,6 +35,9 @@ public:
         std::function<bool(int descriptor)> hold;
         // The open database came to stand nowhere else without a save (true), or stands somewhere again (false).
         std::function<void(bool unsaved)> unsaved;
+        // The program leaves the folder of its database, which other users may write into, the database saved
+        // elsewhere: what it wrote there for others (the widget's file) goes too, from `folder`, held.
+        std::function<void(const database::Folder& folder)> left;
     };
 
     // `descriptor`: of the file that SQLite opened for `connection`, taken over (-1: none kept, looked up by its name).
@@ -134,9 +137,13 @@ private:
     std::string save_places();
     // Makes sure that what is written reaches the file at the database path: a file that was removed is put back
     // from the open connection, which then writes there; a log removed from beside it is begun again; a file that
-    // was replaced ends the program, leaving nothing of its own at the path. Before every use of the connection
-    // and at every tick.
+    // was replaced ends the program, leaving nothing of its own at the path; a file whose folder other users may now
+    // write into is saved where they cannot, and the program ends. Before every use of the connection and at every
+    // tick.
     void stand();
+    // Where other users may write into a folder on the way to the file, which stands at its path: saves the database
+    // where they cannot reach it, leaves nothing of the user's there, and ends (`give_up`). Whether it found it so.
+    bool within_reach();
     // Folds the log, removed from beside the file, into the file through the connection that still has it open,
     // and opens the file again with a new log; at a later look where a reader elsewhere still needs the log.
     void renew_log(const std::string& file);
@@ -154,12 +161,17 @@ private:
     // and the path no longer leads to it, it is all there is of the database: the program keeps it without a
     // connection, says so once, and each later look tries again (`m_held_again`).
     void hold_on(const std::string& file, const std::string& failed, const database::Error& error);
-    // The path no longer leads to the open database and the program stops using it: it saves the whole database
-    // where no other user can reach it (`saved`, where that is done; else beside the file where `beside`, else in the
-    // default folder) and ends with `line`, where the database went and `then`, what to do with it. Where it cannot
-    // be saved, it says so once and keeps the database open; the next look tries again.
+    // The path no longer leads to the open database, or leads into reach of other users, and the program stops using
+    // it: it saves the whole database where no other user can reach it (`saved`, where that is done; else beside the
+    // file where `beside`, else in the default folder), leaves nothing of the user's where other users may write
+    // (`leave`), and ends with `line`, where the database went and `then`, what to do with it. Where it cannot be
+    // saved, it says so once and keeps the database open; the next look tries again.
     void give_up(const std::string& line, const std::string& file, std::optional<std::string> saved, bool beside,
         const std::string& then);
+    // Takes away what stands of the program's in the folder of the file, which other users may write into, once the
+    // database is saved elsewhere: the file there where it is the open one, its log and index, and (`Hooks::left`) the
+    // widget's file.
+    void leave();
     // At the close, for a removed log that a reader elsewhere keeps from being folded: writes the database out in
     // the file's place; false where it cannot (`give_up` then had its turn).
     bool write_out();

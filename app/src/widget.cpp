@@ -21,8 +21,9 @@ constexpr std::string_view file_name = "widget.json";
 // partial file: only in a folder that no other user can change on the way (a named pipe or link of theirs at a
 // name this program uses would hold it, or lead its write elsewhere), held open from that look on, so that a folder
 // put at its name meanwhile receives nothing. The new file is made here, owner-only like the database, as it holds
-// today's task titles. Returns the error on failure; the new file is then removed.
-std::optional<std::string> write_atomically(const std::string& path, std::string_view bytes) {
+// today's task titles. Returns the error on failure; the new file is then removed. `put`: the file put there.
+std::optional<std::string> write_atomically(
+    const std::string& path, std::string_view bytes, std::optional<database::Identity>& put) {
     auto spot = database::closed_spot(path);
     if (!spot)
         return spot.error().message;
@@ -55,6 +56,8 @@ std::optional<std::string> write_atomically(const std::string& path, std::string
             error = replaced.error().message;
     if (error && made)
         (void)spot->folder.remove(*temp, database::Removal { *made });
+    if (!error)
+        put = made;
     return error;
 }
 
@@ -105,7 +108,7 @@ void Widget::show(shared::Day today, const std::vector<Task>& tasks) {
     if (next == last_)
         return;
 
-    if (auto error = write_atomically(path_, next)) {
+    if (auto error = write_atomically(path_, next, written_)) {
         std::string message = "Failed to write " + path_ + ": " + *error;
         if (message != failure_)
             std::fprintf(stderr, "%s\n", message.c_str());
@@ -115,6 +118,13 @@ void Widget::show(shared::Day today, const std::vector<Task>& tasks) {
     failure_.clear();
     brindlow_reload_widgets();
     last_ = std::move(next);
+}
+
+void Widget::remove(const database::Folder& folder) {
+    if (written_)
+        (void)folder.remove(path_.substr(path_.rfind('/') + 1), database::Removal { *written_ });
+    written_.reset();
+    last_.clear();
 }
 
 } // namespace widget

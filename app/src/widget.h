@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/src/database/file.h"
+#include "app/src/database/location.h"
 #include "shared/values.h"
 
 #include <optional>
@@ -34,6 +36,9 @@ public:
 
     // Forgets the bytes last written, so that the next call writes the file again.
     void forget() { last_.clear(); }
+    // Removes the file last written where it still stands in `folder`, the folder of the path held (never one another
+    // hand put there), and forgets it.
+    void remove(const database::Folder& folder);
 
     const std::string& path() const { return path_; }
     const std::string& last() const { return last_; }
@@ -42,6 +47,7 @@ private:
     std::string path_;
     std::string last_;
     std::string failure_; // the error last logged, so a lasting failure is reported once
+    std::optional<database::Identity> written_; // the file last put at the path
 };
 
 } // namespace widget

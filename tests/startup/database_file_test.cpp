@@ -1,5 +1,7 @@
 #include "ends.h"
 #include "left_out.h"
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
 #include "tests/support/made_names.h"
 #include "tests/support/sqlite_locks.h"
 #include "tests/unprivileged/unprivileged.h"
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <thread>
@@ -202,26 +205,6 @@ TEST(DatabaseFile, TheProgramPutsBackARemovedFileAndNeverWritesOverAnother) {
         { "folder swapped for one that holds other files at the log and the index",
             [](const World& world, const fs::path& file) { swap_folder(world, file, { "-wal", "-shm" }, std::nullopt); },
             [](const fs::path& file) { return beside_another(file, { "-wal", "-shm" }); }, false, "-shm" },
-        { "folder opened to all, then the file removed",
-            [](const World&, const fs::path& file) {
-                fs::permissions(file.parent_path(), fs::perms::all);
-                fs::remove(file);
-            },
-            [](const fs::path& file) {
-                return "Database file " + file.string() + " was removed and cannot be put back: its folder "
-                    + file.parent_path().string() + " can be written by other users";
-            },
-            false, "", Saved::home, elsewhere },
-        { "folder opened to all, then the log removed",
-            [](const World&, const fs::path& file) {
-                fs::permissions(file.parent_path(), fs::perms::all | fs::perms::sticky_bit);
-                fs::remove(file.string() + "-wal");
-            },
-            [](const fs::path& file) {
-                return "Database log of " + file.string() + " was removed and cannot be made again: its folder "
-                    + file.parent_path().string() + " can be written by other users";
-            },
-            false },
     };
     LeftOut left_out;
     const char* strangers = "folder swapped for one that holds another user's index, open to all";
@@ -386,26 +369,65 @@ Outcome removed_under(const World& world, const fs::path& file, const std::vecto
     return finish(*program, 30s);
 }
 
-// The folder of the file is opened to other users while the program puts the file back: as its copy is made there,
-// or the moment the file is put at the path. The program never lets go of its database while it stands only where
-// others can reach it: it saves it in the default folder, names it, and leaves nothing in the opened folder, neither
-// the file put at the path nor its copy.
-TEST(DatabaseFile, PutsNothingBackIntoAFolderOpenedMeanwhile) {
-    for (const char* moment : { "copy", "link" }) {
-        SCOPED_TRACE(moment);
+// The user's own program opens the database's folder to all at a moment while the program runs: just before the file
+// or its log is removed; as the put back makes its copy there, puts it at the path, or makes its log; as the removed
+// log is begun again; while it runs on; or just as the window closes. The look that finds it so (each of the put
+// back's and the renewal's, every later one, the close's) never lets go of the database while it stands only where
+// others can reach it: it saves it in the default folder, names it in one line, and leaves nothing of the user's in
+// the opened folder, neither the database, its log, index or copy, nor the widget's file.
+TEST(DatabaseFile, NothingOfTheUsersStaysInAFolderOpenedToOthers) {
+    enum class Then { removed, log_removed, runs, closes };
+    // Which look finds the folder open, as its line says.
+    enum class Look { put_back, renewal, later };
+    struct Moment {
+        const char* name;
+        Then then;
+        // The moment at which the stand-in file system opens the folder; none: the test opens it itself, first.
+        const char* opened_at;
+        Look look;
+    };
+    const std::vector<Moment> moments = {
+        { "just before the file is removed", Then::removed, nullptr, Look::put_back },
+        { "as the put back makes its copy", Then::removed, "copy", Look::put_back },
+        { "as the put back puts it at the path", Then::removed, "link", Look::put_back },
+        { "as the put back makes its log", Then::removed, "log", Look::put_back },
+        { "just before the log is removed", Then::log_removed, nullptr, Look::renewal },
+        { "as the log is begun again", Then::log_removed, "log", Look::later },
+        { "while it runs", Then::runs, nullptr, Look::later },
+        { "as the window closes", Then::closes, nullptr, Look::later },
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
         const World world;
-        const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+        const auto folder = fs::weakly_canonical(world.root()) / "data";
+        const auto file = folder / "brindlow.sqlite";
         make_database(file);
-        const auto outcome = removed_under(world, file, { { "BRINDLOW_OPEN_FOLDER_AT", moment } });
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        if (moment.opened_at)
+            environment.insert("BRINDLOW_OPEN_FOLDER_AT", moment.opened_at);
+        auto program = start_on(file, environment, true);
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+        if (!moment.opened_at)
+            fs::permissions(folder, fs::perms::all);
+        if (moment.then == Then::removed)
+            fs::remove(file);
+        if (moment.then == Then::log_removed)
+            fs::remove(file.string() + "-wal");
+        if (moment.then == Then::closes)
+            program->terminate();
+        const auto outcome = finish(*program, 30s);
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, 1);
-        expect_saved(outcome.errors,
-            "Database file " + file.string() + " was removed and cannot be put back: its folder "
-                + file.parent_path().string() + " can be written by other users",
-            home_folder(world), file, elsewhere(file));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
-        for (const auto& entry : fs::directory_iterator(file.parent_path()))
-            EXPECT_FALSE(entry.path().filename().string().starts_with(file.filename().string())) << entry.path();
+        const std::string open = ": its folder " + folder.string() + " can be written by other users";
+        const std::string line = moment.look == Look::put_back
+            ? "Database file " + file.string() + " was removed and cannot be put back" + open
+            : moment.look == Look::renewal
+            ? "Database log of " + file.string() + " was removed and cannot be made again" + open
+            : "Database file " + file.string() + " stands where other users can reach it" + open;
+        expect_saved(outcome.errors, line, home_folder(world), file, elsewhere(file));
+        for (const auto& entry : fs::directory_iterator(folder))
+            ADD_FAILURE() << entry.path() << " stays in the opened folder";
     }
 }
 
@@ -1111,4 +1133,106 @@ TEST(DatabaseFile, AFirstStartMakesNothingInAFolderPutAtItsNameAfterItsLook) {
             + " was removed and cannot be put back: " + theirs + saved_line(*copy, another_path(file)) + "\n");
     EXPECT_EQ(copy->parent_path(), home_folder(world));
     EXPECT_EQ(goal_names(*copy), std::vector<std::string> {});
+}
+
+// Another database of the program's own kind, as another setup of it left it: 50 tasks of a day long past, readable
+// by all (0644); with `logged`, the tasks lie in its log, beside it with its index, as copies taken while it is open.
+void make_their_database(const fs::path& file, bool logged) {
+    const auto kept = file.parent_path() / "kept" / file.filename();
+    ASSERT_NO_FATAL_FAILURE(make_database(kept));
+    {
+        auto connection = database::manager::open(kept.string());
+        ASSERT_TRUE(connection) << connection.error().message;
+        auto stored = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
+            for (int i = 0; i < 50; ++i) {
+                auto task
+                    = models::Task::make(goal_id, "Their task " + std::to_string(i), *shared::parse_day("2020-01-06"));
+                task.position = i;
+                if (auto done = database::statements::task_replace(c, task); !done)
+                    return done.error();
+            }
+            return {};
+        });
+        ASSERT_TRUE(stored) << stored.error().message;
+        if (logged)
+            for (const char* suffix : { "", "-wal", "-shm" })
+                fs::copy_file(kept.string() + suffix, file.string() + suffix);
+    }
+    if (!logged)
+        fs::rename(kept, file);
+    fs::remove_all(kept.parent_path());
+    for (const char* suffix : { "", "-wal", "-shm" })
+        if (fs::exists(file.string() + suffix))
+            fs::permissions(file.string() + suffix, fs::perms(0644));
+}
+
+// A first start on an empty folder, run as an ordinary user, whose own other program moves another database onto the
+// path at a moment of the start before it has written anything: the moment the file is made (a program waiting for it
+// with inotify; also with that database's log and index, which hold its last commits), as SQLite opens it, as the log
+// or the index is first made beside it, on a full disk as it is made, and as the start fails on a full disk. The start
+// never takes that database for its own: it stays byte for byte with its log and index, their mode too, with nothing
+// of this program's beside them; one line says that another file took the place of the one it made, and it ends
+// with 1.
+TEST(DatabaseFile, AFirstStartNeverTakesAFileMovedOntoItsPathForItsOwn) {
+    struct Moment {
+        const char* name;
+        // The stand-in's moment at which their file is moved onto the path.
+        const char* played;
+        // Their commits lie in their log, moved beside the path with their file.
+        bool logged;
+        bool full;
+        // What stays in the folder beside theirs: the file this start made, where their program moved it.
+        std::vector<std::string> beside = {};
+    };
+    const std::vector<Moment> moments = {
+        { "as it is made", "BRINDLOW_AFTER_MAKE", false, false },
+        { "as it is made, with its log and index", "BRINDLOW_AFTER_MAKE", true, false },
+        { "as SQLite opens it", "BRINDLOW_AFTER_OPEN", false, false },
+        { "as its log is made", "BRINDLOW_AT_FIRST_LOG", false, false, { "brindlow.sqlite.moved" } },
+        { "as its index is made", "BRINDLOW_AT_FIRST_INDEX", false, false, { "brindlow.sqlite.moved" } },
+        { "as it is made, on a full disk", "BRINDLOW_AFTER_MAKE", false, true },
+        { "as the start fails on a full disk", "BRINDLOW_AFTER_FULL", false, true },
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const World world;
+        const auto theirs = world.path("theirs/brindlow.sqlite");
+        ASSERT_NO_FATAL_FAILURE(make_their_database(theirs, moment.logged));
+        const auto folder = fs::weakly_canonical(world.root()) / "data";
+        const auto file = folder / "brindlow.sqlite";
+        std::vector<std::string> names = moment.beside;
+        std::map<std::string, std::optional<std::string>> put;
+        for (const auto& entry : fs::directory_iterator(theirs.parent_path())) {
+            const auto name = entry.path().filename().string();
+            names.push_back(name);
+            put[name] = bytes(entry.path());
+        }
+        std::sort(names.begin(), names.end());
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        auto environment = world.environment();
+        environment.insert("LD_PRELOAD", FILE_SYSTEM_LIBRARY);
+        environment.insert("BRINDLOW_DATABASE", QString::fromStdString(file.string()));
+        environment.insert(moment.played, QString::fromStdString(theirs.string()));
+        if (moment.full)
+            environment.insert("BRINDLOW_NO_ROOM", QString::fromStdString(folder.string()));
+        auto program = start(environment, true);
+        const auto outcome = finish(*program, 30s);
+        ASSERT_TRUE(outcome.started) << unprivileged::impossible_reason;
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors,
+            "Failed to open database " + file.string()
+                + ": another file took the place of the file that Brindlow made there\n");
+        for (const auto& [name, before] : put) {
+            EXPECT_TRUE(bytes(folder / name) == before) << name << ", which their program moved there, was changed";
+            EXPECT_EQ(fs::status(folder / name).permissions(), fs::perms(0644)) << name;
+        }
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, names);
+    }
 }

@@ -320,6 +320,9 @@ TEST(DatabaseLog, TheCloseLosesNoCommitWhileAReaderHoldsUpTheFold) {
                     + ", or choose another path for it, to go on with it\n");
             EXPECT_EQ(copy->parent_path(), home_folder(world));
             EXPECT_EQ(query(*copy, "SELECT title FROM tasks"), "Water the plants");
+            // Nothing of the user's stays where other users can write.
+            for (const auto& entry : fs::directory_iterator(file.parent_path()))
+                ADD_FAILURE() << entry.path() << " stays in the opened folder";
             end_reading(reader);
             continue;
         }

@@ -10,17 +10,23 @@
 // suffix ("-wal", "-journal" …): as the program first opens the file of that name beside the database to write it,
 // the database file is removed first, with its folder where BRINDLOW_REMOVE_FOLDER is set. BRINDLOW_AFTER_COPY names a
 // file that is moved onto the database file the moment the program makes its first copy beside it ("{file}-XXXXXX");
-// BRINDLOW_OPEN_FOLDER_AT ("copy" or "link") opens the database's folder to every user at that moment or the moment a
-// second link is made there (another user who made the folder again). BRINDLOW_AFTER_NOREPLACE names a file that is
-// moved onto the path the moment a rename that must replace nothing is refused; BRINDLOW_SPOIL_COPY_TO names a path
-// into whose file the first write lands with one byte changed, as a failing disk would. BRINDLOW_NOTE names a file to
-// which each second link ("link {path}"), sync of a folder ("sync {folder}") and new log ("log {path}") is added.
+// BRINDLOW_OPEN_FOLDER_AT ("copy", "link" or "log") opens the database's folder to every user at that moment, the
+// moment a second link is made there (another user who made the folder again), or the moment the program makes a new
+// log there. BRINDLOW_AFTER_NOREPLACE names a file that is moved onto the path the moment a rename that must replace
+// nothing is refused; BRINDLOW_SPOIL_COPY_TO names a path into whose file the first write lands with one byte changed,
+// as a failing disk would. BRINDLOW_NOTE names a file to which each second link ("link {path}"), sync of a folder
+// ("sync {folder}") and new log ("log {path}") is added.
 // BRINDLOW_PAUSE_AT_COPY names a file that the program makes the moment it has made that copy, and then waits (up to
 // 20 s) until another hand has taken it away; BRINDLOW_PAUSE_BEFORE_COPY the same just before it makes that copy;
 // BRINDLOW_PAUSE_AT_LINK the same just before it tries a second link (also where second links are refused);
 // BRINDLOW_PAUSE_AT_MAKE the same just before it makes the database file at BRINDLOW_DATABASE where none stands (once).
+// BRINDLOW_AFTER_MAKE names a file that is moved onto BRINDLOW_DATABASE the moment the program has made the database
+// file there (a program that waits for it with inotify), its log and index first where they stand beside it;
+// BRINDLOW_AFTER_OPEN one moved there the moment the database file is first opened to be read and written without
+// being made (SQLite's open at the start), once each.
 // BRINDLOW_AT_FIRST_LOG names a file that is moved onto the database path the moment its log is first opened to be
-// made, once (just after SQLite opened the file at the start), the database file moved to "{file}.moved" first.
+// made, once (just after SQLite opened the file at the start), the database file moved to "{file}.moved" first;
+// BRINDLOW_AT_FIRST_INDEX the same the moment its index is first opened to be made.
 // BRINDLOW_KEEP_JOURNAL refuses the first removal of a copy's rollback journal ("{file}-XXXXXX-journal"), as SQLite
 // meets it where the copy's commit fails midway.
 // BRINDLOW_REMOVE_OPENED names a file that is removed the moment it is first opened, right after the open.
@@ -392,14 +398,31 @@ template <class F> int played_open(const std::string& path, int flags, F&& open)
     const bool log_made_before = acted.load();
     before_open(path.c_str(), flags);
     const int opened = open();
+    if (const char* file = std::getenv("BRINDLOW_DATABASE"); file && opened >= 0 && path == file) {
+        static std::atomic<bool> made_once = false;
+        static std::atomic<bool> opened_once = false;
+        const bool making = (flags & O_CREAT) && (flags & O_EXCL);
+        const char* moved = std::getenv(making ? "BRINDLOW_AFTER_MAKE" : "BRINDLOW_AFTER_OPEN");
+        if (moved && (making || (flags & O_ACCMODE) == O_RDWR) && !(making ? made_once : opened_once).exchange(true)) {
+            if (making)
+                for (const char* suffix : { "-wal", "-shm" })
+                    ::rename((std::string(moved) + suffix).c_str(), (std::string(file) + suffix).c_str());
+            ::rename(moved, file);
+        }
+    }
+    if (opened >= 0 && (flags & O_CREAT) && (flags & O_EXCL) && path.ends_with("-wal"))
+        open_folder_at("log", path);
     static std::atomic<bool> removed = false;
     if (const char* file = std::getenv("BRINDLOW_REMOVE_OPENED");
         file && opened >= 0 && path == file && !removed.exchange(true))
         ::unlink(file);
-    if (opened >= 0 && (flags & O_CREAT) && path.ends_with("-wal")) {
+    if (opened >= 0 && (flags & O_CREAT) && path.ends_with("-wal"))
         note("log", path);
-        static std::atomic<bool> first = false;
-        if (const char* moved = std::getenv("BRINDLOW_AT_FIRST_LOG"); moved && !first.exchange(true)) {
+    static std::atomic<bool> firsts[2] = { false, false };
+    for (const int side : { 0, 1 }) {
+        const char* moved = std::getenv(side == 0 ? "BRINDLOW_AT_FIRST_LOG" : "BRINDLOW_AT_FIRST_INDEX");
+        if (moved && opened >= 0 && (flags & O_CREAT) && path.ends_with(side == 0 ? "-wal" : "-shm")
+            && !firsts[side].exchange(true)) {
             const std::string file(path.substr(0, path.size() - 4));
             ::rename(file.c_str(), (file + ".moved").c_str());
             ::rename(moved, file.c_str());

@@ -72,9 +72,10 @@ TEST(Removal, NoRemovalTakesAFileMovedOntoItsNameMeanwhile) {
         { "what a failed start made (remove_made)",
             [&](const fs::path& file, database::Connection&) {
                 const auto target = file.parent_path() / "new.sqlite";
-                const int descriptor = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-                made = database::made_at(target.string(), descriptor);
-                ::close(descriptor);
+                auto connected = ok(database::manager::connect_watched(target.string()));
+                if (connected.descriptor >= 0)
+                    ::close(connected.descriptor);
+                made = std::move(connected.made);
                 return target;
             },
             [&] { database::remove_made(*made); } },

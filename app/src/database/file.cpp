@@ -87,9 +87,24 @@ std::optional<bool> File::Beside::stands() const {
     return status.st_dev == device && status.st_ino == inode;
 }
 
-void File::remove_journal() const {
-    for (const auto& beside : m_journal)
-        (void)remove_at(beside.path, Removal { Identity { beside.device, beside.inode } });
+void File::remove_journal(const manager::Holding* held) const {
+    for (const auto& beside : m_journal) {
+        const Removal which { Identity { beside.device, beside.inode } };
+        if (held)
+            (void)held->folder().remove(held->name() + beside.path.substr(m_path.size()), which);
+        else
+            (void)remove_at(beside.path, which);
+    }
+}
+
+const Folder* File::remove_held(const Connection& connection) {
+    const auto& held = connection.held();
+    if (!held || !held->folder().at_path())
+        return nullptr;
+    drop_prepared();
+    remove_journal(held.get());
+    (void)held->folder().remove(held->name(), Removal { identity() });
+    return &held->folder();
 }
 
 Result<std::vector<std::string>> File::prepare_journal(std::shared_ptr<const manager::Holding> held) {
@@ -193,64 +208,21 @@ Result<std::optional<std::string>> File::take_journal(Connection& connection) {
     return std::optional<std::string>();
 }
 
-namespace {
-
-constexpr const char* side_suffixes[] = { "-wal", "-shm", "-journal" };
-
-std::optional<Identity> standing_at(const std::string& path) {
-    struct stat status { };
-    if (::lstat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return Identity { status.st_dev, status.st_ino };
-}
-
-} // namespace
-
 void remove_if(const std::string& path, Identity file) {
     (void)remove_at(path, Removal { file });
 }
 
-namespace {
-
-// What stands at `suffix` beside what `made` names, not followed.
-std::optional<Identity> beside_made(const Made& made, const char* suffix) {
-    if (!made.held)
-        return standing_at(made.path + suffix);
-    struct stat status { };
-    if (::fstatat(made.held->folder().descriptor(), (made.held->name() + suffix).c_str(), &status, AT_SYMLINK_NOFOLLOW)
-        != 0)
-        return std::nullopt;
-    return Identity { status.st_dev, status.st_ino };
-}
-
-// Removes `suffix` beside what `made` names where it is `file`.
-void remove_beside_made(const Made& made, const char* suffix, Identity file) {
-    if (made.held)
-        (void)made.held->folder().remove(made.held->name() + suffix, Removal { file });
-    else
-        remove_if(made.path + suffix, file);
-}
-
-} // namespace
-
-std::optional<Made> made_at(const std::string& file, int descriptor, std::shared_ptr<const manager::Holding> held) {
-    const auto identity = identity_of(descriptor);
-    if (!identity)
-        return std::nullopt;
-    Made made { file, *identity, {}, std::move(held) };
-    for (const char* suffix : side_suffixes)
-        if (const auto beside = beside_made(made, suffix))
-            made.beside.push_back(*beside);
-    return made;
-}
-
 void remove_made(const Made& made) {
-    remove_beside_made(made, "", made.file);
-    for (const char* suffix : side_suffixes) {
-        const auto identity = beside_made(made, suffix);
-        if (identity && std::find(made.beside.begin(), made.beside.end(), *identity) == made.beside.end())
-            remove_beside_made(made, suffix, *identity);
-    }
+    const Folder& folder = made.held->folder();
+    const auto remove = [&](const std::string& name, Identity file) {
+        struct stat status { };
+        if (::fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && Identity { status.st_dev, status.st_ino } == file)
+            (void)folder.remove(name, Removal { file });
+    };
+    remove(made.held->name(), made.file);
+    for (const auto& [name, file] : made.held->made_beside())
+        remove(name, file);
 }
 
 namespace {

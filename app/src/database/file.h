@@ -22,6 +22,8 @@ namespace manager {
 class Holding;
 }
 
+class Folder;
+
 // A file as the system tells files apart, whatever its names.
 struct Identity {
     dev_t device = 0;
@@ -73,8 +75,14 @@ public:
     bool logged() const { return !m_journal.empty(); }
 
     // Removes the log and index at the path where they are the ones noted (same device and inode), and leaves
-    // anything else that stands there alone.
-    void remove_journal() const;
+    // anything else that stands there alone; in `held`, the folder held for the file, where given.
+    void remove_journal(const manager::Holding* held = nullptr) const;
+
+    // Removes the file itself, its log and index, and those readied for it, where they stand in the folder held for
+    // `connection` (on this file), and only where the path still leads to that folder: a folder that another user put
+    // at its name holds nothing of this file's, and gets nothing made or removed in it. That folder; none where it is
+    // not held there.
+    const Folder* remove_held(const Connection& connection);
 
     // Readies the paths of the log and index for a connection that opens the file again after its own log or index
     // (or the file itself) was removed: the noted ones that still stand stay, missing ones are made empty and
@@ -127,23 +135,18 @@ private:
 // took its place meanwhile.
 void remove_if(const std::string& path, Identity file);
 
-// A database file that a start made where none stood, and what stood beside it then.
+// A database file that a start made where none stood.
 struct Made {
     std::string path;
     Identity file;
-    // The files at the paths of the log, index and rollback journal as the file was made.
-    std::vector<Identity> beside;
-    // The folder held that it was made in, where it was: looked at and removed there, wherever its name leads by then.
+    // The folder held that it was made in (`Holding::made`): looked at and removed there, wherever its name leads by
+    // then; SQLite notes there what it makes beside it.
     std::shared_ptr<const manager::Holding> held;
 };
 
-// Notes the file just made at `file` (in `held`, where given) and open at `descriptor`; none where it cannot be looked
-// at.
-std::optional<Made> made_at(const std::string& file, int descriptor, std::shared_ptr<const manager::Holding> held = {});
-
 // Removes what a start that fails made: the file, where it still stands at its path, and the log, index and rollback
-// journal made beside it since. Anything else stays: what stood there before, and what another program put in their
-// place.
+// journal that SQLite made beside it. Anything else stays as it is, not even moved aside: what stood there before, and
+// what another program put in their place.
 void remove_made(const Made& made);
 
 // What took the place of a file of this program's at a path, as the user calls it, for the line that says so:

@@ -335,21 +335,32 @@ Result<Watched> connect_watched(const std::string& path) {
         auto spot = closed_spot(*file);
         if (!spot)
             return unreachable(spot.error());
-        held = hold(std::move(spot->folder), spot->name);
-        if (!held)
-            return refused(Error { "its folder cannot be held open" });
-        testing::holding(held->folder().path());
+        testing::holding(spot->folder.path());
         // Owner-only from its first byte, as the log and index that SQLite makes with its mode: an access list that
         // the folder gives new files would let another user open them before any later change of mode.
-        if (named.creates) {
-            const int descriptor = ::openat(held->folder().descriptor(), held->name().c_str(),
-                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (descriptor >= 0) {
-                made = made_at(*file, descriptor, held);
-                ::close(descriptor);
-            }
+        std::optional<Identity> made_file;
+        if (named.creates)
+            if (const Descriptor descriptor(::openat(spot->folder.descriptor(), spot->name.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                descriptor)
+                made_file = identity_of(descriptor.get());
+        held = hold(spot->folder.again(), spot->name, made_file);
+        if (!held) {
+            if (made_file)
+                (void)spot->folder.remove(spot->name, Removal { *made_file });
+            return refused(Error { "its folder cannot be held open" });
         }
+        if (made_file)
+            made = Made { *file, *made_file, held };
     }
+    // A start that fails removes the file it made; where that file no longer stands at its name, that is why, whatever
+    // else met the start there.
+    const auto undone = [&](const Error& error) {
+        const auto stands = made ? held->made_stands() : Result<void>();
+        if (made)
+            remove_made(*made);
+        return refused(stands ? error : stands.error());
+    };
     // The descriptor of the file SQLite opens, whatever stands at its name a moment later.
     Watch watch;
     watch.keep = true;
@@ -357,28 +368,29 @@ Result<Watched> connect_watched(const std::string& path) {
         watch.name = full_name(named.name);
         // SQLite names the file on the way that was looked at, or a link on it changed since and the name leads
         // elsewhere, past the folder held.
-        if (watch.name != held->path()) {
-            if (made)
-                remove_made(*made);
-            return refused(Error { "the way to it changed meanwhile" });
-        }
+        if (watch.name != held->path())
+            return undone(Error { "the way to it changed meanwhile" });
     }
+    // Where the start made the file, SQLite opens only that very file (and makes none in its place): whatever another
+    // program put at the name since (its own database, moved there the moment the file was made) is never read,
+    // written, or given a log, index or mode of this program's.
+    if (made)
+        watch.expected = made->file;
     const mode_t mask = ::umask(077);
     (void)take_beside_refused();
     auto connection = watched(watch, [&] { return Connection::open(target, flags, held); });
     ::umask(mask);
+    if (connection && made && !watch.seen) {
+        connection->leave_journal();
+        connection = Error { "the file SQLite opened cannot be told apart" };
+    }
     if (!connection) {
         if (watch.kept >= 0)
             ::close(watch.kept);
-        if (made)
-            remove_made(*made);
         if (auto beside = take_beside_refused(); !beside.empty())
-            return refused(Error { beside });
-        return refused(watch.refused ? Error { named.name + " is not a regular file" } : connection.error());
+            return undone(Error { beside });
+        return undone(watch.refused ? Error { named.name + " is not a regular file" } : connection.error());
     }
-    // Where SQLite opened another file than the one made (put there meanwhile), this start made nothing it uses.
-    if (made && (watch.kept < 0 || identity_of(watch.kept) != made->file))
-        made.reset();
     return Watched { std::move(*connection), watch.kept, std::move(made) };
 }
 
@@ -418,8 +430,14 @@ Result<void> ready_opened(Connection& connection, const std::string& path, int o
         const auto beside = take_beside_refused();
         return beside.empty() ? error.message : beside;
     };
-    const auto failed
-        = [&](const Error& error) { return Error { "Failed to open database " + path + ": " + said(error) }; };
+    const auto failed = [&](const Error& error) {
+        const auto line = said(error);
+        // Where the file that the start made no longer stands at its name, that is why, whatever SQLite met there.
+        if (const auto& held = connection.held(); held && held->made())
+            if (auto stands = held->made_stands(); !stands)
+                return Error { "Failed to open database " + path + ": " + stands.error().message };
+        return Error { "Failed to open database " + path + ": " + line };
+    };
     // A temporary or in-memory database has no file name, nothing to check and no log.
     if (const auto name = opened_file(connection); !name.empty()) {
         // Before SQLite makes a log and index beside the file with its mode.
@@ -430,6 +448,10 @@ Result<void> ready_opened(Connection& connection, const std::string& path, int o
             return failed(writable.error());
         if (auto logged = use_write_ahead_log(connection); !logged)
             return failed(logged.error());
+        // The first read in write-ahead mode opens the log and index: where they cannot be had, the file cannot be
+        // opened.
+        if (auto read = connection.batch("PRAGMA schema_version"); !read)
+            return failed(read.error());
         // Those made with the mode of a file that could not be restricted.
         restrict_files(connection, name, opened, database, named);
     }

@@ -100,13 +100,30 @@ const Pin* pinned_folder(const char* name, bool way) {
     });
 }
 
+// Refuses SQLite an open beside a file, with the line that says why.
+int refuse_beside(std::string line) {
+    beside_refused = std::move(line);
+    errno = EPERM;
+    return -1;
+}
+
 // Opens a log, index or journal beside a pinned file as SQLite asked, but only a regular file of this user's own with
 // no other name, as the start looked for: one put at the name since (a link to another file of the user's, which the
 // log would be written into and emptied) is refused on the descriptor SQLite would get, and what stood there noted
-// for the line.
-int open_beside(const Pinned& file, const char* name, int flags, int mode) {
+// for the line. Beside a file that a start made, only while that file stands at its name (`Holding::made`).
+int open_beside(const Pinned& file, const char* name, int asked, int mode) {
+    const Holding* held = file.pin->holding && file.pin->holding->made() ? file.pin->holding : nullptr;
+    if (held)
+        if (auto stands = held->made_stands(); !stands)
+            return refuse_beside(stands.error().message);
     // A named pipe put there must not hold the opening, nor SQLite's try again to read it.
-    const int descriptor = ::openat(file.pin->folder, file.leaf, flags | O_NOFOLLOW | O_NONBLOCK, mode);
+    const int flags = asked | O_NOFOLLOW | O_NONBLOCK;
+    // Beside the file made, what is made here is told from what stood there already.
+    const bool making = held && (flags & O_CREAT);
+    int descriptor = ::openat(file.pin->folder, file.leaf, making ? flags | O_EXCL : flags, mode);
+    const bool made = making && descriptor >= 0;
+    if (making && !made && errno == EEXIST)
+        descriptor = ::openat(file.pin->folder, file.leaf, flags & ~O_CREAT, mode);
     struct stat status { };
     const bool looked = descriptor >= 0
         ? ::fstat(descriptor, &status) == 0
@@ -119,16 +136,25 @@ int open_beside(const Pinned& file, const char* name, int flags, int mode) {
         return -1;
     }
     const auto own = owned_as(name, status, true);
-    if (own) {
-        if (!(flags & O_NONBLOCK))
-            ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-        return descriptor;
+    if (!own) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return refuse_beside(own.error().message);
     }
-    if (descriptor >= 0)
-        ::close(descriptor);
-    beside_refused = own.error().message;
-    errno = EPERM;
-    return -1;
+    if (made)
+        held->note_made_beside(file.leaf, Identity { status.st_dev, status.st_ino });
+    // Another file put at the name of the file made while this one was made: it goes again.
+    if (held)
+        if (auto stands = held->made_stands(); !stands) {
+            ::close(descriptor);
+            if (made)
+                (void)remove_in(
+                    file.pin->folder, file.pin->path, file.leaf, Removal { Identity { status.st_dev, status.st_ino } });
+            return refuse_beside(stands.error().message);
+        }
+    if (!(asked & O_NONBLOCK))
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
 }
 
 // Opens `name` as SQLite asked, through the pinned folder where it names a file of a pinned copy or the folder.
@@ -197,8 +223,9 @@ int watched_open(const char* name, int flags, int mode) {
     watch->seen = true;
     if (watch->held >= 0)
         return ::fcntl(watch->held, F_DUPFD_CLOEXEC, 3);
-    // A named pipe put at the name must not hold the opening.
-    const int descriptor = open_named(name, flags | O_NONBLOCK, mode);
+    // A named pipe put at the name must not hold the opening; the file expected is there already, and none is made in
+    // its place where it went.
+    const int descriptor = open_named(name, (watch->expected ? flags & ~O_CREAT : flags) | O_NONBLOCK, mode);
     if (descriptor < 0)
         return descriptor;
     struct stat status { };
@@ -233,12 +260,32 @@ bool replace_calls(std::initializer_list<std::tuple<const char*, sqlite3_syscall
 
 } // namespace
 
-Holding::Holding(Folder folder, const std::string& name)
+Holding::Holding(Folder folder, const std::string& name, std::optional<Identity> made)
     : m_folder(std::move(folder))
     , m_name(name)
-    , m_pin { m_folder.descriptor(), m_folder.path(), m_folder.at(name) } {
+    , m_pin { m_folder.descriptor(), m_folder.path(), m_folder.at(name), this }
+    , m_made(made) {
     const std::lock_guard lock(held_mutex);
     held_pins.push_back(&m_pin);
+}
+
+Result<void> Holding::made_stands() const {
+    struct stat status { };
+    if (m_made && ::fstatat(m_folder.descriptor(), m_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        && Identity { status.st_dev, status.st_ino } == *m_made)
+        return {};
+    return Error { what_took_its_place_in(m_folder.descriptor(), m_name)
+        + " took the place of the file that Brindlow made there" };
+}
+
+std::vector<std::pair<std::string, Identity>> Holding::made_beside() const {
+    const std::lock_guard lock(m_made_lock);
+    return m_made_beside;
+}
+
+void Holding::note_made_beside(const std::string& name, Identity file) const {
+    const std::lock_guard lock(m_made_lock);
+    m_made_beside.emplace_back(name, file);
 }
 
 Holding::~Holding() {
@@ -246,13 +293,13 @@ Holding::~Holding() {
     std::erase(held_pins, &m_pin);
 }
 
-std::shared_ptr<const Holding> hold(Folder folder, const std::string& name) {
+std::shared_ptr<const Holding> hold(Folder folder, const std::string& name, std::optional<Identity> made) {
     // A child forked while another thread looks up a folder held would find the lock taken for ever.
     static const bool forks
         = ::pthread_atfork([] { held_mutex.lock(); }, [] { held_mutex.unlock(); }, [] { held_mutex.unlock(); }) == 0;
     if (!install_pin() || !forks)
         return nullptr;
-    return std::make_shared<const Holding>(std::move(folder), name);
+    return std::make_shared<const Holding>(std::move(folder), name, made);
 }
 
 std::string full_name(const std::string& file) {

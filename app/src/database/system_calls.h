@@ -8,11 +8,15 @@
 #include "app/src/database/location.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace database::manager {
+
+class Holding;
 
 // SQLite's unix file systems open every file through one system call that can be replaced: while a thread watches a
 // name, the file SQLite opens by that name is looked at through its descriptor before SQLite reads a byte, so that
@@ -20,7 +24,7 @@ namespace database::manager {
 struct Watch {
     // As SQLite names the file (`full_name`).
     std::string name;
-    // The file expected; another one is refused.
+    // The file expected; another one is refused, and none is made where it went.
     std::optional<Identity> expected;
     // Handed to SQLite (a copy) in place of what stands at the name.
     int held = -1;
@@ -49,6 +53,8 @@ struct Pin {
     // The folder's path, and the path of the copy, which begins the name of each of its files.
     std::string path;
     std::string copy;
+    // The folder held for a database file, where this is its pin (`Holding`).
+    const Holding* holding = nullptr;
 };
 
 // The copies pinned on this thread (`Pinning`).
@@ -60,8 +66,8 @@ extern thread_local std::vector<const Pin*> pins;
 // then; a folder that another user put at that name after the look gets nothing.
 class Holding {
 public:
-    // `name`: the file's name in `folder`.
-    Holding(Folder folder, const std::string& name);
+    // `name`: the file's name in `folder`; `made`: the file there, where a start made it.
+    Holding(Folder folder, const std::string& name, std::optional<Identity> made = {});
     ~Holding();
     Holding(const Holding&) = delete;
     Holding& operator=(const Holding&) = delete;
@@ -71,14 +77,29 @@ public:
     const std::string& name() const { return m_name; }
     const std::string& path() const { return m_pin.copy; }
 
+    // The file that a start made at the name. SQLite makes a journal, log or index beside it only while that very file
+    // stands at its name, looked at before and after it makes one (one made as another file took its place goes again
+    // at once): nothing of this program's comes to stand beside another file moved there.
+    const std::optional<Identity>& made() const { return m_made; }
+    // Whether the file made stands at the name; the line that says what took its place where it does not.
+    Result<void> made_stands() const;
+    // The names in the folder, and the files, that SQLite made beside the file made, for a start that fails to remove
+    // again: those alone, never what another hand put at their names.
+    std::vector<std::pair<std::string, Identity>> made_beside() const;
+    void note_made_beside(const std::string& name, Identity file) const;
+
 private:
     Folder m_folder;
     std::string m_name;
     Pin m_pin;
+    std::optional<Identity> m_made;
+    mutable std::mutex m_made_lock;
+    mutable std::vector<std::pair<std::string, Identity>> m_made_beside;
 };
 
-// Holds `folder` for the file `name` in it; none where SQLite's file systems cannot be pinned.
-std::shared_ptr<const Holding> hold(Folder folder, const std::string& name);
+// Holds `folder` for the file `name` in it (which a start `made`, where it did); none where SQLite's file systems
+// cannot be pinned.
+std::shared_ptr<const Holding> hold(Folder folder, const std::string& name, std::optional<Identity> made = {});
 
 // The name that SQLite's unix file systems open for `file`: absolute, links on the way followed.
 std::string full_name(const std::string& file);
