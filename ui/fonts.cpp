@@ -6,10 +6,11 @@
 #include <QGuiApplication>
 #include <QResource>
 #include <QStringList>
+#include <QThread>
 #include <atomic>
 #include <iterator>
+#include <memory>
 #include <optional>
-#include <thread>
 
 namespace ui {
 
@@ -28,12 +29,15 @@ std::optional<Registered> registered;
 // The files read by begin_registering_fonts(), taken over by register_fonts(); `read_done` once they are.
 std::optional<Registered> read;
 std::atomic<bool> read_done = false;
+// One of Qt's own: the font database makes objects of Qt's on the thread that adds to it (its cache among them), which
+// only a thread that Qt started can keep.
 struct Reader {
-    std::thread thread;
+    std::unique_ptr<QThread> thread;
     // A program that ends before registering still waits for the thread rather than ending abruptly.
-    ~Reader() {
-        if (thread.joinable())
-            thread.join();
+    ~Reader() { wait(); }
+    void wait() {
+        if (thread)
+            thread->wait();
     }
 } reader;
 
@@ -58,7 +62,7 @@ QString add(const QString& path, QString& error) {
     return families.first();
 }
 
-// Adds the files to the font database: the font database takes its own lock, so this may run on any thread.
+// Adds the files to the font database: the font database takes its own lock, so this may run on any of Qt's threads.
 Registered read_all() {
     Registered result;
     for (const auto* file : { "Inter-Medium.otf", "Inter-Regular.otf", "Inter-SemiBold.otf" }) {
@@ -88,8 +92,7 @@ Registered register_all(Registered result) {
 
 QString register_fonts() {
     if (!registered) {
-        if (reader.thread.joinable())
-            reader.thread.join();
+        reader.wait();
         registered = register_all(read ? std::move(*read) : read_all());
         read.reset();
     }
@@ -97,12 +100,13 @@ QString register_fonts() {
 }
 
 void begin_registering_fonts() {
-    if (registered || reader.thread.joinable())
+    if (registered || reader.thread)
         return;
-    reader.thread = std::thread([] {
+    reader.thread.reset(QThread::create([] {
         read = read_all();
         read_done.store(true, std::memory_order_release);
-    });
+    }));
+    reader.thread->start();
 }
 
 namespace {
@@ -123,7 +127,7 @@ std::size_t prepared = 0;
 bool fonts_prepared() {
     // Without the reading thread, register_fonts() does the whole on its own.
     if (!registered)
-        return !reader.thread.joinable();
+        return !reader.thread;
     return !registered->error.isEmpty() || prepared == std::size(first_faces);
 }
 

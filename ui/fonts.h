@@ -12,7 +12,7 @@ namespace ui {
 // failed (the fonts are part of the program, so a failure means a broken build).
 QString register_fonts();
 
-// Starts reading the embedded fonts into the font database on a thread of its own, so that the system's font
+// Starts reading the embedded fonts into the font database on a thread of its own (Qt's), so that the system's font
 // configuration is read while the window's types load; register_fonts() waits for it and finishes on the
 // calling thread. Does nothing once started or registered.
 void begin_registering_fonts();

@@ -206,10 +206,12 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     , m_keeper(std::move(connection), std::move(database_path), descriptor,
           DatabaseKeeper::Hooks {
               .connected =
-                  [this](database::Connection& c) {
-                      // The rows written before are not followed any more: the next refresh reads everything again.
-                      c.watch(watched_rows);
-                      m_cache = {};
+                  [this](database::Connection& c, std::optional<database::Written> unread) {
+                      // The rows written before are followed on where the new connection holds the same rows; else the
+                      // next refresh reads everything again.
+                      c.watch(watched_rows, unread.value_or(database::Written {}));
+                      if (!unread)
+                          m_cache = {};
                       defer_checkpoints();
                   },
               .cut_short = [this] { m_cache = {}; },
@@ -236,16 +238,15 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
         const auto app = App::current();
         app::kept([&] {
             app->m_keeper.look(DatabaseKeeper::Copying::stepped);
-            app->m_keeper.beside_copy([&] { app->tick(); });
+            app->tick();
         });
         // A tick cut short by a failed refresh still comes again: it is also the next look.
         if (!app->m_tick.isActive())
             app->m_tick.start(1000);
-        if (app->m_keeper.copying())
-            app->m_copy.start();
+        app->copy_on();
     });
-    // A copy of the whole database that the tick's try waits for is made a part at each turn of the loop, so that the
-    // window goes on drawing; whatever uses the database meanwhile finishes it first.
+    // A copy of the whole database that a try waits for is made a part at each turn of the loop, so that the window goes
+    // on drawing; whatever uses the database meanwhile goes on beside it, and the close and the ends finish it first.
     QObject::connect(&m_copy, &QTimer::timeout, [] {
         const auto app = App::current();
         app::kept([&] { app->m_keeper.copy_on(); });
@@ -259,6 +260,12 @@ App::App(AppWindow& window, database::Connection connection, std::string databas
     m_checkpoint.setInterval(1000);
     QObject::connect(&m_checkpoint, &QTimer::timeout, [] { App::current()->checkpoint(); });
     defer_checkpoints();
+}
+
+void App::copy_on()
+{
+    if (m_keeper.copying() && !m_copy.isActive())
+        m_copy.start();
 }
 
 void App::defer_checkpoints()
@@ -546,10 +553,7 @@ AppWindow& App::window()
 
 std::optional<std::string> App::preference(std::string_view key)
 {
-    // A read changes nothing that a copy under way could miss (a sync's look at its token every minute): it need not
-    // finish that copy in one turn of the loop.
-    return m_keeper.beside_copy(
-        [&] { return db([&](database::Connection& c) { return database::manager::preferences::get(c, key); }); });
+    return db([&](database::Connection& c) { return database::manager::preferences::get(c, key); });
 }
 
 void App::set_preference(std::string_view key, const std::optional<std::string>& value)

@@ -176,6 +176,8 @@ private:
     void show(const refresh::Inputs& in, refresh::View view);
 
     void defer_checkpoints();
+    // Makes the copy that the keeper's try waits for go on at the turns of the loop.
+    void copy_on();
     // Shows in the window whether the database stands nowhere else unsaved, and whether the close waits for it.
     void show_unsaved();
     // Whether a close of the window waits: while the database stands nowhere else unsaved, the window stays and the
@@ -227,6 +229,11 @@ inline void App::unwrap(database::Result<void>&& result)
 
 template <class F> decltype(auto) App::use(F&& work)
 {
+    // A copy that the look began goes on at the turns of the loop.
+    struct CopyOn {
+        App& app;
+        ~CopyOn() { app.copy_on(); }
+    } copy_on { *this };
     auto result = m_keeper.lend(std::forward<F>(work));
     if constexpr (std::is_same_v<decltype(result), database::Result<void>>)
         unwrap(std::move(result));

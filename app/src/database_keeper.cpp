@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -139,6 +140,11 @@ DatabaseKeeper::DatabaseKeeper(database::Connection connection, std::string data
 bool DatabaseKeeper::stands() const
 {
     return !m_file || m_file->standing() == database::File::Standing::same;
+}
+
+bool DatabaseKeeper::writable() const
+{
+    return m_connection.handle() && sqlite3_db_readonly(m_connection.handle(), "main") == 0;
 }
 
 void DatabaseKeeper::opened(const std::string& error, bool made)
@@ -433,14 +439,21 @@ void DatabaseKeeper::put_back(const std::string& file)
     // copy, at the path: it is as much its own.
     if (!logged && m_file->note_journal(m_connection))
         m_file->remove_journal();
-    // The copy keeps its own name until the file at the path is found to be the one put there.
-    const auto copy = [&] { return made->kept(); };
+    // The copy keeps its own name until the file at the path is found to be the one put there, and is named only
+    // where it holds every commit.
+    const auto copy = [&]() -> std::optional<std::string> {
+        if (fresh(made))
+            return made->kept();
+        made->remove(m_stepped);
+        return std::nullopt;
+    };
     // Where the file system takes neither a link nor a rename, the file made at the path is held once it is open.
     hold_before_placing(m_hooks.hold, *made);
-    auto placed = database::manager::place(*made, file);
+    auto placed = place(*made, file);
     if (!placed) {
         const auto kept = copy();
-        give_up(failed + placed.error().message, file, kept, !kept,
+        // Where the folder was moved away as the copy was made there, not beside what stands at its name now.
+        give_up(failed + placed.error().message, file, kept, !kept && made->folder.at_path(),
             placed.error().system == EEXIST ? move_away(file) : move_to(file));
         return;
     }
@@ -516,18 +529,22 @@ void DatabaseKeeper::put_back(const std::string& file)
             return taken();
         return end_put_back(failed + again.error().message);
     }
-    made->remove();
-    // Whole at the path again: the lost connection closes, before its file's descriptor. SQLite neither folds nor
-    // removes the log and index of a file that no longer stands at its path, where another file may stand by now.
+    // Where the file there is a copy of its own, this one is a large file that nothing names any more.
+    made->remove(m_stepped);
+    // Whole at the path again, with the very rows the lost connection holds: what the window read through it stands.
+    // The lost connection is let go of aside, before its file's descriptor, as is the file, which nothing names any
+    // more: its close folds the log into it, and the file is freed with its last descriptor, which both take as long
+    // as it is large. SQLite neither folds nor removes the log and index of a file that no longer stands at its path,
+    // where another file may stand by now.
     drop_copy();
-    {
-        auto closing = std::move(m_connection);
-    }
-    adopt(std::move(again->connection));
+    auto lost = std::move(m_connection);
+    auto unread = lost.take_written();
+    adopt(std::move(again->connection), unread ? std::optional(std::move(*unread)) : std::nullopt);
     // Held by the App from here on, so that an end of the program leaves it open: closing it would fold and remove a
     // log that took the place of the readied one meanwhile.
     auto taken_log = m_file->take_journal(m_connection);
-    m_file = database::File::held(m_connection, again->descriptor);
+    database::manager::let_go(std::move(lost),
+        std::exchange(*m_file, database::File::held(m_connection, again->descriptor)), !m_stepped);
     if (auto noted = m_file->note_journal(m_connection); !noted)
         app::fatal(failed + noted.error().message);
     if (!taken_log)
@@ -627,6 +644,9 @@ void DatabaseKeeper::hold_on(const std::string& file, const std::string& failed,
     m_file->drop_prepared();
     auto held = database::manager::open_held(file, m_file->descriptor());
     if (!held) {
+        // A look that runs again once the copy below has ended comes back here, and not by the way it came: the
+        // connection is gone.
+        m_held_again = HeldAgain { file, failed, error };
         // Every commit is folded into the file this program holds: its bytes are the database.
         auto saved = save_held(file);
         if (saved) {
@@ -640,7 +660,6 @@ void DatabaseKeeper::hold_on(const std::string& file, const std::string& failed,
         const auto standing = m_file->standing();
         if (standing == Standing::same || standing == Standing::unlogged)
             app::fatal(line);
-        m_held_again = HeldAgain { file, failed, error };
         keep_unsaved(line + ": Brindlow keeps it open and tries again");
         return;
     }
@@ -750,13 +769,13 @@ void DatabaseKeeper::close(const std::function<bool()>& hurry, const std::string
     }
 }
 
-void DatabaseKeeper::adopt(database::Connection connection)
+void DatabaseKeeper::adopt(database::Connection connection, std::optional<database::Written> unread)
 {
     drop_copy();
     m_connection = std::move(connection);
     // A log removed from beside the new connection's file is news again.
     m_fold_blocked.clear();
-    m_hooks.connected(m_connection);
+    m_hooks.connected(m_connection, std::move(unread));
 }
 
 DatabaseKeeper::Try::Try() = default;
@@ -770,39 +789,84 @@ void DatabaseKeeper::copy_on()
 }
 
 database::Result<database::manager::Copied> DatabaseKeeper::copied(
-    const std::string& key, const std::function<database::manager::Copy()>& begin)
+    const std::string& key, const std::function<database::manager::Copy()>& begin, bool after_use)
 {
     // Outside a look (the write-out at an end): at once.
     if (!m_try)
         return begin().finish();
     auto& now = *m_try;
-    if (now.met < now.failed.size()) {
-        if (now.failed[now.met].key == key)
-            return now.failed[now.met++].error;
-        // The try went another way this time: what failed further on the way before speaks for nothing.
-        now.failed.erase(now.failed.begin() + std::ptrdiff_t(now.met), now.failed.end());
+    if (now.met < now.ended.size()) {
+        const auto& was = now.ended[now.met];
+        if (was.key == key && fresh(was.made)) {
+            ++now.met;
+            if (!was.made)
+                return was.made.error();
+            now.used = true;
+            return was.made->again();
+        }
+        forget(now.met);
     }
     if (now.copy && now.key != key)
+        drop_copy();
+    for (;;) {
+        if (!now.copy) {
+            now.key = key;
+            now.copy.emplace(begin());
+        }
+        if (!now.copy->ended()) {
+            if (m_stepped && (!now.used || after_use))
+                throw Waits {};
+            now.copy->step();
+        }
+        auto made = now.copy->take_copied();
         now.copy.reset();
-    if (!now.copy) {
-        now.key = key;
-        now.copy.emplace(begin());
-    }
-    if (!now.copy->ended()) {
-        // Once a copy was used, the try goes on within this turn.
-        if (m_stepped && !now.used)
-            throw Waits {};
-        now.copy->step();
-    }
-    auto made = now.copy->take_copied();
-    now.copy.reset();
-    if (made) {
-        now.used = true;
+        // What was committed while its last sync ran is not in it: it is made again, with that.
+        if (!fresh(made)) {
+            made->remove(m_stepped);
+            continue;
+        }
+        now.ended.push_back({ key, made ? database::Result<database::manager::Copied>(made->again()) : made.error() });
+        ++now.met;
+        now.used = now.used || bool(made);
         return made;
     }
-    now.failed.push_back({ key, made.error() });
-    ++now.met;
-    return made;
+}
+
+bool DatabaseKeeper::fresh(const database::Result<database::manager::Copied>& made)
+{
+    return !made || !made->changes || *made->changes == database::manager::changes_of(m_connection);
+}
+
+void DatabaseKeeper::forget(std::size_t from)
+{
+    auto& ended = m_try->ended;
+    // The copies further on were made from these: they go first.
+    for (auto was = ended.size(); was > from; --was)
+        if (const auto& made = ended[was - 1].made)
+            made->remove(m_stepped);
+    ended.erase(ended.begin() + std::ptrdiff_t(from), ended.end());
+    drop_copy();
+    m_try->neither.reset();
+    m_try->used = std::any_of(ended.begin(), ended.end(), [](const Try::Ended& was) { return bool(was.made); });
+}
+
+database::Result<database::Identity> DatabaseKeeper::place(
+    const database::manager::Copied& made, const std::string& file)
+{
+    if (!m_try)
+        return database::manager::place(made, file);
+    // A look that runs again once the copy made there has ended comes back to it, and not by the way it came.
+    if (!m_try->neither) {
+        auto placed = database::manager::place(made, file, false);
+        if (placed || !database::manager::takes_neither(placed.error()))
+            return placed;
+        m_try->neither = placed.error();
+    }
+    auto there = copied(
+        "there " + file, [&] { return database::manager::copy_there(made, *m_try->neither); }, true);
+    if (!there)
+        return there.error();
+    return database::manager::placed_there(*there);
 }
 
 database::Result<database::manager::Copied> DatabaseKeeper::save_beside(const std::string& file)
@@ -822,6 +886,8 @@ database::Result<database::manager::Copied> DatabaseKeeper::save_held(const std:
 
 void DatabaseKeeper::drop_copy()
 {
-    if (m_try)
-        m_try->copy.reset();
+    if (!m_try || !m_try->copy)
+        return;
+    m_try->copy->drop(m_stepped);
+    m_try->copy.reset();
 }

@@ -24,8 +24,10 @@ class DatabaseKeeper {
 public:
     // What the owner does as the keeper changes what it works with.
     struct Hooks {
-        // A new connection took the place of the one before: what was read through the old one is read again.
-        std::function<void(database::Connection& connection)> connected;
+        // A new connection took the place of the one before: what was read through the old one is read again, unless
+        // the new one holds the very rows the old one held (a copy of it put back): `unread` is then what the old one
+        // had written and nobody had taken yet.
+        std::function<void(database::Connection& connection, std::optional<database::Written> unread)> connected;
         // An action was cut short: whatever it had read may be half taken.
         std::function<void()> cut_short;
         // The file was put back at its path, with the folder it stands in.
@@ -56,11 +58,10 @@ public:
 
     // How a look takes a try that copies the whole database.
     enum class Copying {
-        // Copies at once, finishing a copy under way first: before anything uses the database (an action must know
-        // whether its change can be kept, as before), at an end and at the close.
+        // Copies at once, finishing a copy under way first: at an end, at the close and at the start.
         at_once,
         // Begins the copy and leaves it to the turns of the loop (`copy_on`), so that the window goes on drawing: the
-        // tick.
+        // tick, and every use of the database meanwhile, whose commits the copy takes in as it goes.
         stepped,
     };
 
@@ -70,12 +71,8 @@ public:
     void look(Copying how = Copying::at_once);
     // A try waits for its copy of the whole database, made a part at each turn of the loop.
     bool copying() const { return m_try && m_try->copy; }
-    // Runs `work`, the tick's own use of the database or a read that changes nothing, whose looks are the tick's: a
-    // copy under way goes on at the turns of the loop. Whatever else uses the database meanwhile, an end included,
-    // finishes it first.
-    template <class F> decltype(auto) beside_copy(F&& work);
-    // Makes the next part of that copy; once it has ended, the try goes on from it at once, so that nothing is
-    // committed between the copy's end and its use.
+    // Makes the next part of that copy; once it has ended, the try goes on from it at once. A copy that lacks a commit
+    // made after it stopped taking them in (while its last sync ran) is made again.
     void copy_on();
     // The look before the program ends with `message` (`app::keep_before_end`): where the open database stands
     // nowhere else, it is saved first and the program ends with where it went; where it cannot be saved, the action
@@ -180,14 +177,25 @@ private:
     void keep_unsaved(const std::string& line);
     // The database stands at its path again, or was saved: the unsaved state ends, and the owner hears of it.
     void leave_unsaved();
-    // Works with `connection` from now on, in place of the one before.
-    void adopt(database::Connection connection);
+    // Works with `connection` from now on, in place of the one before; `unread` as `Hooks::connected` takes it.
+    void adopt(database::Connection connection, std::optional<database::Written> unread = std::nullopt);
     // Whether the held file still stands at its path (or none is held).
     bool stands() const;
+    // Whether the connection can write.
+    bool writable() const;
     // The copy of the whole database that the try needs here, named `key` (what it copies and where to), from
-    // `begin`: at once, or from a copy under way; a stepped look waits for it in a later turn (`Waits`).
-    database::Result<database::manager::Copied> copied(
-        const std::string& key, const std::function<database::manager::Copy()>& begin);
+    // `begin`: at once, or from a copy under way; a stepped look waits for it in a later turn (`Waits`), unless the try
+    // used a copy already: what it did with that is not done again, but `after_use`, where the way back to here does
+    // nothing that a second time changes. Never one that lacks a commit (`fresh`).
+    database::Result<database::manager::Copied> copied(const std::string& key,
+        const std::function<database::manager::Copy()>& begin, bool after_use = false);
+    // Whether `made` holds every commit through the connection it was copied from.
+    bool fresh(const database::Result<database::manager::Copied>& made);
+    // The copies the try met on its way from the `from`th on go: its way changed, or they lack a commit.
+    void forget(std::size_t from);
+    // `made` put at `file` as `place` puts it; where the folder takes neither a second link nor a rename that replaces
+    // nothing, the copy made there is made a part at a time, as the copy itself (`copied`).
+    database::Result<database::Identity> place(const database::manager::Copied& made, const std::string& file);
     database::Result<database::manager::Copied> save_beside(const std::string& file);
     database::Result<database::manager::Copied> save_home(const std::string& file);
     database::Result<database::manager::Copied> save_held(const std::string& file);
@@ -226,49 +234,43 @@ private:
     bool m_lent = false;
     // The look that runs may leave its try's copy to the turns of the loop.
     bool m_stepped = false;
-    // The tick's own use of the database runs (`beside_copy`).
-    bool m_beside_copy = false;
     // Thrown through the try where it waits for its copy.
     struct Waits { };
-    // The try of a look, kept while it waits for its copy: it runs again from its start once the copy has ended, the
-    // way it went before (the file's standing as its start found it, and the copies that failed on the way as they
-    // failed), and goes on past the copy as a try that copied at once would have.
+    // The try of a look, kept while it waits for a copy: it runs again from its start once the copy has ended, the
+    // way it went before (the file's standing as its start found it, and the copies on the way as they ended), and goes
+    // on past the copy as a try that copied at once would have.
     struct Try {
         Try();
         std::optional<database::File::Standing> standing;
-        struct Failed {
+        struct Ended {
             std::string key;
-            database::Error error;
+            database::Result<database::manager::Copied> made;
         };
-        std::vector<Failed> failed;
-        // Of `failed`, how many the running again has met.
+        std::vector<Ended> ended;
+        // Of `ended`, how many the running again has met.
         std::size_t met = 0;
         // The copy under way, and its key.
         std::string key;
         std::optional<database::manager::Copy> copy;
-        // A copy was used: what follows it must not wait for a later turn, where a commit could miss it.
+        // A copy was used: what follows it waits for no later turn, where it would be done again.
         bool used = false;
+        // The folder the copy was to be put in takes neither a second link nor a rename that replaces nothing: the
+        // refusal, for the copy made there.
+        std::optional<database::Error> neither;
     };
     // Last: its copy ends before the connection it reads does.
     std::optional<Try> m_try;
 };
 
-template <class F> decltype(auto) DatabaseKeeper::beside_copy(F&& work)
-{
-    // Within another use beside the copy, it stays beside it once this one returns.
-    struct Beside {
-        bool& beside;
-        bool was;
-        ~Beside() { beside = was; }
-    } beside { m_beside_copy, std::exchange(m_beside_copy, true) };
-    return std::forward<F>(work)();
-}
-
 template <class F> auto DatabaseKeeper::lend(F&& work)
 {
     if (m_lent)
         app::broken("Database connection is already in use");
-    look(m_beside_copy ? Copying::stepped : Copying::at_once);
+    // A copy under way goes on beside the work, and takes in what it commits; where it cannot, or the connection cannot
+    // take the work (read again from the file held, read-only), the work waits for the copy and its use.
+    look(Copying::stepped);
+    if (copying() && (!m_try->copy->takes_commits() || !writable()))
+        look(Copying::at_once);
     // Lent until `work` returns, or an end turned away (`app::Kept`) leaves it.
     struct Lent {
         bool& lent;

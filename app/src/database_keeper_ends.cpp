@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
-#include <QThread>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -141,6 +140,10 @@ void take_reserved(int like) {
 // Xlib met the display's loss, on whatever thread drew through it.
 std::atomic<bool> display_lost { false };
 
+// The toolkit's UI thread, where the display's loss is taken: told apart from other threads without asking Qt, which
+// would make an object of its own for a thread it did not start.
+std::thread::id ui_thread;
+
 // Xlib's I/O error handler, for every display: the toolkit's says so and ends the process through Xlib's default,
 // from the thread that met the loss. The exit handler that follows takes the end.
 int on_display_error(Display*) {
@@ -160,8 +163,7 @@ void on_display_lost(Display* display, void* connection) {
     if (!display_lost.exchange(true))
         std::fprintf(stderr, "The X11 connection broke (error %d). Did the X11 server die?\n",
             xcb_connection_has_error(static_cast<xcb_connection_t*>(connection)));
-    auto* application = QCoreApplication::instance();
-    if (application && QThread::currentThread() == application->thread())
+    if (std::this_thread::get_id() == ui_thread)
         std::exit(1);
     unlock_display(display);
     if (!app::post([] { std::exit(1); }))
@@ -190,6 +192,7 @@ void DatabaseKeeper::end_on_lost_display() {
     unlock_display = app::library_function<void(Display*)>(library, "XUnlockDisplay");
     if (!set_exit || !set_error || !unlock_display)
         return;
+    ui_thread = std::this_thread::get_id();
     set_exit(display, on_display_lost, x11->connection());
     set_error(on_display_error);
 }
@@ -198,9 +201,12 @@ std::string DatabaseKeeper::why_exit() {
     constexpr const char* display_gone = "The display is gone";
     if (display_lost.load())
         return display_gone;
-    // The toolkit's own broken connection, which it ends with `exit` on the UI thread.
+    // The toolkit's own broken connection, which it ends with `exit` on the UI thread; an `exit` elsewhere asks Qt
+    // nothing.
+    if (std::this_thread::get_id() != ui_thread)
+        return {};
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application || QThread::currentThread() != application->thread())
+    if (!application)
         return {};
     auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
     auto* connection = x11 ? x11->connection() : nullptr;

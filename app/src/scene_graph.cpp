@@ -136,8 +136,16 @@ void step_animations_by_frames() {
     // A render thread of Qt's steps its own; a user's own loop is left to Qt.
     if (qgetenv("QSG_RENDER_LOOP") != "basic")
         return;
+    static FrameSteps* steps = nullptr;
+    if (steps)
+        return;
     // The application's, which outlives every animation.
-    (new FrameSteps(QCoreApplication::instance()))->install();
+    steps = new FrameSteps(QCoreApplication::instance());
+    steps->install();
+    // Gone as the application goes, while its event dispatcher still stands (Qt's routines after the application run
+    // first thing there), not with its children after: the driver that Qt takes back then starts a timer of its own
+    // where animations still run, which needs that dispatcher.
+    qAddPostRoutine([] { delete std::exchange(steps, nullptr); });
 }
 
 } // namespace scene_graph

@@ -122,6 +122,34 @@ TestCase {
         return findChild(test.window.contentItem, "close_cross");
     }
 
+    // The colour the screen shows inside the close button's circle, beside its cross.
+    function circle_shown(button: Item): string {
+        const row = Harness.shown_row(button, button.height / 2);
+        return row.colors[Math.floor(button.mapToItem(null, 3, 0).x * row.ratio)];
+    }
+
+    // A theme that comes in (as the start brings the stored one) colours the close button at once, in its first frame:
+    // no colour fades from the theme before, so no frame shows the cross in one theme's ink on the other's circle.
+    function test_close_button_in_the_new_theme_at_its_first_frame_data() {
+        return [
+            { tag: "light, then dark", from: 1, to: 2, before: "#eae8e4", after: "#2c2b29" },
+            { tag: "dark, then light", from: 2, to: 1, before: "#2c2b29", after: "#eae8e4" }
+        ];
+    }
+
+    function test_close_button_in_the_new_theme_at_its_first_frame(data) {
+        const w = test.window;
+        Preferences.theme = data.from;
+        Preferences.save();
+        tryVerify(() => test.close_cross() !== null, 3000, "the close button shown");
+        const button = test.close_cross().parent;
+        tryVerify(() => test.circle_shown(button) === data.before, 3000, "the circle in the theme before");
+        Preferences.theme = data.to;
+        Preferences.save();
+        waitForRendering(w.contentItem, 3000);
+        compare(test.circle_shown(button), data.after);
+    }
+
     // The cross at its ink, not grey: its two strokes' device pixels at the theme's colour, or white on the Windows
     // close button's red under the pointer. A smoothed cross of a device pixel falls between the pixels at scale 1.
     function test_close_cross_at_its_ink_data() {

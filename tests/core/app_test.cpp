@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <condition_variable>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -65,6 +66,16 @@ models::Goal goal(const char* id, int position)
 }
 
 // The titles of every task stored in the file at `path`, sorted; none where it cannot be read.
+// Turns the loop until `done` holds, for at most about 30 s.
+bool turn_until(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 15'000 && !done(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
 std::vector<std::string> stored_titles(const std::string& path)
 {
     auto connection = database::manager::open(path);
@@ -647,8 +658,9 @@ TEST_F(AppTest, ALockHeldBrieflyByAnotherProgramDelaysStartAndEditsAndLosesNothi
     EXPECT_EQ(goals, 1);
 }
 
-// The folder of the database removed under the running program (rm -rf): the next edit finds its file gone, puts it
-// back from the open database, owner-only in a folder made again, and the three edits outlive the program.
+// The folder of the database removed under the running program (rm -rf): the next edit finds its file gone and begins
+// to put it back from the open database, owner-only in a folder made again, while the edits go on beside the copy; the
+// three edits outlive the program.
 TEST_F(AppTest, EditsAfterTheFolderWasRemovedOutliveTheProgram)
 {
     namespace fs = std::filesystem;
@@ -661,6 +673,7 @@ TEST_F(AppTest, EditsAfterTheFolderWasRemovedOutliveTheProgram)
         draft.title = title;
         EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
     }
+    ASSERT_TRUE(turn_until([&] { return fs::exists(path); }));
     EXPECT_EQ(fs::status(folder.path().toStdString()).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_NE(widget_file().find("Three"), std::string::npos);
@@ -698,6 +711,7 @@ TEST_F(AppTest, AFileRemovedWhileTheProgramStartsIsPutBackUnderItsHold)
     });
     ASSERT_TRUE(removed);
     // The file put back, from before it stands at the path.
+    ASSERT_TRUE(turn_until([&] { return fs::exists(path); }));
     ASSERT_FALSE(held.empty());
     struct stat status { };
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
@@ -1469,7 +1483,8 @@ public:
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(events + at);
                 const std::string name = event->len ? event->name : "";
-                if (name.starts_with(m_name) && name.size() == m_name.size() + 6)
+                // A folder of that name is a removal's, aside.
+                if (name.starts_with(m_name) && name.size() == m_name.size() + 6 && !(event->mask & IN_ISDIR))
                     ++m_count;
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
@@ -1593,11 +1608,12 @@ TEST_F(AppTest, NoFailureEndsTheProgramWhileItsDatabaseStandsNowhereElse)
         }
     }
 
-    // Room again, and a minute later: the file is put back with every commit before the action.
+    // Room again, and a minute later: the file is put back with every commit, the action's made beside the copy too.
     now += std::chrono::minutes(1);
     testing::internal::CaptureStderr();
     draft.title = "After";
     EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
+    EXPECT_TRUE(turn_until([&] { return store().unsaved() == 0; }));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "Database file " + path + " was removed: put back from the open database\n");
     // Safe again: the state leaves the window, and the close that waited goes on.
@@ -1817,15 +1833,7 @@ public:
         m_turn.start(0);
     }
 
-    // Turns the loop until `done` holds, for at most about 30 s.
-    static bool until(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 15'000 && !done(); ++i) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
-    }
+    static bool until(const std::function<bool()>& done) { return turn_until(done); }
 
     int frames = 0;
     int turns = 0;
@@ -1836,20 +1844,26 @@ private:
 
 // The syncs of the files of a database's copies ("{path}-XXXXXX" and what SQLite makes beside them) while watched: how
 // many ran on the UI thread and how many whole ones beside it. One whole one beside it waits until the window has drawn
-// two more frames (for at most about 10 s), so that a copy that ended without waiting for its sync would be seen.
+// two more frames (for at most about 10 s), so that a copy that ended without waiting for its sync would be seen; once
+// `hold_last` is called, the next one waits instead until `let_last_go`. Syncs of the database file itself once it was
+// removed from its path, on the UI thread, are counted too.
 class CopySyncs {
 public:
     explicit CopySyncs(const std::string& path)
     {
         const std::lock_guard lock(mutex);
         prefix = path + "-";
+        removed = path + " (deleted)";
         ui = std::this_thread::get_id();
-        on_ui = beside = early = 0;
+        on_ui = beside = early = removed_on_ui = 0;
+        holding = held = false;
     }
     ~CopySyncs()
     {
+        let_last_go();
         const std::lock_guard lock(mutex);
         prefix.clear();
+        removed.clear();
     }
 
     static int seen_on_ui()
@@ -1868,6 +1882,31 @@ public:
         const std::lock_guard lock(mutex);
         return early;
     }
+    static int seen_removed_on_ui()
+    {
+        const std::lock_guard lock(mutex);
+        return removed_on_ui;
+    }
+
+    static void hold_last()
+    {
+        const std::lock_guard lock(mutex);
+        holding = true;
+    }
+    // A whole sync beside waits, held.
+    static bool last_held()
+    {
+        const std::lock_guard lock(mutex);
+        return held;
+    }
+    static void let_last_go()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            holding = false;
+        }
+        changed.notify_all();
+    }
 
     // Notes a sync of `descriptor` about to run: of the whole file, or only a head start (`sync_file_range`), which
     // alone would not make the copy whole on the disk.
@@ -1880,7 +1919,9 @@ public:
             return;
         const std::string_view file(target, std::size_t(length));
         {
-            const std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
+            if (!removed.empty() && file == removed && std::this_thread::get_id() == ui)
+                ++removed_on_ui;
             if (prefix.empty() || !file.starts_with(prefix))
                 return;
             // Six characters of its own: the log of the database itself is not a copy's.
@@ -1894,6 +1935,12 @@ public:
             if (!whole)
                 return;
             ++beside;
+            if (holding) {
+                held = true;
+                changed.wait_for(lock, std::chrono::seconds(30), [] { return !holding; });
+                held = false;
+                return;
+            }
         }
         const int from = frames_drawn;
         for (int i = 0; i < 5'000 && frames_drawn < from + 2; ++i)
@@ -1906,11 +1953,30 @@ public:
 
 private:
     static inline std::mutex mutex;
+    static inline std::condition_variable changed;
     static inline std::string prefix;
+    static inline std::string removed;
     static inline std::thread::id ui;
     static inline int on_ui = 0;
     static inline int beside = 0;
     static inline int early = 0;
+    static inline int removed_on_ui = 0;
+    static inline bool holding = false;
+    static inline bool held = false;
+};
+
+// The file system of the database's folder as the tests play it: `Links::refuse` refuses second links at `name`, and
+// with `renames` also renames there that must replace nothing, as a file system without them does.
+struct Links {
+    static inline std::string name;
+    static inline bool renames = false;
+
+    Links(std::string refused, bool also_renames)
+    {
+        name = std::move(refused);
+        renames = also_renames;
+    }
+    ~Links() { name.clear(); }
 };
 
 template <class F> F system_call(const char* name)
@@ -1938,6 +2004,41 @@ extern "C" int sync_file_range(int descriptor, off64_t offset, off64_t bytes, un
     CopySyncs::note(descriptor, false);
     return system_call<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range")(
         descriptor, offset, bytes, flags);
+}
+
+// The bytes of the values that the UI thread reads from the database while counted.
+struct ReadBytes {
+    static inline std::atomic<bool> counting = false;
+    static inline std::thread::id ui;
+    static inline std::atomic<long> bytes = 0;
+};
+
+extern "C" int sqlite3_value_bytes(sqlite3_value* value)
+{
+    const int bytes = system_call<int (*)(sqlite3_value*)>("sqlite3_value_bytes")(value);
+    if (ReadBytes::counting && std::this_thread::get_id() == ReadBytes::ui)
+        ReadBytes::bytes += bytes;
+    return bytes;
+}
+
+extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags)
+{
+    if (!Links::name.empty() && Links::name == to) {
+        errno = EPERM;
+        return -1;
+    }
+    return system_call<int (*)(int, const char*, int, const char*, int)>("linkat")(
+        from_folder, from, to_folder, to, flags);
+}
+
+extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned int flags)
+{
+    if ((flags & RENAME_NOREPLACE) && Links::renames && Links::name == to) {
+        errno = EINVAL;
+        return -1;
+    }
+    return system_call<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(
+        from_folder, from, to_folder, to, flags);
 }
 
 // The tick finds a large database removed from its path: its copy for the put back is made a part at each turn of the
@@ -1990,6 +2091,7 @@ TEST_F(AppTest, TheWindowGoesOnDrawingWhileTheTickCopiesTheDatabase)
         EXPECT_EQ(CopySyncs::seen_on_ui(), 0) << "a sync of the copy held the window";
         EXPECT_GE(CopySyncs::seen_beside(), 1) << "the copy was put at the path unsynced";
         EXPECT_EQ(CopySyncs::seen_late(), 0) << "the copy was put at the path before its sync ended";
+        EXPECT_EQ(CopySyncs::seen_removed_on_ui(), 0) << "the file that went was let go of on the UI thread";
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Database file " + path + " was removed: put back from the open database\n");
         EXPECT_EQ(copies.count(), 1);
@@ -2003,11 +2105,134 @@ TEST_F(AppTest, TheWindowGoesOnDrawingWhileTheTickCopiesTheDatabase)
     }
 }
 
-// The tick's try again, once the disk has room, copies the database a part at each turn. Whatever comes meanwhile takes
-// it to its end at once, as a try of its own would have: an action puts the file back first and is kept in it, and an
-// end or the close puts everything back before it goes on. Where the disk is full again, the copy fails there and
-// leaves nothing behind, and the end is turned away as before.
-TEST_F(AppTest, WhatComesDuringTheCopyFinishesItFirst)
+// The file removed, and a task added while the tick puts it back, on each way of putting it there: as a second link, by
+// a rename that replaces nothing, or made anew at the path where the folder takes neither. The task is added beside the
+// copy as it is made, or while its last sync runs, or while it is made anew at the path: the action never waits for
+// the copy, and the task is in the file put back, with a copy made again where the one under way had stopped taking in
+// commits. The file that went is let go of beside the UI thread.
+TEST_F(AppTest, WhatIsCommittedWhileTheDatabaseIsPutBackIsInTheFilePutBack)
+{
+    enum class Way { link, rename, made_anew };
+    enum class Moment { copying, last_sync, made_at_the_path };
+    struct Case {
+        const char* name;
+        Way way;
+        Moment moment;
+    };
+    const Case cases[] = {
+        { "link.sqlite", Way::link, Moment::copying },
+        { "link-synced.sqlite", Way::link, Moment::last_sync },
+        { "rename.sqlite", Way::rename, Moment::copying },
+        { "rename-synced.sqlite", Way::rename, Moment::last_sync },
+        { "anew.sqlite", Way::made_anew, Moment::copying },
+        { "anew-synced.sqlite", Way::made_anew, Moment::last_sync },
+        { "anew-at-the-path.sqlite", Way::made_anew, Moment::made_at_the_path },
+    };
+    const fs::path data = folder.path().toStdString();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        App::stop();
+        app.reset();
+        window.reset();
+        path = (data / test.name).string();
+        seed(ballast);
+        auto draft = start_with_goal();
+        draft.title = "Before";
+        ASSERT_FALSE(store().add(draft, 0, false).isEmpty());
+        Drawing drawing(window->window());
+        const CopySyncs syncs(path);
+        const Links links(test.way == Way::link ? "" : test.name, test.way == Way::made_anew);
+        Copies copies(data, test.name);
+        if (test.moment == Moment::last_sync)
+            CopySyncs::hold_last();
+
+        testing::internal::CaptureStderr();
+        fs::remove(path);
+        const auto copy_made = [&] {
+            const auto beside = named(data, std::string(test.name) + "-");
+            return std::any_of(beside.begin(), beside.end(), [&](const std::string& name) {
+                return name.size() == std::strlen(test.name) + 7;
+            });
+        };
+        ASSERT_TRUE(Drawing::until([&] {
+            switch (test.moment) {
+            case Moment::copying:
+                return copies.count() > 0;
+            case Moment::last_sync:
+                return CopySyncs::last_held();
+            case Moment::made_at_the_path:
+                return fs::exists(path) && copy_made();
+            }
+            return false;
+        }));
+        const int frames = drawing.frames;
+        draft.title = "During";
+        EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
+        if (test.moment != Moment::made_at_the_path) {
+            EXPECT_FALSE(fs::exists(path)) << "the action waited for the copy";
+        }
+        CopySyncs::let_last_go();
+        // Put back: the file stands at the path, and no copy beside it.
+        ASSERT_TRUE(Drawing::until([&] { return fs::exists(path) && !copy_made(); }));
+        EXPECT_GE(drawing.frames - frames, 5) << "the copy was made within a few frames";
+        EXPECT_EQ(copies.count(), test.moment == Moment::copying ? 1 : 2);
+        EXPECT_EQ(CopySyncs::seen_on_ui(), 0) << "a sync of a copy held the window";
+        EXPECT_EQ(CopySyncs::seen_removed_on_ui(), 0) << "the file that went was let go of on the UI thread";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Database file " + path + " was removed: put back from the open database\n");
+        App::stop();
+        app.reset();
+        window.reset();
+        EXPECT_EQ(stored_titles(path), (std::vector<std::string> { "Before", "During" }));
+    }
+}
+
+// A file put back holds the very rows the window read: the refreshes that follow read only what changed since, as
+// before, and not every task's description again.
+TEST_F(AppTest, AFilePutBackIsNotReadAgain)
+{
+    // Today's tasks, each with a long checklist.
+    constexpr int tasks = 20;
+    std::string description;
+    for (int n = 0; description.size() < 100'000; ++n)
+        description += "- [ ] item " + std::to_string(n) + " to do\n";
+    seed([&](database::Connection& c) -> database::Result<void> {
+        if (auto r = database::statements::goal_replace(c, goal(goal_id, 0)); !r)
+            return r.error();
+        for (int i = 0; i < tasks; ++i) {
+            auto task = models::Task::make(goal_id, "Task " + std::to_string(i), app::today());
+            task.description = description;
+            if (auto r = database::manager::tasks::save(c, task); !r)
+                return r.error();
+        }
+        return {};
+    });
+    start();
+    Drawing drawing(window->window());
+    ASSERT_TRUE(Drawing::until([&] { return drawing.frames > 0; }));
+    ReadBytes::ui = std::this_thread::get_id();
+    ReadBytes::bytes = 0;
+    ReadBytes::counting = true;
+    app->refresh();
+    const long refresh = ReadBytes::bytes;
+    testing::internal::CaptureStderr();
+    fs::remove(path);
+    const fs::path data = folder.path().toStdString();
+    ASSERT_TRUE(Drawing::until([&] { return fs::exists(path) && named(data, "brindlow.sqlite-").size() == 2; }));
+    // The refresh that the put back asks for, and one more.
+    const int frames = drawing.frames;
+    ASSERT_TRUE(Drawing::until([&] { return drawing.frames > frames + 2; }));
+    app->refresh();
+    ReadBytes::counting = false;
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(ReadBytes::bytes - refresh, long(description.size()) * tasks / 10) << refresh;
+}
+
+// The tick's try again, once the disk has room, copies the database a part at each turn. An action meanwhile goes on
+// beside it, and is in the file put back. An end or the close takes the copy to its end at once, as a try of its own
+// would have, and puts everything back before it goes on. Where the disk is full again, the copy fails there and leaves
+// nothing behind, and the end is turned away as before.
+TEST_F(AppTest, AnEndDuringTheCopyFinishesItFirstAndAnActionGoesOnBesideIt)
 {
     const Home home;
     const fs::path data = folder.path().toStdString();
@@ -2050,6 +2275,8 @@ TEST_F(AppTest, WhatComesDuringTheCopyFinishesItFirst)
             draft.title = "During";
             EXPECT_FALSE(store().add(draft, 0, false).isEmpty());
             kept.push_back("During");
+            EXPECT_FALSE(fs::exists(path)) << "the action finished the copy in one turn";
+            EXPECT_TRUE(Drawing::until([&] { return store().unsaved() == 0; }));
         } else if (comes == Comes::close) {
             app->close();
         } else {

@@ -580,6 +580,57 @@ TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
     }
 }
 
+// Qt's objects are used only on Qt's threads, and only while its loop's dispatcher stands: Qt never says that one was
+// used elsewhere. In the dark theme, under the renderer the program chooses and under OpenGL, at the ends where it did:
+// a close as the window's close button closes it, once the start has drawn, and a close that writes the database out.
+// Runs on an X server of its own.
+TEST(QtThreads, NoObjectOfQtsIsUsedOffItsThreads) {
+    const auto system = QProcessEnvironment::systemEnvironment();
+    if (!system.contains("DISPLAY") || system.value("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "Runs on an X server of its own";
+    for (const char* renderer : { "", "opengl" })
+        for (const bool written_out : { false, true }) {
+            SCOPED_TRACE(std::string(*renderer ? renderer : "the renderer it chooses")
+                + (written_out ? ", written out as it closes" : ", closed"));
+            const World world;
+            auto environment = world.environment();
+            environment.insert("QT_QPA_PLATFORM", "xcb");
+            for (const char* name : { "DISPLAY", "XAUTHORITY" })
+                if (system.contains(name))
+                    environment.insert(name, system.value(name));
+            if (*renderer)
+                environment.insert("QSG_RHI_BACKEND", renderer);
+            fs::path file;
+            Process program;
+            sqlite3* reader = nullptr;
+            ASSERT_NO_FATAL_FAILURE(start_logged(
+                world, file, program,
+                [&](const fs::path& file) {
+                    EXPECT_EQ(query(file, "INSERT INTO preferences (key, value) VALUES ('theme', '2')"), "");
+                    if (written_out)
+                        reader = begin_reading(file);
+                },
+                environment));
+            if (written_out) {
+                fs::remove(file.string() + "-wal");
+                ASSERT_EQ(first_line(*program, 30s), held_up(file));
+            }
+            program->terminate(); // as the close button closes the window
+            // A second request cuts the wait for the reader short, never the write.
+            if (written_out)
+                program->terminate();
+            const auto outcome = finish(*program, 30s);
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.errors.find(off_qts_threads), std::string::npos) << outcome.errors;
+            if (written_out) {
+                EXPECT_TRUE(outcome.errors.ends_with(" the open database was written out in its place\n"))
+                    << outcome.errors;
+            }
+            if (reader)
+                end_reading(reader);
+        }
+}
+
 // Another database put in the place of the running program's file opens as it was put there afterwards: the
 // program ends without leaving its own log and index at the path, and leaves those the other brought alone.
 TEST(DatabaseLog, AReplacedFileOpensAsItWasPutThereAfterTheProgramEnds) {

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -56,8 +58,31 @@ void Stop::operator()(QProcess* process) const {
     delete process;
 }
 
+void watch_errors(QProcess& process) {
+    // The end of what came before, for a line that comes in two parts of which the test read the first.
+    auto before = std::make_shared<std::string>();
+    auto said = std::make_shared<bool>(false);
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&process, before, said] {
+        const auto channel = process.readChannel();
+        process.setReadChannel(QProcess::StandardError);
+        const std::string come = *before + process.peek(process.bytesAvailable()).toStdString();
+        process.setReadChannel(channel);
+        *before = come.substr(come.size() - std::min<std::size_t>(come.size(), 200));
+        const auto at = come.find(off_qts_threads);
+        if (at == std::string::npos || std::exchange(*said, true))
+            return;
+        const auto before_line = come.rfind('\n', at);
+        const auto begins = before_line == std::string::npos ? 0 : before_line + 1;
+        const auto ends = come.find('\n', at);
+        const auto line = come.substr(begins, ends == std::string::npos ? std::string::npos : ends - begins);
+        std::fprintf(stderr, "The program said: %s\n", line.c_str());
+        ADD_FAILURE() << "The program used an object of Qt's on a thread that Qt did not start: " << line;
+    });
+}
+
 Process start(const QProcessEnvironment& environment, bool ordinary_user, bool errors_unread) {
     Process process(new QProcess);
+    watch_errors(*process);
     process->setProgram(BRINDLOW_PROGRAM);
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());

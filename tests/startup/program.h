@@ -53,8 +53,16 @@ struct Stop {
 };
 using Process = std::unique_ptr<QProcess, Stop>;
 
+// What Qt says where one of its objects is used on a thread that Qt did not start (a timer of QBasicTimer's or
+// QObject's); the suites fail on it.
+inline constexpr const char* off_qts_threads = "only be used with threads started with QThread";
+
+// Watches the standard error of `process` as it comes, whoever reads it: where the program says `off_qts_threads`,
+// the test fails, and the line is said on the test's own standard error too.
+void watch_errors(QProcess& process);
+
 // Starts the program; `ordinary_user` runs it without root's power over files; `errors_unread` gives it a standard
-// error that nobody reads any more (a pipe whose reader has gone).
+// error that nobody reads any more (a pipe whose reader has gone). Its errors are watched (`watch_errors`).
 Process start(const QProcessEnvironment& environment, bool ordinary_user = false, bool errors_unread = false);
 
 // Waits up to `wait` for it to end (killing it then) and says how it ended.

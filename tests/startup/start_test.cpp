@@ -225,6 +225,7 @@ constexpr int not_set = 98;
 
 Process start_with(const QProcessEnvironment& environment, const Setting& setting) {
     Process process(new QProcess);
+    watch_errors(*process);
     process->setProgram(BRINDLOW_PROGRAM);
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());

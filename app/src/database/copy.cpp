@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
@@ -31,6 +33,11 @@ public:
     virtual ~Work() = default;
     // Makes about `bytes` more, or all that is left where none, waiting for its syncs; its end once it has one.
     virtual std::optional<End> step(std::optional<std::uint64_t> bytes) = 0;
+    // `Copy::takes_commits`.
+    virtual bool takes_commits() const { return false; }
+
+    // Dropped, what it made so far goes as `Copied::remove` with `aside` takes it (`Copy::drop`).
+    bool aside = false;
 };
 
 namespace {
@@ -60,6 +67,68 @@ std::optional<Identity> identity_in(int folder, const std::string& name) {
 // stands there now".
 std::string standing_there(int folder, const std::string& name) {
     return what_took_its_place_in(folder, name) + " stands there now";
+}
+
+// The thread that lets go of what the program no longer uses (`let_go`): each closing handed to it runs there, one
+// after another in the order handed. Ends with the process's exit, after the last.
+class LettingGo {
+public:
+    ~LettingGo() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_handed.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Runs `close` there; here where no thread can be had.
+    void hand(std::function<void()> close) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_thread.joinable())
+                try {
+                    m_thread = std::thread([this] { run(); });
+                } catch (const std::system_error&) {
+                }
+            if (m_thread.joinable()) {
+                m_closings.push_back(std::move(close));
+                close = nullptr;
+            }
+        }
+        if (close)
+            close();
+        else
+            m_handed.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_handed.wait(lock, [this] { return m_stop || !m_closings.empty(); });
+            if (m_closings.empty())
+                return;
+            auto next = std::move(m_closings.front());
+            m_closings.pop_front();
+            lock.unlock();
+            next();
+            next = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_handed;
+    std::deque<std::function<void()>> m_closings;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+LettingGo& letting_go() {
+    static LettingGo thread;
+    return thread;
 }
 
 // A new owner-only file "{name}-XXXXXX" in the folder of `spot`, open at `descriptor` for it to be written through.
@@ -236,11 +305,12 @@ private:
 // copy ends once its last sync has.
 class Backup final : public Copy::Work {
 public:
-    Backup(Copied made, Connection to, sqlite3_backup* backup, std::int64_t page, int descriptor)
+    Backup(Copied made, Connection to, sqlite3* from, sqlite3_backup* backup, std::int64_t page, int descriptor)
         : m_made(std::move(made))
         , m_pinning(std::in_place, *m_made)
         , m_syncing(descriptor)
         , m_to(std::move(to))
+        , m_from(from)
         , m_backup(backup)
         , m_page(std::max<std::int64_t>(page, 512)) { }
 
@@ -251,7 +321,7 @@ public:
         }
         m_pinning.reset();
         if (m_made)
-            m_made->remove();
+            m_made->remove(aside);
     }
 
     std::optional<End> step(std::optional<std::uint64_t> bytes) override {
@@ -263,6 +333,8 @@ public:
                 m_syncing.along();
                 return std::nullopt;
             }
+            // Every commit through `from` up to here is in the copy; a later one is not.
+            m_made->changes = sqlite3_total_changes64(m_from);
             // The error of any step is the backup's at its finish.
             auto written = sqlite3_backup_finish(m_backup) == SQLITE_OK
                 ? m_to->batch("PRAGMA journal_mode = WAL")
@@ -281,6 +353,8 @@ public:
             *synced == 0 ? Result<void>() : Result<void>(Error { std::strerror(*synced) }));
     }
 
+    bool takes_commits() const override { return true; }
+
 private:
     // Until the copy ends.
     std::optional<Copied> m_made;
@@ -290,6 +364,7 @@ private:
     Syncing m_syncing;
     // Open until the copy is written.
     std::optional<Connection> m_to;
+    sqlite3* m_from;
     sqlite3_backup* m_backup;
     std::int64_t m_page;
 };
@@ -325,7 +400,8 @@ Copy written_in(Connection& from, Spot spot) {
         static const Query page { "page_size_pragma", "PRAGMA page_size" };
         const auto bytes = from.number(page);
         return std::unique_ptr<Copy::Work>(
-            std::make_unique<Backup>(std::move(*made), std::move(*to), backup, bytes ? *bytes : 4096, descriptor));
+            std::make_unique<Backup>(
+                std::move(*made), std::move(*to), from.handle(), backup, bytes ? *bytes : 4096, descriptor));
     }();
     ::close(descriptor);
     if (!begun) {
@@ -373,11 +449,26 @@ std::optional<std::string> Copied::kept() const {
     return std::nullopt;
 }
 
-void Copied::remove() const {
+void Copied::remove(bool aside) const {
+    // A hold of its own keeps the file from being freed as its name goes, until that hold is let go of.
+    int held = aside ? ::openat(folder.descriptor(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (held >= 0 && identity_of(held) != identity) {
+        ::close(held);
+        held = -1;
+    }
     (void)folder.remove(name, Removal { identity });
-    // A journal that the copy's rollback could not play back on a full disk stays beside it, as its log would.
+    if (held >= 0)
+        letting_go().hand([held] { ::close(held); });
+    // A journal that the copy's rollback could not play back on a full disk stays beside it, as its log would. A copy
+    // made at its name has none: what stands beside that name is not its own.
+    if (name == beside)
+        return;
     for (const char* suffix : copy_suffixes)
         (void)folder.remove(name + suffix, Removal {});
+}
+
+Copied Copied::again() const {
+    return Copied { folder.again(), name, beside, identity, changes };
 }
 
 Result<void> Copied::let_go() const {
@@ -388,15 +479,23 @@ Copy::Copy(Error failed)
     : m_end(Result<Copied>(std::move(failed))) { }
 
 Copy::Copy(std::unique_ptr<Work> work)
-    : m_work(std::move(work)) { }
+    : m_work(std::move(work))
+    , m_takes_commits(m_work->takes_commits()) { }
 
 Copy::Copy(Copy&&) noexcept = default;
 
 Copy::~Copy() {
-    // Dropped unfinished, its work leaves nothing behind; ended, its file goes where nobody took it.
+    drop(false);
+}
+
+void Copy::drop(bool aside) {
+    // Unfinished, its work leaves nothing behind; ended, its file goes where nobody took it.
+    if (m_work)
+        m_work->aside = aside;
     m_work.reset();
     if (m_end && *m_end)
-        (*m_end)->remove();
+        (*m_end)->remove(aside);
+    m_end = Result<Copied>(Error { "the copy was dropped" });
 }
 
 bool Copy::step(std::optional<std::uint64_t> bytes) {
@@ -528,35 +627,86 @@ private:
     int m_error = 0;
 };
 
-// As `Checked`, at once: false, with errno, where it is not the same.
-bool copy_checked(int from, int to) {
-    Checked checked(from, to);
-    const bool same = *checked.step(std::nullopt);
-    errno = checked.error();
-    return same;
-}
+// `made` copied into a new file at the name it was written beside (never through a link), read back and synced there,
+// for a folder that takes neither a second link nor a rename that replaces nothing (`copy_there`). Dropped before it
+// ends, or failed, it leaves nothing of it behind.
+class There final : public Copy::Work {
+public:
+    There(const Copied& made, std::string neither)
+        : m_made(made.again())
+        , m_neither(std::move(neither)) { }
 
-// Makes `name` anew in `folder` (never through a link) and copies `source` into it: for a folder that takes neither a
-// second link nor a rename that replaces nothing. Where the copy fails, what it made goes again.
-Result<Identity> copied_to(int source, const Folder& in, const std::string& name, const std::string& neither) {
-    const int folder = in.descriptor();
-    const int made = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (made < 0) {
-        if (errno == EEXIST)
-            return Error { "another file stands there now", EEXIST };
-        return Error { neither + ", nor a new file (" + std::strerror(errno) + ")" };
+    ~There() override {
+        if (!m_into)
+            return;
+        ::close(m_into->from);
+        ::close(m_into->to);
+        m_into->made.remove(aside);
     }
-    const auto identity = identity_of(made);
-    if (!identity || !copy_checked(source, made)) {
-        const int error = errno;
-        if (identity)
-            (void)in.remove(name, Removal { *identity });
-        ::close(made);
-        return Error { neither + ", and the copy made there failed (" + std::strerror(error) + ")" };
+
+    std::optional<End> step(std::optional<std::uint64_t> bytes) override {
+        if (!m_into)
+            if (auto failed = begin())
+                return End { std::move(*failed) };
+        const auto copied = m_into->checked.step(bytes);
+        if (!copied)
+            return std::nullopt;
+        auto into = std::move(*m_into);
+        m_into.reset();
+        ::close(into.from);
+        ::close(into.to);
+        if (*copied)
+            return ended(std::move(into.made), {});
+        const int error = into.checked.error();
+        into.made.remove();
+        return End { Error { m_neither + ", and the copy made there failed (" + std::strerror(error) + ")" } };
     }
-    ::close(made);
-    return *identity;
-}
+
+    // A commit meanwhile is one that `made` lacks: its `changes` tell.
+    bool takes_commits() const override { return true; }
+
+private:
+    struct Into {
+        Copied made;
+        int from;
+        int to;
+        Checked checked;
+    };
+
+    // Makes the file there; the error where it cannot.
+    std::optional<Error> begin() {
+        const int folder = m_made.folder.descriptor();
+        const int from = ::openat(folder, m_made.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (from < 0)
+            return Error { std::strerror(errno) };
+        if (identity_of(from) != m_made.identity) {
+            ::close(from);
+            return Error { "the copy " + m_made.path() + " was replaced meanwhile" };
+        }
+        const int to = ::openat(folder, m_made.beside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (to < 0) {
+            const int error = errno;
+            ::close(from);
+            if (error == EEXIST)
+                return Error { "another file stands there now", EEXIST };
+            return Error { m_neither + ", nor a new file (" + std::strerror(error) + ")" };
+        }
+        const auto identity = identity_of(to);
+        if (!identity) {
+            const int error = errno;
+            ::close(from);
+            ::close(to);
+            return Error { m_neither + ", and the copy made there failed (" + std::strerror(error) + ")" };
+        }
+        m_into.emplace(Into { Copied { m_made.folder.again(), m_made.beside, m_made.beside, *identity, m_made.changes },
+            from, to, Checked(from, to) });
+        return std::nullopt;
+    }
+
+    Copied m_made;
+    std::string m_neither;
+    std::optional<Into> m_into;
+};
 
 // The database file open at a descriptor copied byte for byte into a new file beside its path, else in the default
 // folder, made and written through the folder held.
@@ -570,7 +720,7 @@ public:
         if (!m_into)
             return;
         ::close(m_into->descriptor);
-        m_into->made.remove();
+        m_into->made.remove(aside);
     }
 
     std::optional<End> step(std::optional<std::uint64_t> bytes) override {
@@ -642,7 +792,7 @@ Copy copy_held(int descriptor, const std::string& file) {
     return Copy(std::make_unique<Held>(descriptor, file));
 }
 
-Result<Identity> place(const Copied& made, const std::string& file) {
+Result<Identity> place(const Copied& made, const std::string& file, bool copy_at_once) {
     // The way as it is now: where other users may write into a folder on it, what is put there is within their reach.
     if (auto way = closed_way(file); !way && !way.error().system)
         return way.error();
@@ -665,11 +815,17 @@ Result<Identity> place(const Copied& made, const std::string& file) {
         const int error = put.error().system;
         if (error == EEXIST)
             return Error { standing_there(folder, made.beside), EEXIST };
-        if (error != EPERM && error != EINVAL && error != EOPNOTSUPP && error != ENOSYS)
+        const Error neither { "its folder takes neither a second link nor a rename that replaces nothing ("
+                + std::string(std::strerror(error)) + ")",
+            error };
+        if (!takes_neither(neither))
             return Error { std::strerror(error), error };
-        return copied_to(source, made.folder, made.beside,
-            "its folder takes neither a second link nor a rename that replaces nothing ("
-                + std::string(std::strerror(error)) + ")");
+        if (!copy_at_once)
+            return neither;
+        auto there = copy_there(made, neither).finish();
+        if (!there)
+            return there.error();
+        return there->identity;
     }();
     ::close(source);
     // So that the new name survives a power cut. Best effort: a folder that cannot be synced (one this user may not
@@ -677,6 +833,36 @@ Result<Identity> place(const Copied& made, const std::string& file) {
     if (placed)
         ::fsync(folder);
     return placed;
+}
+
+bool takes_neither(const Error& error) {
+    return error.system == EPERM || error.system == EINVAL || error.system == EOPNOTSUPP || error.system == ENOSYS;
+}
+
+Copy copy_there(const Copied& made, const Error& neither) {
+    return Copy(std::make_unique<There>(made, neither.message));
+}
+
+Identity placed_there(const Copied& there) {
+    ::fsync(there.folder.descriptor());
+    return there.identity;
+}
+
+std::int64_t changes_of(Connection& connection) {
+    return connection.handle() ? sqlite3_total_changes64(connection.handle()) : 0;
+}
+
+void let_go(Connection connection, File file, bool at_once) {
+    // The connection closes before the file's own descriptor: closing that drops SQLite's locks on the file.
+    auto closing = std::make_shared<std::pair<Connection, File>>(std::move(connection), std::move(file));
+    const auto close = [closing] {
+        { auto lost = std::move(closing->first); }
+        { auto lost = std::move(closing->second); }
+    };
+    if (at_once)
+        close();
+    else
+        letting_go().hand(close);
 }
 
 Result<Identity> place_over(const Copied& made, const std::string& file, Identity own) {

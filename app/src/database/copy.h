@@ -20,10 +20,14 @@ namespace database::manager {
 // it is done in that folder, wherever the folder's name leads by then.
 struct Copied {
     Folder folder;
-    // Its own name in the folder, and the name of the file it was written beside.
+    // Its own name in the folder, and the name of the file it was written beside (its own too, for a copy made at the
+    // name it is put at: `copy_there`).
     std::string name;
     std::string beside;
     Identity identity;
+    // The changes of the connection it was copied from (`changes_of`) as it holds them: a later count there means a
+    // commit it lacks. None where nothing could commit meanwhile (a file copied byte for byte).
+    std::optional<std::int64_t> changes;
 
     // Its path, as the folder's path was when it was held.
     std::string path() const { return folder.at(name); }
@@ -33,8 +37,11 @@ struct Copied {
     // Its path, where it still stands in its folder under its name and `closed` has no error; else it is removed, and
     // none.
     std::optional<std::string> kept() const;
-    // Removes it, and what its connection left beside it, where it still stands in its folder.
-    void remove() const;
+    // Removes it, and what its connection left beside it, where it still stands in its folder. `aside`: a large file
+    // that nothing else names any more is freed on the thread that lets go (`let_go`), not on the caller's.
+    void remove(bool aside = false) const;
+    // Another of it, holding its folder again.
+    Copied again() const;
     // Its folder held again for the file it was written beside (`Holding`), for a connection on that file once it is
     // put there; none where it cannot be.
     std::shared_ptr<const Holding> hold_beside() const;
@@ -71,11 +78,18 @@ public:
     Result<std::string> take();
     // Makes all that is left at once and takes it.
     Result<Copied> finish();
+    // Ends it where it stands, leaving nothing of it behind, as it is when dropped; `aside` as `Copied::remove` takes
+    // it.
+    void drop(bool aside);
     // Its error, where it fails, begins with `where` ("in {folder}: ").
     void failing_in(std::string where) { m_failing_in = std::move(where); }
+    // Whether the connection it copies may commit while it is made: what is committed meanwhile is taken in, or its
+    // end tells that it lacks it (`Copied::changes`). Not so for a file copied byte for byte (`copy_held`).
+    bool takes_commits() const { return m_takes_commits; }
 
 private:
     std::unique_ptr<Work> m_work;
+    bool m_takes_commits = false;
     // Until it is taken, the file it ended with goes again where the copy is dropped.
     std::optional<Result<Copied>> m_end;
     std::string m_failing_in;
@@ -101,11 +115,34 @@ Copy copy_held(int descriptor, const std::string& file);
 // there, never over another file, and only where the way to `file` passes `closed_way` and the folder held is closed
 // to other users as it is put there (else the error is theirs): as a second link, where the file system keeps none
 // by a rename that replaces nothing, and where it takes neither as a new file made there (never through a link),
-// into which `made` is copied and checked. Gives the file put there; `made` keeps its own name (but after a rename),
-// for the caller to let go of once it has opened the file at `file` and found it to be that one. The folder is synced,
-// so that the new name survives a power cut. The error says why (with `system` EEXIST where another file stands
-// there); `made` then stays where it is.
-Result<Identity> place(const Copied& made, const std::string& file);
+// into which `made` is copied and checked (`copy_there`, at once; where not `copy_at_once`, the error then has the
+// system's refusal, `takes_neither`, for the caller to make that copy itself). Gives the file put there; `made` keeps
+// its own name (but after a rename), for the caller to let go of once it has opened the file at `file` and found it to
+// be that one. The folder is synced, so that the new name survives a power cut. The error says why (with `system`
+// EEXIST where another file stands there); `made` then stays where it is.
+Result<Identity> place(const Copied& made, const std::string& file, bool copy_at_once = true);
+
+// Whether `error` of `place` says that the folder takes neither a second link nor a rename that replaces nothing.
+bool takes_neither(const Error& error);
+
+// For a folder that takes neither (`neither`, the error of `place`): makes the name `made` was written beside anew
+// (never through a link) and copies `made` into it, then reads it back and syncs it, a part at a time. Its end is that
+// file, which `placed_there` then puts at its name for good; the error says why it cannot be made (with `system`
+// EEXIST where another file stands there), and leaves nothing of it behind.
+Copy copy_there(const Copied& made, const Error& neither);
+
+// The file that `copy_there` made, at its name: its folder is synced, so that the name survives a power cut. Gives it
+// as `place` does.
+Identity placed_there(const Copied& there);
+
+// The count of changes of `connection` (`sqlite3_total_changes64`): `Copied::changes`.
+std::int64_t changes_of(Connection& connection);
+
+// Lets go of `connection`, on a file that no longer stands at its path, and then of `file`, that file's own hold, on a
+// thread of their own (where `at_once`, or where none can be had, here): closing the connection folds its log into
+// the file and syncs it, and the last descriptor of a removed file frees it, which both take as long as the file is
+// large, and which nobody waits for. The process ends after them (where it ends through its exit).
+void let_go(Connection connection, File file, bool at_once);
 
 // Puts `made` (from `copy_beside`) at `file` in the place of `own`, this program's file that stands there, and never
 // over another: the file there is taken away only where it is that very file (looked at after it went aside into a

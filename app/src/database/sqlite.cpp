@@ -383,9 +383,13 @@ void Connection::leave_journal() {
     sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
-void Connection::watch(std::size_t limit) {
+void Connection::watch(std::size_t limit, Written unread) {
     log = std::make_unique<Log>();
     log->limit = limit;
+    for (auto& [name, table] : unread.tables)
+        if (table.rows.size() > limit)
+            table = { {}, true };
+    log->written = std::move(unread);
     if (auto version = data_version())
         log->data_version = *version;
     sqlite3_update_hook(
@@ -418,7 +422,7 @@ Result<Written> Connection::take_written() {
     auto version = data_version();
     if (!version)
         return version.error();
-    written.elsewhere = *version != log->data_version;
+    written.elsewhere = written.elsewhere || *version != log->data_version;
     log->data_version = *version;
     return written;
 }

@@ -162,8 +162,9 @@ public:
     // How many prepared statements the cache keeps.
     std::size_t cached() const { return cache.size(); }
 
-    // Starts the log of written rows, keeping at most `limit` rowids per table.
-    void watch(std::size_t limit);
+    // Starts the log of written rows, keeping at most `limit` rowids per table, from `unread`: what the connection it
+    // takes the place of had written and nobody had taken yet, where it holds the very rows that one held.
+    void watch(std::size_t limit, Written unread = {});
     // The rows written since the watch started or since the last take; the log starts afresh.
     Result<Written> take_written();
 

@@ -2,11 +2,11 @@
 
 #include "app/src/curl_init.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <curl/curl.h>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -17,13 +17,14 @@ namespace {
 
 constexpr const char* ca_bundle = "/etc/ssl/certs/ca-certificates.crt";
 
-// The public roots, read once; empty when the file is missing, and libcurl then uses its own default.
+// The public roots, read once; empty when the file is missing, and libcurl then uses its own default. Read on the
+// worker's thread, which is no thread of Qt's: plain C++.
 const std::string& ca_certificates() {
     static const std::string certificates = [] {
-        QFile file(QString::fromLatin1(ca_bundle));
-        if (!file.open(QIODevice::ReadOnly))
+        std::ifstream file(ca_bundle, std::ios::binary);
+        if (!file)
             return std::string();
-        return file.readAll().toStdString();
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }();
     return certificates;
 }
