@@ -37,6 +37,8 @@ Item {
         contentHeight: Math.max(root.height, root.card_top + card.height + 28)
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
+        // What scrolls past the page's top is drawn over the window's header otherwise.
+        clip: true
 
         // Beside the card: closes the panel.
         MouseArea {

@@ -9,11 +9,8 @@
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSignalSpy>
-#include <QStyleHints>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -22,15 +19,36 @@
 
 namespace glyph_picture {
 
-namespace {
-
-// Points taken along each path: a step of a few hundredths of a pixel on the window's glyphs.
-constexpr int samples = 2000;
-
 bool is_glyph(const QQuickItem& item)
 {
     return item.metaObject()->indexOfProperty("paths") >= 0 && item.property("shape").value<QQuickItem*>();
 }
+
+int apart(QRgb a, QRgb b)
+{
+    return std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
+}
+
+QString described(const QQuickItem& glyph)
+{
+    QStringList names;
+    for (const QQuickItem* item = &glyph; item; item = item->parentItem()) {
+        if (!item->objectName().isEmpty())
+            names.prepend(item->objectName());
+    }
+    const QRectF box = glyph.mapRectToScene(QRectF(0, 0, glyph.width(), glyph.height()));
+    return QStringLiteral("%1 at %2,%3 (%4 x %5)")
+        .arg(names.join(QLatin1Char('/')))
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height());
+}
+
+namespace {
+
+// Points taken along each path: a step of a few hundredths of a pixel on the window's glyphs.
+constexpr int samples = 2000;
 
 // The path of a ShapePath, as the path itself answers it (its scale applied): points along its length joined into
 // polylines. Where a step is far longer than the usual one the path moved, and a new subpath begins.
@@ -106,28 +124,6 @@ void draw(QImage& image, QPoint corner, QPointF shift, QQuickItem& glyph, qreal 
         pen.setMiterLimit(path->property("miterLimit").toReal());
         painter.strokePath(drawn, pen);
     }
-}
-
-// How far apart two colours are: their largest difference in one channel, 0 to 255.
-int apart(QRgb a, QRgb b)
-{
-    return std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
-}
-
-QString described(const QQuickItem& glyph)
-{
-    QStringList names;
-    for (const QQuickItem* item = &glyph; item; item = item->parentItem()) {
-        if (!item->objectName().isEmpty())
-            names.prepend(item->objectName());
-    }
-    const QRectF box = glyph.mapRectToScene(QRectF(0, 0, glyph.width(), glyph.height()));
-    return QStringLiteral("%1 at %2,%3 (%4 x %5)")
-        .arg(names.join(QLatin1Char('/')))
-        .arg(box.x())
-        .arg(box.y())
-        .arg(box.width())
-        .arg(box.height());
 }
 
 // The faults of one glyph's picture in `drawn`, told against `background` (the window without the glyphs) and
@@ -296,126 +292,6 @@ QImage on_screen(QQuickWindow& window)
         ? window.screen()->grabWindow(window.winId()).toImage()
         : window.grabWindow();
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-namespace {
-
-// Waits for the window to draw `count` more frames.
-bool drawn(QQuickWindow& window, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
-        window.update();
-        if (!swapped.wait(5000))
-            return false;
-    }
-    return true;
-}
-
-// The part of the window that the clips of `item` and the items above it leave, in scene pixels.
-QRectF left_by_clips(const QQuickItem& item, QRectF window)
-{
-    QRectF left = window;
-    for (const QQuickItem* at = &item; at; at = at->parentItem()) {
-        if (at->clip())
-            left &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
-    }
-    return left;
-}
-
-} // namespace
-
-QStringList drawn_outside(QQuickItem& view)
-{
-    QQuickWindow* window = view.window();
-    if (!window)
-        return { QStringLiteral("not in a window") };
-    // A caret that blinks between the two pictures would tell apart what the glyphs did not.
-    QStyleHints* hints = QGuiApplication::styleHints();
-    const int flash = hints->cursorFlashTime();
-    hints->setCursorFlashTime(0);
-    QList<QQuickItem*> glyphs;
-    const std::function<void(QQuickItem&)> visit = [&](QQuickItem& item) {
-        if (!item.isVisible() || item.opacity() <= 0)
-            return;
-        if (is_glyph(item))
-            glyphs.append(&item);
-        for (auto* child : item.childItems())
-            visit(*child);
-    };
-    visit(view);
-    const qreal ratio = window->effectiveDevicePixelRatio();
-    const QRectF inside = left_by_clips(view, QRectF(QPointF(0, 0), window->size()));
-
-    QStringList faults;
-    // The screen once it is still, as colours fade to a new theme: alike in every frame for longer than a fade.
-    QImage shown = on_screen(*window);
-    QElapsedTimer still;
-    still.start();
-    QElapsedTimer waited;
-    waited.start();
-    while (still.elapsed() < 400 && waited.elapsed() < 10000) {
-        if (!drawn(*window, 1)) {
-            faults.append(QStringLiteral("the window drew no frame"));
-            break;
-        }
-        QImage next = on_screen(*window);
-        if (next != shown)
-            still.restart();
-        shown = std::move(next);
-    }
-    // Drawn whole again: a change of the window's colour makes the software renderer draw all of it, and the colour
-    // is set back in the frame after.
-    std::vector<qreal> opacities;
-    for (auto* glyph : glyphs) {
-        opacities.push_back(glyph->opacity());
-        glyph->setOpacity(0);
-    }
-    const QColor colour = window->color();
-    window->setColor(colour.lightness() > 128 ? colour.darker(110) : colour.lighter(110));
-    const bool changed = drawn(*window, 1);
-    window->setColor(colour);
-    if (!changed || !drawn(*window, 2))
-        faults.append(QStringLiteral("the window drew no frame"));
-    const QImage clean = on_screen(*window);
-    for (qsizetype i = 0; i < glyphs.size(); ++i)
-        glyphs[i]->setOpacity(opacities[i]);
-    hints->setCursorFlashTime(flash);
-    if (shown.isNull() || shown.size() != clean.size())
-        return faults << QStringLiteral("the window could not be read back");
-
-    // Device pixels of the view's part, and a pixel around it, which smoothing may touch.
-    const QRect kept(QPoint(int(std::floor(inside.left() * ratio)) - 1, int(std::floor(inside.top() * ratio)) - 1),
-        QPoint(int(std::ceil(inside.right() * ratio)), int(std::ceil(inside.bottom() * ratio))));
-    // Anywhere outside it: a glyph drawn there as it passed stays when the glyph has moved on.
-    int count = 0;
-    QRect where;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (kept.contains(x, y) || apart(shown.pixel(x, y), clean.pixel(x, y)) < 24)
-                continue;
-            ++count;
-            where |= QRect(x, y, 1, 1);
-        }
-    }
-    if (count > 0) {
-        QStringList near;
-        for (auto* glyph : glyphs) {
-            const QRectF box = glyph->mapRectToScene(QRectF(0, 0, glyph->width(), glyph->height()));
-            if (QRectF(where.x() / ratio, where.y() / ratio, where.width() / ratio, where.height() / ratio)
-                    .intersects(box))
-                near.append(described(*glyph));
-        }
-        faults.append(QStringLiteral("%1 device pixels drawn outside the view (%2,%3 to %4,%5), where its glyphs are "
-                                     "not drawn; glyphs there now: %6")
-                          .arg(count)
-                          .arg(where.left())
-                          .arg(where.top())
-                          .arg(where.right())
-                          .arg(where.bottom())
-                          .arg(near.isEmpty() ? QStringLiteral("none") : near.join(QStringLiteral(", "))));
-    }
-    return faults;
 }
 
 QVariantMap ink_shown(QQuickItem& item, const QColor& ink, int tolerance)

@@ -14,6 +14,15 @@ class QQuickWindow;
 
 namespace glyph_picture {
 
+// Whether `item` is a glyph.
+bool is_glyph(const QQuickItem& item);
+
+// How far apart two colours are: their largest difference in one channel, 0 to 255.
+int apart(QRgb a, QRgb b);
+
+// An item as a line tells it: the object names above it and its box in the window.
+QString described(const QQuickItem& item);
+
 // The glyphs under `root` that the window shows: visible, not transparent, with a size.
 QList<QQuickItem*> shown(QQuickItem& root);
 
@@ -28,11 +37,6 @@ QStringList faults(QQuickItem& root);
 // The window's picture as the screen shows it: read back from the X server where there is one (what the renderer
 // drew, partial updates and all), else grabbed from the window.
 QImage on_screen(QQuickWindow& window);
-
-// What the window shows of the glyphs under `view` outside the part of the window that the view's clips leave, one
-// line a glyph; empty where nothing. The screen as shown is told against the screen drawn whole again with those
-// glyphs transparent, around each glyph's box.
-QStringList drawn_outside(QQuickItem& view);
 
 // How the screen shows `ink` in the box of `item`: { count: the device pixels within `tolerance` of it in each
 // channel, nearest: the smallest largest channel difference of any pixel there, ratio: device pixels per pixel }.

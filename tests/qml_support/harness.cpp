@@ -1,5 +1,6 @@
 #include "tests/qml_support/harness.h"
 
+#include "tests/qml_support/clip_frames.h"
 #include "tests/qml_support/glyph_picture.h"
 
 #include "app/src/app.h"
@@ -14,6 +15,7 @@
 #include "ui/preferences.h"
 #include "ui/account.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -144,6 +146,7 @@ void Harness::cleanupTestCase()
     for (const char* scheme : { "http", "https", "mailto" })
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     // The window goes while the application object still exists (the setup object outlives it).
+    m_frames.reset();
     m_window.reset();
 }
 
@@ -380,10 +383,43 @@ QStringList Harness::glyph_faults(QObject* root) const
     return item ? glyph_picture::faults(*item) : QStringList { QStringLiteral("not an item") };
 }
 
-QStringList Harness::glyphs_outside(QObject* view) const
+void Harness::pointer_away(QObject* object) const
+{
+    auto* window = qobject_cast<QWindow*>(object);
+    if (!window || !window->screen())
+        qFatal("Harness.pointer_away: not a window on a screen");
+    QCursor::setPos(window->screen(), window->screen()->geometry().bottomRight());
+}
+
+bool Harness::stand_still(QObject* item) const
+{
+    auto* quick = qobject_cast<QQuickItem*>(item);
+    if (!quick || !quick->window())
+        qFatal("Harness.stand_still: not an item in a window");
+    return clip_frames::stand_still(*quick->window());
+}
+
+void Harness::keep_frames(QObject* view)
 {
     auto* item = qobject_cast<QQuickItem*>(view);
-    return item ? glyph_picture::drawn_outside(*item) : QStringList { QStringLiteral("not an item") };
+    if (!item || !item->window())
+        qFatal("Harness.keep_frames: not an item in a window");
+    if (!m_frames)
+        m_frames = std::make_unique<clip_frames::Frames>();
+    m_frames->keep(*item);
+}
+
+QStringList Harness::clip_faults(QObject* view, QObject* fading, const QVariantList& others)
+{
+    auto* item = qobject_cast<QQuickItem*>(view);
+    if (!item || !m_frames)
+        return { QStringLiteral("no frames kept of an item") };
+    QList<QQuickItem*> items;
+    for (const auto& other : others) {
+        if (auto* quick = qobject_cast<QQuickItem*>(other.value<QObject*>()))
+            items.append(quick);
+    }
+    return m_frames->faults(*item, qobject_cast<QQuickItem*>(fading), items);
 }
 
 QVariantMap Harness::ink_shown(QObject* item, const QColor& ink, int tolerance) const

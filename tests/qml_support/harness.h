@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace clip_frames {
+class Frames;
+}
+
 class App;
 class AppWindow;
 class QQmlEngine;
@@ -51,9 +55,17 @@ public:
     // What is wrong with the pictures the window draws of the glyphs under `root`, one line a fault (see
     // glyph_picture.h).
     Q_INVOKABLE QStringList glyph_faults(QObject* root) const;
-    // What the screen shows of the glyphs under `view` outside the part of the window that the view's clips leave, one
-    // line a glyph (see glyph_picture.h).
-    Q_INVOKABLE QStringList glyphs_outside(QObject* view) const;
+    // Moves the pointer to the far corner of the screen of `window`, off the window: one resting over it would hover
+    // what moves under it, as the views scroll.
+    Q_INVOKABLE void pointer_away(QObject* window) const;
+    // Waits until the window of `item` has drawn no frame for a moment; false when it never does.
+    Q_INVOKABLE bool stand_still(QObject* item) const;
+    // Keeps every frame the window of `view` shows from now on, read back from the screen (see clip_frames.h).
+    Q_INVOKABLE void keep_frames(QObject* view);
+    // Once the window stands still, what is wrong with the frames kept: anything drawn outside the clipped `view`, or
+    // inside it not drawn; with a page fading in over `fading`, and the boxes of `others` not told (see clip_frames.h).
+    // One line a fault.
+    Q_INVOKABLE QStringList clip_faults(QObject* view, QObject* fading = nullptr, const QVariantList& others = {});
     // How the screen shows `ink` in the box of `item`: { count: device pixels within `tolerance` of it in every
     // channel, nearest: the least difference of any pixel there, ratio: device pixels per pixel }.
     Q_INVOKABLE QVariantMap ink_shown(QObject* item, const QColor& ink, int tolerance) const;
@@ -113,6 +125,7 @@ private:
     QString m_path;
     QStringList m_opened;
     std::unique_ptr<AppWindow> m_window;
+    std::unique_ptr<clip_frames::Frames> m_frames;
     std::shared_ptr<App> m_app;
     int m_run = 0;
 };
