@@ -87,13 +87,17 @@ Window {
     property bool dialogs_wanted: false
     // The layers' types being read; null before the first frame.
     property Component dialogs_read: null
-    // The software renderer fades a page in as a picture drawn once: it would draw the page's whole tree at each frame
-    // of the fade. OpenGL draws the page itself for less than the picture costs it.
+    // A page fades in as one picture of it, so that none of its items shows through another. The software renderer
+    // reads the picture once from a frame it draws (its layers are drawn wrongly, and it would draw the page's whole
+    // tree at each frame of the fade); the others draw the page into a layer, which is drawn again only when the page
+    // changes.
     readonly property bool fades_pictures: body.GraphicsInfo.api === GraphicsInfo.Software
-    // The page fading in as a picture, or -1: the picture fades in over the background while the page is not drawn.
+    // The page fading in, or -1.
     property int fading: -1
     // The page fading in is drawn whole in the frame its picture is kept from.
     property bool picturing: false
+    // How far the page fading in is shown, from 0 to 1.
+    property real faded: 1
 
     function fade_of(tab: int): var {
         switch (tab) {
@@ -113,15 +117,20 @@ Window {
         root.fade_of(root.tab).visited = true;
     }
 
-    // Fades the page of the current tab in: a picture of it, kept from the frame that draws it, fades in over the
-    // background while the page itself is not drawn, and the page is drawn again at the end. The picture is taken
-    // once the switch's reactions have run.
+    // Fades the page of the current tab in from transparent, as one picture over the background. Where the renderer
+    // draws layers, the page's layer fades in at once. Otherwise a picture of the page, kept from the frame that draws
+    // it once the switch's reactions have run, fades in while the page itself is not drawn, and the page is drawn
+    // again at the end.
     function fade_in() {
         root.end_fade();
-        if (!root.fades_pictures || Theme.duration(180) === 0)
+        if (Theme.duration(180) === 0)
             return;
         root.fading = root.tab;
-        picture_timer.restart();
+        root.faded = 0;
+        if (root.fades_pictures)
+            picture_timer.restart();
+        else
+            page_fade.restart();
     }
 
     // The next frame draws the page whole for its picture and shows the background in its place.
@@ -129,8 +138,6 @@ Window {
         if (root.fading !== root.tab || snapshot.taken)
             return;
         root.picturing = true;
-        // The frame is read whatever the last fade left.
-        snapshot.opacity = 1;
         if (!snapshot.take())
             root.end_fade();
     }
@@ -140,7 +147,6 @@ Window {
         if (!root.picturing || !snapshot.taken)
             return;
         root.picturing = false;
-        snapshot.opacity = 0;
         page_fade.restart();
     }
 
@@ -606,25 +612,35 @@ Window {
         property bool visited: false
         readonly property Item page: host.item as Item
 
-        width: parent ? parent.width : 0
-        height: parent ? parent.height : 0
-        opacity: root.tab === fade.number ? 1 : 0
+        readonly property bool layered: root.fading === fade.number && !root.fades_pictures
 
-        Behavior on opacity {
-            enabled: !root.fades_pictures
+        // The whole window, with the page in the content area: a layer of it is drawn as the window is, on the same
+        // pixels by the same arithmetic, so that an edge or a glyph on a pixel's middle falls on the same side.
+        y: -content.y
+        width: root.width
+        height: root.height
+        opacity: root.tab !== fade.number ? 0 : fade.layered ? root.faded : 1
+        // The fade's opacity applies to the layer as a whole; unmirrored, it is drawn the window's way up.
+        layer.enabled: fade.layered
+        layer.textureMirroring: ShaderEffectSource.NoMirroring
 
-            NumberAnimation {
-                duration: Theme.duration(180)
-                easing.type: Easing.BezierSpline
-                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-            }
+        // The layer holds the page over the window's background, as the screen shows it: text drawn with its
+        // subpixel colours needs an opaque ground to be drawn on, which a transparent layer does not give.
+        Rectangle {
+            y: content.y
+            width: content.width
+            height: content.height
+            visible: fade.layered
+            color: root.color
         }
 
         Item {
-            anchors.fill: parent
+            y: content.y
+            width: content.width
+            height: content.height
             visible: root.tab === fade.number
             // Not drawn while its picture fades in, but reached by the pointer and the keys as it would be.
-            opacity: root.fading === fade.number && !root.picturing ? 0 : 1
+            opacity: root.fades_pictures && root.fading === fade.number && !root.picturing ? 0 : 1
 
             Loader {
                 id: host
@@ -742,25 +758,28 @@ Window {
 
                     objectName: "page_snapshot"
                     anchors.fill: parent
-                    visible: root.fading >= 0
+                    visible: root.fading >= 0 && root.fades_pictures
+                    // The frame is read whatever the last fade left.
+                    opacity: root.picturing ? 1 : root.faded
 
                     onTaken_changed: root.picture_taken()
                     // The window's size or scale changed, or its frame could not be read: the page is shown at once.
                     onLost: root.end_fade()
+                }
 
-                    NumberAnimation {
-                        id: page_fade
+                NumberAnimation {
+                    id: page_fade
 
-                        target: snapshot
-                        property: "opacity"
-                        from: 0
-                        to: 1
-                        duration: Theme.duration(180)
-                        easing.type: Easing.BezierSpline
-                        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                    objectName: "page_fade"
+                    target: root
+                    property: "faded"
+                    from: 0
+                    to: 1
+                    duration: Theme.duration(180)
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
 
-                        onFinished: root.end_fade()
-                    }
+                    onFinished: root.end_fade()
                 }
 
                 Connections {
