@@ -87,12 +87,7 @@ Window {
     property bool dialogs_wanted: false
     // The layers' types being read; null before the first frame.
     property Component dialogs_read: null
-    // A page fades in as one picture of it, so that none of its items shows through another. The software renderer
-    // reads the picture once from a frame it draws (its layers are drawn wrongly, and it would draw the page's whole
-    // tree at each frame of the fade); the others draw the page into a layer, which is drawn again only when the page
-    // changes.
-    readonly property bool fades_pictures: body.GraphicsInfo.api === GraphicsInfo.Software
-    // The page fading in, or -1.
+    // The page fading in, or -1: a picture of it fades in over the background while the page is not drawn.
     property int fading: -1
     // The page fading in is drawn whole in the frame its picture is kept from.
     property bool picturing: false
@@ -117,20 +112,16 @@ Window {
         root.fade_of(root.tab).visited = true;
     }
 
-    // Fades the page of the current tab in from transparent, as one picture over the background. Where the renderer
-    // draws layers, the page's layer fades in at once. Otherwise a picture of the page, kept from the frame that draws
-    // it once the switch's reactions have run, fades in while the page itself is not drawn, and the page is drawn
-    // again at the end.
+    // Fades the page of the current tab in from transparent, as one picture: a picture of it, kept from the frame that
+    // draws it, fades in over the background while the page itself is not drawn, and the page is drawn again at the
+    // end. The picture is taken once the switch's reactions have run.
     function fade_in() {
         root.end_fade();
         if (Theme.duration(180) === 0)
             return;
         root.fading = root.tab;
         root.faded = 0;
-        if (root.fades_pictures)
-            picture_timer.restart();
-        else
-            page_fade.restart();
+        picture_timer.restart();
     }
 
     // The next frame draws the page whole for its picture and shows the background in its place.
@@ -612,35 +603,15 @@ Window {
         property bool visited: false
         readonly property Item page: host.item as Item
 
-        readonly property bool layered: root.fading === fade.number && !root.fades_pictures
-
-        // The whole window, with the page in the content area: a layer of it is drawn as the window is, on the same
-        // pixels by the same arithmetic, so that an edge or a glyph on a pixel's middle falls on the same side.
-        y: -content.y
-        width: root.width
-        height: root.height
-        opacity: root.tab !== fade.number ? 0 : fade.layered ? root.faded : 1
-        // The fade's opacity applies to the layer as a whole; unmirrored, it is drawn the window's way up.
-        layer.enabled: fade.layered
-        layer.textureMirroring: ShaderEffectSource.NoMirroring
-
-        // The layer holds the page over the window's background, as the screen shows it: text drawn with its
-        // subpixel colours needs an opaque ground to be drawn on, which a transparent layer does not give.
-        Rectangle {
-            y: content.y
-            width: content.width
-            height: content.height
-            visible: fade.layered
-            color: root.color
-        }
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        opacity: root.tab === fade.number ? 1 : 0
 
         Item {
-            y: content.y
-            width: content.width
-            height: content.height
+            anchors.fill: parent
             visible: root.tab === fade.number
             // Not drawn while its picture fades in, but reached by the pointer and the keys as it would be.
-            opacity: root.fades_pictures && root.fading === fade.number && !root.picturing ? 0 : 1
+            opacity: root.fading === fade.number && !root.picturing ? 0 : 1
 
             Loader {
                 id: host
@@ -752,13 +723,13 @@ Window {
                     file: "GoalsView.qml"
                 }
 
-                // The page that fades in, as a picture over the background, where the renderer fades pictures.
+                // The page that fades in, as a picture over the background.
                 PageSnapshot {
                     id: snapshot
 
                     objectName: "page_snapshot"
                     anchors.fill: parent
-                    visible: root.fading >= 0 && root.fades_pictures
+                    visible: root.fading >= 0
                     // The frame is read whatever the last fade left.
                     opacity: root.picturing ? 1 : root.faded
 

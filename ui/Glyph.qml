@@ -14,27 +14,17 @@ Item {
     default property alias paths: shape.data
     property bool smoothed: true
     readonly property Shape shape: shape
-    readonly property bool layered: root.smoothed && GraphicsInfo.api !== GraphicsInfo.Software
 
-    // The layer and the cut lie on the device pixel nearest the box's corner, each pixel of the layer drawn on one of
-    // the screen's. From half a pixel, which one each pixel takes and which the cut keeps is left to rounding, and
-    // drawn again inside another layer (a page's fade) the glyph could move or lose a row.
-    Item {
-        width: root.width
-        height: root.height
-        clip: true
-        PixelPlace.left: root.layered ? 0 : NaN
-        PixelPlace.top: root.layered ? 0 : NaN
-        layer.enabled: root.layered
-        layer.samples: 4
+    clip: true
+    layer.enabled: root.smoothed && GraphicsInfo.api !== GraphicsInfo.Software
+    layer.samples: 4
 
-        Shape {
-            id: shape
+    Shape {
+        id: shape
 
-            anchors.fill: parent
-            antialiasing: root.smoothed
-            visible: watch.seen
-        }
+        anchors.fill: parent
+        antialiasing: root.smoothed
+        visible: watch.seen
     }
 
     ClipWatch {

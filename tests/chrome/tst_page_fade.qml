@@ -3,10 +3,11 @@ import QtTest
 import Brindlow
 import BrindlowFadeFrames
 
-// A page shown by a switch of the tab fades in as one picture of it: under the software renderer a picture taken once
-// while the page itself is not drawn, under OpenGL a layer of the page. The picture lies on the very pixels the page
-// draws, so each frame of the fade is the page blended over the window's background, and the last is the page itself. The pixels are told on X servers of their own under both renderers
-// at scales 1, 1.5 and 2, as the screen shows them: every frame of real switches, read back as the server shows it.
+// A page shown by a switch of the tab fades in as one picture of it, read once from the frame that draws it while the
+// page itself is not drawn. The picture lies on the very pixels the page draws, so each frame of the fade is the page
+// blended over the window's background, and the last is the page itself. The pixels are told on X servers of their own
+// under both renderers at scales 1, 1.5 and 2, as the screen shows them: every frame of real switches, read back as the
+// server shows it.
 TestCase {
     id: test
 
@@ -71,11 +72,6 @@ TestCase {
         test.settle();
     }
 
-    // The window is drawn by the software renderer.
-    function software(): bool {
-        return test.window.contentItem.GraphicsInfo.api === GraphicsInfo.Software;
-    }
-
     function snapshot(): var {
         return findChild(test.window.contentItem, "page_snapshot");
     }
@@ -84,7 +80,7 @@ TestCase {
         return findChild(test.window, "page_fade");
     }
 
-    // The element that fades the page of `tab` where OpenGL draws.
+    // The element that shows the page of `tab`.
     function fade_element(tab: int): var {
         const page = test.page(tab);
         return page ? page.parent.parent.parent : { opacity: 1 };
@@ -117,7 +113,7 @@ TestCase {
         const w = test.window;
         test.held = opacity;
         w.tab = tab;
-        tryVerify(() => test.fade().paused, 3000, "the fade started");
+        tryVerify(() => test.fade().paused && test.snapshot().taken, 3000, "the fade started");
         test.held = -1;
         waitForRendering(w.contentItem);
         wait(50);
@@ -146,9 +142,8 @@ TestCase {
     // still fading in, is the background with the new page over it at an opacity that never falls, from the first
     // frame that differs from the page before to the page whole: never the new page whole before its fade, never
     // a mix with the page before, never a part of the page, never one of its items seen through another (Today's
-    // bars under their labels). Each page is switched to from every other twice a row. Under the software renderer
-    // to the pixel, under OpenGL but for a pixel here and there. In the light scheme in English, and in the dark
-    // one in German in a window whose size falls on half device pixels at scale 1.5.
+    // bars under their labels). Each page is switched to from every other twice a row. In the light scheme in
+    // English, and in the dark one in German in a window whose size falls on half device pixels at scale 1.5.
     function test_every_frame_of_switches_data() {
         return [
             { tag: "light, English", theme: 1, language: 1, size: [1120, 760] },
@@ -180,9 +175,6 @@ TestCase {
             }, 5000, "the page stands still");
         }
         const background = test.window.color;
-        // OpenGL draws an antialiased edge in a layer a few steps off the window's at a pixel here and there; a page
-        // faded item by item, or a part or a mix of pages, is off in hundreds.
-        const stray = test.software() ? 0 : 0.00001;
         // Switches to `tab` once the screen shows a frame, and waits for its fade to end unless `through`.
         const faults = [];
         const notes = [];
@@ -198,7 +190,7 @@ TestCase {
             else
                 tryVerify(() => w.fading === -1 && test.fade_element(tab).opacity === 1
                           && FadeFrames.shows(String(tab)), 5000, "the page faded in");
-            const told = FadeFrames.end(String(from), String(tab), background, !through, stray);
+            const told = FadeFrames.end(String(from), String(tab), background, !through, 0);
             for (const fault of told.faults)
                 faults.push(`${from} to ${tab}: ${fault}`);
             notes.push(`${from}>${tab}${through ? " (through)" : ""}: ${told.opacities}`);
@@ -226,19 +218,15 @@ TestCase {
             { tag: "Plan, light", tab: 3, scheme: 1 },
             { tag: "Today, dark", tab: 0, scheme: 2, from: 4 },
             { tag: "Goals, dark", tab: 4, scheme: 2 },
-            { tag: "Goals, light, switched to during the fade of Plan", tab: 4, scheme: 1, through: 3 },
-            { tag: "Today, light, the window resized during the fade", tab: 0, scheme: 1, from: 3, resize: true }
+            { tag: "Goals, light, switched to during the fade of Plan", tab: 4, scheme: 1, through: 3 }
         ];
     }
 
     // In mid-fade the page is shown as one picture at the fade's opacity: the screen shows the page as it is drawn at
-    // the end blended over the background, pixel for pixel, with nothing moved, cut or smoothed. The software
-    // renderer shows a picture kept from one frame, while the page itself is not drawn; the others a layer of the
-    // page, which follows the window's size.
+    // the end blended over the background, pixel for pixel, with nothing moved, cut or smoothed: a picture kept from
+    // one frame, while the page itself is not drawn.
     function test_fade_draws_the_pages_picture(data) {
         const w = test.window;
-        if (data.resize && test.software())
-            skip("a change of the window's size ends the software renderer's fade");
         Preferences.theme = data.scheme;
         Preferences.save();
         w.tab = data.from ?? 0;
@@ -252,25 +240,15 @@ TestCase {
         if (data.through !== undefined)
             verify(!test.page(data.through).visible, "the page left is not drawn");
         const page = test.page(data.tab);
-        if (test.software()) {
-            compare(test.drawn_opacity(page), 0, "the page itself is not drawn");
-            verify(test.snapshot().visible && test.snapshot().opacity === opacity, "its picture is");
-        } else {
-            verify(test.fade_element(data.tab).layer.enabled, "the page is drawn into a layer");
-            compare(test.drawn_opacity(page), opacity, "which is drawn at the fade's opacity");
-        }
-        if (data.resize) {
-            verify(Harness.resize(w, 1001, 701), "the window's size from the server");
-            waitForRendering(w.contentItem);
-            wait(50);
-        }
+        compare(test.drawn_opacity(page), 0, "the page itself is not drawn");
+        verify(test.snapshot().visible && test.snapshot().opacity === opacity, "its picture is");
         const xs = test.columns(page);
         const faded = xs.map(x => test.shown_rows(page, x));
 
         test.fade().resume();
         test.settle();
         compare(test.drawn_opacity(page), 1, "the page is drawn at the end");
-        verify(!test.snapshot().visible && !test.fade_element(data.tab).layer.enabled, "its picture is gone");
+        verify(!test.snapshot().visible, "its picture is gone");
         const background = test.channels(String(test.window.color));
         let faults = [];
         let inked = 0;
@@ -291,12 +269,9 @@ TestCase {
         compare(faults.join("\n"), "");
     }
 
-    // A change of the window's size during the software renderer's fade shows the page at once, as its picture no
-    // longer fits the window.
+    // A change of the window's size during the fade shows the page at once, as its picture no longer fits the window.
     function test_resize_during_fade() {
         const w = test.window;
-        if (!test.software())
-            skip("a layer follows the window's size");
         test.hold_fade(3, 0.5);
         w.width = 1000;
         tryVerify(() => w.fading === -1, 1000, "the fade ends as the window's size changes");
@@ -319,7 +294,7 @@ TestCase {
         w.tab = 3;
         test.settle();
         test.hold_fade(0, 0.5);
-        compare(test.drawn_opacity(w.today), test.software() ? 0 : 0.5);
+        compare(test.drawn_opacity(w.today), 0);
         verify(w.today.selected !== 2);
         mouseClick(row, row.width / 2, row.height / 2);
         compare(w.today.selected, 2);
@@ -345,8 +320,6 @@ TestCase {
     // A window the picture has left no longer ends its fades: a frame that window shows while the picture waits for a
     // frame of the window it is in now loses nothing.
     function test_a_window_left_ends_no_fade() {
-        if (!test.software())
-            skip("only the software renderer hands its frames to the picture");
         const other = createTemporaryObject(other_window, test);
         const item = createTemporaryObject(picture, other.contentItem, { width: 80, height: 60 });
         tryVerify(() => item.take(), 3000, "the other window is shown");
