@@ -87,13 +87,12 @@ Window {
     property bool dialogs_wanted: false
     // The layers' types being read; null before the first frame.
     property Component dialogs_read: null
-    // The software renderer fades a page in as a picture drawn once: it would draw the page's whole tree at each frame
-    // of the fade. OpenGL draws the page itself for less than the picture costs it.
-    readonly property bool fades_pictures: body.GraphicsInfo.api === GraphicsInfo.Software
-    // The page fading in as a picture, or -1: the picture fades in over the background while the page is not drawn.
+    // The page fading in, or -1: a picture of it fades in over the background while the page is not drawn.
     property int fading: -1
     // The page fading in is drawn whole in the frame its picture is kept from.
     property bool picturing: false
+    // How far the page fading in is shown, from 0 to 1.
+    property real faded: 1
 
     function fade_of(tab: int): var {
         switch (tab) {
@@ -113,14 +112,15 @@ Window {
         root.fade_of(root.tab).visited = true;
     }
 
-    // Fades the page of the current tab in: a picture of it, kept from the frame that draws it, fades in over the
-    // background while the page itself is not drawn, and the page is drawn again at the end. The picture is taken
-    // once the switch's reactions have run.
+    // Fades the page of the current tab in from transparent, as one picture: a picture of it, kept from the frame that
+    // draws it, fades in over the background while the page itself is not drawn, and the page is drawn again at the
+    // end. The picture is taken once the switch's reactions have run.
     function fade_in() {
         root.end_fade();
-        if (!root.fades_pictures || Theme.duration(180) === 0)
+        if (Theme.duration(180) === 0)
             return;
         root.fading = root.tab;
+        root.faded = 0;
         picture_timer.restart();
     }
 
@@ -129,8 +129,6 @@ Window {
         if (root.fading !== root.tab || snapshot.taken)
             return;
         root.picturing = true;
-        // The frame is read whatever the last fade left.
-        snapshot.opacity = 1;
         if (!snapshot.take())
             root.end_fade();
     }
@@ -140,7 +138,6 @@ Window {
         if (!root.picturing || !snapshot.taken)
             return;
         root.picturing = false;
-        snapshot.opacity = 0;
         page_fade.restart();
     }
 
@@ -610,16 +607,6 @@ Window {
         height: parent ? parent.height : 0
         opacity: root.tab === fade.number ? 1 : 0
 
-        Behavior on opacity {
-            enabled: !root.fades_pictures
-
-            NumberAnimation {
-                duration: Theme.duration(180)
-                easing.type: Easing.BezierSpline
-                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-            }
-        }
-
         Item {
             anchors.fill: parent
             visible: root.tab === fade.number
@@ -745,31 +732,34 @@ Window {
                     file: "GoalsView.qml"
                 }
 
-                // The page that fades in, as a picture over the background, where the renderer fades pictures.
+                // The page that fades in, as a picture over the background.
                 PageSnapshot {
                     id: snapshot
 
                     objectName: "page_snapshot"
                     anchors.fill: parent
                     visible: root.fading >= 0
+                    // The frame is read whatever the last fade left.
+                    opacity: root.picturing ? 1 : root.faded
 
                     onTaken_changed: root.picture_taken()
                     // The window's size or scale changed, or its frame could not be read: the page is shown at once.
                     onLost: root.end_fade()
+                }
 
-                    NumberAnimation {
-                        id: page_fade
+                NumberAnimation {
+                    id: page_fade
 
-                        target: snapshot
-                        property: "opacity"
-                        from: 0
-                        to: 1
-                        duration: Theme.duration(180)
-                        easing.type: Easing.BezierSpline
-                        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                    objectName: "page_fade"
+                    target: root
+                    property: "faded"
+                    from: 0
+                    to: 1
+                    duration: Theme.duration(180)
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
 
-                        onFinished: root.end_fade()
-                    }
+                    onFinished: root.end_fade()
                 }
 
                 Connections {

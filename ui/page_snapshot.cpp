@@ -1,5 +1,9 @@
 #include "ui/page_snapshot.h"
 
+#include "ui/inked_parts.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QPointer>
 #include <QQuickWindow>
@@ -7,45 +11,205 @@
 #include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSGTexture>
+#include <QSGTextureMaterial>
+#include <QtQuick/qsgtexture_platform.h>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace ui {
 
+namespace {
+
+// The item's place in the frame: its edges on the nearest device pixels, so that the picture is drawn back on the
+// pixels it was read from.
+QRect device_place(const QRectF& scene, qreal ratio) {
+    return QRect(QPoint(qRound(scene.left() * ratio), qRound(scene.top() * ratio)),
+        QPoint(qRound(scene.right() * ratio) - 1, qRound(scene.bottom() * ratio) - 1));
+}
+
+bool reads_frames(QSGRendererInterface::GraphicsApi api) {
+    return api == QSGRendererInterface::Software || api == QSGRendererInterface::OpenGL;
+}
+
+// The item's node, with the reader or the picture under it. It keeps OpenGL's picture in a texture of its own from
+// one fade to the next: a rasteriser fills a new texture's memory for it, which at a large window took longer than
+// the whole fade's frames. And it knows where that picture differs from the background: only those parts are drawn
+// in the fade, as the rest is the background the window is cleared to, and a rasteriser blending the whole picture
+// at each frame took more time than drawing the page's items.
+class PictureHolder final : public QSGNode {
+public:
+    ~PictureHolder() override {
+        m_shown.reset();
+        // Made in the window's context; where that is gone, the texture went with it.
+        QOpenGLContext* current = QOpenGLContext::currentContext();
+        if (m_texture && current && m_context && QOpenGLContext::areSharing(current, m_context))
+            current->functions()->glDeleteTextures(1, &m_texture);
+    }
+
+    // Reads `part` of the framebuffer being drawn (OpenGL's pixels, counted from the bottom), finds where it differs
+    // from `background` and keeps those parts in the texture; false where it cannot be read. Read back and written
+    // a band of rows at a time through a small buffer: copying on the device costs a rasteriser more where the frame
+    // and the texture store their pixels differently, and the parts are found from the pixels read back anyway.
+    bool read(QOpenGLFunctions& gl, QOpenGLContext* context, const QRect& part, const QColor& background) {
+        if (m_texture && (!m_context || !QOpenGLContext::areSharing(context, m_context))) {
+            m_shown.reset();
+            m_texture = 0;
+        }
+        GLint bound = 0;
+        GLint pack = 4;
+        GLint unpack = 4;
+        gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        gl.glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+        gl.glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+        if (!m_texture) {
+            gl.glGenTextures(1, &m_texture);
+            m_context = context;
+            m_size = {};
+        }
+        gl.glBindTexture(GL_TEXTURE_2D, m_texture);
+        if (m_size != part.size()) {
+            // Its wrapper knows the old size; no picture is shown while a frame is read.
+            m_shown.reset();
+            gl.glTexImage2D(
+                GL_TEXTURE_2D, 0, GL_RGBA, part.width(), part.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            m_size = part.size();
+        }
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        // An error left by others is not this read's.
+        while (gl.glGetError() != GL_NO_ERROR) { }
+        InkedParts inked(part.width(), background);
+        std::vector<uint32_t> band(size_t(part.width()) * InkedParts::tile);
+        for (int top = 0; top < part.height(); top += InkedParts::tile) {
+            const int rows = std::min(InkedParts::tile, part.height() - top);
+            // The texture's rows run from the bottom up, as the frame's do.
+            const int bottom = part.height() - top - rows;
+            gl.glReadPixels(part.x(), part.y() + bottom, part.width(), rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+            if (inked.add_band(band.data(), rows))
+                gl.glTexSubImage2D(
+                    GL_TEXTURE_2D, 0, 0, bottom, part.width(), rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+        }
+        m_inked = inked.parts();
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, pack);
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+        gl.glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        // A multisampled frame, for one, is not read.
+        return gl.glGetError() == GL_NO_ERROR;
+    }
+
+    // The texture as the scene graph draws it; null before a read.
+    QSGTexture* texture(QQuickWindow* window) {
+        if (!m_shown && m_texture)
+            m_shown.reset(QNativeInterface::QSGOpenGLTexture::fromNative(m_texture, window, m_size));
+        return m_shown.get();
+    }
+
+    QSize size() const { return m_size; }
+    // Where the last picture differs from the background, in its device pixels from its top left.
+    const QList<QRect>& inked() const { return m_inked; }
+
+private:
+    QPointer<QOpenGLContext> m_context;
+    GLuint m_texture = 0;
+    QSize m_size;
+    std::unique_ptr<QSGTexture> m_shown;
+    QList<QRect> m_inked;
+};
+
+// The parts of the picture that differ from the background, in rectangles of the texture's pixels from the top left,
+// at `place` in the item's pixels: each drawn from the picture, its rows bottom up in the texture.
+QSGGeometry* inked_geometry(const QList<QRect>& inked, QSize size, const QRectF& place) {
+    auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), int(inked.size()) * 6);
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    auto* vertex = geometry->vertexDataAsTexturedPoint2D();
+    const qreal sx = place.width() / size.width();
+    const qreal sy = place.height() / size.height();
+    for (const QRect& part : inked) {
+        const float left = float(place.x() + part.x() * sx);
+        const float right = float(place.x() + (part.x() + part.width()) * sx);
+        const float top = float(place.y() + part.y() * sy);
+        const float bottom = float(place.y() + (part.y() + part.height()) * sy);
+        const float u0 = float(part.x()) / size.width();
+        const float u1 = float(part.x() + part.width()) / size.width();
+        const float v0 = float(size.height() - part.y()) / size.height();
+        const float v1 = float(size.height() - part.y() - part.height()) / size.height();
+        vertex[0].set(left, top, u0, v0);
+        vertex[1].set(right, top, u1, v0);
+        vertex[2].set(left, bottom, u0, v1);
+        vertex[3].set(right, top, u1, v0);
+        vertex[4].set(right, bottom, u1, v1);
+        vertex[5].set(left, bottom, u0, v1);
+        vertex += 6;
+    }
+    return geometry;
+}
+
+} // namespace
+
 // Drawn in the item's place as the renderer reaches it: keeps that part of the frame, then paints the background
-// over it. Only the software renderer hands its painter to a node; the frame is the window's own image.
+// over it. The software renderer hands its painter to a node, whose device is the window's own image; OpenGL draws
+// into the framebuffer bound as the node is drawn.
 class FrameReader : public QSGRenderNode {
 public:
-    FrameReader(PageSnapshot* item, int asked)
+    FrameReader(PageSnapshot* item, int asked, PictureHolder* holder)
         : m_item(item)
-        , m_asked(asked) { }
+        , m_asked(asked)
+        , m_holder(holder) { }
 
     void render(const RenderState* state) override {
         QQuickWindow* window = m_window;
-        auto* painter = window ? static_cast<QPainter*>(
-                            window->rendererInterface()->getResource(window, QSGRendererInterface::PainterResource))
-                               : nullptr;
+        const auto api = window ? window->rendererInterface()->graphicsApi() : QSGRendererInterface::Unknown;
+        if (api == QSGRendererInterface::Software)
+            read_image(*window, *state);
+        else if (api == QSGRendererInterface::OpenGL)
+            read_device();
+        else
+            hand(false, {}, {});
+    }
+
+    StateFlags changedStates() const override { return ScissorState | ColorState; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return m_rect; }
+
+    // Where the item lies, in its own pixels and in the scene's, the window's background and device pixels per
+    // pixel: set at each sync.
+    void place(const QRectF& rect, const QRectF& scene, const QColor& background, qreal ratio, QQuickWindow* window) {
+        m_rect = rect;
+        m_scene = scene;
+        m_background = background;
+        m_ratio = ratio;
+        m_window = window;
+    }
+
+    int asked() const { return m_asked; }
+
+private:
+    void read_image(QQuickWindow& window, const RenderState& state) {
+        auto* painter = static_cast<QPainter*>(
+            window.rendererInterface()->getResource(&window, QSGRendererInterface::PainterResource));
         if (!painter || !painter->device() || painter->device()->devType() != QInternal::Image) {
-            hand({}, {}, 1);
+            hand(false, {}, {});
             return;
         }
         const auto* frame = static_cast<const QImage*>(painter->device());
         const qreal ratio = frame->devicePixelRatio();
-        // The item's edges on the nearest device pixels: the picture is drawn back on the pixels it was read from.
-        const QRect place = QRect(QPoint(qRound(m_scene.left() * ratio), qRound(m_scene.top() * ratio)),
-            QPoint(qRound(m_scene.right() * ratio) - 1, qRound(m_scene.bottom() * ratio) - 1))
-                                .intersected(frame->rect());
+        const QRect place = device_place(m_scene, ratio).intersected(frame->rect());
         if (place.isEmpty()) {
-            hand({}, {}, 1);
+            hand(false, {}, {});
             return;
         }
         // The first frame drawn since the ask draws all of the item's part: everything beneath it is there now.
-        if (!m_read) {
-            m_read = true;
-            hand(frame->copy(place), place, ratio);
-        }
+        if (!m_read)
+            hand(true, frame->copy(place), place, ratio);
         // What the fade's first frame shows there: the background alone. Only where this frame draws, in whole
         // device pixels; what is drawn above the item comes after.
         QRegion there(place);
-        if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty()) {
+        if (const QRegion* clip = state.clipRegion(); clip && !clip->isEmpty()) {
             QRegion drawn;
             for (const QRect& part : *clip)
                 drawn += QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio)
@@ -62,41 +226,67 @@ public:
         painter->restore();
     }
 
-    StateFlags changedStates() const override { return {}; }
-    RenderingFlags flags() const override { return BoundedRectRendering; }
-    QRectF rect() const override { return m_rect; }
-
-    // Where the item lies, in its own pixels and in the scene's, and the window's background: set at each sync.
-    void place(const QRectF& rect, const QRectF& scene, const QColor& background, QQuickWindow* window) {
-        m_rect = rect;
-        m_scene = scene;
-        m_background = background;
-        m_window = window;
+    void read_device() {
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (!context || !m_holder) {
+            hand(false, {}, {});
+            return;
+        }
+        QOpenGLFunctions& gl = *context->functions();
+        // The viewport is the whole frame being drawn.
+        GLint frame[4] = {};
+        gl.glGetIntegerv(GL_VIEWPORT, frame);
+        const QRect place = device_place(m_scene, m_ratio).intersected(QRect(0, 0, frame[2], frame[3]));
+        if (place.isEmpty()) {
+            hand(false, {}, {});
+            return;
+        }
+        const QRect part(frame[0] + place.x(), frame[1] + frame[3] - 1 - place.bottom(), place.width(), place.height());
+        if (!m_read)
+            hand(m_holder->read(gl, context, part, m_background), {}, place);
+        // The background alone there, as in the fade's first frame; what is drawn above the item comes after.
+        GLint box[4] = {};
+        GLfloat clear[4] = {};
+        GLboolean mask[4] = {};
+        const GLboolean cut = gl.glIsEnabled(GL_SCISSOR_TEST);
+        gl.glGetIntegerv(GL_SCISSOR_BOX, box);
+        gl.glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        gl.glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        gl.glEnable(GL_SCISSOR_TEST);
+        gl.glScissor(part.x(), part.y(), part.width(), part.height());
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.glClearColor(GLfloat(m_background.redF()), GLfloat(m_background.greenF()), GLfloat(m_background.blueF()), 1);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        gl.glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        gl.glColorMask(mask[0], mask[1], mask[2], mask[3]);
+        gl.glScissor(box[0], box[1], box[2], box[3]);
+        if (!cut)
+            gl.glDisable(GL_SCISSOR_TEST);
     }
 
-    int asked() const { return m_asked; }
-
-private:
-    void hand(const QImage& picture, const QRect& place, qreal ratio) {
+    // Hands what this frame read to the item, on the item's thread once this frame is done.
+    void hand(bool read, const QImage& picture, const QRect& place, qreal ratio = 0) {
         m_read = true;
-        // Kept on the item's thread, once this frame is done.
         QPointer<PageSnapshot> item = m_item;
         const int asked = m_asked;
+        const qreal per_pixel = ratio > 0 ? ratio : m_ratio;
         QMetaObject::invokeMethod(
             m_item,
-            [item, asked, picture, place, ratio] {
+            [item, asked, read, picture, place, per_pixel] {
                 if (item)
-                    item->keep(asked, picture, place, ratio);
+                    item->keep(asked, read, picture, place, per_pixel);
             },
             Qt::QueuedConnection);
     }
 
     PageSnapshot* m_item;
     const int m_asked;
+    PictureHolder* m_holder;
     bool m_read = false;
     QRectF m_rect;
     QRectF m_scene;
     QColor m_background;
+    qreal m_ratio = 1;
     QQuickWindow* m_window = nullptr;
 };
 
@@ -108,7 +298,7 @@ PageSnapshot::PageSnapshot(QQuickItem* parent)
 bool PageSnapshot::take() {
     drop();
     QQuickWindow* shown = window();
-    if (!shown || !shown->isExposed() || shown->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+    if (!shown || !shown->isExposed() || !reads_frames(shown->rendererInterface()->graphicsApi()))
         return false;
     m_taking = true;
     ++m_asked;
@@ -124,15 +314,16 @@ bool PageSnapshot::take() {
     return true;
 }
 
-void PageSnapshot::keep(int asked, const QImage& picture, const QRect& place, qreal ratio) {
+void PageSnapshot::keep(int asked, bool read, const QImage& picture, const QRect& place, qreal ratio) {
     if (!m_taking || asked != m_asked)
         return;
     m_taking = false;
-    if (picture.isNull()) {
+    if (!read) {
         update();
         emit lost();
         return;
     }
+    m_taken = true;
     m_picture = picture;
     m_place = place;
     m_ratio = ratio;
@@ -146,8 +337,9 @@ void PageSnapshot::drop() {
         m_taking = false;
         update();
     }
-    if (m_picture.isNull())
+    if (!m_taken)
         return;
+    m_taken = false;
     m_picture = {};
     m_fresh = false;
     update();
@@ -177,32 +369,81 @@ void PageSnapshot::reask() {
 }
 
 void PageSnapshot::lose() {
-    if (m_picture.isNull())
+    if (!m_taken)
         return;
     drop();
     emit lost();
 }
 
 QSGNode* PageSnapshot::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
-    if (m_taking) {
-        auto* reader = node && node->type() == QSGNode::RenderNodeType ? static_cast<FrameReader*>(node) : nullptr;
-        if (!reader || reader->asked() != m_asked) {
-            delete node;
-            reader = new FrameReader(this, m_asked);
-        }
-        reader->place(boundingRect(), mapRectToScene(boundingRect()), window()->color(), window());
-        m_placed = m_asked;
-        // Drawn whole in the next frame.
-        reader->markDirty(QSGNode::DirtyMaterial);
-        return reader;
+    // The software renderer draws a node wrongly that joins below an item's own; it keeps no picture on a device
+    // either. OpenGL's picture is held from fade to fade by a node of the item's own, with the one shown under it.
+    const bool software = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    auto* holder = software ? nullptr : node ? static_cast<PictureHolder*>(node) : new PictureHolder;
+    QSGNode* shown = holder ? holder->firstChild() : node;
+    QSGNode* next = nullptr;
+    if (m_taking)
+        next = reader_node(shown, holder);
+    else if (m_taken)
+        next = holder ? device_picture_node(shown, holder) : image_node(shown);
+    if (next != shown) {
+        if (holder && shown)
+            holder->removeChildNode(shown);
+        delete shown;
+        // Joins the scene once it is set up.
+        if (holder && next)
+            holder->appendChildNode(next);
     }
-    if (m_picture.isNull()) {
-        delete node;
+    return holder ? holder : next;
+}
+
+QSGNode* PageSnapshot::reader_node(QSGNode* shown, QSGNode* holder) {
+    auto* reader = shown && shown->type() == QSGNode::RenderNodeType ? static_cast<FrameReader*>(shown) : nullptr;
+    if (!reader || reader->asked() != m_asked)
+        reader = new FrameReader(this, m_asked, static_cast<PictureHolder*>(holder));
+    reader->place(boundingRect(), mapRectToScene(boundingRect()), window()->color(),
+        window()->effectiveDevicePixelRatio(), window());
+    m_placed = m_asked;
+    // Drawn whole in the next frame.
+    reader->markDirty(QSGNode::DirtyMaterial);
+    return reader;
+}
+
+QRectF PageSnapshot::picture_place() const {
+    return mapRectFromScene(QRectF(QPointF(m_place.topLeft()) / m_ratio, QSizeF(m_place.size()) / m_ratio));
+}
+
+QSGNode* PageSnapshot::device_picture_node(QSGNode* shown, QSGNode* holder) {
+    auto& kept = *static_cast<PictureHolder*>(holder);
+    QSGTexture* texture = kept.texture(window());
+    if (!texture)
         return nullptr;
+    auto* inked = dynamic_cast<QSGGeometryNode*>(shown);
+    if (!inked) {
+        inked = new QSGGeometryNode;
+        auto* material = new QSGTextureMaterial;
+        // Drawn on the pixels it was taken from: nothing to smooth.
+        material->setFiltering(QSGTexture::Nearest);
+        material->setHorizontalWrapMode(QSGTexture::ClampToEdge);
+        material->setVerticalWrapMode(QSGTexture::ClampToEdge);
+        inked->setMaterial(material);
+        inked->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
+        m_fresh = true;
     }
-    auto* image = node && node->type() != QSGNode::RenderNodeType ? static_cast<QSGImageNode*>(node) : nullptr;
+    const QRectF place = picture_place();
+    if (m_fresh || place != m_drawn_at) {
+        static_cast<QSGTextureMaterial*>(inked->material())->setTexture(texture);
+        inked->setGeometry(inked_geometry(kept.inked(), kept.size(), place));
+        inked->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
+        m_drawn_at = place;
+        m_fresh = false;
+    }
+    return inked;
+}
+
+QSGNode* PageSnapshot::image_node(QSGNode* shown) {
+    auto* image = dynamic_cast<QSGImageNode*>(shown);
     if (!image) {
-        delete node;
         image = window()->createImageNode();
         image->setOwnsTexture(true);
         // Drawn on the pixels it was taken from: nothing to smooth.
@@ -214,8 +455,7 @@ QSGNode* PageSnapshot::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
         image->setSourceRect(QRectF(QPointF(0, 0), m_picture.size()));
         m_fresh = false;
     }
-    const QRectF scene(QPointF(m_place.topLeft()) / m_ratio, QSizeF(m_place.size()) / m_ratio);
-    image->setRect(mapRectFromScene(scene));
+    image->setRect(picture_place());
     return image;
 }
 

@@ -10,13 +10,15 @@
 namespace ui {
 
 // A picture of what the window draws under the item, kept from one frame and shown in its place at device pixels
-// 1:1. A page that fades in fades as its picture: the software renderer would otherwise draw the page's whole tree
-// at each frame of the fade.
+// 1:1. A page that fades in fades as its picture: faded item by item, its overlapping items would show through each
+// other, and the software renderer would draw the page's whole tree at each frame of the fade.
 //
 // The picture is read from the frame the window draws anyway, as the renderer reaches the item: everything beneath
 // it is drawn by then and nothing above it yet. The item then paints the window's background over that part before
 // the frame goes to the screen, so the screen shows the fade's first frame and never the page whole. Asking the
-// window for a picture of itself would put that picture on the screen as well.
+// window for a picture of itself, or drawing the page into a layer, would draw the page a second time. The software
+// renderer's picture is an image of its frame; OpenGL's is copied on the device into a texture that is kept for the
+// pictures after it, as making one anew costs a rasteriser more than the fade's frames.
 class PageSnapshot : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -27,11 +29,11 @@ class PageSnapshot : public QQuickItem {
 public:
     explicit PageSnapshot(QQuickItem* parent = nullptr);
 
-    bool taken() const { return !m_picture.isNull(); }
+    bool taken() const { return m_taken; }
 
     // Keeps the part under the item of the next frame the window draws, which shows the background there in its
-    // place; `taken` turns true once the picture is kept. False where the renderer gives no frame to read (only
-    // the software renderer does) or the window is not shown.
+    // place; `taken` turns true once the picture is kept. False where the renderer gives no frame to read (the
+    // software renderer and OpenGL do) or the window is not shown.
     Q_INVOKABLE bool take();
     // Lets the picture go, or the frame asked for.
     Q_INVOKABLE void drop();
@@ -52,18 +54,29 @@ private:
     void lose();
     // Asks for a later frame than the one asked for, if any.
     void reask();
-    // The frame asked for as `asked`: its part under the item, at `place` in device pixels and `ratio` device
-    // pixels per pixel; a null picture when the frame could not be read.
-    void keep(int asked, const QImage& picture, const QRect& place, qreal ratio);
+    // The frame asked for as `asked` was read, or not (`read`): its part under the item at `place` in device pixels
+    // and `ratio` device pixels per pixel, as an image, or null where it was kept on the device.
+    void keep(int asked, bool read, const QImage& picture, const QRect& place, qreal ratio);
     // A frame went to the screen.
     void frame_shown();
+    // The node shown for each state, made or kept from `shown`: the reader of the frame asked for, the picture kept
+    // on the device by `holder` (null for the software renderer) or the software renderer's image.
+    QSGNode* reader_node(QSGNode* shown, QSGNode* holder);
+    QSGNode* device_picture_node(QSGNode* shown, QSGNode* holder);
+    QSGNode* image_node(QSGNode* shown);
+    // Where the picture lies, in the item's pixels.
+    QRectF picture_place() const;
 
+    bool m_taken = false;
+    // The software renderer's picture; null where the picture is on the device.
     QImage m_picture;
     // Where the picture lies in the window, in device pixels, and its device pixels per pixel.
     QRect m_place;
     qreal m_ratio = 1;
     // The picture has not been handed to the renderer yet.
     bool m_fresh = false;
+    // Where OpenGL's picture is drawn, in the item's pixels.
+    QRectF m_drawn_at;
     // A frame is asked for.
     bool m_taking = false;
     // Counts the frames asked for: a frame read for an ask that was dropped since is not kept.

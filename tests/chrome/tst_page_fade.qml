@@ -3,10 +3,11 @@ import QtTest
 import Brindlow
 import BrindlowFadeFrames
 
-// A page shown by a switch of the tab fades in as its picture, taken once, while the page itself is not drawn; the
-// picture lies on the very pixels the page draws, so each frame of the fade is the page blended over the window's
-// background, and the last is the page itself. The pixels are told on X servers of their own under both renderers
-// at scales 1, 1.5 and 2, as the screen shows them: every frame of real switches, read back as the server shows it.
+// A page shown by a switch of the tab fades in as one picture of it, read once from the frame that draws it while the
+// page itself is not drawn. The picture lies on the very pixels the page draws, so each frame of the fade is the page
+// blended over the window's background, and the last is the page itself. The pixels are told on X servers of their own
+// under both renderers at scales 1, 1.5 and 2, as the screen shows them: every frame of real switches, read back as the
+// server shows it.
 TestCase {
     id: test
 
@@ -26,7 +27,7 @@ TestCase {
             if (!test.fade().running)
                 return;
             test.fade().pause();
-            test.snapshot().opacity = test.held;
+            test.window.faded = test.held;
         }
     }
 
@@ -37,11 +38,15 @@ TestCase {
         Store.goal_save("", "Work", "", "#8c9a7c");
         const goal = Store.goals.get(0).id;
         test.draft.goal_id = goal;
+        const ids = [];
         for (const title of ["Write the report", "Call the office", "Read"]) {
             test.draft.title = title;
             test.draft.description = "Notes on " + title;
-            Store.add(test.draft, 0, false);
+            ids.push(Store.add(test.draft, 0, false));
         }
+        // Bars with their labels on Today's timeline, and the week's hours on Statistics.
+        Store.complete(ids[0], 420, 510);
+        Store.complete(ids[1], 510, 570);
         Store.routine_save("", "Run", 0, 1, 0, goal);
         const w = test.window;
         w.visible = true;
@@ -67,20 +72,15 @@ TestCase {
         test.settle();
     }
 
-    // The window is drawn by the software renderer.
-    function software(): bool {
-        return test.window.contentItem.GraphicsInfo.api === GraphicsInfo.Software;
-    }
-
     function snapshot(): var {
         return findChild(test.window.contentItem, "page_snapshot");
     }
 
     function fade(): var {
-        return test.snapshot().resources[0];
+        return findChild(test.window, "page_fade");
     }
 
-    // The element that fades the page of `tab` where OpenGL draws.
+    // The element that shows the page of `tab`.
     function fade_element(tab: int): var {
         const page = test.page(tab);
         return page ? page.parent.parent.parent : { opacity: 1 };
@@ -113,7 +113,7 @@ TestCase {
         const w = test.window;
         test.held = opacity;
         w.tab = tab;
-        tryVerify(() => test.fade().paused, 3000, "the fade started");
+        tryVerify(() => test.fade().paused && test.snapshot().taken, 3000, "the fade started");
         test.held = -1;
         waitForRendering(w.contentItem);
         wait(50);
@@ -141,12 +141,13 @@ TestCase {
     // Every frame the screen shows while the tab switches round all five pages, from a page whole and from one
     // still fading in, is the background with the new page over it at an opacity that never falls, from the first
     // frame that differs from the page before to the page whole: never the new page whole before its fade, never
-    // a mix with the page before, never a part of the page. Under the software renderer, to the pixel. In the light
-    // scheme in English and the dark one in German.
+    // a mix with the page before, never a part of the page, never one of its items seen through another (Today's
+    // bars under their labels). Each page is switched to from every other twice a row. In the light scheme in
+    // English, and in the dark one in German in a window whose size falls on half device pixels at scale 1.5.
     function test_every_frame_of_switches_data() {
         return [
-            { tag: "light, English", theme: 1, language: 1 },
-            { tag: "dark, German", theme: 2, language: 2 }
+            { tag: "light, English", theme: 1, language: 1, size: [1120, 760] },
+            { tag: "dark, German, odd size", theme: 2, language: 2, size: [1121, 761] }
         ];
     }
 
@@ -157,6 +158,7 @@ TestCase {
         Preferences.theme = data.theme;
         Preferences.language = data.language;
         Preferences.save();
+        verify(Harness.resize(w, data.size[0], data.size[1]), "the window's size from the server");
         test.settle();
         // The colours of the scheme fade in on every page.
         wait(400);
@@ -173,10 +175,6 @@ TestCase {
             }, 5000, "the page stands still");
         }
         const background = test.window.color;
-        // OpenGL fades the page's items each over what lies beneath: where two overlap (the now-line on its hour
-        // line, in the dark scheme up to 25 steps), a few hundred pixels blend off the page's own blend. A frame of
-        // another page, a part or the page whole shows in thousands.
-        const stray = test.software() ? 0 : 0.0005;
         // Switches to `tab` once the screen shows a frame, and waits for its fade to end unless `through`.
         const faults = [];
         const notes = [];
@@ -192,15 +190,19 @@ TestCase {
             else
                 tryVerify(() => w.fading === -1 && test.fade_element(tab).opacity === 1
                           && FadeFrames.shows(String(tab)), 5000, "the page faded in");
-            const told = FadeFrames.end(String(from), String(tab), background, !through, stray);
+            const told = FadeFrames.end(String(from), String(tab), background, !through, 0);
             for (const fault of told.faults)
                 faults.push(`${from} to ${tab}: ${fault}`);
             notes.push(`${from}>${tab}${through ? " (through)" : ""}: ${told.opacities}`);
             from = tab;
         };
-        const switches = [3, 4, 2, 0, 1, 3, 0, 4, 1, 2, 3, 1, 4, 0, 2, 1, 0];
-        for (const tab of switches)
-            run(tab, false);
+        // From every page to every other, twice: by each step round the five pages in turn.
+        for (let round = 0; round < 2; ++round) {
+            for (let step = 1; step < 5; ++step) {
+                for (let k = 0; k < 5; ++k)
+                    run((from + step) % 5, false);
+            }
+        }
         // A switch while a page fades in: the new page fades from its own start.
         for (const [through, tab] of [[3, 4], [2, 0], [4, 1], [2, 3]]) {
             run(through, true);
@@ -209,19 +211,6 @@ TestCase {
         FadeFrames.close();
         console.log(notes.join("\n"));
         compare(faults.join("\n"), "");
-    }
-
-    // Where OpenGL draws, the page itself fades in, with no picture: the picture would cost it more.
-    function test_opengl_fades_the_page_itself() {
-        const w = test.window;
-        if (test.software())
-            skip("the software renderer fades a picture");
-        w.tab = 3;
-        const page = test.page(3);
-        // Still transparent as the switch is made: however few frames a loaded machine draws, it fades from there.
-        verify(test.drawn_opacity(page) < 1, "the page fades in");
-        tryVerify(() => test.drawn_opacity(page) === 1, 3000, "the page faded in");
-        verify(!test.snapshot().taken && !test.snapshot().visible, "no picture");
     }
 
     function test_fade_draws_the_pages_picture_data() {
@@ -233,12 +222,11 @@ TestCase {
         ];
     }
 
-    // In mid-fade the page is not drawn and its picture is, at the fade's opacity: the screen shows the page as it
-    // is drawn at the end blended over the background, pixel for pixel, with nothing moved, cut or smoothed.
+    // In mid-fade the page is shown as one picture at the fade's opacity: the screen shows the page as it is drawn at
+    // the end blended over the background, pixel for pixel, with nothing moved, cut or smoothed: a picture kept from
+    // one frame, while the page itself is not drawn.
     function test_fade_draws_the_pages_picture(data) {
         const w = test.window;
-        if (!test.software())
-            skip("OpenGL draws the page itself as it fades in");
         Preferences.theme = data.scheme;
         Preferences.save();
         w.tab = data.from ?? 0;
@@ -281,11 +269,9 @@ TestCase {
         compare(faults.join("\n"), "");
     }
 
-    // A change of the window's size during a fade shows the page at once, as its picture no longer fits the window.
+    // A change of the window's size during the fade shows the page at once, as its picture no longer fits the window.
     function test_resize_during_fade() {
         const w = test.window;
-        if (!test.software())
-            skip("OpenGL draws the page itself as it fades in");
         test.hold_fade(3, 0.5);
         w.width = 1000;
         tryVerify(() => w.fading === -1, 1000, "the fade ends as the window's size changes");
@@ -296,8 +282,6 @@ TestCase {
     // The page takes the pointer during its fade as it would after it: a click on a task selects it.
     function test_click_during_fade() {
         const w = test.window;
-        if (!test.software())
-            skip("OpenGL draws the page itself as it fades in");
         const list = findChild(w.today, "today_list");
         verify(waitForItemPolished(list), "the rows are laid out");
         const rows = list.contentItem.children;
@@ -336,8 +320,6 @@ TestCase {
     // A window the picture has left no longer ends its fades: a frame that window shows while the picture waits for a
     // frame of the window it is in now loses nothing.
     function test_a_window_left_ends_no_fade() {
-        if (!test.software())
-            skip("only the software renderer hands its frames to the picture");
         const other = createTemporaryObject(other_window, test);
         const item = createTemporaryObject(picture, other.contentItem, { width: 80, height: 60 });
         tryVerify(() => item.take(), 3000, "the other window is shown");
