@@ -358,6 +358,11 @@ ui::Block block(const models::Entry& entry, Timestamp from, Timestamp to, const 
     const Timestamp end = entry.ended_at.value_or(in.now);
     bar.start = entry.started_at < from ? 0.0f : app::local_hours(entry.started_at, in.tz);
     bar.end = end >= to ? 24.0f : app::local_hours(end, in.tz);
+    // Where the clocks went back meanwhile, the end reads earlier than the start: the bar runs its true length.
+    if (bar.end < bar.start) {
+        const auto lasted = std::chrono::duration<float, std::ratio<3600>>(end - entry.started_at).count();
+        bar.end = std::min(24.0f, bar.start + lasted);
+    }
     return bar;
 }
 

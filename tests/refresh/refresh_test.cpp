@@ -627,6 +627,46 @@ TEST_F(Refresh, EveryEntryOfTheShownDayHasABarThatIsSeen) {
     EXPECT_EQ(v.clock.running_block, 9);
 }
 
+// On the day the clocks go back, an entry is drawn from its start for its whole length, wherever the repeated hour
+// puts its end: one that ends in the hour's second pass ends earlier on the clock than it began, and had no bar.
+TEST_F(Refresh, AnEntryAcrossTheRepeatedHourHasItsBar) {
+    const Day back = ymd(2026, 10, 25);
+    const auto in = [&] {
+        auto shown = inputs();
+        shown.shown_day = back;
+        return shown;
+    }();
+    const auto t = save(task("t", goal("Work"), today));
+    // 02:00 CEST is 00:00 UTC, the hour's second pass (02:00 CET) begins at 01:00 UTC; the bars come in start order.
+    const auto utc = [&](int h, int m) {
+        return Timestamp { date::sys_days { back } + std::chrono::hours { h } + std::chrono::minutes { m } };
+    };
+    struct Case {
+        const char* what;
+        Timestamp start;
+        Timestamp end;
+        float from;
+        float to;
+    };
+    const std::vector<Case> cases {
+        { "over both passes", utc(-1, 30), utc(1, 10), 1.5f, 2 + 10 / 60.0f },
+        { "in the first pass", utc(0, 10), utc(0, 50), 2 + 10 / 60.0f, 2 + 50 / 60.0f },
+        { "from the first pass to the evening", utc(0, 30), utc(22, 50), 2.5f, 23 + 50 / 60.0f },
+        { "from the first pass into the second", utc(0, 40), utc(1, 20), 2 + 40 / 60.0f, 3 + 20 / 60.0f },
+        { "in the second pass", utc(1, 10), utc(1, 50), 2 + 10 / 60.0f, 2 + 50 / 60.0f },
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        entry("entry " + std::to_string(i), t, cases[i].start, cases[i].end);
+
+    const auto v = view(in);
+    ASSERT_EQ(v.clock.blocks.size(), qsizetype(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_NEAR(v.clock.blocks[qsizetype(i)].start, cases[i].from, 1e-5);
+        EXPECT_NEAR(v.clock.blocks[qsizetype(i)].end, cases[i].to, 1e-5);
+    }
+}
+
 // A clock running since last night stays on today's timeline from midnight; its time counts on the day it
 // began, to now. A clock started long before every loaded entry is drawn all the same.
 TEST_F(Refresh, RunningEntryAcrossMidnight) {
