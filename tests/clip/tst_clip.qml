@@ -83,8 +83,8 @@ TestCase {
         for (let i = 0; i < count; ++i) {
             test.draft.title = "Task " + i + " of the day";
             // Descriptions with check boxes, drawn as glyphs, and a link in every third.
-            test.draft.description = i % 3 === 0 ? "- [ ] outline\n- [x] draft\nNotes with a [link](https://example.org)"
-                                                 : "";
+            const description = "- [ ] outline\n- [x] draft\nNotes with a [link](https://example.org)";
+            test.draft.description = i % 3 === 0 ? description : "";
             Store.add(test.draft, 0, false);
         }
     }
@@ -251,18 +251,37 @@ TestCase {
     }
 
     function step(data: var, view: Item, step: var) {
-        if (step === "add")
+        if (step === "add") {
             data.add();
-        else if (step.size)
+            // The rows it adds are built and drawn at once, but a loaded machine may draw that frame later than the
+            // moment the window is taken to stand still.
+            verify(waitForRendering(test.window.contentItem, 3000), "a frame drawn");
+        } else if (step.size) {
             verify(Harness.resize(test.window, step.size[0], step.size[1]), "the window's size from the server");
-        else
+        } else if (step.scroll !== undefined) {
+            test.scroll(view, step.scroll);
+        } else if (step.sweep) {
+            for (const part of step.sweep) {
+                data.move(view, part);
+                verify(waitForRendering(test.window.contentItem, 3000), "a frame drawn");
+            }
+        } else {
             data.move(view, step);
+        }
     }
 
     // Each view that clips what it holds: what it shows (`fill`), how it opens (`open`), where it is (`view`), how a
-    // step moves it (`move`) and its steps; a step "add" runs the row's `add`, one with a `size` sizes the window.
+    // step moves it (`move`) and its steps; a step "add" runs the row's `add`, one with a `size` sizes the window, one
+    // with a `scroll` scrolls it, and a `sweep` moves it through many places in one step, a frame drawn at each;
+    // `others` are its scroll bar beside it.
     function test_nothing_drawn_outside_data() {
         const down_and_back = [0.5, 1, 0];
+        // Plan, Goals, the action menu and About are swept down and back besides, a frame drawn at each place.
+        const sweep = { sweep: [0.1, 0.2, 0.3, 0.45, 0.6, 0.75, 0.9, 1, 0.85, 0.7, 0.5, 0.35, 0.15, 0] };
+        const swept = down_and_back.concat([sweep]);
+        // The window lowered until the page scrolls, and the page scrolled down and back.
+        const lowered = [{ size: [860, 400] }, { scroll: 1 }, { scroll: 0.5 }, { scroll: 0 }];
+        const added_and_sized = [0.5, "add", { size: [860, 760] }, { size: [860, 480] }, { size: [860, 600] }];
         const w = test.window;
         const settings = page => () => {
             w.settings_page = page;
@@ -280,28 +299,30 @@ TestCase {
             // Its bars cut at the top, at the bottom, wholly above, across both edges, and whole.
             { tag: "Today's timeline", fill: test.add_entries, tab: 0, view: test.timeline_clip, move: test.hours,
               steps: [[8, 20], [7, 9], [0, 8], [9, 10], [5, 21]] },
-            { tag: "Plan's list", fill: test.add_routines, tab: 3, view: test.plan_list, move: test.scroll,
-              steps: down_and_back.concat([0.5, "add", { size: [860, 760] }, { size: [860, 480] }]),
+            { tag: "Plan's list", fill: test.add_routines, tab: 3, view: test.plan_list,
+              others: () => [findChild(Harness.value(w, "plan"), "plan_scroll_bar")], move: test.scroll,
+              steps: swept.concat(added_and_sized),
               add: () => Store.routine_save("", "Water the plants", 1, 0, 0, Store.goals.get(0).id) },
             { tag: "the Goals page", fill: test.add_goals, tab: 4, view: test.goals_page, move: test.scroll,
-              steps: down_and_back.concat([0.5, "add", { size: [860, 760] }, { size: [860, 480] }]),
+              steps: swept.concat(added_and_sized),
               add: () => {
                   Store.goal_save("", "Goal at the top", "", "#c07a5c");
                   Store.goal_move(Store.goal_count - 1, 0);
               } },
             { tag: "the action menu", tab: 3, open: () => w.showing_menu = true,
-              view: () => test.flickable_above(findChild(w.contentItem, "key_cap_0")), move: test.scroll,
-              steps: down_and_back },
+              view: () => test.flickable_above(findChild(w.contentItem, "key_cap_0")),
+              others: () => [test.find(findChild(w.contentItem, "action_menu"), child => child.thumb !== undefined)],
+              move: test.scroll, steps: swept },
             // The account page signed out and the appearance page fit the body in the smallest window, where they
-            // change rather than scroll.
+            // change rather than scroll, and scroll in a lower one.
             { tag: "the settings' signed-out account page", open: settings(0), view: settings_body,
-              move: test.sign_out_form, steps: ["reset", "problem", "back"] },
+              move: test.sign_out_form, steps: ["reset", "problem", "back"].concat(lowered) },
             { tag: "the settings' signed-in account page", fill: test.sign_in, open: settings(0), view: settings_body,
               then: test.synced, move: test.scroll, steps: down_and_back },
             { tag: "the settings' appearance page", open: settings(1), view: settings_body, move: test.prefer,
-              steps: [["language", 2], ["theme", 2]] },
+              steps: [["language", 2], ["theme", 2]].concat(lowered) },
             { tag: "the settings' About page", open: settings(2), view: settings_body, move: test.scroll,
-              steps: down_and_back },
+              steps: swept },
             { tag: "the task editor's body, a task", open: long_task, view: () => findChild(w.contentItem, "body_clip"),
               move: (view, part) => test.scroll(findChild(view, "body"), part), steps: down_and_back },
             { tag: "the task editor's body, a routine", open: routine,
@@ -323,8 +344,9 @@ TestCase {
             { tag: "a routine's variant", open: routine,
               view: () => test.input_in(findChild(w.contentItem, "variant_field")), move: test.caret,
               steps: caret_steps },
-            { tag: "the goal editor's name", open: goal, view: () => test.input_in(findChild(w.contentItem, "goal_name")),
-              move: test.caret, then: view => view.text = test.words(150), steps: caret_steps },
+            { tag: "the goal editor's name", open: goal,
+              view: () => test.input_in(findChild(w.contentItem, "goal_name")), move: test.caret,
+              then: view => view.text = test.words(150), steps: caret_steps },
             { tag: "the goal editor's description", open: goal,
               view: () => test.input_in(findChild(w.contentItem, "goal_description")), move: test.caret,
               then: view => view.text = test.words(200), steps: caret_steps },
@@ -361,9 +383,10 @@ TestCase {
         Harness.keep_frames(view);
         compare(Harness.clip_faults(view, null, others).join("\n"), "", "as it opens");
         for (const step of data.steps) {
+            const when = "at " + JSON.stringify(step);
             Harness.keep_frames(view);
             test.step(data, view, step);
-            compare(Harness.clip_faults(view, null, others).join("\n"), "", "at " + JSON.stringify(step));
+            compare(Harness.clip_faults(view, null, others).join("\n"), "", when);
         }
     }
 

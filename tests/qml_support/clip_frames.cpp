@@ -30,6 +30,9 @@ constexpr int least_contrast = 32;
 constexpr qint64 still_ms = 120;
 // A step draws a few frames, and a fade a dozen: far more is a window that never stands still.
 constexpr size_t most_frames = 120;
+// Pixels inside a view that differ from the window drawn whole are a fault when there are more than this: a glyph's
+// layer drawn again may smooth a pixel or two otherwise.
+constexpr int lone = 3;
 // Faults told of each kind, the first frames first.
 constexpr int lines_told = 3;
 
@@ -394,7 +397,7 @@ QStringList Frames::faults(QQuickItem& view, QQuickItem* fading, const QList<QQu
                           .arg(beside.right() - 1)
                           .arg(beside.bottom() - 1)
                           .arg(said(outside));
-        if (inside.count > 0 && told_inside++ < lines_told)
+        if (inside.count > lone && told_inside++ < lines_told)
             faults << QStringLiteral("%1: inside the view, not as the window draws it whole: %2")
                           .arg(frame, said(inside));
     }
