@@ -63,6 +63,8 @@ TestCase {
 
     function cleanup() {
         const w = test.window;
+        // A test that failed while it held a fade holds no fade after it.
+        test.held = -1;
         test.fade().resume();
         Preferences.theme = 0;
         Preferences.language = 1;
