@@ -6,7 +6,6 @@
 #include "tests/sync/server.h"
 
 #include <csignal>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <signal.h>
@@ -148,12 +147,6 @@ TEST(Close, AnEndAsARefreshArrivesKeepsItsAnswerHoweverLateItComes) {
                 environment.insert("QT_QPA_PLATFORM", "xcb");
                 environment.insert("DISPLAY", QString::fromStdString(display->display));
                 environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-                // What libdbus keeps for the toolkit's session bus under X is not the program's to free: the
-                // sanitizer build's leak check would end every such run with a failure.
-                const auto leaks = run->world.path("leaks");
-                std::ofstream(leaks) << "leak:libdbus-1.so\n";
-                environment.insert(
-                    "LSAN_OPTIONS", QString::fromStdString("suppressions=" + leaks.string() + ":print_suppressions=0"));
             }
             run->program = start_on(run->file, environment);
             ASSERT_EQ(run->program->state(), QProcess::Running) << run->program->readAllStandardError().toStdString();

@@ -32,6 +32,9 @@ World::World() {
     for (const char* folder : { "home", "run", "tmp" })
         fs::create_directory(m_root / folder);
     fs::permissions(m_root / "run", fs::perms(0700));
+    // What libdbus keeps for the toolkit's session bus under X is not the program's to free: the sanitizer build's
+    // leak check would end every run on an X server with a failure.
+    std::ofstream(m_root / "leaks") << "leak:libdbus-1.so\n";
 }
 
 QProcessEnvironment World::environment() const {
@@ -46,6 +49,8 @@ QProcessEnvironment World::environment() const {
     environment.insert("TMPDIR", QString::fromStdString(path("tmp")));
     environment.insert("TZ", "UTC");
     environment.insert("LANG", "C.UTF-8");
+    environment.insert(
+        "LSAN_OPTIONS", QString::fromStdString("suppressions=" + path("leaks").string() + ":print_suppressions=0"));
     // The release check at start goes to a closed port on this machine.
     for (const char* proxy : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY" })
         environment.insert(proxy, "http://127.0.0.1:9");
