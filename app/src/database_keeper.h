@@ -48,6 +48,11 @@ public:
     DatabaseKeeper(const DatabaseKeeper&) = delete;
     DatabaseKeeper& operator=(const DatabaseKeeper&) = delete;
 
+    // A start that fails removes the file it `made` where none stood, and nothing else: at any end until the App has
+    // the database, whose own look then takes the place of this one, and at `remove_made`. None: it made nothing.
+    static void start_made(std::optional<database::Made> made);
+    // The start failed, its opening done: what it made goes.
+    static void remove_made();
     // The start's look at the file SQLite opened, before the program takes it on: ends with `error` (why readying
     // failed; empty where it did not) while the file still stands at its path, or wherever it stands where the start
     // `made` it (nothing of the user's is in it), and ends where its log cannot be noted.
@@ -97,7 +102,8 @@ public:
     database::Connection& connection() { return m_connection; }
     const std::string& database_path() const { return m_database_path; }
 
-    // Every end of the program lets go of the database through one of these (database_keeper_ends.cpp).
+    // Every end of the program lets go of the database through one of these, or through the entry of ends.h that the
+    // ends below the keeper call (database_keeper_ends.cpp).
 
     // Takes every signal whose default ends a process, KILL and STOP aside, as a request to end: SIGTERM at logout,
     // SIGHUP as a terminal closes, SIGUSR1, SIGALRM, SIGXCPU at a CPU limit, the real-time signals, a SIGSEGV or
@@ -105,29 +111,17 @@ public:
     // during the start waits for the loop). A fault of the program's own (a bad access, its own abort()) ends it as
     // before. SIGPIPE and SIGXFSZ only fail their write. Once, at the start.
     static void end_on_request(std::function<void()> request);
-    // A request to end as a signal makes it, for an end the program chose (an update installed); ends the loop at
-    // once where no request is taken.
-    static void request_end();
     // Xlib's loss of the toolkit's display, met on any thread (GLX's on a render thread, where the user asked Qt for
     // one), ends the program as the toolkit's own broken connection does: `exit` on the UI thread, and so the close's
     // steps; never an exit from the thread that met it. Once, after the toolkit has opened its display; nothing
     // without one.
     static void end_on_lost_display();
-    // The line of an `exit` that the program did not choose: "The display is gone" where the display was lost; empty
-    // where nothing tells why.
-    static std::string why_exit();
     // Whether the user asked to end more than once: the close waits less.
     static bool asked_again();
     // The close's steps, in their order (the sync worker ends and its last token is stored; the last look at the
     // database; no more posts), with the line of the end that takes them: set by the App that runs on this thread;
     // none, nothing to close.
     static void close_on_end(std::function<void(const std::string& ending)> steps);
-    // Takes the close's steps once, on the UI thread, before whatever end follows: the loop's end, and every end that
-    // cannot be turned away (an `exit` from anywhere, as the toolkit's on a lost display; `std::terminate`; the
-    // toolkit's fatal message), with that end's line. Where the database stands nowhere else, they wait until it is
-    // saved. Elsewhere, and once they have run, the look before the end (`app::before_leaving`). Whether this call
-    // took them.
-    static bool close_before_end(const std::string& ending = {});
 
 private:
     // The folders a save goes to, as a try finds them: a change lets the next try come at once.

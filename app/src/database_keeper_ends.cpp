@@ -1,7 +1,9 @@
 // Every way the program ends lets go of its database here: the requests to end that signals make, the end that a lost
-// display makes on whatever thread meets it, and the close's steps that each end takes first.
+// display makes on whatever thread meets it, the close's steps that each end takes first, and what a start that fails
+// made.
 
 #include "app/src/database_keeper.h"
+#include "app/src/ends.h"
 #include "app/src/post.h"
 #include "app/src/shared_library.h"
 
@@ -14,9 +16,11 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace {
@@ -175,7 +179,25 @@ void on_display_lost(Display* display, void* connection) {
         app::wait_for_ever();
 }
 
+// What the start made where none stood, until it goes. Never destroyed: an end after `main` has returned still finds
+// it.
+std::optional<database::Made>& made_at_start() {
+    static auto& made = *new std::optional<database::Made>;
+    return made;
+}
+
 } // namespace
+
+void DatabaseKeeper::start_made(std::optional<database::Made> made) {
+    made_at_start() = std::move(made);
+    if (made_at_start())
+        app::keep_before_end([](const std::string&) { remove_made(); });
+}
+
+void DatabaseKeeper::remove_made() {
+    if (auto made = std::exchange(made_at_start(), std::nullopt))
+        database::remove_made(*made);
+}
 
 void DatabaseKeeper::end_on_lost_display() {
     // Not `qGuiApp`, which casts whatever application there is, a QCoreApplication as well.
@@ -197,7 +219,7 @@ void DatabaseKeeper::end_on_lost_display() {
     set_error(on_display_error);
 }
 
-std::string DatabaseKeeper::why_exit() {
+std::string ends::why_exit() {
     constexpr const char* display_gone = "The display is gone";
     if (display_lost.load())
         return display_gone;
@@ -249,7 +271,7 @@ void DatabaseKeeper::end_on_request(std::function<void()> request) {
     take_reserved(SIGTERM);
 }
 
-void DatabaseKeeper::request_end() {
+void ends::request_end() {
     if (requests[1] < 0) {
         QCoreApplication::exit(0);
         return;
@@ -269,7 +291,7 @@ void DatabaseKeeper::close_on_end(std::function<void(const std::string& ending)>
     close.set.store(bool(close.steps));
 }
 
-bool DatabaseKeeper::close_before_end(const std::string& ending) {
+bool ends::close_before_end(const std::string& ending) {
     auto& close = closing();
     if (close.thread != std::this_thread::get_id()) {
         // The steps are the UI thread's (the connection, the sync worker's mailbox): an end met on another thread once

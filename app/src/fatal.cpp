@@ -1,6 +1,6 @@
 #include "app/src/fatal.h"
 
-#include "app/src/database_keeper.h"
+#include "app/src/ends.h"
 #include "app/src/post.h"
 
 #include <atomic>
@@ -53,7 +53,7 @@ void before_end(const std::string& message) {
         // The connection is the UI thread's: the end is taken there (where the loop still runs; after it, the close
         // looks until it can save), and this thread does nothing more.
         (void)post([message] {
-            DatabaseKeeper::close_before_end(message);
+            ends::close_before_end(message);
             end(message);
         });
         wait_for_ever();
@@ -85,7 +85,7 @@ std::string about(const std::exception_ptr& exception) {
 
 // An exception that nothing caught.
 void on_terminate() {
-    DatabaseKeeper::close_before_end(about(std::current_exception()));
+    ends::close_before_end(about(std::current_exception()));
     if (ended_before)
         ended_before();
     std::abort();
@@ -166,7 +166,7 @@ bool ending_by_exception() {
 extern "C" void exit(int status) noexcept {
     // An exit from within the loop (the toolkit's on a lost display) takes the close's steps; the exit handlers would
     // then tear the libraries down under threads that still use them (the QML loader's), and have nothing left to keep.
-    const bool closed = DatabaseKeeper::close_before_end(DatabaseKeeper::why_exit());
+    const bool closed = ends::close_before_end(ends::why_exit());
     // A thread that waits in its own end may hold what the exit handlers need (Xlib's lock, where the render thread
     // met the broken connection first): they would wait for it for ever. Every commit is in the file by now.
     if (closed || app::waiting.load() > 0) {

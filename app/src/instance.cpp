@@ -1,6 +1,6 @@
 #include "app/src/instance.h"
 
-#include "app/src/database/location.h"
+#include "app/src/database/removal.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

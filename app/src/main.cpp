@@ -5,6 +5,7 @@
 #include "app/src/database/location.h"
 #include "app/src/database/manager.h"
 #include "app/src/database_keeper.h"
+#include "app/src/ends.h"
 #include "app/src/fatal.h"
 #include "app/src/instance.h"
 #include "app/src/scene_graph.h"
@@ -31,7 +32,7 @@ void end_on_fatal(QtMsgType type, const QMessageLogContext& context, const QStri
         const auto line = qFormatLogMessage(type, context, message).toStdString();
         if (!toolkit_started)
             app::fatal(line);
-        DatabaseKeeper::close_before_end(line);
+        ends::close_before_end(line);
     }
     toolkit_output(type, context, message);
 }
@@ -78,15 +79,8 @@ int main(int argc, char** argv)
         return 0;
     if (claim.kind == instance::Claim::Kind::unanswered)
         app::fatal("Brindlow already runs on " + *path);
-    // A start that fails removes the file it made where none stood, and nothing else; once the App has the database,
-    // its own look takes the place of this one.
-    const auto made = connection->made;
-    const auto remove_made = [&made] {
-        if (made)
-            database::remove_made(*made);
-    };
-    if (made)
-        app::keep_before_end([&remove_made](const std::string&) { remove_made(); });
+    // A start that fails removes the file it made where none stood, and nothing else.
+    DatabaseKeeper::start_made(connection->made);
     if (claim.holder)
         claim.holder->on_raise([&window] {
             if (auto* shown = window ? window->window() : nullptr) {
@@ -106,7 +100,7 @@ int main(int argc, char** argv)
     if (!window) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         { auto done = std::move(opening); }
-        remove_made();
+        DatabaseKeeper::remove_made();
         return 1;
     }
     window->about().set_version(QStringLiteral("0.18.1"));
@@ -117,7 +111,7 @@ int main(int argc, char** argv)
         hold_file = [holder = claim.holder.get()](int descriptor) { return holder->hold(descriptor); };
     auto app = App::start(*window, std::move(opening), std::move(hold_file));
     const int code = window->run_loop();
-    DatabaseKeeper::close_before_end();
+    ends::close_before_end();
     if (code != 0)
         return 1;
     app->update.relaunch();

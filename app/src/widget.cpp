@@ -2,6 +2,7 @@
 
 #include "BrindlowWidget/brindlow_widget.h"
 #include "app/src/database/location.h"
+#include "app/src/database/removal.h"
 
 #include <cerrno>
 #include <cstdio>

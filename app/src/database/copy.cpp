@@ -1,6 +1,7 @@
 #include "app/src/database/copy.h"
 
 #include "app/src/database/manager.h"
+#include "app/src/database/removal.h"
 #include "app/src/database/statements.h"
 #include "app/src/database/system_calls.h"
 
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +25,27 @@
 #include <vector>
 
 namespace database::manager {
+
+Result<std::uint64_t> size(Connection& db) {
+    static const Query pages { "page_count_pragma", "PRAGMA page_count" };
+    static const Query page { "page_size_pragma", "PRAGMA page_size" };
+    const auto count = db.number(pages);
+    if (!count)
+        return count.error();
+    const auto bytes = db.number(page);
+    if (!bytes)
+        return bytes.error();
+    return std::uint64_t(*count) * std::uint64_t(*bytes);
+}
+
+std::optional<std::uint64_t> free_space(const std::string& folder) {
+    struct statvfs disk { };
+    // A file system that tells no size (some over FUSE) says nothing of its free space either.
+    if (::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0)
+        return std::nullopt;
+    // Root may also use the blocks kept back for it.
+    return std::uint64_t(::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) * disk.f_frsize;
+}
 
 // What a copy does at each step. Dropped before it ends, it leaves nothing behind.
 class Copy::Work {

@@ -16,6 +16,12 @@
 
 namespace database::manager {
 
+// The bytes that the whole database of the connection takes: its pages.
+Result<std::uint64_t> size(Connection& db);
+
+// The bytes free for this user on the disk that holds `folder`; none where it cannot be looked at or tells no size.
+std::optional<std::uint64_t> free_space(const std::string& folder);
+
 // A copy of the database written beside a file, in the folder of the file held open (`closed_spot`): what becomes of
 // it is done in that folder, wherever the folder's name leads by then.
 struct Copied {

@@ -2,6 +2,7 @@
 
 #include "app/src/database/location.h"
 #include "app/src/database/manager.h"
+#include "app/src/database/removal.h"
 #include "app/src/database/system_calls.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "app/src/database/file.h"
 #include "app/src/database/location.h"
 #include "app/src/database/migrations.h"
+#include "app/src/database/removal.h"
 #include "app/src/database/statements.h"
 #include "app/src/database/system_calls.h"
 #include "shared/clock.h"
@@ -18,7 +19,6 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -262,27 +262,6 @@ Named file_named(const std::string& target, int flags) {
 }
 
 } // namespace
-
-Result<std::uint64_t> size(Connection& db) {
-    static const Query pages { "page_count_pragma", "PRAGMA page_count" };
-    static const Query page { "page_size_pragma", "PRAGMA page_size" };
-    const auto count = db.number(pages);
-    if (!count)
-        return count.error();
-    const auto bytes = db.number(page);
-    if (!bytes)
-        return bytes.error();
-    return std::uint64_t(*count) * std::uint64_t(*bytes);
-}
-
-std::optional<std::uint64_t> free_space(const std::string& folder) {
-    struct statvfs disk { };
-    // A file system that tells no size (some over FUSE) says nothing of its free space either.
-    if (::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0)
-        return std::nullopt;
-    // Root may also use the blocks kept back for it.
-    return std::uint64_t(::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) * disk.f_frsize;
-}
 
 Result<void> set_cache(Connection& db, int kib) {
     return db.batch("PRAGMA cache_size = -" + std::to_string(kib));

@@ -26,12 +26,6 @@ namespace database::manager {
 // The page cache of the connection, in KiB (`open` sets it; the storage benchmarks give their floors the same).
 inline constexpr int cache_kib = 4096;
 
-// The bytes that the whole database of the connection takes: its pages.
-Result<std::uint64_t> size(Connection& db);
-
-// The bytes free for this user on the disk that holds `folder`; none where it cannot be looked at or tells no size.
-std::optional<std::uint64_t> free_space(const std::string& folder);
-
 // Sets the connection's page cache to `kib` KiB: it grows to that as pages are read, and beyond it the least
 // recently used pages are reused.
 Result<void> set_cache(Connection& db, int kib);

@@ -2,6 +2,7 @@
 
 #include "app/src/database/file.h"
 #include "app/src/database/location.h"
+#include "app/src/database/removal.h"
 
 #include <cerrno>
 #include <cstring>

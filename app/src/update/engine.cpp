@@ -1,6 +1,6 @@
 #include "app/src/update/engine.h"
 
-#include "app/src/database_keeper.h"
+#include "app/src/ends.h"
 #include "app/src/fatal.h"
 #include "app/src/post.h"
 #include "app/src/update/download.h"
@@ -220,7 +220,7 @@ void Engine::finished(ui::Updater& updater, const Result<Replaced>& result, cons
     // The restart into the new bundle ends the program as a request to end does: the window closes through its
     // guard (where the database is unsaved, it stays and says so until it is saved), then the close's steps, then
     // the new bundle starts.
-    DatabaseKeeper::request_end();
+    ends::request_end();
 }
 
 void Engine::relaunch() {

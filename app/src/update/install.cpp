@@ -1,6 +1,7 @@
 #include "app/src/update/install.h"
 
 #include "app/src/database/location.h"
+#include "app/src/database/removal.h"
 #include "app/src/fatal.h"
 
 #include <algorithm>
