@@ -36,6 +36,22 @@
 //   start_program soak PATH ACTIONS [KIND [WARM_UP]]           Brindlow on PATH, then ACTIONS actions of KIND
 //                                                              (all, quick, tabs, add, start, done) after WARM_UP
 //                                                              (2000): prints the peak memory before and after
+//   start_program copy PATH SECONDS [add]                      Brindlow on PATH (a database alone in its folder),
+//                                                              drawing a frame after each frame; two seconds after
+//                                                              its first frame, the folder with everything in it is
+//                                                              removed by another thread, as the user's own program
+//                                                              removes it, and the program copies the database and
+//                                                              puts it back there; with "add", a task is added a
+//                                                              moment after the copy has begun. Left alone for
+//                                                              SECONDS once the file stands at its path again: prints
+//                                                              the time from the removal until then ("copy_ms N"),
+//                                                              the longest time without a frame in that time
+//                                                              ("copy_gap_ms N") and after it ("copy_gap_after_ms
+//                                                              N"), the frames drawn in both ("copy_frames N"), and
+//                                                              how long the add took ("copy_add_ms N"; "add_ms N":
+//                                                              the same add half a second before the removal); with
+//                                                              BRINDLOW_BENCH_GAPS set, each gap above 40 ms and when
+//                                                              it began ("gap MS at MS", from the removal)
 //
 // BRINDLOW_BENCH_LAUNCH holds the launch time (nanoseconds since the epoch); the program prints
 // "first_frame_ms N" measured from it. BRINDLOW_BENCH_SMAPS names a file that gets /proc/self/smaps at the first
@@ -76,6 +92,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <malloc.h>
 #include <map>
@@ -84,6 +101,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -685,6 +703,118 @@ int tick(QApplication& application, const std::string& path, int ticks) {
     });
 }
 
+// The longest time between two frames in `frames` (times in ms) that ends after `from` and begins before `to`.
+double longest_gap(const std::vector<double>& frames, double from, double to) {
+    double longest = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        if (frames[i] > from && frames[i - 1] < to)
+            longest = std::max(longest, frames[i] - frames[i - 1]);
+    return longest;
+}
+
+// Adds a task to the end of today's list as quick add does: the milliseconds it took.
+double add_timed(const QString& title) {
+    auto& store = App::current()->window().store();
+    auto task = store.focus();
+    task.id.clear();
+    task.title = title;
+    task.description.clear();
+    task.has_due = false;
+    task.goal_id = store.goals()->get(0).value<ui::Goal>().id;
+    QElapsedTimer took;
+    took.start();
+    if (store.add(task, 0, false).isEmpty()) {
+        std::fprintf(stderr, "the task could not be added\n");
+        std::_Exit(2);
+    }
+    return double(took.nsecsElapsed()) / 1e6;
+}
+
+// The folder of the database at `path` goes with all it holds while the window draws on, and the program puts the
+// database back there (see the usage above).
+int copy(const std::string& path, int seconds, bool add) {
+    fix_clock(true);
+    return open_and_run(path, [path, seconds, add](QQuickWindow* window) {
+        static QElapsedTimer clock;
+        static std::vector<double> frames;
+        clock.start();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
+            frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+            window->update();
+        });
+        window->update();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [path, seconds, add, window] {
+            // The same action without a copy, for comparison, a while before the removal, so that its own time is not
+            // counted with the copy's.
+            if (add)
+                QTimer::singleShot(1500, window, [] { std::printf("add_ms %.1f\n", add_timed("Added before")); });
+            QTimer::singleShot(2000, window, [path, seconds, add, window] {
+                const auto file = std::filesystem::path(path);
+                const auto folder = file.parent_path();
+                const double removed = double(clock.nsecsElapsed()) / 1e6;
+                const std::size_t before = frames.size();
+                // Removed by another hand, as the user's own program removes it: not on this window's thread.
+                auto gone = std::make_shared<std::atomic<bool>>(false);
+                std::thread([folder, gone] {
+                    std::error_code error;
+                    std::filesystem::remove_all(folder, error);
+                    if (error) {
+                        std::fprintf(stderr, "cannot remove %s: %s\n", folder.c_str(), error.message().c_str());
+                        std::_Exit(2);
+                    }
+                    *gone = true;
+                }).detach();
+                // The program's own copy beside the file, "{name}-XXXXXX" (a folder of that name is a removal's).
+                const auto copying = [file, folder] {
+                    std::error_code ignored;
+                    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+                        const auto name = entry.path().filename().string();
+                        const auto stem = file.filename().string() + "-";
+                        if (name.starts_with(stem) && name.size() == stem.size() + 6 && !entry.is_directory(ignored))
+                            return true;
+                    }
+                    return false;
+                };
+                auto* look = new QTimer(window);
+                auto added = std::make_shared<double>(-1);
+                auto begun = std::make_shared<double>(-1);
+                QObject::connect(look, &QTimer::timeout, window, [=] {
+                    if (!*gone)
+                        return;
+                    const double now = double(clock.nsecsElapsed()) / 1e6;
+                    if (*begun < 0 && copying())
+                        *begun = now;
+                    if (add && *added < 0 && *begun >= 0 && now - *begun > 300)
+                        *added = add_timed("Added during the copy");
+                    // Put back: the file at its path, and no copy beside it (one made anew at the path stands there
+                    // while it is made).
+                    if (!std::filesystem::exists(file) || copying() || (add && *added < 0))
+                        return;
+                    look->stop();
+                    // Not before an add that held the window until the copy was put back.
+                    const double back = double(clock.nsecsElapsed()) / 1e6;
+                    QTimer::singleShot(seconds * 1000, window, [=] {
+                        const double end = double(clock.nsecsElapsed()) / 1e6;
+                        const auto drawn = frames.size() - before;
+                        std::printf("copy_ms %.0f\ncopy_gap_ms %.1f\ncopy_gap_after_ms %.1f\ncopy_frames %zu\n",
+                            back - removed, longest_gap(frames, removed, back), longest_gap(frames, back, end), drawn);
+                        if (add)
+                            std::printf("copy_add_ms %.1f\n", *added);
+                        // Where asked, every gap above 40 ms from the removal on, and when it began.
+                        if (std::getenv("BRINDLOW_BENCH_GAPS"))
+                            for (std::size_t i = before + 1; i < frames.size(); ++i)
+                                if (frames[i] - frames[i - 1] > 40)
+                                    std::printf("gap %.0f at %.0f\n", frames[i] - frames[i - 1], frames[i - 1] - removed);
+                        std::fflush(stdout);
+                        std::_Exit(0);
+                    });
+                });
+                look->start(5);
+            });
+        }, static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::SingleShotConnection));
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -718,9 +848,11 @@ int main(int argc, char** argv) {
         return soak(application, argv[2], std::atoi(argv[3]), argc >= 5 ? argv[4] : "all", argc >= 6 ? std::atoi(argv[5]) : 2000);
     if (argc >= 4 && std::strcmp(argv[1], "tick") == 0)
         return tick(application, argv[2], std::atoi(argv[3]));
+    if (argc >= 4 && std::strcmp(argv[1], "copy") == 0)
+        return copy(argv[2], std::atoi(argv[3]), argc >= 5 && std::strcmp(argv[4], "add") == 0);
     std::fprintf(stderr, "usage: start_program make PATH YEARS [idle] [minutes] [description BYTES]"
                          " [descriptions COUNT BYTES] | bare | bare-gui | app PATH | idle PATH SECONDS"
                          " | dialog PATH KIND SECONDS | switch PATH SWITCHES | soak PATH ACTIONS [KIND [WARM_UP]]"
-                         " | tick PATH BOXES\n");
+                         " | tick PATH BOXES | copy PATH SECONDS [add]\n");
     return 2;
 }

@@ -867,7 +867,7 @@ database::Result<database::Identity> DatabaseKeeper::place(
         "there " + file, [&] { return database::manager::copy_there(made, *m_try->neither); }, true);
     if (!there)
         return there.error();
-    return database::manager::placed_there(*there);
+    return there->identity;
 }
 
 database::Result<database::manager::Copied> DatabaseKeeper::save_beside(const std::string& file)

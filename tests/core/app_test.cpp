@@ -1799,10 +1799,11 @@ TEST_F(AppTest, ASyncThatCannotBeStoredWhileTheDatabaseStandsNowhereElseChangesN
     testing::internal::CaptureStderr();
     app->sync.now(*app);
     EXPECT_EQ(synced(), 2);
+    // The sync's store goes on beside the copy, which the loop's turns then finish.
+    EXPECT_TRUE(turn_until([&] { return fs::exists(path); }));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "Database file " + path + " was removed: put back from the open database\n");
     EXPECT_NE(app->preference("synced_at"), stored_at);
-    EXPECT_TRUE(fs::exists(path));
 }
 
 namespace {
@@ -1846,7 +1847,7 @@ private:
 // many ran on the UI thread and how many whole ones beside it. One whole one beside it waits until the window has drawn
 // two more frames (for at most about 10 s), so that a copy that ended without waiting for its sync would be seen; once
 // `hold_last` is called, the next one waits instead until `let_last_go`. Syncs of the database file itself once it was
-// removed from its path, on the UI thread, are counted too.
+// removed from its path, and of its folder, on the UI thread, are counted too.
 class CopySyncs {
 public:
     explicit CopySyncs(const std::string& path)
@@ -1854,8 +1855,9 @@ public:
         const std::lock_guard lock(mutex);
         prefix = path + "-";
         removed = path + " (deleted)";
+        folder = fs::path(path).parent_path().string();
         ui = std::this_thread::get_id();
-        on_ui = beside = early = removed_on_ui = 0;
+        on_ui = beside = early = removed_on_ui = folder_on_ui = 0;
         holding = held = false;
     }
     ~CopySyncs()
@@ -1864,6 +1866,7 @@ public:
         const std::lock_guard lock(mutex);
         prefix.clear();
         removed.clear();
+        folder.clear();
     }
 
     static int seen_on_ui()
@@ -1886,6 +1889,11 @@ public:
     {
         const std::lock_guard lock(mutex);
         return removed_on_ui;
+    }
+    static int seen_folder_on_ui()
+    {
+        const std::lock_guard lock(mutex);
+        return folder_on_ui;
     }
 
     static void hold_last()
@@ -1922,6 +1930,8 @@ public:
             std::unique_lock lock(mutex);
             if (!removed.empty() && file == removed && std::this_thread::get_id() == ui)
                 ++removed_on_ui;
+            if (!folder.empty() && file == folder && std::this_thread::get_id() == ui)
+                ++folder_on_ui;
             if (prefix.empty() || !file.starts_with(prefix))
                 return;
             // Six characters of its own: the log of the database itself is not a copy's.
@@ -1956,11 +1966,13 @@ private:
     static inline std::condition_variable changed;
     static inline std::string prefix;
     static inline std::string removed;
+    static inline std::string folder;
     static inline std::thread::id ui;
     static inline int on_ui = 0;
     static inline int beside = 0;
     static inline int early = 0;
     static inline int removed_on_ui = 0;
+    static inline int folder_on_ui = 0;
     static inline bool holding = false;
     static inline bool held = false;
 };
@@ -2109,7 +2121,7 @@ TEST_F(AppTest, TheWindowGoesOnDrawingWhileTheTickCopiesTheDatabase)
 // a rename that replaces nothing, or made anew at the path where the folder takes neither. The task is added beside the
 // copy as it is made, or while its last sync runs, or while it is made anew at the path: the action never waits for
 // the copy, and the task is in the file put back, with a copy made again where the one under way had stopped taking in
-// commits. The file that went is let go of beside the UI thread.
+// commits. The file that went is let go of, and the folder of a file made at the path synced, beside the UI thread.
 TEST_F(AppTest, WhatIsCommittedWhileTheDatabaseIsPutBackIsInTheFilePutBack)
 {
     enum class Way { link, rename, made_anew };
@@ -2178,6 +2190,12 @@ TEST_F(AppTest, WhatIsCommittedWhileTheDatabaseIsPutBackIsInTheFilePutBack)
         EXPECT_EQ(copies.count(), test.moment == Moment::copying ? 1 : 2);
         EXPECT_EQ(CopySyncs::seen_on_ui(), 0) << "a sync of a copy held the window";
         EXPECT_EQ(CopySyncs::seen_removed_on_ui(), 0) << "the file that went was let go of on the UI thread";
+        // The folder of a file made at the path is synced beside the UI thread, as the file is; a second link or a
+        // rename is synced where it is made.
+        if (test.way == Way::made_anew) {
+            EXPECT_EQ(CopySyncs::seen_folder_on_ui(), 0)
+                << "the folder of the file made at the path was synced on the UI thread";
+        }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Database file " + path + " was removed: put back from the open database\n");
         App::stop();

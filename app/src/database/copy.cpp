@@ -195,8 +195,10 @@ Result<Copied> ended(Copied made, Result<void> written) {
 // copy's own, never a connection's.
 class Syncing {
 public:
-    explicit Syncing(int descriptor)
-        : m_descriptor(::fcntl(descriptor, F_DUPFD_CLOEXEC, 3)) {
+    // `folder`: the descriptor is a folder's, whose names only a whole sync (fsync) is sure to write out.
+    explicit Syncing(int descriptor, bool folder = false)
+        : m_descriptor(::fcntl(descriptor, F_DUPFD_CLOEXEC, 3))
+        , m_folder(folder) {
         if (m_descriptor < 0) {
             m_error = errno;
             m_last = true;
@@ -242,7 +244,7 @@ public:
         if (!m_last && !wait)
             start();
         if ((m_alone || !m_thread.joinable()) && !m_last)
-            m_error = ::fdatasync(m_descriptor) == 0 ? 0 : errno;
+            m_error = sync() == 0 ? 0 : errno;
         if (!m_last) {
             m_last = true;
             m_ask = Ask::last;
@@ -282,7 +284,7 @@ private:
                 // Only a head start: where the file system cannot, the last sync does it all.
                 (void)::sync_file_range(m_descriptor, 0, 0,
                     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-            else if (::fdatasync(m_descriptor) != 0)
+            else if (sync() != 0)
                 error = errno;
             lock.lock();
             m_busy = false;
@@ -293,7 +295,10 @@ private:
         }
     }
 
+    int sync() const { return m_folder ? ::fsync(m_descriptor) : ::fdatasync(m_descriptor); }
+
     int m_descriptor;
+    bool m_folder;
     std::mutex m_mutex;
     std::condition_variable m_asked;
     std::condition_variable m_done;
@@ -671,14 +676,20 @@ public:
         if (!m_into)
             if (auto failed = begin())
                 return End { std::move(*failed) };
-        const auto copied = m_into->checked.step(bytes);
-        if (!copied)
+        if (!m_into->copied) {
+            m_into->copied = m_into->checked.step(bytes);
+            if (!m_into->copied)
+                return std::nullopt;
+        }
+        // Its folder is synced too, so that the name survives a power cut, and beside the UI thread as the file was:
+        // a folder's sync commits the file system's journal, which waits for whatever else is being written.
+        if (*m_into->copied && !folder_synced(bytes))
             return std::nullopt;
         auto into = std::move(*m_into);
         m_into.reset();
         ::close(into.from);
         ::close(into.to);
-        if (*copied)
+        if (*into.copied)
             return ended(std::move(into.made), {});
         const int error = into.checked.error();
         into.made.remove();
@@ -694,7 +705,18 @@ private:
         int from;
         int to;
         Checked checked;
+        // Whether it was copied and checked, once it has been.
+        std::optional<bool> copied;
+        std::unique_ptr<Syncing> folder_syncing;
     };
+
+    // Whether the folder's sync has ended (waiting for it where `bytes` is none). Best effort, as `place`'s: a folder
+    // that cannot be synced leaves the name in the page cache, as every other write.
+    bool folder_synced(std::optional<std::uint64_t> bytes) {
+        if (!m_into->folder_syncing)
+            m_into->folder_syncing = std::make_unique<Syncing>(m_into->made.folder.descriptor(), true);
+        return m_into->folder_syncing->synced(!bytes).has_value();
+    }
 
     // Makes the file there; the error where it cannot.
     std::optional<Error> begin() {
@@ -864,11 +886,6 @@ bool takes_neither(const Error& error) {
 
 Copy copy_there(const Copied& made, const Error& neither) {
     return Copy(std::make_unique<There>(made, neither.message));
-}
-
-Identity placed_there(const Copied& there) {
-    ::fsync(there.folder.descriptor());
-    return there.identity;
 }
 
 std::int64_t changes_of(Connection& connection) {

@@ -132,14 +132,11 @@ Result<Identity> place(const Copied& made, const std::string& file, bool copy_at
 bool takes_neither(const Error& error);
 
 // For a folder that takes neither (`neither`, the error of `place`): makes the name `made` was written beside anew
-// (never through a link) and copies `made` into it, then reads it back and syncs it, a part at a time. Its end is that
-// file, which `placed_there` then puts at its name for good; the error says why it cannot be made (with `system`
-// EEXIST where another file stands there), and leaves nothing of it behind.
+// (never through a link) and copies `made` into it, then reads it back and syncs it and its folder, so that the name
+// survives a power cut, a part at a time. Its end is that file at its name for good (its `identity` as `place` gives
+// it); the error says why it cannot be made (with `system` EEXIST where another file stands there), and leaves nothing
+// of it behind.
 Copy copy_there(const Copied& made, const Error& neither);
-
-// The file that `copy_there` made, at its name: its folder is synced, so that the name survives a power cut. Gives it
-// as `place` does.
-Identity placed_there(const Copied& there);
 
 // The count of changes of `connection` (`sqlite3_total_changes64`): `Copied::changes`.
 std::int64_t changes_of(Connection& connection);
