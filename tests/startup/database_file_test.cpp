@@ -920,9 +920,9 @@ TEST(DatabaseFile, SyncsTheFolderOfTheFilePutBack) {
 }
 
 // The database's folder lies in a folder that everyone may write, as under /tmp. It goes, and another user puts
-// something of theirs at its name in the same instant (the two swapped at once, so the program's tick cannot come
-// between): the program never puts the file back into it, nor through it, and saves the open database in the
-// default folder under its home before it ends with one line.
+// something of theirs at its name in the same instant (the two swapped at once): the program never puts the file back
+// into it, nor through it, and saves the open database in the default folder under its home before it ends with one
+// line.
 TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "Only root can play another user here";
@@ -932,13 +932,16 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         const char* name;
         std::function<void(const World&, const fs::path& made)> make; // what the other user makes at `made`
         std::function<std::string(const fs::path& folder)> why; // why the file cannot be put back
+        std::function<std::string(const fs::path& folder)> open; // how the way reaches other users
     };
     const std::vector<Case> cases = {
         { "a link to a folder of theirs", make_their_link,
             [](const fs::path& folder) {
                 return "its folder cannot be made (the link " + folder.string() + " on its way belongs to another user)";
-            } },
+            },
+            [](const fs::path& folder) { return "the link " + folder.string() + " on its way belongs to another user"; } },
         { "a folder of theirs open to all", make_their_folder,
+            [](const fs::path& folder) { return "its folder " + folder.string() + " can be written by other users"; },
             [](const fs::path& folder) { return "its folder " + folder.string() + " can be written by other users"; } },
     };
     for (const auto& c : cases) {
@@ -961,9 +964,13 @@ TEST(DatabaseFile, NeverPutsItBackIntoWhatAnotherUserMade) {
         EXPECT_TRUE(outcome.ended);
         EXPECT_FALSE(outcome.crashed);
         EXPECT_EQ(outcome.status, 1);
-        expect_saved(outcome.errors,
-            "Database file " + file.string() + " was removed and cannot be put back: " + c.why(folder),
-            home_folder(world), file, another_path(file));
+        // A look that found the file standing just before the swap meets the way through what they put there
+        // next, before the file's removal: the database goes where only the user reaches it all the same.
+        const std::string named = "Database file " + file.string();
+        const auto line = outcome.errors.starts_with(named + " stands where")
+            ? named + " stands where other users can reach it: " + c.open(folder)
+            : named + " was removed and cannot be put back: " + c.why(folder);
+        expect_saved(outcome.errors, line, home_folder(world), file, another_path(file));
         EXPECT_TRUE(fs::is_empty(folder));
         EXPECT_TRUE(fs::is_empty(world.path("theirs")));
     }
