@@ -122,7 +122,7 @@ void Harness::applicationAvailable()
         qFatal("Harness: the window could not be created: %s", qPrintable(error));
     // The tests' own screen, roomy for the window, in place of the platform's (offscreen: 800 × 600).
     m_window->window()->setProperty("room", QSizeF(1920, 1080));
-    qApp->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
     // As the program's start does, before the window is shown.
     m_window->about().set_version(QStringLiteral("0.18.1"));
     m_window->about().emit_changes();

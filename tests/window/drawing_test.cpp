@@ -141,7 +141,7 @@ TEST(Drawing, TheLoopChosenForTheUIThreadIsNotHandedOn) {
     std::atomic<bool> ui_thread = true;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
         ++frames;
-        if (QThread::currentThread() != qApp->thread())
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
             ui_thread = false;
     }, Qt::DirectConnection);
     window.resize(200, 100);
