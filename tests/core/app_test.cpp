@@ -1857,7 +1857,7 @@ public:
         removed = path + " (deleted)";
         folder = fs::path(path).parent_path().string();
         ui = std::this_thread::get_id();
-        on_ui = beside = early = removed_on_ui = folder_on_ui = 0;
+        counted = {};
         holding = held = false;
     }
     ~CopySyncs()
@@ -1869,31 +1869,19 @@ public:
         folder.clear();
     }
 
-    static int seen_on_ui()
+    // What was seen so far: syncs of the copies on the UI thread, whole ones beside it, and of those the ones that
+    // ended after the copy stood at the path (`late`); syncs on the UI thread of the removed file and of its folder.
+    struct Seen {
+        int on_ui;
+        int beside;
+        int late;
+        int removed_on_ui;
+        int folder_on_ui;
+    };
+    static Seen seen()
     {
         const std::lock_guard lock(mutex);
-        return on_ui;
-    }
-    static int seen_beside()
-    {
-        const std::lock_guard lock(mutex);
-        return beside;
-    }
-    // Whole syncs beside the UI thread that ended after the copy stood at the path.
-    static int seen_late()
-    {
-        const std::lock_guard lock(mutex);
-        return early;
-    }
-    static int seen_removed_on_ui()
-    {
-        const std::lock_guard lock(mutex);
-        return removed_on_ui;
-    }
-    static int seen_folder_on_ui()
-    {
-        const std::lock_guard lock(mutex);
-        return folder_on_ui;
+        return counted;
     }
 
     static void hold_last()
@@ -1929,9 +1917,9 @@ public:
         {
             std::unique_lock lock(mutex);
             if (!removed.empty() && file == removed && std::this_thread::get_id() == ui)
-                ++removed_on_ui;
+                ++counted.removed_on_ui;
             if (!folder.empty() && file == folder && std::this_thread::get_id() == ui)
-                ++folder_on_ui;
+                ++counted.folder_on_ui;
             if (prefix.empty() || !file.starts_with(prefix))
                 return;
             // Six characters of its own: the log of the database itself is not a copy's.
@@ -1939,12 +1927,12 @@ public:
             if (own.substr(0, own.find_first_of("- ")).size() != 6)
                 return;
             if (std::this_thread::get_id() == ui) {
-                ++on_ui;
+                ++counted.on_ui;
                 return;
             }
             if (!whole)
                 return;
-            ++beside;
+            ++counted.beside;
             if (holding) {
                 held = true;
                 changed.wait_for(lock, std::chrono::seconds(30), [] { return !holding; });
@@ -1958,7 +1946,7 @@ public:
         // The sync has not ended yet: nothing may stand at the path from the copy.
         const std::lock_guard lock(mutex);
         if (!prefix.empty() && fs::exists(prefix.substr(0, prefix.size() - 1)))
-            ++early;
+            ++counted.late;
     }
 
 private:
@@ -1968,11 +1956,7 @@ private:
     static inline std::string removed;
     static inline std::string folder;
     static inline std::thread::id ui;
-    static inline int on_ui = 0;
-    static inline int beside = 0;
-    static inline int early = 0;
-    static inline int removed_on_ui = 0;
-    static inline int folder_on_ui = 0;
+    static inline Seen counted {};
     static inline bool holding = false;
     static inline bool held = false;
 };
@@ -2100,10 +2084,11 @@ TEST_F(AppTest, TheWindowGoesOnDrawingWhileTheTickCopiesTheDatabase)
         EXPECT_TRUE(Drawing::until([&] { return fs::exists(path); }));
         EXPECT_GE(drawing.frames - frames, 5) << "the copy was made within a few frames";
         EXPECT_GE(drawing.turns - turns, 20);
-        EXPECT_EQ(CopySyncs::seen_on_ui(), 0) << "a sync of the copy held the window";
-        EXPECT_GE(CopySyncs::seen_beside(), 1) << "the copy was put at the path unsynced";
-        EXPECT_EQ(CopySyncs::seen_late(), 0) << "the copy was put at the path before its sync ended";
-        EXPECT_EQ(CopySyncs::seen_removed_on_ui(), 0) << "the file that went was let go of on the UI thread";
+        const auto seen = CopySyncs::seen();
+        EXPECT_EQ(seen.on_ui, 0) << "a sync of the copy held the window";
+        EXPECT_GE(seen.beside, 1) << "the copy was put at the path unsynced";
+        EXPECT_EQ(seen.late, 0) << "the copy was put at the path before its sync ended";
+        EXPECT_EQ(seen.removed_on_ui, 0) << "the file that went was let go of on the UI thread";
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Database file " + path + " was removed: put back from the open database\n");
         EXPECT_EQ(copies.count(), 1);
@@ -2188,12 +2173,13 @@ TEST_F(AppTest, WhatIsCommittedWhileTheDatabaseIsPutBackIsInTheFilePutBack)
         ASSERT_TRUE(Drawing::until([&] { return fs::exists(path) && !copy_made(); }));
         EXPECT_GE(drawing.frames - frames, 5) << "the copy was made within a few frames";
         EXPECT_EQ(copies.count(), test.moment == Moment::copying ? 1 : 2);
-        EXPECT_EQ(CopySyncs::seen_on_ui(), 0) << "a sync of a copy held the window";
-        EXPECT_EQ(CopySyncs::seen_removed_on_ui(), 0) << "the file that went was let go of on the UI thread";
+        const auto seen = CopySyncs::seen();
+        EXPECT_EQ(seen.on_ui, 0) << "a sync of a copy held the window";
+        EXPECT_EQ(seen.removed_on_ui, 0) << "the file that went was let go of on the UI thread";
         // The folder of a file made at the path is synced beside the UI thread, as the file is; a second link or a
         // rename is synced where it is made.
         if (test.way == Way::made_anew) {
-            EXPECT_EQ(CopySyncs::seen_folder_on_ui(), 0)
+            EXPECT_EQ(seen.folder_on_ui, 0)
                 << "the folder of the file made at the path was synced on the UI thread";
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),

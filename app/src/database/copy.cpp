@@ -92,49 +92,61 @@ std::string standing_there(int folder, const std::string& name) {
     return what_took_its_place_in(folder, name) + " stands there now";
 }
 
-// The thread that lets go of what the program no longer uses (`let_go`): each closing handed to it runs there, one
-// after another in the order handed. Ends with the process's exit, after the last.
-class LettingGo {
+// One thread of its own, started with the first job handed to it, that runs the jobs one after another in the order
+// handed. A plain thread: the jobs touch no object of Qt's.
+class Worker {
 public:
-    ~LettingGo() {
+    ~Worker() { stop(); }
+
+    // Whether the thread runs, started where it is not yet: false where none can be had, or once it was stopped.
+    bool start() {
+        const std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable() && !m_stop)
+            try {
+                m_thread = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+            }
+        return m_thread.joinable() && !m_stop;
+    }
+
+    // Whether the thread runs, starting none.
+    bool started() const {
+        const std::lock_guard lock(m_mutex);
+        return m_thread.joinable() && !m_stop;
+    }
+
+    // Hands `job` to the thread once `start` has said it runs.
+    void hand(std::function<void()> job) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_handed.notify_one();
+    }
+
+    // Ends the thread once the jobs handed have run, or (`dropping`) once the one that runs has ended, the others
+    // never run.
+    void stop(bool dropping = false) {
         {
             const std::lock_guard lock(m_mutex);
             m_stop = true;
+            if (dropping)
+                m_jobs.clear();
         }
         m_handed.notify_one();
         if (m_thread.joinable())
             m_thread.join();
     }
 
-    // Runs `close` there; here where no thread can be had.
-    void hand(std::function<void()> close) {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (!m_thread.joinable())
-                try {
-                    m_thread = std::thread([this] { run(); });
-                } catch (const std::system_error&) {
-                }
-            if (m_thread.joinable()) {
-                m_closings.push_back(std::move(close));
-                close = nullptr;
-            }
-        }
-        if (close)
-            close();
-        else
-            m_handed.notify_one();
-    }
-
 private:
     void run() {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_handed.wait(lock, [this] { return m_stop || !m_closings.empty(); });
-            if (m_closings.empty())
+            m_handed.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            if (m_jobs.empty())
                 return;
-            auto next = std::move(m_closings.front());
-            m_closings.pop_front();
+            auto next = std::move(m_jobs.front());
+            m_jobs.pop_front();
             lock.unlock();
             next();
             next = nullptr;
@@ -142,11 +154,26 @@ private:
         }
     }
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_handed;
-    std::deque<std::function<void()>> m_closings;
+    std::deque<std::function<void()>> m_jobs;
     bool m_stop = false;
     std::thread m_thread;
+};
+
+// The thread that lets go of what the program no longer uses (`let_go`): each closing handed to it runs there, one
+// after another in the order handed; here where no thread can be had. Ends with the process's exit, after the last.
+class LettingGo {
+public:
+    void hand(std::function<void()> close) {
+        if (m_worker.start())
+            m_worker.hand(std::move(close));
+        else
+            close();
+    }
+
+private:
+    Worker m_worker;
 };
 
 LettingGo& letting_go() {
@@ -207,13 +234,8 @@ public:
     }
 
     ~Syncing() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_asked.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
+        // A sync still asked for is of a copy that goes: only the one under way is waited for.
+        m_worker.stop(true);
         if (m_descriptor >= 0)
             ::close(m_descriptor);
     }
@@ -223,32 +245,41 @@ public:
 
     // Starts writing out what was written so far, unless that is under way.
     void along() {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_ask != Ask::nothing || m_busy || m_last || m_alone)
-                return;
-            start();
-            if (m_alone)
-                return;
-            m_ask = Ask::along;
+        const std::lock_guard lock(m_mutex);
+        if (m_along || m_last || m_alone)
+            return;
+        if (!m_worker.start()) {
+            m_alone = true;
+            return;
         }
-        m_asked.notify_one();
+        m_along = true;
+        m_worker.hand([this] {
+            // Only a head start: where the file system cannot, the last sync does it all.
+            (void)::sync_file_range(m_descriptor, 0, 0,
+                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            const std::lock_guard lock(m_mutex);
+            m_along = false;
+        });
     }
 
     // Once everything is written: asks for the last sync, and whether it has ended: none while it runs, else its
     // error number (0 where the file reached the disk). `wait`: until it has ended.
     std::optional<int> synced(bool wait) {
         std::unique_lock lock(m_mutex);
-        // A copy made in one go (an end's) syncs where it waits: no thread is started where the caller waits anyway,
-        // and a process that ends may be a forked child of one with threads, where a new thread can hang.
-        if (!m_last && !wait)
-            start();
-        if ((m_alone || !m_thread.joinable()) && !m_last)
-            m_error = sync() == 0 ? 0 : errno;
         if (!m_last) {
             m_last = true;
-            m_ask = Ask::last;
-            m_asked.notify_one();
+            // A copy made in one go (an end's) syncs where it waits: no thread is started where the caller waits
+            // anyway, and a process that ends may be a forked child of one with threads, where a new thread can hang.
+            // Where none can be had, it syncs here, as SQLite's own would.
+            if (!m_alone && (wait ? m_worker.started() : m_worker.start()))
+                m_worker.hand([this] {
+                    const int error = sync() == 0 ? 0 : errno;
+                    const std::lock_guard lock(m_mutex);
+                    m_error = error;
+                    m_done.notify_all();
+                });
+            else
+                m_error = sync() == 0 ? 0 : errno;
         }
         if (wait)
             m_done.wait(lock, [this] { return m_error.has_value(); });
@@ -256,60 +287,20 @@ public:
     }
 
 private:
-    enum class Ask { nothing, along, last };
-
-    // The thread, on the first ask that does not wait; where none can be had, the last sync runs where it is asked
-    // for, as SQLite's own would. Called with the mutex held.
-    void start() {
-        if (m_thread.joinable() || m_alone)
-            return;
-        try {
-            m_thread = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            m_alone = true;
-        }
-    }
-
-    void run() {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_asked.wait(lock, [this] { return m_stop || m_ask != Ask::nothing; });
-            if (m_stop)
-                return;
-            const Ask ask = std::exchange(m_ask, Ask::nothing);
-            m_busy = true;
-            lock.unlock();
-            int error = 0;
-            if (ask == Ask::along)
-                // Only a head start: where the file system cannot, the last sync does it all.
-                (void)::sync_file_range(m_descriptor, 0, 0,
-                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-            else if (sync() != 0)
-                error = errno;
-            lock.lock();
-            m_busy = false;
-            if (ask == Ask::last) {
-                m_error = error;
-                m_done.notify_all();
-            }
-        }
-    }
-
     int sync() const { return m_folder ? ::fsync(m_descriptor) : ::fdatasync(m_descriptor); }
 
     int m_descriptor;
     bool m_folder;
     std::mutex m_mutex;
-    std::condition_variable m_asked;
     std::condition_variable m_done;
-    Ask m_ask = Ask::nothing;
-    bool m_busy = false;
+    // A head start handed to the thread and not yet ended.
+    bool m_along = false;
     bool m_last = false;
-    bool m_stop = false;
+    // No thread could be had.
     bool m_alone = false;
     std::optional<int> m_error;
-    // Last: it starts once everything above is set.
-    std::thread m_thread;
+    // Last: its thread ends before anything above goes.
+    Worker m_worker;
 };
 
 // SQLite's unix file systems pinned to the folder of the copy `made` for as long as it lives (`Pin`).
