@@ -6,10 +6,12 @@
 #include "program.h"
 
 #include <QProcessEnvironment>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace program {
 
@@ -51,5 +53,10 @@ bool close_window(qint64 pid);
 // Has the X server named by DISPLAY tell the program with process id `pid` that its windows must be drawn again; false
 // where it has none.
 bool expose(qint64 pid);
+
+// Gives the shown window of the program with process id `pid` on the X server named by DISPLAY the keyboard, as a
+// window manager does, and presses and lets go of the key of each X keysym in `keys` on it in turn; false where it has
+// none or the keyboard has no such key.
+bool press(qint64 pid, const std::vector<std::uint32_t>& keys);
 
 } // namespace program
