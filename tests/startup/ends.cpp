@@ -65,6 +65,17 @@ QProcessEnvironment reaching_stand_in(QProcessEnvironment environment) {
     return environment;
 }
 
+QProcessEnvironment on_this_x_server(QProcessEnvironment environment, const char* renderer) {
+    const auto system = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    for (const char* name : { "DISPLAY", "XAUTHORITY" })
+        if (system.contains(name))
+            environment.insert(name, system.value(name));
+    if (*renderer)
+        environment.insert("QSG_RHI_BACKEND", renderer);
+    return environment;
+}
+
 XServer::~XServer() {
     if (pid > 0) {
         ::kill(pid, SIGKILL);

@@ -39,6 +39,10 @@ struct XServer {
     ~XServer();
 };
 
+// `environment` for a program on the X server that the test runs on (DISPLAY), through xcb, drawn by OpenGL where
+// `renderer` names it (QSG_RHI_BACKEND), else by the renderer the program chooses.
+QProcessEnvironment on_this_x_server(QProcessEnvironment environment, const char* renderer);
+
 // None where Xvfb cannot be started.
 std::unique_ptr<XServer> start_x_server();
 

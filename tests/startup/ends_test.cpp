@@ -337,13 +337,7 @@ TEST(Ends, AnEndWhileAnAnimationRunsEndsAsAtRest) {
                 const World world;
                 const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
                 make_database(file);
-                auto environment = world.environment();
-                environment.insert("QT_QPA_PLATFORM", "xcb");
-                for (const char* name : { "DISPLAY", "XAUTHORITY" })
-                    if (system.contains(name))
-                        environment.insert(name, system.value(name));
-                if (*renderer)
-                    environment.insert("QSG_RHI_BACKEND", renderer);
+                auto environment = on_this_x_server(world.environment(), renderer);
                 auto program = start_on(file, environment);
                 ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
                 const auto pid = program->processId();
