@@ -292,11 +292,11 @@ TEST(Ends, AFaultOfItsOwnStillEndsIt) {
     }
 }
 
-// Every way of ending, taken while an animation runs (a page fading in after a switch, a dialog appearing), ends as
-// the same end at rest: the same status and lines, no crash, nothing lost, and Qt never says that one of its timers or
-// objects was used without its thread's loop, as where its animation driver outlives the loop's dispatcher. The keys
-// come again and again, so that one animation or the next still runs whenever the end is taken. Under the renderer
-// the program chooses and under OpenGL. Runs on an X server of its own.
+// Every way of ending, once or asked again at once, taken while an animation runs (a page fading in after a switch, a
+// dialog appearing), ends as the same end at rest: the same status and lines, no crash, nothing lost, and Qt never says
+// that one of its timers or objects was used without its thread's loop, as where its animation driver outlives the
+// loop's dispatcher. The keys come again and again, so that one animation or the next still runs whenever the end is
+// taken. Under the renderer the program chooses and under OpenGL. Runs on an X server of its own.
 TEST(Ends, AnEndWhileAnAnimationRunsEndsAsAtRest) {
     const auto system = QProcessEnvironment::systemEnvironment();
     if (!system.contains("DISPLAY") || system.value("QT_QPA_PLATFORM") != "xcb")
@@ -305,6 +305,8 @@ TEST(Ends, AnEndWhileAnAnimationRunsEndsAsAtRest) {
         const char* name;
         // 0: the window's close button; -1: the display goes.
         int signal;
+        // Asked twice at once, as an impatient user does.
+        bool twice = false;
     };
     const std::vector<End> ends = {
         { "the window's close button", 0 },
@@ -312,6 +314,8 @@ TEST(Ends, AnEndWhileAnAnimationRunsEndsAsAtRest) {
         { "SIGINT", SIGINT },
         { "SIGHUP", SIGHUP },
         { "SIGUSR1", SIGUSR1 },
+        { "SIGTERM twice", SIGTERM, true },
+        { "the window's close button, then SIGTERM", 0, true },
         { "a lost display", -1 },
     };
     struct Motion {
@@ -360,6 +364,9 @@ TEST(Ends, AnEndWhileAnAnimationRunsEndsAsAtRest) {
                     ASSERT_TRUE(close_window(pid));
                 } else {
                     ASSERT_TRUE(break_display(pid));
+                }
+                if (end.twice) {
+                    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
                 }
                 press_on(3);
                 const auto outcome = finish(*program, 30s);
