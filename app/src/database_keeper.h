@@ -103,7 +103,7 @@ public:
     const std::string& database_path() const { return m_database_path; }
 
     // Every end of the program lets go of the database through one of these, or through the entry of ends.h that the
-    // ends below the keeper call (database_keeper_ends.cpp).
+    // ends below the keeper call, which these hand what they do (database_keeper_ends.cpp).
 
     // Takes every signal whose default ends a process, KILL and STOP aside, as a request to end: SIGTERM at logout,
     // SIGHUP as a terminal closes, SIGUSR1, SIGALRM, SIGXCPU at a CPU limit, the real-time signals, a SIGSEGV or

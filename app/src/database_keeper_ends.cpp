@@ -44,6 +44,10 @@ struct Closing {
     std::atomic<bool> taken { false };
 };
 
+// What the ends of ends.h do here, handed to them once readied.
+bool close_before_end(const std::string& ending);
+std::string why_exit();
+
 Closing& closing() {
     // Never destroyed: an `exit` called by a destructor at the end still finds it.
     static Closing& steps = *new Closing;
@@ -215,11 +219,15 @@ void DatabaseKeeper::end_on_lost_display() {
     if (!set_exit || !set_error || !unlock_display)
         return;
     ui_thread = std::this_thread::get_id();
+    ends::take_why_exit(why_exit);
     set_exit(display, on_display_lost, x11->connection());
     set_error(on_display_error);
 }
 
-std::string ends::why_exit() {
+namespace {
+
+// `ends::why_exit`, once the display is watched.
+std::string why_exit() {
     constexpr const char* display_gone = "The display is gone";
     if (display_lost.load())
         return display_gone;
@@ -239,9 +247,15 @@ std::string ends::why_exit() {
     return display_gone;
 }
 
+} // namespace
+
 void DatabaseKeeper::end_on_request(std::function<void()> request) {
     if (::pipe2(requests, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    ends::take_request([] {
+        const char asked_by_program = 1;
+        (void)!::write(requests[1], &asked_by_program, 1);
+    });
     auto* notifier = new QSocketNotifier(requests[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [request = std::move(request)] {
         char byte = 0;
@@ -271,15 +285,6 @@ void DatabaseKeeper::end_on_request(std::function<void()> request) {
     take_reserved(SIGTERM);
 }
 
-void ends::request_end() {
-    if (requests[1] < 0) {
-        QCoreApplication::exit(0);
-        return;
-    }
-    const char request = 1;
-    (void)!::write(requests[1], &request, 1);
-}
-
 bool DatabaseKeeper::asked_again() {
     return asked >= 2;
 }
@@ -289,9 +294,13 @@ void DatabaseKeeper::close_on_end(std::function<void(const std::string& ending)>
     close.steps = std::move(steps);
     close.thread = std::this_thread::get_id();
     close.set.store(bool(close.steps));
+    ends::take_close(close_before_end);
 }
 
-bool ends::close_before_end(const std::string& ending) {
+namespace {
+
+// `ends::close_before_end`, once the close has steps.
+bool close_before_end(const std::string& ending) {
     auto& close = closing();
     if (close.thread != std::this_thread::get_id()) {
         // The steps are the UI thread's (the connection, the sync worker's mailbox): an end met on another thread once
@@ -326,3 +335,5 @@ bool ends::close_before_end(const std::string& ending) {
     }
     return true;
 }
+
+} // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // The entry to the program's ends for what lies below the keeper (the look before an end, the `exit` that stands in
-// for the C library's, the updater): the keeper's ends take them (database_keeper_ends.cpp).
+// for the C library's, the updater). The keeper takes each as it readies what it does at an end
+// (database_keeper_ends.cpp); until then each does what it would with nothing readied.
 
 #include <string>
 
@@ -19,5 +20,11 @@ std::string why_exit();
 // A request to end as a signal makes it, for an end the program chose (an update installed); ends the loop at
 // once where no request is taken.
 void request_end();
+
+// What the keeper does for each of the above, once it has readied it; none: what it does with nothing readied.
+// Each may come on any thread.
+void take_close(bool (*close)(const std::string& ending));
+void take_why_exit(std::string (*why)());
+void take_request(void (*request)());
 
 } // namespace ends

@@ -698,13 +698,7 @@ TEST(DatabaseFile, ALostDisplayWaitsUntilTheDatabaseIsPutBack) {
         const auto flag = file.parent_path() / "full";
         const auto trigger = world.path("lose");
         make_database(file);
-        auto environment = full_while(world, flag);
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        for (const char* name : { "DISPLAY", "XAUTHORITY" })
-            if (system.contains(name))
-                environment.insert(name, system.value(name));
-        if (*one.renderer)
-            environment.insert("QSG_RHI_BACKEND", one.renderer);
+        auto environment = on_this_x_server(full_while(world, flag), one.renderer);
         if (one.frame_first) {
             environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + END_LIBRARY);
             environment.insert("BRINDLOW_END", "display");

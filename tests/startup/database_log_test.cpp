@@ -1,3 +1,4 @@
+#include "ends.h"
 #include "program.h"
 
 #include "app/src/database/manager.h"
@@ -593,13 +594,7 @@ TEST(QtThreads, NoObjectOfQtsIsUsedOffItsThreads) {
             SCOPED_TRACE(std::string(*renderer ? renderer : "the renderer it chooses")
                 + (written_out ? ", written out as it closes" : ", closed"));
             const World world;
-            auto environment = world.environment();
-            environment.insert("QT_QPA_PLATFORM", "xcb");
-            for (const char* name : { "DISPLAY", "XAUTHORITY" })
-                if (system.contains(name))
-                    environment.insert(name, system.value(name));
-            if (*renderer)
-                environment.insert("QSG_RHI_BACKEND", renderer);
+            auto environment = on_this_x_server(world.environment(), renderer);
             fs::path file;
             Process program;
             sqlite3* reader = nullptr;

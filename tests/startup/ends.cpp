@@ -65,6 +65,17 @@ QProcessEnvironment reaching_stand_in(QProcessEnvironment environment) {
     return environment;
 }
 
+QProcessEnvironment on_this_x_server(QProcessEnvironment environment, const char* renderer) {
+    const auto system = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    for (const char* name : { "DISPLAY", "XAUTHORITY" })
+        if (system.contains(name))
+            environment.insert(name, system.value(name));
+    if (*renderer)
+        environment.insert("QSG_RHI_BACKEND", renderer);
+    return environment;
+}
+
 XServer::~XServer() {
     if (pid > 0) {
         ::kill(pid, SIGKILL);
@@ -173,6 +184,50 @@ bool expose(qint64 pid) {
         event.height = 1;
         xcb_send_event(x, false, window, XCB_EVENT_MASK_EXPOSURE, reinterpret_cast<const char*>(&event));
     });
+}
+
+bool press(qint64 pid, const std::vector<std::uint32_t>& keys) {
+    bool pressed = false;
+    on_windows_of(pid, [&](xcb_connection_t* x, xcb_window_t window) {
+        auto* attributes = xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
+        const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!shown)
+            return;
+        const auto* setup = xcb_get_setup(x);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto* mapping = xcb_get_keyboard_mapping_reply(
+            x, xcb_get_keyboard_mapping(x, setup->min_keycode, count), nullptr);
+        if (!mapping)
+            return;
+        const auto* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+        const auto code_of = [&](std::uint32_t key) -> xcb_keycode_t {
+            for (int i = 0; i < count; ++i)
+                if (symbols[i * mapping->keysyms_per_keycode] == key)
+                    return xcb_keycode_t(setup->min_keycode + i);
+            return 0;
+        };
+        xcb_set_input_focus(x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        const auto root = xcb_setup_roots_iterator(setup).data->root;
+        pressed = true;
+        for (const auto key : keys) {
+            const auto code = code_of(key);
+            pressed = pressed && code != 0;
+            for (const auto type : { XCB_KEY_PRESS, XCB_KEY_RELEASE }) {
+                xcb_key_press_event_t event {};
+                event.response_type = type;
+                event.detail = code;
+                event.root = root;
+                event.event = window;
+                event.same_screen = 1;
+                xcb_send_event(x, false, window,
+                    type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                    reinterpret_cast<const char*>(&event));
+            }
+        }
+        std::free(mapping);
+    });
+    return pressed;
 }
 
 } // namespace program

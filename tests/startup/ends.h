@@ -6,10 +6,12 @@
 #include "program.h"
 
 #include <QProcessEnvironment>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace program {
 
@@ -37,6 +39,10 @@ struct XServer {
     ~XServer();
 };
 
+// `environment` for a program on the X server that the test runs on (DISPLAY), through xcb, drawn by OpenGL where
+// `renderer` names it (QSG_RHI_BACKEND), else by the renderer the program chooses.
+QProcessEnvironment on_this_x_server(QProcessEnvironment environment, const char* renderer);
+
 // None where Xvfb cannot be started.
 std::unique_ptr<XServer> start_x_server();
 
@@ -51,5 +57,10 @@ bool close_window(qint64 pid);
 // Has the X server named by DISPLAY tell the program with process id `pid` that its windows must be drawn again; false
 // where it has none.
 bool expose(qint64 pid);
+
+// Gives the shown window of the program with process id `pid` on the X server named by DISPLAY the keyboard, as a
+// window manager does, and presses and lets go of the key of each X keysym in `keys` on it in turn; false where it has
+// none or the keyboard has no such key.
+bool press(qint64 pid, const std::vector<std::uint32_t>& keys);
 
 } // namespace program

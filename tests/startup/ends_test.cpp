@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -289,4 +290,97 @@ TEST(Ends, AFaultOfItsOwnStillEndsIt) {
             },
             ended, "");
     }
+}
+
+// Every way of ending, once or asked again at once, taken while an animation runs (a page fading in after a switch, a
+// dialog appearing), ends as the same end at rest: the same status and lines, no crash, nothing lost, and Qt never says
+// that one of its timers or objects was used without its thread's loop, as where its animation driver outlives the
+// loop's dispatcher. The keys come again and again, so that one animation or the next still runs whenever the end is
+// taken. Under the renderer the program chooses and under OpenGL. Runs on an X server of its own.
+TEST(Ends, AnEndWhileAnAnimationRunsEndsAsAtRest) {
+    const auto system = QProcessEnvironment::systemEnvironment();
+    if (!system.contains("DISPLAY") || system.value("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "Runs on an X server of its own";
+    struct End {
+        const char* name;
+        // 0: the window's close button; -1: the display goes.
+        int signal;
+        // Asked twice at once, as an impatient user does.
+        bool twice = false;
+    };
+    const std::vector<End> ends = {
+        { "the window's close button", 0 },
+        { "SIGTERM", SIGTERM },
+        { "SIGINT", SIGINT },
+        { "SIGHUP", SIGHUP },
+        { "SIGUSR1", SIGUSR1 },
+        { "SIGTERM twice", SIGTERM, true },
+        { "the window's close button, then SIGTERM", 0, true },
+        { "a lost display", -1 },
+    };
+    struct Motion {
+        const char* name;
+        // X keysyms, pressed in turn over and over; none: at rest.
+        std::vector<std::uint32_t> keys;
+    };
+    constexpr std::uint32_t escape = 0xff1b;
+    const std::vector<Motion> motions = {
+        { "at rest", {} },
+        { "as a page fades in", { '2', '1' } },
+        { "as a dialog appears", { 'n', escape } },
+    };
+    // What Qt says where a timer or an object of its own meets a thread without its loop.
+    const std::vector<std::string> off_loop = { off_qts_threads, "QBasicTimer", "QObject::startTimer",
+        "QObject::killTimer", "Timers cannot", "QSocketNotifier", "different thread", "event dispatcher" };
+    for (const char* renderer : { "", "opengl" })
+        for (const auto& end : ends) {
+            std::optional<Outcome> at_rest;
+            for (const auto& motion : motions) {
+                SCOPED_TRACE(std::string(*renderer ? renderer : "the renderer it chooses") + ", " + end.name + ", "
+                    + motion.name);
+                const World world;
+                const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+                make_database(file);
+                auto environment = on_this_x_server(world.environment(), renderer);
+                auto program = start_on(file, environment);
+                ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+                const auto pid = program->processId();
+                const auto press_on = [&](int rounds) {
+                    for (int round = 0; round < rounds && !motion.keys.empty(); ++round) {
+                        for (const auto key : motion.keys) {
+                            press(pid, { key });
+                            std::this_thread::sleep_for(40ms);
+                        }
+                    }
+                };
+                if (!motion.keys.empty()) {
+                    ASSERT_TRUE(wait_for([&] { return press(pid, { motion.keys.back() }); }, 30s));
+                }
+                press_on(6);
+                press(pid, { motion.keys.empty() ? escape : motion.keys.front() });
+                if (end.signal > 0) {
+                    ASSERT_EQ(::kill(pid_t(pid), end.signal), 0);
+                } else if (end.signal == 0) {
+                    ASSERT_TRUE(close_window(pid));
+                } else {
+                    ASSERT_TRUE(break_display(pid));
+                }
+                if (end.twice) {
+                    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+                }
+                press_on(3);
+                const auto outcome = finish(*program, 30s);
+                EXPECT_TRUE(outcome.ended);
+                EXPECT_FALSE(outcome.crashed) << outcome.errors;
+                for (const auto& said : off_loop)
+                    EXPECT_EQ(outcome.errors.find(said), std::string::npos) << outcome.errors;
+                EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+                if (!at_rest) {
+                    at_rest = outcome;
+                    continue;
+                }
+                EXPECT_EQ(outcome.status, at_rest->status);
+                EXPECT_EQ(outcome.errors, at_rest->errors);
+            }
+        }
 }
