@@ -231,6 +231,18 @@ TestCase {
 
     // The steps.
 
+    // Shows the page of `tab` as a user comes back to it: visited, left for Today (or Statistics, from Today) and shown
+    // again. The software renderer drew a glyph that the clips leave nothing of past its view only on a page shown
+    // again, never on its first showing, and most on one that came back from Today.
+    function come_back(tab: int) {
+        const w = test.window;
+        w.tab = tab;
+        verify(Harness.stand_still(w.contentItem), "the page shown");
+        w.tab = tab === 0 ? 2 : 0;
+        verify(Harness.stand_still(w.contentItem), "another page shown");
+        w.tab = tab;
+    }
+
     // Scrolls a view to `part` of its range.
     function scroll(view: Item, part: real) {
         const range = view.contentHeight - view.height;
@@ -370,7 +382,10 @@ TestCase {
         const w = test.window;
         if (data.fill)
             data.fill();
-        w.tab = data.tab ?? 0;
+        if (data.tab !== undefined)
+            test.come_back(data.tab);
+        else
+            w.tab = 0;
         if (data.open)
             data.open();
         tryVerify(() => data.view() !== null, 3000, "the view built");

@@ -51,6 +51,8 @@ QProcessEnvironment World::environment() const {
     environment.insert("LANG", "C.UTF-8");
     environment.insert(
         "LSAN_OPTIONS", QString::fromStdString("suppressions=" + path("leaks").string() + ":print_suppressions=0"));
+    // The OpenGL driver stays loaded to the end, so that what it keeps stays in view of the leak check.
+    environment.insert("LD_PRELOAD", DRIVER_KEPT_LIBRARY);
     // The release check at start goes to a closed port on this machine.
     for (const char* proxy : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY" })
         environment.insert(proxy, "http://127.0.0.1:9");
