@@ -202,6 +202,9 @@ void PixelPlace::place() {
     if (!above)
         return;
     const QQuickWindow* window = m_item->window();
+    // Out of its window, the application's ratio stands in; a window torn down after the application leaves neither.
+    if (!window && !qGuiApp)
+        return;
     m_origin = above->mapToScene(QPointF(0, 0));
     m_ratio = window ? window->effectiveDevicePixelRatio() : qGuiApp->devicePixelRatio();
     if (!(m_ratio > 0))
