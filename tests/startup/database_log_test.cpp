@@ -586,9 +586,8 @@ TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
 // a close as the window's close button closes it, once the start has drawn, and a close that writes the database out.
 // Runs on an X server of its own.
 TEST(QtThreads, NoObjectOfQtsIsUsedOffItsThreads) {
-    const auto system = QProcessEnvironment::systemEnvironment();
-    if (!system.contains("DISPLAY") || system.value("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "Runs on an X server of its own";
+    if (!on_an_x_server())
+        return;
     for (const char* renderer : { "", "opengl" })
         for (const bool written_out : { false, true }) {
             SCOPED_TRACE(std::string(*renderer ? renderer : "the renderer it chooses")

@@ -65,6 +65,14 @@ QProcessEnvironment reaching_stand_in(QProcessEnvironment environment) {
     return environment;
 }
 
+bool on_an_x_server() {
+    const auto system = QProcessEnvironment::systemEnvironment();
+    const bool on_one = system.contains("DISPLAY") && system.value("QT_QPA_PLATFORM") == "xcb";
+    if (!on_one)
+        [] { GTEST_SKIP() << "Runs on an X server of its own"; }();
+    return on_one;
+}
+
 QProcessEnvironment on_this_x_server(QProcessEnvironment environment, const char* renderer) {
     const auto system = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");

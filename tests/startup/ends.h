@@ -39,6 +39,10 @@ struct XServer {
     ~XServer();
 };
 
+// Whether the test runs on an X server of its own (DISPLAY, through xcb); where it does not, the test is marked
+// skipped with that reason, and returns.
+bool on_an_x_server();
+
 // `environment` for a program on the X server that the test runs on (DISPLAY), through xcb, drawn by OpenGL where
 // `renderer` names it (QSG_RHI_BACKEND), else by the renderer the program chooses.
 QProcessEnvironment on_this_x_server(QProcessEnvironment environment, const char* renderer);
