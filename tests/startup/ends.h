@@ -67,4 +67,16 @@ bool expose(qint64 pid);
 // none or the keyboard has no such key.
 bool press(qint64 pid, const std::vector<std::uint32_t>& keys);
 
+// A point of a window in its device pixels.
+struct Pixel {
+    int x;
+    int y;
+};
+
+// Presses the left button at `from` in the shown window of the program with process id `pid` on the X server named by
+// DISPLAY, moves the pointer to `to` with the button held in `steps` moves a frame apart, and lets go there, as a user
+// drags; false where it has no shown window. The events carry no time: two presses at one place, one after the other,
+// make a double click.
+bool drag(qint64 pid, Pixel from, Pixel to, int steps);
+
 } // namespace program
