@@ -279,8 +279,9 @@ FocusScope {
     // when its new row number is the one already selected.
     // The row the task lands right below keeps its place in the list area, so the line's gap stays where it showed:
     // the one above the drop row when the task moves up, the drop row itself when it moves down. The list lays the
-    // moved rows out anew and counts a row taken out above its view a spacing short. A moved row that then stands out
-    // of view is brought into it by its own reveal, as little as it takes.
+    // moved rows out anew and counts a row taken out above its view a spacing short. The list stays within its reach:
+    // a task moved down near its top leaves it at its top rather than a row's gap above the first row. A moved row
+    // that then stands out of view is brought into it by its own reveal, as little as it takes.
     function drop() {
         if (root.dragged >= 0) {
             const target = root.drop_row;
@@ -295,7 +296,7 @@ FocusScope {
                 list.forceLayout();
                 const after = before ? list.itemAtIndex(Store.index_of(kept_id)) : null;
                 if (after && Math.abs(after.y - list.contentY - kept_top) >= 0.01)
-                    list.contentY = after.y - kept_top;
+                    root.set_viewport(list.originY - after.y + kept_top);
             }
             root.selected = target;
             root.selected_id = id !== "" ? id : root.task_id(target);

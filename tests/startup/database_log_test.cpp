@@ -15,30 +15,6 @@ namespace {
 using namespace program;
 using namespace std::chrono_literals;
 
-// What a query of the file gives, as another tool on it sees it (read and write, so a log it finds there is
-// folded in): the values in order, joined by "|", or SQLite's error.
-std::string query(const fs::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string result;
-    char* error = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        result = std::string("error: ") + sqlite3_errmsg(db);
-    else if (sqlite3_exec(
-                 db, sql.c_str(),
-                 [](void* target, int count, char** values, char**) {
-                     auto& text = *static_cast<std::string*>(target);
-                     for (int i = 0; i < count; ++i)
-                         text.append(text.empty() ? "" : "|").append(values[i] ? values[i] : "NULL");
-                     return 0;
-                 },
-                 &result, &error)
-        != SQLITE_OK)
-        result = std::string("error: ") + error;
-    sqlite3_free(error);
-    sqlite3_close(db);
-    return result;
-}
-
 void run(sqlite3* db, const std::string& sql) {
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
@@ -586,9 +562,8 @@ TEST(DatabaseLog, TheCloseSaysAFilePutAtAPathJustBefore) {
 // a close as the window's close button closes it, once the start has drawn, and a close that writes the database out.
 // Runs on an X server of its own.
 TEST(QtThreads, NoObjectOfQtsIsUsedOffItsThreads) {
-    const auto system = QProcessEnvironment::systemEnvironment();
-    if (!system.contains("DISPLAY") || system.value("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "Runs on an X server of its own";
+    if (!on_an_x_server())
+        return;
     for (const char* renderer : { "", "opengl" })
         for (const bool written_out : { false, true }) {
             SCOPED_TRACE(std::string(*renderer ? renderer : "the renderer it chooses")

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -63,6 +64,14 @@ QProcessEnvironment reaching_stand_in(QProcessEnvironment environment) {
         if (system.contains(name))
             environment.insert(name, system.value(name));
     return environment;
+}
+
+bool on_an_x_server() {
+    const auto system = QProcessEnvironment::systemEnvironment();
+    const bool on_one = system.contains("DISPLAY") && system.value("QT_QPA_PLATFORM") == "xcb";
+    if (!on_one)
+        [] { GTEST_SKIP() << "Runs on an X server of its own"; }();
+    return on_one;
 }
 
 QProcessEnvironment on_this_x_server(QProcessEnvironment environment, const char* renderer) {
@@ -150,6 +159,14 @@ bool on_windows_of(qint64 pid, const std::function<void(xcb_connection_t*, xcb_w
     return found;
 }
 
+// Whether the window is mapped and its parents too.
+bool shown(xcb_connection_t* x, xcb_window_t window) {
+    auto* attributes = xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+}
+
 } // namespace
 
 bool break_display(qint64 pid) {
@@ -189,10 +206,7 @@ bool expose(qint64 pid) {
 bool press(qint64 pid, const std::vector<std::uint32_t>& keys) {
     bool pressed = false;
     on_windows_of(pid, [&](xcb_connection_t* x, xcb_window_t window) {
-        auto* attributes = xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
-        const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        if (!shown)
+        if (!shown(x, window))
             return;
         const auto* setup = xcb_get_setup(x);
         const int count = setup->max_keycode - setup->min_keycode + 1;
@@ -228,6 +242,46 @@ bool press(qint64 pid, const std::vector<std::uint32_t>& keys) {
         std::free(mapping);
     });
     return pressed;
+}
+
+bool drag(qint64 pid, Pixel from, Pixel to, int steps) {
+    bool dragged = false;
+    on_windows_of(pid, [&](xcb_connection_t* x, xcb_window_t window) {
+        if (dragged || !shown(x, window))
+            return;
+        dragged = true;
+        const auto root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        auto* origin = xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, root, 0, 0), nullptr);
+        const int left = origin ? origin->dst_x : 0;
+        const int top = origin ? origin->dst_y : 0;
+        std::free(origin);
+        // Sent to the program that made the window, whatever pointer events it selected: Qt takes these core events
+        // as it takes a device's through the input extension (a drag made through the X test extension lands alike).
+        const auto send = [&](std::uint8_t type, Pixel at, std::uint16_t held) {
+            xcb_button_press_event_t event {};
+            event.response_type = type;
+            event.detail = type == XCB_MOTION_NOTIFY ? XCB_MOTION_NORMAL : 1;
+            event.root = root;
+            event.event = window;
+            event.root_x = std::int16_t(left + at.x);
+            event.root_y = std::int16_t(top + at.y);
+            event.event_x = std::int16_t(at.x);
+            event.event_y = std::int16_t(at.y);
+            event.state = held;
+            event.same_screen = 1;
+            xcb_send_event(x, false, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            xcb_flush(x);
+        };
+        send(XCB_BUTTON_PRESS, from, 0);
+        for (int step = 1; step <= steps; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            send(XCB_MOTION_NOTIFY,
+                { from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps },
+                XCB_BUTTON_MASK_1);
+        }
+        send(XCB_BUTTON_RELEASE, to, XCB_BUTTON_MASK_1);
+    });
+    return dragged;
 }
 
 } // namespace program

@@ -39,6 +39,10 @@ struct XServer {
     ~XServer();
 };
 
+// Whether the test runs on an X server of its own (DISPLAY, through xcb); where it does not, the test is marked
+// skipped with that reason, and returns.
+bool on_an_x_server();
+
 // `environment` for a program on the X server that the test runs on (DISPLAY), through xcb, drawn by OpenGL where
 // `renderer` names it (QSG_RHI_BACKEND), else by the renderer the program chooses.
 QProcessEnvironment on_this_x_server(QProcessEnvironment environment, const char* renderer);
@@ -62,5 +66,17 @@ bool expose(qint64 pid);
 // window manager does, and presses and lets go of the key of each X keysym in `keys` on it in turn; false where it has
 // none or the keyboard has no such key.
 bool press(qint64 pid, const std::vector<std::uint32_t>& keys);
+
+// A point of a window in its device pixels.
+struct Pixel {
+    int x;
+    int y;
+};
+
+// Presses the left button at `from` in the shown window of the program with process id `pid` on the X server named by
+// DISPLAY, moves the pointer to `to` with the button held in `steps` moves a frame apart, and lets go there, as a user
+// drags; false where it has no shown window. The events carry no time: two presses at one place, one after the other,
+// make a double click.
+bool drag(qint64 pid, Pixel from, Pixel to, int steps);
 
 } // namespace program

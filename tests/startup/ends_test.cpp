@@ -2,12 +2,16 @@
 // ends a process is a request to end that loses no database, and every end that cannot be turned away stores the
 // last refresh token the sync server issued before the program goes.
 
+#include "app/src/database/encoding.h"
+#include "app/src/database/manager.h"
+#include "app/src/database/statements.h"
 #include "app/src/database_keeper.h"
 #include "ends.h"
 #include "left_out.h"
 #include "tests/sync/server.h"
 
 #include <QCoreApplication>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -292,95 +296,192 @@ TEST(Ends, AFaultOfItsOwnStillEndsIt) {
     }
 }
 
+namespace {
+
+// A database with today's eight open tasks, "Task 0" to "Task 7" in that order, each a row 54 high at the list's top.
+void make_day(const fs::path& file) {
+    ASSERT_NO_FATAL_FAILURE(make_database(file));
+    auto connection = database::manager::open(file.string());
+    ASSERT_TRUE(connection) << connection.error().message;
+    // The program runs in UTC.
+    const shared::Day today { std::chrono::floor<date::days>(std::chrono::system_clock::now()) };
+    auto stored = database::transaction(*connection, [&](database::Connection& c) -> database::Result<void> {
+        for (int i = 0; i < 8; ++i) {
+            auto task = models::Task::make(goal_id, "Task " + std::to_string(i), today);
+            task.position = i;
+            if (auto done = database::statements::task_replace(c, task); !done)
+                return done.error();
+        }
+        return {};
+    });
+    ASSERT_TRUE(stored) << stored.error().message;
+}
+
+// The titles of the stored tasks in list order.
+std::string day_order(const fs::path& file) {
+    return query(file, "SELECT group_concat(title, ',') FROM (SELECT title FROM tasks WHERE NOT deleted "
+                       "ORDER BY position, id)");
+}
+
+// The stored time entries, running ones as "running".
+std::string entries(const fs::path& file) {
+    return query(file, "SELECT group_concat(e, ';') FROM (SELECT tasks.title || ' ' || started_at || ' ' || "
+                       "ifnull(ended_at, 'running') || ' ' || entries.deleted AS e FROM entries JOIN tasks "
+                       "ON tasks.id = task_id ORDER BY started_at)");
+}
+
+} // namespace
+
 // Every way of ending, once or asked again at once, taken while an animation runs (a page fading in after a switch, a
-// dialog appearing), ends as the same end at rest: the same status and lines, no crash, nothing lost, and Qt never says
-// that one of its timers or objects was used without its thread's loop, as where its animation driver outlives the
-// loop's dispatcher. The keys come again and again, so that one animation or the next still runs whenever the end is
-// taken. Under the renderer the program chooses and under OpenGL. Runs on an X server of its own.
+// dialog appearing, a task row dropped as its card settles) or as the Focus clock ticks, ends as the same end at rest:
+// the same status and lines, no crash, nothing lost, and Qt never says that one of its timers or objects was used
+// without its thread's loop, as where its animation driver outlives the loop's dispatcher. The keys and the drags come
+// again and again, so that one animation or the next still runs whenever the end is taken. The dropped task stands at
+// its new place or its old, once; the running entry is stored as when it started. Under the renderer the program
+// chooses and under OpenGL, at scale 1, and the fade and the drop at 1.5 and 2 too. Runs on an X server of its own.
 TEST(Ends, AnEndWhileAnAnimationRunsEndsAsAtRest) {
-    const auto system = QProcessEnvironment::systemEnvironment();
-    if (!system.contains("DISPLAY") || system.value("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "Runs on an X server of its own";
+    if (!on_an_x_server())
+        return;
     struct End {
         const char* name;
         // 0: the window's close button; -1: the display goes.
         int signal;
         // Asked twice at once, as an impatient user does.
         bool twice = false;
+        // Also at scales 1.5 and 2.
+        bool scaled = false;
     };
     const std::vector<End> ends = {
-        { "the window's close button", 0 },
-        { "SIGTERM", SIGTERM },
+        { "the window's close button", 0, false, true },
+        { "SIGTERM", SIGTERM, false, true },
         { "SIGINT", SIGINT },
         { "SIGHUP", SIGHUP },
         { "SIGUSR1", SIGUSR1 },
         { "SIGTERM twice", SIGTERM, true },
         { "the window's close button, then SIGTERM", 0, true },
-        { "a lost display", -1 },
+        { "a lost display", -1, false, true },
     };
+    enum class Way { keys, drop, focus };
     struct Motion {
         const char* name;
+        Way way;
         // X keysyms, pressed in turn over and over; none: at rest.
-        std::vector<std::uint32_t> keys;
+        std::vector<std::uint32_t> keys = {};
+        bool scaled = false;
     };
     constexpr std::uint32_t escape = 0xff1b;
+    constexpr std::uint32_t space = 0x20;
     const std::vector<Motion> motions = {
-        { "at rest", {} },
-        { "as a page fades in", { '2', '1' } },
-        { "as a dialog appears", { 'n', escape } },
+        { "at rest", Way::keys },
+        { "as a page fades in", Way::keys, { '2', '1' }, true },
+        { "as a dialog appears", Way::keys, { 'n', escape } },
+        { "as a dropped row settles", Way::drop, {}, true },
+        { "as the Focus clock ticks", Way::focus },
     };
+    // Today's rows, in logical pixels: the third row's middle and the fifth's, two rows of 60 apart.
+    constexpr int row_x = 100;
+    constexpr int third_row = 271;
+    constexpr int fifth_row = 391;
+    const std::string in_order = "Task 0,Task 1,Task 2,Task 3,Task 4,Task 5,Task 6,Task 7";
+    const std::string dropped = "Task 0,Task 1,Task 3,Task 4,Task 2,Task 5,Task 6,Task 7";
     // What Qt says where a timer or an object of its own meets a thread without its loop.
     const std::vector<std::string> off_loop = { off_qts_threads, "QBasicTimer", "QObject::startTimer",
         "QObject::killTimer", "Timers cannot", "QSocketNotifier", "different thread", "event dispatcher" };
     for (const char* renderer : { "", "opengl" })
         for (const auto& end : ends) {
             std::optional<Outcome> at_rest;
-            for (const auto& motion : motions) {
-                SCOPED_TRACE(std::string(*renderer ? renderer : "the renderer it chooses") + ", " + end.name + ", "
-                    + motion.name);
-                const World world;
-                const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
-                make_database(file);
-                auto environment = on_this_x_server(world.environment(), renderer);
-                auto program = start_on(file, environment);
-                ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-                const auto pid = program->processId();
-                const auto press_on = [&](int rounds) {
-                    for (int round = 0; round < rounds && !motion.keys.empty(); ++round) {
-                        for (const auto key : motion.keys) {
-                            press(pid, { key });
-                            std::this_thread::sleep_for(40ms);
-                        }
+            for (const auto& motion : motions)
+                for (const double scale : { 1.0, 1.5, 2.0 }) {
+                    if (scale != 1 && !(motion.scaled && end.scaled))
+                        continue;
+                    SCOPED_TRACE(std::string(*renderer ? renderer : "the renderer it chooses") + ", " + end.name
+                        + ", " + motion.name + ", scale " + QString::number(scale).toStdString());
+                    const World world;
+                    const auto file = fs::weakly_canonical(world.root()) / "data" / "brindlow.sqlite";
+                    ASSERT_NO_FATAL_FAILURE(make_day(file));
+                    auto environment = on_this_x_server(world.environment(), renderer);
+                    if (scale != 1)
+                        environment.insert("QT_SCALE_FACTOR", QString::number(scale));
+                    auto program = start_on(file, environment);
+                    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+                    const auto pid = program->processId();
+                    // A drag of the third row onto the fifth, or back: the task goes to the other of two orders.
+                    bool down = true;
+                    const auto drop = [&] {
+                        const Pixel third { int(row_x * scale), int(third_row * scale) };
+                        const Pixel fifth { int(row_x * scale), int(fifth_row * scale) };
+                        drag(pid, down ? third : fifth, down ? fifth : third, 8);
+                        down = !down;
+                        std::this_thread::sleep_for(40ms);
+                    };
+                    const auto act = [&](int rounds) {
+                        for (int round = 0; round < rounds; ++round)
+                            if (motion.way == Way::drop)
+                                drop();
+                            else
+                                for (const auto key : motion.keys) {
+                                    press(pid, { key });
+                                    std::this_thread::sleep_for(40ms);
+                                }
+                    };
+                    // The start's file is written before the window shows.
+                    ASSERT_TRUE(wait_for([&] { return press(pid, {}); }, 30s)) << "the window never showed";
+                    std::string running;
+                    if (motion.way == Way::keys) {
+                        if (!motion.keys.empty())
+                            press(pid, { motion.keys.back() });
+                        act(6);
+                        press(pid, { motion.keys.empty() ? escape : motion.keys.front() });
+                    } else if (motion.way == Way::drop) {
+                        drop();
+                        ASSERT_TRUE(wait_for([&] { return day_order(file) == dropped; }, 10s)) << day_order(file);
+                        // The last ends 40 ms after its release, as the card settles.
+                        act(3);
+                    } else {
+                        // Started on the first open task from Today, as the Focus page fades in; ended as the clock
+                        // ticks, 10 ms past a whole second of the entry.
+                        press(pid, { space });
+                        ASSERT_TRUE(wait_for([&] { return entries(file).ends_with("running 0"); }, 10s))
+                            << entries(file);
+                        running = entries(file);
+                        const auto started = database::parse_timestamp(
+                            query(file, "SELECT started_at FROM entries WHERE ended_at IS NULL"));
+                        ASSERT_TRUE(started) << running;
+                        const auto since = std::chrono::system_clock::now() - *started;
+                        std::this_thread::sleep_until(*started
+                            + std::chrono::ceil<std::chrono::seconds>(since + 500ms) + 10ms);
                     }
-                };
-                if (!motion.keys.empty()) {
-                    ASSERT_TRUE(wait_for([&] { return press(pid, { motion.keys.back() }); }, 30s));
+                    if (end.signal > 0) {
+                        ASSERT_EQ(::kill(pid_t(pid), end.signal), 0);
+                    } else if (end.signal == 0) {
+                        ASSERT_TRUE(close_window(pid));
+                    } else {
+                        ASSERT_TRUE(break_display(pid));
+                    }
+                    if (end.twice) {
+                        ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+                    }
+                    act(motion.way == Way::drop ? 2 : 3);
+                    const auto outcome = finish(*program, 30s);
+                    EXPECT_TRUE(outcome.ended);
+                    EXPECT_FALSE(outcome.crashed) << outcome.errors;
+                    for (const auto& said : off_loop)
+                        EXPECT_EQ(outcome.errors.find(said), std::string::npos) << outcome.errors;
+                    EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
+                    if (motion.way == Way::drop) {
+                        const auto order = day_order(file);
+                        EXPECT_TRUE(order == in_order || order == dropped) << order;
+                    } else if (motion.way == Way::focus) {
+                        EXPECT_EQ(entries(file), running);
+                    } else {
+                        EXPECT_EQ(day_order(file), in_order);
+                    }
+                    if (!at_rest) {
+                        at_rest = outcome;
+                        continue;
+                    }
+                    EXPECT_EQ(outcome.status, at_rest->status);
+                    EXPECT_EQ(outcome.errors, at_rest->errors);
                 }
-                press_on(6);
-                press(pid, { motion.keys.empty() ? escape : motion.keys.front() });
-                if (end.signal > 0) {
-                    ASSERT_EQ(::kill(pid_t(pid), end.signal), 0);
-                } else if (end.signal == 0) {
-                    ASSERT_TRUE(close_window(pid));
-                } else {
-                    ASSERT_TRUE(break_display(pid));
-                }
-                if (end.twice) {
-                    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
-                }
-                press_on(3);
-                const auto outcome = finish(*program, 30s);
-                EXPECT_TRUE(outcome.ended);
-                EXPECT_FALSE(outcome.crashed) << outcome.errors;
-                for (const auto& said : off_loop)
-                    EXPECT_EQ(outcome.errors.find(said), std::string::npos) << outcome.errors;
-                EXPECT_EQ(goal_names(file), std::vector<std::string> { goal_name });
-                if (!at_rest) {
-                    at_rest = outcome;
-                    continue;
-                }
-                EXPECT_EQ(outcome.status, at_rest->status);
-                EXPECT_EQ(outcome.errors, at_rest->errors);
-            }
         }
 }

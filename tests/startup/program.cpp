@@ -195,6 +195,28 @@ std::optional<std::vector<std::string>> goal_names(const fs::path& file) {
     return found;
 }
 
+std::string query(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string result;
+    char* error = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        result = std::string("error: ") + sqlite3_errmsg(db);
+    else if (sqlite3_exec(
+                 db, sql.c_str(),
+                 [](void* target, int count, char** values, char**) {
+                     auto& text = *static_cast<std::string*>(target);
+                     for (int i = 0; i < count; ++i)
+                         text.append(text.empty() ? "" : "|").append(values[i] ? values[i] : "NULL");
+                     return 0;
+                 },
+                 &result, &error)
+        != SQLITE_OK)
+        result = std::string("error: ") + error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return result;
+}
+
 std::optional<fs::path> saved_as(const std::string& line) {
     const std::string start = "; the open database was saved as ";
     const auto from = line.find(start);

@@ -88,6 +88,10 @@ void make_database(const fs::path& file);
 // The names of the goals stored in a database file, or none when it cannot be read.
 std::optional<std::vector<std::string>> goal_names(const fs::path& file);
 
+// What a query of the file gives, as another tool on it sees it (read and write, so a log it finds there is
+// folded in): the values in order, joined by "|", or SQLite's error.
+std::string query(const fs::path& file, const std::string& sql);
+
 // Where the line of a program that gave up its path says it saved the open database ("…; the open database was saved
 // as {path}: move …", "…: close …" or "…: choose …"); none where it says no such thing.
 std::optional<fs::path> saved_as(const std::string& line);

@@ -229,6 +229,71 @@ TestCase {
             test.run(drag);
     }
 
+    // A task dragged down onto a row in full view while the list stands at its top, then back: the list stays at its
+    // top on every frame after each drop, with no room above its first row, and the moved task stands where the row
+    // it was dropped on stood; so the drag back lands where its pointer is. A list that fits its area, and one that
+    // runs far past it.
+    function test_drops_at_the_top_keep_the_list_there_data() {
+        return [
+            { tag: "8 rows, the list fits its area", rows: 8 },
+            { tag: "47 rows, the list at its top", rows: 47 }
+        ];
+    }
+
+    function test_drops_at_the_top_keep_the_list_there(data) {
+        const w = test.window;
+        w.visible = true;
+        verify(Harness.resize(w, 1120, 760), "the window at its first size");
+        w.requestActivate();
+        tryVerify(() => w.active);
+        w.tab = 0;
+        Store.show_day(0);
+        for (let i = 0; i < data.rows; ++i) {
+            test.draft = Store.focus;
+            test.draft.goal_id = Store.goals.get(0).id;
+            test.draft.title = "T" + (i + 1);
+            test.draft.description = "";
+            test.draft.has_due = false;
+            test.draft.due_early = false;
+            Store.add(test.draft, 0, false);
+        }
+        compare(Store.task_count, data.rows);
+        test.today.selected = 0;
+        test.today.set_viewport(0);
+        w.focus_tab();
+        verify(waitForItemPolished(test.list), "the list laid out");
+        const screen = w.contentItem;
+        const x = Math.round(test.list.mapToItem(null, 60, 0).x);
+        const shown = test.area();
+        const titles = () => [0, 1, 2, 3, 4].map(i => Store.tasks.get(i).title).join(",");
+        const before = titles();
+        for (const [from, onto] of [[2, 4], [4, 2]]) {
+            const where = `row ${from + 1} over row ${onto + 1}: `;
+            const title = Store.tasks.get(from).title;
+            const at = test.place(from);
+            const landed = test.place(onto).top;
+            const start = Math.round(at.top + at.height / 2);
+            const y = Math.round(landed + at.height / 2);
+            Harness.mouse(screen, "press", x, start);
+            for (let i = 1; i <= 8; ++i)
+                Harness.mouse(screen, "move", x, Math.round(start + (y - start) * i / 8));
+            compare(test.today.drop_row, onto, where + "the drop row is the row under the pointer");
+            Harness.mouse(screen, "release", x, y);
+            compare(Store.tasks.get(onto).title, title, where + "the task landed on the row under the pointer");
+            for (let frame = 0; frame < 4; ++frame) {
+                frames.clear();
+                test.window.update();
+                frames.wait(2000);
+                verify(waitForItemPolished(test.list), where + "the list laid out");
+                const at_frame = `${where}frame ${frame}: `;
+                fuzzyCompare(test.today.viewport_y, 0, 0.01, at_frame + "the list at its top");
+                fuzzyCompare(test.place(0).top, shown.top, 0.01, at_frame + "the first row at the list's top");
+                fuzzyCompare(test.place(onto).top, landed, 0.01, at_frame + "the moved task where the row stood");
+            }
+        }
+        compare(titles(), before, "the drag back undid the first");
+    }
+
     function run(drag: var) {
         const page = test.today;
         const screen = test.window.contentItem;
