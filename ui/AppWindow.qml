@@ -739,8 +739,7 @@ Window {
                     objectName: "page_snapshot"
                     anchors.fill: parent
                     visible: root.fading >= 0
-                    // The frame is read whatever the last fade left.
-                    opacity: root.picturing ? 1 : root.faded
+                    shown: root.faded
 
                     onTaken_changed: root.picture_taken()
                     // The window's size or scale changed, or its frame could not be read: the page is shown at once.

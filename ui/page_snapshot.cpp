@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QSGFlatColorMaterial>
 #include <QSGImageNode>
 #include <QSGRenderNode>
 #include <QSGRendererInterface>
@@ -14,6 +15,7 @@
 #include <QSGTextureMaterial>
 #include <QtQuick/qsgtexture_platform.h>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -95,6 +97,8 @@ public:
                     GL_TEXTURE_2D, 0, 0, bottom, part.width(), rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
         }
         m_inked = inked.parts();
+        m_fills = inked.fills();
+        m_background = background;
         gl.glPixelStorei(GL_PACK_ALIGNMENT, pack);
         gl.glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
         gl.glBindTexture(GL_TEXTURE_2D, GLuint(bound));
@@ -110,8 +114,12 @@ public:
     }
 
     QSize size() const { return m_size; }
-    // Where the last picture differs from the background, in its device pixels from its top left.
+    // Where the last picture differs from the background, in its device pixels from its top left: the parts drawn
+    // from the picture, and those of one colour.
     const QList<QRect>& inked() const { return m_inked; }
+    const QList<InkedParts::Fill>& fills() const { return m_fills; }
+    // The background it was read against.
+    QColor background() const { return m_background; }
 
 private:
     QPointer<QOpenGLContext> m_context;
@@ -119,6 +127,23 @@ private:
     QSize m_size;
     std::unique_ptr<QSGTexture> m_shown;
     QList<QRect> m_inked;
+    QList<InkedParts::Fill> m_fills;
+    QColor m_background;
+};
+
+// A part of the picture, in its pixels from the top left, as the edges it is drawn between at `place` in the item's
+// pixels.
+struct Edges {
+    float left, right, top, bottom;
+
+    Edges(const QRect& part, QSize size, const QRectF& place) {
+        const qreal sx = place.width() / size.width();
+        const qreal sy = place.height() / size.height();
+        left = float(place.x() + part.x() * sx);
+        right = float(place.x() + (part.x() + part.width()) * sx);
+        top = float(place.y() + part.y() * sy);
+        bottom = float(place.y() + (part.y() + part.height()) * sy);
+    }
 };
 
 // The parts of the picture that differ from the background, in rectangles of the texture's pixels from the top left,
@@ -127,13 +152,8 @@ QSGGeometry* inked_geometry(const QList<QRect>& inked, QSize size, const QRectF&
     auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), int(inked.size()) * 6);
     geometry->setDrawingMode(QSGGeometry::DrawTriangles);
     auto* vertex = geometry->vertexDataAsTexturedPoint2D();
-    const qreal sx = place.width() / size.width();
-    const qreal sy = place.height() / size.height();
     for (const QRect& part : inked) {
-        const float left = float(place.x() + part.x() * sx);
-        const float right = float(place.x() + (part.x() + part.width()) * sx);
-        const float top = float(place.y() + part.y() * sy);
-        const float bottom = float(place.y() + (part.y() + part.height()) * sy);
+        const auto [left, right, top, bottom] = Edges(part, size, place);
         const float u0 = float(part.x()) / size.width();
         const float u1 = float(part.x() + part.width()) / size.width();
         const float v0 = float(size.height() - part.y()) / size.height();
@@ -148,6 +168,110 @@ QSGGeometry* inked_geometry(const QList<QRect>& inked, QSize size, const QRectF&
     }
     return geometry;
 }
+
+// Parts of one colour, as `inked_geometry` places them.
+QSGGeometry* fill_geometry(const QList<QRect>& parts, QSize size, const QRectF& place) {
+    auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), int(parts.size()) * 6);
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    auto* vertex = geometry->vertexDataAsPoint2D();
+    for (const QRect& part : parts) {
+        const auto [left, right, top, bottom] = Edges(part, size, place);
+        vertex[0].set(left, top);
+        vertex[1].set(right, top);
+        vertex[2].set(left, bottom);
+        vertex[3].set(right, top);
+        vertex[4].set(right, bottom);
+        vertex[5].set(left, bottom);
+        vertex += 6;
+    }
+    return geometry;
+}
+
+// `colour` shown `shown` of the way over `background`.
+QColor over(const QColor& background, QRgb colour, qreal shown) {
+    const auto mix = [shown](int under, int over) { return under / 255.0 + (over - under) / 255.0 * shown; };
+    return QColor::fromRgbF(float(mix(background.red(), qRed(colour))), float(mix(background.green(), qGreen(colour))),
+        float(mix(background.blue(), qBlue(colour))));
+}
+
+// OpenGL's picture as drawn: the parts drawn from it under an opacity, and one node for the parts of each colour,
+// drawn opaque in that colour shown over the background.
+class DevicePicture final : public QSGNode {
+public:
+    DevicePicture() {
+        m_pictured.setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
+        auto* material = new QSGTextureMaterial;
+        // Drawn on the pixels it was taken from: nothing to smooth.
+        material->setFiltering(QSGTexture::Nearest);
+        material->setHorizontalWrapMode(QSGTexture::ClampToEdge);
+        material->setVerticalWrapMode(QSGTexture::ClampToEdge);
+        m_pictured.setMaterial(material);
+        m_faded.appendChildNode(&m_pictured);
+        appendChildNode(&m_faded);
+    }
+
+    ~DevicePicture() override {
+        // Its own members; the fills are owned as children.
+        m_faded.removeChildNode(&m_pictured);
+        removeChildNode(&m_faded);
+    }
+
+    // Draws what `kept` read at `place` in the item's pixels.
+    void set(PictureHolder& kept, QSGTexture* texture, const QRectF& place) {
+        static_cast<QSGTextureMaterial*>(m_pictured.material())->setTexture(texture);
+        m_pictured.setGeometry(inked_geometry(kept.inked(), kept.size(), place));
+        m_pictured.markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
+        for (auto& [colour, node] : m_fills)
+            delete node;
+        m_fills.clear();
+        std::map<QRgb, QList<QRect>> parts;
+        for (const InkedParts::Fill& fill : kept.fills())
+            parts[fill.colour].append(fill.rect);
+        for (const auto& [colour, rects] : parts) {
+            auto* node = new QSGGeometryNode;
+            node->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
+            node->setGeometry(fill_geometry(rects, kept.size(), place));
+            node->setMaterial(new QSGFlatColorMaterial);
+            appendChildNode(node);
+            m_fills.emplace_back(colour, node);
+        }
+        m_background = kept.background();
+        m_shown = -1;
+    }
+
+    // Shows the picture `shown` of the way over the background.
+    void show(qreal shown) {
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        m_faded.setOpacity(shown);
+        for (auto& [colour, node] : m_fills) {
+            static_cast<QSGFlatColorMaterial*>(node->material())->setColor(over(m_background, colour, shown));
+            node->markDirty(QSGNode::DirtyMaterial);
+        }
+    }
+
+private:
+    QSGOpacityNode m_faded;
+    QSGGeometryNode m_pictured;
+    std::vector<std::pair<QRgb, QSGGeometryNode*>> m_fills;
+    QColor m_background;
+    qreal m_shown = -1;
+};
+
+// The software renderer's picture, under the opacity it is shown at.
+class ImagePicture final : public QSGOpacityNode {
+public:
+    explicit ImagePicture(QSGImageNode* image)
+        : m_image(image) {
+        appendChildNode(image);
+    }
+
+    QSGImageNode* image() const { return m_image; }
+
+private:
+    QSGImageNode* m_image;
+};
 
 } // namespace
 
@@ -295,6 +419,16 @@ PageSnapshot::PageSnapshot(QQuickItem* parent)
     setFlag(ItemHasContents);
 }
 
+void PageSnapshot::set_shown(qreal shown) {
+    shown = std::clamp(shown, 0.0, 1.0);
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (m_taken)
+        update();
+    emit shown_changed();
+}
+
 bool PageSnapshot::take() {
     drop();
     QQuickWindow* shown = window();
@@ -377,19 +511,19 @@ void PageSnapshot::lose() {
 
 QSGNode* PageSnapshot::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
     // The software renderer draws a node wrongly that joins below an item's own; it keeps no picture on a device
-    // either. OpenGL's picture is held from fade to fade by a node of the item's own, with the one shown under it.
+    // either. OpenGL's picture is held from fade to fade by a node of the item's own, with the one current under it.
     const bool software = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     auto* holder = software ? nullptr : node ? static_cast<PictureHolder*>(node) : new PictureHolder;
-    QSGNode* shown = holder ? holder->firstChild() : node;
+    QSGNode* current = holder ? holder->firstChild() : node;
     QSGNode* next = nullptr;
     if (m_taking)
-        next = reader_node(shown, holder);
+        next = reader_node(current, holder);
     else if (m_taken)
-        next = holder ? device_picture_node(shown, holder) : image_node(shown);
-    if (next != shown) {
-        if (holder && shown)
-            holder->removeChildNode(shown);
-        delete shown;
+        next = holder ? device_picture_node(current, holder) : image_node(current);
+    if (next != current) {
+        if (holder && current)
+            holder->removeChildNode(current);
+        delete current;
         // Joins the scene once it is set up.
         if (holder && next)
             holder->appendChildNode(next);
@@ -397,8 +531,8 @@ QSGNode* PageSnapshot::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
     return holder ? holder : next;
 }
 
-QSGNode* PageSnapshot::reader_node(QSGNode* shown, QSGNode* holder) {
-    auto* reader = shown && shown->type() == QSGNode::RenderNodeType ? static_cast<FrameReader*>(shown) : nullptr;
+QSGNode* PageSnapshot::reader_node(QSGNode* current, QSGNode* holder) {
+    auto* reader = current && current->type() == QSGNode::RenderNodeType ? static_cast<FrameReader*>(current) : nullptr;
     if (!reader || reader->asked() != m_asked)
         reader = new FrameReader(this, m_asked, static_cast<PictureHolder*>(holder));
     reader->place(boundingRect(), mapRectToScene(boundingRect()), window()->color(),
@@ -413,50 +547,45 @@ QRectF PageSnapshot::picture_place() const {
     return mapRectFromScene(QRectF(QPointF(m_place.topLeft()) / m_ratio, QSizeF(m_place.size()) / m_ratio));
 }
 
-QSGNode* PageSnapshot::device_picture_node(QSGNode* shown, QSGNode* holder) {
+QSGNode* PageSnapshot::device_picture_node(QSGNode* current, QSGNode* holder) {
     auto& kept = *static_cast<PictureHolder*>(holder);
     QSGTexture* texture = kept.texture(window());
     if (!texture)
         return nullptr;
-    auto* inked = dynamic_cast<QSGGeometryNode*>(shown);
-    if (!inked) {
-        inked = new QSGGeometryNode;
-        auto* material = new QSGTextureMaterial;
-        // Drawn on the pixels it was taken from: nothing to smooth.
-        material->setFiltering(QSGTexture::Nearest);
-        material->setHorizontalWrapMode(QSGTexture::ClampToEdge);
-        material->setVerticalWrapMode(QSGTexture::ClampToEdge);
-        inked->setMaterial(material);
-        inked->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
+    auto* picture = dynamic_cast<DevicePicture*>(current);
+    if (!picture) {
+        picture = new DevicePicture;
         m_fresh = true;
     }
     const QRectF place = picture_place();
     if (m_fresh || place != m_drawn_at) {
-        static_cast<QSGTextureMaterial*>(inked->material())->setTexture(texture);
-        inked->setGeometry(inked_geometry(kept.inked(), kept.size(), place));
-        inked->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
+        picture->set(kept, texture, place);
         m_drawn_at = place;
         m_fresh = false;
     }
-    return inked;
+    picture->show(m_shown);
+    return picture;
 }
 
-QSGNode* PageSnapshot::image_node(QSGNode* shown) {
-    auto* image = dynamic_cast<QSGImageNode*>(shown);
-    if (!image) {
-        image = window()->createImageNode();
+QSGNode* PageSnapshot::image_node(QSGNode* current) {
+    auto* picture = dynamic_cast<ImagePicture*>(current);
+    if (!picture) {
+        QSGImageNode* image = window()->createImageNode();
         image->setOwnsTexture(true);
         // Drawn on the pixels it was taken from: nothing to smooth.
         image->setFiltering(QSGTexture::Nearest);
+        picture = new ImagePicture(image);
         m_fresh = true;
     }
+    QSGImageNode* image = picture->image();
     if (m_fresh) {
         image->setTexture(window()->createTextureFromImage(m_picture));
         image->setSourceRect(QRectF(QPointF(0, 0), m_picture.size()));
         m_fresh = false;
     }
     image->setRect(picture_place());
-    return image;
+    picture->setOpacity(m_shown);
+    return picture;
 }
 
 void PageSnapshot::frame_shown() {

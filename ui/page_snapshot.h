@@ -25,11 +25,16 @@ class PageSnapshot : public QQuickItem {
 
     // A picture is held.
     Q_PROPERTY(bool taken READ taken NOTIFY taken_changed)
+    // How far the picture is shown over the window's background, from 0 to 1. The item draws it so itself, at an
+    // opacity of its own of 1: the parts of one colour are then drawn opaque, and a rasteriser blends only the rest.
+    Q_PROPERTY(qreal shown READ shown WRITE set_shown NOTIFY shown_changed)
 
 public:
     explicit PageSnapshot(QQuickItem* parent = nullptr);
 
     bool taken() const { return m_taken; }
+    qreal shown() const { return m_shown; }
+    void set_shown(qreal shown);
 
     // Keeps the part under the item of the next frame the window draws, which shows the background there in its
     // place; `taken` turns true once the picture is kept. False where the renderer gives no frame to read (the
@@ -40,6 +45,7 @@ public:
 
 signals:
     void taken_changed();
+    void shown_changed();
     // The item's size, place or scale changed while a picture was held, or the frame could not be read: it is let go.
     void lost();
 
@@ -59,15 +65,16 @@ private:
     void keep(int asked, bool read, const QImage& picture, const QRect& place, qreal ratio);
     // A frame went to the screen.
     void frame_shown();
-    // The node shown for each state, made or kept from `shown`: the reader of the frame asked for, the picture kept
-    // on the device by `holder` (null for the software renderer) or the software renderer's image.
-    QSGNode* reader_node(QSGNode* shown, QSGNode* holder);
-    QSGNode* device_picture_node(QSGNode* shown, QSGNode* holder);
-    QSGNode* image_node(QSGNode* shown);
+    // The node shown for each state, made or kept from `current`: the reader of the frame asked for, the picture
+    // kept on the device by `holder` (null for the software renderer) or the software renderer's image.
+    QSGNode* reader_node(QSGNode* current, QSGNode* holder);
+    QSGNode* device_picture_node(QSGNode* current, QSGNode* holder);
+    QSGNode* image_node(QSGNode* current);
     // Where the picture lies, in the item's pixels.
     QRectF picture_place() const;
 
     bool m_taken = false;
+    qreal m_shown = 1;
     // The software renderer's picture; null where the picture is on the device.
     QImage m_picture;
     // Where the picture lies in the window, in device pixels, and its device pixels per pixel.

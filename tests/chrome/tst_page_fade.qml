@@ -243,7 +243,7 @@ TestCase {
             verify(!test.page(data.through).visible, "the page left is not drawn");
         const page = test.page(data.tab);
         compare(test.drawn_opacity(page), 0, "the page itself is not drawn");
-        verify(test.snapshot().visible && test.snapshot().opacity === opacity, "its picture is");
+        verify(test.snapshot().visible && test.snapshot().shown === opacity, "its picture is");
         const xs = test.columns(page);
         const faded = xs.map(x => test.shown_rows(page, x));
 
